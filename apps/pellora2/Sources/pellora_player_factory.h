@@ -1,0 +1,17 @@
+#pragma once
+
+#include "player_factory.h"
+
+namespace kivo::qt {
+
+// This product's configuration.
+class PelloraPlayerFactory : public kivo::PlayerFactory
+{
+public:
+    PelloraPlayerFactory();
+
+    std::unique_ptr<Interface> CreatePlayer(
+        const QString& showFolder, std::shared_ptr<kivo::PlayerOscCallback> oscCallback) override;
+};
+
+} // namespace kivo::qt

@@ -1,0 +1,61 @@
+# Shared build settings and helpers.
+
+find_program(KIVO_CCACHE ccache)
+if(KIVO_CCACHE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${KIVO_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+if(KIVO_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# add_subdirectory for each listed folder that has a CMakeLists.txt
+function(kivo_add_existing_subdirs)
+    foreach(dir IN LISTS ARGN)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()
+
+# Environment every test runs in: no display, the Basic style, and its own
+# per-user folders so no test touches the real ones.
+function(kivo_set_test_environment test_name)
+    set(home ${CMAKE_CURRENT_BINARY_DIR}/${test_name}.home)
+    file(MAKE_DIRECTORY ${home}/runtime)
+    file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set_tests_properties(${test_name} PROPERTIES
+        TIMEOUT 600
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
+endfunction()
+
+# A Qt Test executable registered with CTest.
+#   kivo_add_qt_test(name SOURCES a.cpp ... LIBS lib ...)
+function(kivo_add_qt_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    qt_add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    kivo_set_test_environment(${name})
+endfunction()
+
+# A static library of the given sources; while a folder holds no sources yet
+# it is an interface library, so dependants link it all the same.
+#   kivo_add_library(name SOURCES ... INCLUDE dir ... LIBS lib ...)
+function(kivo_add_library name)
+    cmake_parse_arguments(L "" "" "SOURCES;INCLUDE;LIBS" ${ARGN})
+    set(compiled ${L_SOURCES})
+    list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+    if(compiled)
+        add_library(${name} STATIC ${L_SOURCES})
+        target_include_directories(${name} PUBLIC ${L_INCLUDE})
+        target_link_libraries(${name} PUBLIC ${L_LIBS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${L_INCLUDE})
+        target_link_libraries(${name} INTERFACE ${L_LIBS})
+    endif()
+endfunction()

@@ -1,0 +1,89 @@
+#include "musical_app.h"
+
+#include "console_option.h"
+#include "error_log.h"
+#include "guarded_application.h"
+#include "player_factory.h"
+#include "qml_engine_setup.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+
+#include <filesystem>
+#include <fstream>
+
+// The resource macro must stand outside any namespace.
+static void RegisterImageResources()
+{
+    Q_INIT_RESOURCE(images);
+}
+
+namespace kivo::qt {
+
+namespace {
+
+const char* const kErrorLogName = "kivo_mh_error_log.txt";
+
+void WriteErrorLog(const std::string& logFolder, const std::string& productName,
+                   const QString& versionText, const std::exception& exception)
+{
+    const std::filesystem::path path = logFolder.empty()
+        ? std::filesystem::path(kErrorLogName)
+        : std::filesystem::path(logFolder) / kErrorLogName;
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    ErrorLog log(out, productName, versionText.toStdString());
+    log.LogException(exception);
+    out.close();
+}
+
+} // namespace
+
+MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<kivo::PlayerFactory> factory)
+    : QObject(nullptr)
+    , argc_(argc)
+{
+    RegisterImageResources();
+
+    if (HasConsoleOption(argc, argv))
+        OpenConsole();
+
+    QString versionText;
+    std::string logFolder;
+    std::string productName;
+    try {
+        Run(argv, factory, logFolder, productName, versionText);
+    } catch (const std::exception& exception) {
+        WriteErrorLog(logFolder, productName, versionText, exception);
+    }
+}
+
+MusicalApp::~MusicalApp()
+{
+    engine_.reset();
+    app_.reset();
+}
+
+void MusicalApp::Run(char** argv, std::unique_ptr<kivo::PlayerFactory>& factory,
+                     std::string& logFolder, std::string& productName, QString& versionText)
+{
+    versionText = factory->versionString() + QStringLiteral(" - ") + factory->buildString();
+    logFolder = factory->logDirectory();
+    productName = factory->productName.toStdString();
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    auto app = std::make_unique<GuardedApplication>(argc_, argv);
+    GuardedApplication* guarded = app.get();
+    app_ = std::move(app);
+
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    AddModuleImportPath(*engine_);
+    QObject::connect(engine_.get(), &QQmlEngine::quit, engine_.get(),
+                     [] { QCoreApplication::quit(); }, Qt::DirectConnection);
+
+    QGuiApplication::exec();
+    guarded->RethrowPending();
+}
+
+} // namespace kivo::qt

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QGuiApplication;
+class QQmlApplicationEngine;
+
+namespace kivo {
+class PlayerFactory;
+}
+
+namespace kivo::qt {
+
+// The application object. Its constructor runs the whole program: start-up,
+// the one event loop, and the last-resort logging of a standard exception.
+class MusicalApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    MusicalApp(int argc, char** argv, std::unique_ptr<kivo::PlayerFactory> factory);
+    ~MusicalApp() override;
+
+private:
+    void Run(char** argv, std::unique_ptr<kivo::PlayerFactory>& factory, std::string& logFolder,
+             std::string& productName, QString& versionText);
+
+    // The GUI application keeps a reference to the argument count.
+    int argc_;
+    std::unique_ptr<QGuiApplication> app_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+};
+
+} // namespace kivo::qt

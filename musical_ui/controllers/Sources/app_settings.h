@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace kivo {
+
+// The user's general settings and the do-not-show-again choices of notices,
+// kept in one INI file in the product's per-user folder.
+class AppSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppSettings(std::unique_ptr<QSettings> store);
+    ~AppSettings() override;
+
+    bool Load();
+    bool Save();
+
+    double GetDefaultVolume() const;
+    void SetDefaultVolume(double volume);
+    double GetClickVolumeLinear() const;
+    void SetClickVolumeLinear(double volume);
+    const QString& GetDefaultOutputDeviceString() const;
+    void SetDefaultOutputDeviceString(const QString& device);
+    const QString& GetCurrentMidiSourceName() const;
+    void SetCurrentMidiSourceName(const QString& source);
+
+    void SetShowDialog(const QString& dialogKey, bool show);
+    bool ShouldShowDialog(const QString& dialogKey) const;
+
+private:
+    double fallbackVolume_ = 1.0;
+    double fallbackClickVolume_ = 1.0;
+    QString fallbackOutputDevice_;
+    std::unique_ptr<QSettings> store_;
+    double volume_ = 1.0;
+    double clickVolume_ = 1.0;
+    QString outputDevice_;
+    QString midiSource_;
+};
+
+} // namespace kivo

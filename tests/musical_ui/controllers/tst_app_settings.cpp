@@ -1,0 +1,137 @@
+#include "app_settings.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+std::unique_ptr<kivo::AppSettings> Open(const QString& path)
+{
+    return std::make_unique<kivo::AppSettings>(std::make_unique<QSettings>(path, QSettings::IniFormat));
+}
+
+void WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+} // namespace
+
+class TestAppSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString Path() const { return dir_.filePath("general_settings.kivo"); }
+
+private slots:
+    void init()
+    {
+        QFile::remove(Path());
+    }
+
+    void missing_file_keeps_the_defaults()
+    {
+        auto settings = Open(Path());
+        QVERIFY(settings->Load());
+        QCOMPARE(settings->GetDefaultVolume(), 1.0);
+        QCOMPARE(settings->GetClickVolumeLinear(), 1.0);
+        QCOMPARE(settings->GetDefaultOutputDeviceString(), QString());
+        QCOMPARE(settings->GetCurrentMidiSourceName(), QString());
+        QVERIFY(!QFile::exists(Path()));
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<double>("click");
+        QTest::addColumn<QString>("device");
+
+        QTest::newRow("only volume") << QByteArray("[General]\ndefaultVolume=0.5\n") << 0.5 << 1.0 << QString();
+        QTest::newRow("all keys")
+            << QByteArray("[General]\ndefaultVolume=0.25\nclickVolumeLinear=0.75\n"
+                          "defaultOutputDeviceString=hw:1\ncurrentMidiSourceName=Keys\n")
+            << 0.25 << 0.75 << QString("hw:1");
+        QTest::newRow("non-numeric volume") << QByteArray("[General]\ndefaultVolume=loud\n") << 0.0 << 1.0 << QString();
+    }
+
+    void load()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(double, volume);
+        QFETCH(double, click);
+        QFETCH(QString, device);
+        WriteFile(Path(), file);
+
+        auto settings = Open(Path());
+        QVERIFY(settings->Load());
+        QCOMPARE(settings->GetDefaultVolume(), volume);
+        QCOMPARE(settings->GetClickVolumeLinear(), click);
+        QCOMPARE(settings->GetDefaultOutputDeviceString(), device);
+    }
+
+    void save_writes_every_key_and_survives_a_restart()
+    {
+        {
+            auto settings = Open(Path());
+            settings->SetDefaultVolume(0.3);
+            settings->SetDefaultOutputDeviceString("Speakers");
+            QVERIFY(settings->Save());
+        }
+        QSettings raw(Path(), QSettings::IniFormat);
+        QCOMPARE(raw.allKeys().size(), 4);
+        QCOMPARE(raw.value("clickVolumeLinear").toDouble(), 1.0);
+
+        auto reopened = Open(Path());
+        reopened->Load();
+        QCOMPARE(reopened->GetDefaultVolume(), 0.3);
+        QCOMPARE(reopened->GetDefaultOutputDeviceString(), QString("Speakers"));
+    }
+
+    void never_show_values_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("show");
+
+        QTest::newRow("true") << QByteArray("true") << true;
+        QTest::newRow("yes") << QByteArray("yes") << true;
+        QTest::newRow("false") << QByteArray("false") << false;
+        QTest::newRow("FALSE") << QByteArray("FALSE") << false;
+        QTest::newRow("zero") << QByteArray("0") << false;
+        QTest::newRow("empty") << QByteArray("") << false;
+    }
+
+    void never_show_values()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, show);
+        WriteFile(Path(), "[Dialogs]\nShowRehearsalNotice=" + stored + "\n");
+
+        auto settings = Open(Path());
+        QCOMPARE(settings->ShouldShowDialog("ShowRehearsalNotice"), show);
+        QVERIFY(settings->ShouldShowDialog("ClickToolNotification"));
+    }
+
+    void never_show_choice_survives_a_restart()
+    {
+        {
+            auto settings = Open(Path());
+            QVERIFY(settings->ShouldShowDialog("ShowRehearsalNotice"));
+            settings->SetShowDialog("ShowRehearsalNotice", false);
+        }
+        auto reopened = Open(Path());
+        QVERIFY(!reopened->ShouldShowDialog("ShowRehearsalNotice"));
+        QVERIFY(reopened->ShouldShowDialog("ClickToolNotification"));
+        QSettings raw(Path(), QSettings::IniFormat);
+        QCOMPARE(raw.value("Dialogs/ShowRehearsalNotice").toStringList(), QStringList{"false"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppSettings)
+#include "tst_app_settings.moc"
