@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Thin wrappers over libgcrypt; every function initialises it on first use.
+namespace kivo_sec::crypto {
+
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kIvSize = 16;
+constexpr std::size_t kTagSize = 32;
+
+std::string HmacSha256(const std::string& key, const std::string& data);
+std::string Random(std::size_t count);
+// Twofish-256 in counter mode; the same call enciphers and deciphers.
+std::string TwofishCtr(const std::string& key, const std::string& iv, const std::string& data);
+bool ConstantTimeEqual(const std::string& a, const std::string& b);
+
+} // namespace kivo_sec::crypto
