@@ -59,3 +59,20 @@ function(kivo_add_library name)
         target_link_libraries(${name} INTERFACE ${L_LIBS})
     endif()
 endfunction()
+
+# A Qt Quick Test executable registered with CTest: the tst_*.qml files of
+# QML_DIR (default: the current source folder) run in one process on a private
+# virtual X display, so shader effects render (see kivo_xvfb_run.sh).
+#   kivo_add_quick_test(name SOURCES main.cpp ... [QML_DIR dir] LIBS lib ...)
+set(KIVO_XVFB_RUN ${CMAKE_CURRENT_LIST_DIR}/kivo_xvfb_run.sh)
+function(kivo_add_quick_test name)
+    cmake_parse_arguments(T "" "QML_DIR" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_QML_DIR)
+        set(T_QML_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    qt_add_executable(${name} ${T_SOURCES})
+    target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${T_QML_DIR}")
+    target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick ${T_LIBS})
+    add_test(NAME ${name} COMMAND ${KIVO_XVFB_RUN} $<TARGET_FILE:${name}>)
+    kivo_set_test_environment(${name})
+endfunction()
