@@ -70,7 +70,14 @@ void QmlController::Create(const QUrl& url, QQuickItem* parentItem, bool ownsObj
             if (auto* item = qobject_cast<QQuickItem*>(object))
                 item->setParentItem(parentItem);
         }
-        object->setProperty("transientParent", QVariant::fromValue(parentItem));
+        // A window's transientParent is a QWindow*: it takes the window the
+        // parent item is shown in.
+        if (auto* window = qobject_cast<QWindow*>(object)) {
+            if (parentItem->window())
+                window->setTransientParent(parentItem->window());
+        } else {
+            object->setProperty("transientParent", QVariant::fromValue(parentItem));
+        }
     }
     component.completeCreate();
 }

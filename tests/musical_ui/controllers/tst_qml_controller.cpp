@@ -118,6 +118,18 @@ private slots:
         }
     }
 
+    // A created window stays a top level of its own but is tied to the
+    // window its parent item is shown in.
+    void window_is_transient_for_the_parent_items_window()
+    {
+        const QUrl url = Write("tool.qml", "import QtQuick\nWindow {}\n");
+        QQuickWindow main;
+        QmlController controller(&engine_, url, main.contentItem(), true);
+        auto* window = qobject_cast<QQuickWindow*>(controller.GetQmlObject());
+        QVERIFY(window);
+        QCOMPARE(window->transientParent(), &main);
+    }
+
     void setvisible_without_object_throws_the_text()
     {
         QmlController controller(nullptr, &engine_);

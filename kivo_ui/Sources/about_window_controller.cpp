@@ -1,0 +1,30 @@
+#include "about_window_controller.h"
+
+#include "acknowledgements_window_controller.h"
+
+namespace kivo::qt {
+
+AboutWindowController::AboutWindowController(QObject* aboutItem, QQmlEngine* engine, const QString& version,
+                                             const QString& logoSource, const QString& acknowledgementsPath,
+                                             const QString& versionIdentifier)
+    : QmlController(aboutItem, engine)
+    , acknowledgementsPath_(acknowledgementsPath)
+{
+    if (!aboutItem)
+        return;
+    connect(aboutItem, SIGNAL(acknowledgementsClicked()), this, SLOT(AcknowledgementsClicked()));
+    aboutItem->setProperty("version", version);
+    aboutItem->setProperty("versionIdentifier", versionIdentifier);
+    aboutItem->setProperty("logoSource", logoSource);
+}
+
+AboutWindowController::~AboutWindowController() = default;
+
+void AboutWindowController::AcknowledgementsClicked()
+{
+    auto next = std::make_unique<AcknowledgementsWindowController>(GetQmlObject(), engine_,
+                                                                   acknowledgementsPath_);
+    std::swap(acknowledgementsController_, next);
+}
+
+} // namespace kivo::qt

@@ -1,0 +1,75 @@
+#include "dialog_controller.h"
+
+#include "app_settings.h"
+#include "dialog_type.h"
+
+#include <QUrl>
+#include <QVariantMap>
+
+namespace kivo::qt {
+
+namespace {
+
+const QUrl kDialogWindowUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/FlatDialogWindow.qml"));
+
+QVariantMap InitialProperties(const std::string& message, const std::string& title)
+{
+    return {
+        {QStringLiteral("title"), QString::fromStdString(title)},
+        {QStringLiteral("text"), QString::fromStdString(message)},
+    };
+}
+
+} // namespace
+
+DialogController::DialogController(const std::string& message, const std::string& title, int type,
+                                   QObject* parent, QQmlEngine* engine)
+    : DialogController(message, title, type, parent, engine, nullptr, false, std::string(), false, false,
+                       false, "Acknowledge")
+{
+}
+
+DialogController::DialogController(const std::string& message, const std::string& title, int type,
+                                   QObject* parent, QQmlEngine* engine,
+                                   std::shared_ptr<kivo::AppSettings> settings, bool showCheckbox,
+                                   const std::string& dialogId, bool makeNeverShowSecret,
+                                   bool largerWindow, bool acknowledgeCheckbox,
+                                   const std::string& okCheckboxString)
+    : QmlController(engine, kDialogWindowUrl, DialogParentItem(parent), true,
+                    InitialProperties(message, title))
+    , settings_(std::move(settings))
+    , dialogId_(QString::fromStdString(dialogId))
+{
+    QObject* window = GetQmlObject();
+    if (!window || !MayShow())
+        return;
+
+    window->setProperty("type", DialogTypeName(type));
+    if (showCheckbox)
+        window->setProperty("showCheckbox", true);
+    connect(window, SIGNAL(checkboxConfirmed()), this, SLOT(onCheckboxConfirmed()));
+    if (acknowledgeCheckbox)
+        window->setProperty("acknowledgeCheckbox", true);
+    window->setProperty("okCheckboxString", QString::fromStdString(okCheckboxString));
+    if (largerWindow)
+        window->setProperty("largerWindow", true);
+    if (makeNeverShowSecret)
+        window->setProperty("makeNeverShowSecret", true);
+    SetVisible(true);
+}
+
+bool DialogController::MayShow() const
+{
+    if (!settings_ || dialogId_.isEmpty())
+        return true;
+    return settings_->ShouldShowDialog(dialogId_);
+}
+
+void DialogController::onCheckboxConfirmed()
+{
+    if (!settings_ || dialogId_.isEmpty())
+        return;
+    settings_->SetShowDialog(dialogId_, false);
+}
+
+} // namespace kivo::qt

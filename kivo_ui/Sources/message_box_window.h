@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QQmlEngine;
+class QQuickView;
+
+namespace kivo::qt {
+
+// Opens a top-level window with the component module's message box showing
+// text. Nobody keeps the window, so it deletes itself once the user closes
+// it. Without an engine the view brings its own.
+QQuickView* OpenMessageBoxWindow(const QString& text, QQmlEngine* engine = nullptr);
+
+} // namespace kivo::qt
