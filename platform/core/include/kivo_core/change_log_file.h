@@ -1,0 +1,60 @@
+#pragma once
+
+#include "kivo_core/change_log_data.h"
+#include "kivo_core/errors.h"
+#include "kivo_core/file_version.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace CL {
+
+// The change-log file, "<base>-<major>.<minor>.logdata" in the show folder.
+//
+// Format: UTF-8 JSON, one object:
+//   "format"     "<major>.<minor>" of the file format (this build writes 1.0)
+//   "version"    {"major", "minor"}: the change-log version
+//   "modified"   seconds since 1970-01-01 UTC
+//   "songs"      [{"number", "attacca" (optional 0-2), "events": [event...]}]
+//   "networks"   [{"name", "networkId", "ipAddress", "port", "transport"}]
+//   "outputPaths" [{"id", "name", "deviceId", "deviceName"}]
+// event: {"code" (one character), "id", "start", "end", "int", "float",
+//   "text", "versionTarget", "osc": {"message", "networkId"}, "sfx": {"name"}}
+//
+// A file of a newer minor format is read as far as we understand it and
+// opened read-only (playback works, edits are refused, it must not be saved
+// back); a newer major format throws ChangeLogVersionError. A missing,
+// damaged or truncated file throws ChangeLogFileError naming the file;
+// nothing is half loaded. Writes go to a temporary file that replaces the
+// target only when complete.
+class ChangeLogFile {
+public:
+    static constexpr int kFormatMajor = 1;
+    static constexpr int kFormatMinor = 0;
+    static constexpr const char* kExtension = ".logdata";
+
+    struct Loaded {
+        ChangeLogData data;
+        bool readOnly = false;
+    };
+
+    static Loaded Read(const std::filesystem::path& file);
+    static Loaded FromJson(const std::string& json, const std::string& fileNameForErrors);
+    static void Write(const std::filesystem::path& file, const ChangeLogData& data);
+    static std::string ToJson(const ChangeLogData& data);
+
+    // "<base>-<major>.<minor>.logdata".
+    static std::string FileName(const std::string& base, const cmn::KIVOVersion& version);
+    // The version in a change-log file name (see cmn::FileVersion::FromFileName).
+    static std::optional<cmn::FileVersion> VersionFromFileName(const std::string& fileName);
+    // Whether a name is a bare change-log file name: no folder part, no
+    // "..", and a version in it. Names from outside are checked with this.
+    static bool IsPlainChangeLogFileName(const std::string& fileName);
+    // The file of the highest version directly in the folder; of equal
+    // versions the one with the later modification time, then the greater
+    // name. Empty when there is none.
+    static std::filesystem::path FindLatest(const std::filesystem::path& folder);
+};
+
+} // namespace CL
