@@ -59,12 +59,11 @@ Editor::Editor(ChangeLogData data, bool readOnly) : data_(std::move(data)), read
     for (auto& [number, log] : data_.songs) {
         log.SetSongNumber(number);
         std::set<std::pair<int, std::uint32_t>> seen;
-        std::uint32_t next = log.MaxEventId() + 1;
         bool changed = false;
         for (const cmn::KivoEvent* event : log.GetAllEvents()) {
             auto* own = const_cast<cmn::KivoEvent*>(event);
             if (own->EventId() == 0 || !seen.insert({own->code(), own->EventId()}).second) {
-                own->SetEventId(next++);
+                own->SetEventId(log.FreeEventId());
                 seen.insert({own->code(), own->EventId()});
                 changed = true;
             }
@@ -203,7 +202,7 @@ void Editor::AddEvent(const cmn::KivoEvent& event)
     if (!copy->IsPairedEvent())
         copy->end(copy->start());
     if (copy->EventId() == 0 || log.Find(copy->code(), copy->EventId()))
-        copy->SetEventId(log.MaxEventId() + 1);
+        copy->SetEventId(log.FreeEventId());
     CheckEvent(*copy);
     log.Add(*copy);
     Record(HistoryItem(HistoryItem::Action::Added, log.SongNumber(), nullptr, std::move(copy)));
@@ -379,7 +378,7 @@ std::vector<int> Editor::GetEditedCodes() const
 std::uint32_t Editor::GetSuggestedEventIdAtTick(std::uint32_t /*tick*/, int /*code*/) const
 {
     const SongLog* log = GetSongLog(selectedSong_);
-    return (log ? log->MaxEventId() : 0) + 1;
+    return log ? log->FreeEventId() : 1;
 }
 
 std::map<std::uint32_t, const cmn::KivoEvent*> Editor::GetEventsByEventId() const

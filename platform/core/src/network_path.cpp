@@ -11,6 +11,12 @@ NetworkPath::NetworkPath(std::string name, std::string networkId, std::string ip
 {
 }
 
+NetworkPath::NetworkPath(std::string name, std::string networkId, std::uint16_t port, std::string ipAddress,
+                         std::uint8_t transport)
+    : NetworkPath(std::move(name), std::move(networkId), std::move(ipAddress), port, transport)
+{
+}
+
 bool NetworkPath::operator==(const NetworkPath& other) const
 {
     return name_ == other.name_ && networkId_ == other.networkId_ && ipAddress_ == other.ipAddress_ &&

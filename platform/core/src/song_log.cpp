@@ -1,6 +1,7 @@
 #include "kivo_core/song_log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <utility>
 
@@ -61,6 +62,25 @@ std::uint32_t SongLog::MaxEventId() const
     for (const auto& event : events_)
         largest = std::max(largest, event->EventId());
     return largest;
+}
+
+std::uint32_t SongLog::FreeEventId() const
+{
+    const std::uint32_t largest = MaxEventId();
+    if (largest < UINT32_MAX)
+        return largest + 1;
+    std::vector<std::uint32_t> ids;
+    for (const auto& event : events_)
+        ids.push_back(event->EventId());
+    std::sort(ids.begin(), ids.end());
+    std::uint32_t candidate = 1;
+    for (std::uint32_t id : ids) {
+        if (id == candidate)
+            ++candidate;
+        else if (id > candidate)
+            break;
+    }
+    return candidate;
 }
 
 cmn::KivoEvent* SongLog::Add(const cmn::KivoEvent& event)

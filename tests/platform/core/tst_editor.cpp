@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <set>
 
 using CL::Editor;
 
@@ -327,6 +328,27 @@ void TestEditor::suggestedIdsAndLookups()
     editor.SelectSongLogForEditing("7");
     QCOMPARE(editor.GetSuggestedEventIdAtTick(0, 'B'), 1u);
     QVERIFY(editor.GetEventsByEventId().empty());
+
+    // A loaded log with clashing or missing ids: each event becomes findable.
+    CL::ChangeLogData data;
+    CL::SongLog log("1");
+    log.Add(CL::Cut(0, 10, 5, 0));
+    log.Add(CL::Cut(20, 30, 5, 0));
+    log.Add(CL::Marker(40, "m", 0));
+    log.Add(CL::Marker(50, "top", UINT32_MAX));
+    data.songs.emplace("1", log);
+    Editor loaded(data);
+    loaded.SelectSongLogForEditing("1");
+    std::set<std::pair<int, std::uint32_t>> keys;
+    for (const cmn::KivoEvent* event : loaded.GetSelectedSongLog().GetAllEvents()) {
+        QVERIFY(event->EventId() != 0);
+        QVERIFY(keys.insert({event->code(), event->EventId()}).second);
+    }
+    const std::uint32_t suggested = loaded.GetSuggestedEventIdAtTick(0, 'B');
+    QVERIFY(suggested != 0);
+    QCOMPARE(loaded.GetEventsByEventId().count(suggested), size_t(0));
+    loaded.DeleteEvent(CL::Cut(0, 0, 5, 0));
+    QCOMPARE(loaded.GetSelectedSongLog().GetCuts().size(), size_t(1));
 }
 
 void TestEditor::barBeatLookups()

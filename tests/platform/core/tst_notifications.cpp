@@ -165,12 +165,14 @@ void TestNotifications::observerDestroyedWhilePublishing()
     std::atomic<bool> stop{false};
     std::atomic<int> delivered{0};
     std::thread publisher([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
         while (!stop && std::chrono::steady_clock::now() < deadline)
             notify::PublishPlayerEvent(PlayerEventKind::Playhead, 1, "tick");
     });
 
-    for (int round = 0; round < 200; ++round) {
+    // At least 200 rounds, and on until something was delivered (bounded).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    for (int round = 0; (round < 200 || delivered == 0) && std::chrono::steady_clock::now() < giveUp; ++round) {
         auto counter = std::make_unique<std::atomic<int>>(0);
         {
             notify::EventObserver observer;

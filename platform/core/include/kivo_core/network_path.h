@@ -14,6 +14,9 @@ public:
     NetworkPath() = default;
     NetworkPath(std::string name, std::string networkId, std::string ipAddress, std::uint16_t port,
                 std::uint8_t transport = 0);
+    // The same with the port before the address.
+    NetworkPath(std::string name, std::string networkId, std::uint16_t port, std::string ipAddress,
+                std::uint8_t transport = 0);
 
     const std::string& Name() const { return name_; }
     void SetName(const std::string& name) { name_ = name; }

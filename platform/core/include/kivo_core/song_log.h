@@ -63,6 +63,9 @@ public:
     cmn::KivoEvent* FindMutable(codes::EventCode code, std::uint32_t id);
     // The largest event id in the log, 0 when empty.
     std::uint32_t MaxEventId() const;
+    // An id no event of the log has: one above the largest, or the smallest
+    // free one when the largest is the highest possible.
+    std::uint32_t FreeEventId() const;
 
     // Takes a copy of the event (as the kind its code names); returns it.
     cmn::KivoEvent* Add(const cmn::KivoEvent& event);
