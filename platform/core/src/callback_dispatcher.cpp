@@ -22,10 +22,11 @@ struct Registry {
     std::map<std::string, std::vector<std::shared_ptr<Entry>>> byName;
 };
 
+// Never destroyed: controllers may remove their callbacks during exit.
 Registry& TheRegistry()
 {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 template <class Predicate>

@@ -7,10 +7,11 @@
 namespace notify {
 namespace bus_detail {
 
+// Never destroyed: observers and publishers may still act during exit.
 ObserverRegistry& ObserverRegistry::Instance()
 {
-    static ObserverRegistry registry;
-    return registry;
+    static ObserverRegistry* registry = new ObserverRegistry;
+    return *registry;
 }
 
 void ObserverRegistry::Add(PlayerEventKind kind, const std::shared_ptr<EventObserver::State>& state)
