@@ -161,6 +161,21 @@ void TestEditor::edits_data()
         e.EditEventOscPropertyValues(stale, CL::OscProperties("/cue/2/go", "net-b"));
     }) << "E#2@960-960:0/Verse/ @#1@1920-3840:0// S#8@2880-2880:0///cue/2/go N#3@5760-5760:0// A#4@7680-9600:2//"
        << true << false << QList<int>{'S'};
+    QTest::newRow("tempo scale factor in single precision") << Step([](Editor& e) {
+        e.AddEvent(CL::TempoScale(10000, 12000, 20, 1.0));
+        e.EditEventFloatValue(CL::TempoScale(0, 0, 20, 1.0), 1.05);
+        if (e.GetSelectedSongLog().GetTempoScales().front()->float_value() != 1.05f)
+            throw std::runtime_error("factor not kept");
+    }) << original + " D#20@10000-12000:0//" << true << false << QList<int>{'D'};
+    QTest::newRow("sound effect name") << Step([](Editor& e) {
+        e.AddEvent(CL::Sfx(12000, 21, CL::SfxProperties("Door")));
+        e.EditEventSFXPropertyValues(CL::Sfx(0, 21, {}), CL::SfxProperties("Thunder"));
+        if (e.GetSelectedSongLog().GetSfxs().front()->sfx_properties().name() != "Thunder")
+            throw std::runtime_error("name not kept");
+    }) << original + " Q#21@12000-12000:0//" << true << false << QList<int>{'Q'};
+    QTest::newRow("unchanged edit records nothing") << Step([](Editor& e) {
+        e.EditEventStartEndValues(CL::Vamp(0, 0, 1, 0), 1920, 3840);
+    }) << original << false << false << QList<int>{'@'};
 }
 
 void TestEditor::edits()
