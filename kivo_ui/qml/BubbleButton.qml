@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+
+// Square transport button: dark gradient face, 22-pixel icon, optional blue
+// glow, toggled tint and drop-down chevron. A press held for
+// shortPressAndHoldDelay ms also reports shortPressAndHold().
+Button {
+    id: control
+
+    KivoTheme { id: theme }
+
+    property color textColor: "silver"
+    property bool showText: false
+    property bool toggled: false
+    property bool colorToggledOn: false
+    property bool radiant: false
+    property bool showDownChevron: false
+    property var imageSource
+    property var toggledOnImageSource
+    property int pressOffsetX: 2
+    property int pressOffsetY: 4
+    property int shortPressAndHoldDelay: 500
+    property alias toolTip: toolTip
+
+    signal shortPressAndHold()
+
+    implicitHeight: 52
+    implicitWidth: implicitHeight
+    // Clicks must not leave a focus mark on the main window.
+    focusPolicy: Qt.TabFocus
+    font: theme.default_font
+
+    onPressed: holdTimer.start()
+    onReleased: holdTimer.stop()
+    onCanceled: holdTimer.stop()
+    Keys.onReturnPressed: control.clicked()
+
+    Timer {
+        id: holdTimer
+        objectName: "holdTimer"
+        interval: control.shortPressAndHoldDelay
+        repeat: false
+        onTriggered: control.shortPressAndHold()
+    }
+
+    background: Item {
+        Rectangle {
+            id: face
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop {
+                    position: 0.0
+                    color: !control.enabled ? "#181818"
+                         : control.pressed ? Qt.lighter(Qt.lighter("#181818", 0.4))
+                         : control.hovered ? Qt.lighter(Qt.lighter("#181818", 0.6))
+                         : Qt.lighter("black")
+                }
+                GradientStop {
+                    position: 1.0
+                    color: !control.enabled ? "#333333"
+                         : control.pressed ? Qt.lighter(Qt.lighter("#282828", 0.8))
+                         : control.hovered ? Qt.lighter("#222222")
+                         : "#333333"
+                }
+            }
+        }
+        FocusHighlight {
+            anchors.fill: parent
+            visible: control.activeFocus
+        }
+        Colorize {
+            id: glow
+            anchors.fill: face
+            source: face
+            hue: 0.547
+            saturation: 0.87
+            lightness: 0.10
+            visible: control.radiant && control.enabled
+
+            SequentialAnimation on lightness {
+                loops: Animation.Infinite
+                running: true
+                paused: !control.enabled
+                NumberAnimation { to: 0.35; duration: 800 }
+                NumberAnimation { to: 0.10; duration: 800 }
+                NumberAnimation { to: 0.16; duration: 800 }
+                NumberAnimation { to: 0.05; duration: 800 }
+            }
+            SequentialAnimation on hue {
+                loops: Animation.Infinite
+                running: true
+                NumberAnimation { to: 0.547; duration: 800 }
+                NumberAnimation { to: 0.58; duration: 800 }
+            }
+        }
+        Image {
+            id: chevron
+            source: "qrc:/images/arrow_drop_down.svg"
+            fillMode: Image.PreserveAspectFit
+            visible: control.showDownChevron
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: control.pressed ? control.pressOffsetX : control.pressOffsetX + 3
+            anchors.bottomMargin: control.pressed ? control.pressOffsetY : control.pressOffsetY + 3
+            opacity: control.enabled && !control.pressed ? 1.0 : 0.5
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        Item { Layout.fillHeight: true }
+        Item {
+            id: iconCell
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 22
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: control.pressed ? control.pressOffsetX : 0
+            Layout.topMargin: control.pressed ? control.pressOffsetY : 0
+
+            Image {
+                id: icon
+                anchors.fill: parent
+                fillMode: Image.PreserveAspectFit
+                source: (control.toggled && control.toggledOnImageSource ? control.toggledOnImageSource
+                                                                          : control.imageSource) || ""
+                opacity: control.enabled && !control.pressed ? 1.0 : 0.5
+            }
+            Colorize {
+                anchors.fill: icon
+                source: icon
+                hue: 0.547
+                saturation: 0.82
+                lightness: -0.3
+                opacity: icon.opacity
+                visible: control.toggled && control.colorToggledOn && control.enabled
+            }
+        }
+        Text {
+            visible: control.showText
+            Layout.fillWidth: true
+            text: control.text
+            font: theme.default_font
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            color: control.down ? Qt.lighter(control.textColor, 0.75) : control.textColor
+            opacity: control.enabled ? 1.0 : 0.3
+        }
+        Item { Layout.fillHeight: true }
+    }
+
+    KivoToolTip {
+        id: toolTip
+        visible: control.hovered && text !== ""
+        delay: 500
+    }
+}

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+
+// Flat rounded progress bar; after each change a bright tip at the leading
+// edge fades back into the fill within a second.
+ProgressBar {
+    id: control
+
+    property color fillColor: "#26a5de"
+    property color backgroundColor: "#525252"
+    property int boxRadius: 3
+    property int barHeight: 12
+
+    onValueChanged: tipAnimation.restart()
+    Component.onCompleted: tipAnimation.restart()
+
+    background: Rectangle {
+        implicitWidth: 200
+        implicitHeight: control.barHeight
+        color: control.backgroundColor
+        radius: control.boxRadius
+    }
+
+    contentItem: Item {
+        implicitWidth: 200
+        implicitHeight: control.barHeight
+        clip: true
+
+        Rectangle {
+            id: fill
+            objectName: "fill"
+            width: control.visualPosition * parent.width
+            height: parent.height
+            color: control.fillColor
+            radius: control.boxRadius
+            clip: true
+
+            Rectangle {
+                id: tip
+                objectName: "tip"
+                readonly property real wanted: control.visualPosition * 64
+                anchors.right: parent.right
+                width: wanted > control.boxRadius ? wanted : 0
+                height: parent.height
+                radius: fill.width <= control.boxRadius
+                        || (1 - control.visualPosition) * control.contentItem.width <= control.boxRadius
+                        ? control.boxRadius : 0
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0.0; color: control.fillColor }
+                    GradientStop { id: movingStop; position: 0.0; color: control.fillColor }
+                    GradientStop { position: 1.0; color: Qt.lighter(control.fillColor, 1.6) }
+                }
+            }
+        }
+    }
+
+    NumberAnimation {
+        id: tipAnimation
+        target: movingStop
+        property: "position"
+        from: 0.0
+        to: tip.width > 0 ? (tip.width - 1) / tip.width : 0.0
+        duration: 1000
+        easing.type: Easing.Linear
+    }
+}

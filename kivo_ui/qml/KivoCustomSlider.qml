@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+
+// Horizontal slider with a zero mark it snaps to, arrow-key steps of its own,
+// a right-click popup for typing a value and an Alt+right-click reset.
+Slider {
+    id: control
+
+    KivoTheme { id: theme }
+
+    property real zeroMark: 0.5
+    property int zeroMarkWidth: 2
+    property bool showZeroMark: true
+    property string barFillColor: "#26a5de"
+    property real snapTolerance: 0.03
+    property real step: 5.0
+    property alias sliderStep: control.step
+    readonly property alias isFocused: control.activeFocus
+    property var customDisplayFunction: function (value) { return value.toFixed(3) }
+    property var customInvertFunction: function (text) { return parseFloat(text) }
+
+    from: 0
+    to: 1
+    value: 0.5
+    focusPolicy: Qt.StrongFocus
+
+    // Runs before the handlers of the slider's users, so they read the mark.
+    onMoved: snapToZeroMark()
+
+    function snapToZeroMark() {
+        if (showZeroMark && Math.abs(value - zeroMark) / (to - from) < snapTolerance)
+            value = zeroMark
+    }
+
+    function applyTypedValue() {
+        const typed = customInvertFunction(valueField.text)
+        value = isNaN(typed) ? from : typed
+        valuePopup.close()
+        moved()
+    }
+
+    Keys.onRightPressed: (event) => {
+        value = Math.min(value + step, to)
+        moved()
+        event.accepted = true
+    }
+    Keys.onLeftPressed: (event) => {
+        value = Math.max(value - step, from)
+        moved()
+        event.accepted = true
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onPressed: (mouse) => {
+            if (mouse.modifiers & Qt.AltModifier) {
+                control.value = control.showZeroMark ? control.zeroMark : 0
+                control.moved()
+            } else {
+                valuePopup.open()
+                valueField.forceActiveFocus()
+            }
+        }
+    }
+
+    background: Rectangle {
+        x: control.leftPadding
+        y: control.topPadding + control.availableHeight / 2 - height / 2
+        implicitWidth: 200
+        implicitHeight: 4
+        width: control.availableWidth
+        height: implicitHeight
+        radius: 2
+        color: "#555555"
+
+        Rectangle {
+            width: control.visualPosition * parent.width
+            height: parent.height
+            color: control.barFillColor
+            radius: 2
+        }
+        Rectangle {
+            objectName: "zeroMark"
+            readonly property real position: (control.zeroMark - control.from) / (control.to - control.from)
+            x: position * parent.width - control.handle.width * (position - 0.5) - control.zeroMarkWidth / 2
+            y: -7
+            z: -1
+            width: control.zeroMarkWidth
+            height: parent.height + 15
+            radius: 1
+            color: "#666666"
+            visible: control.showZeroMark
+        }
+    }
+
+    handle: Item {
+        x: control.leftPadding + control.visualPosition * (control.availableWidth - width)
+        y: control.topPadding + control.availableHeight / 2 - height / 2
+        implicitWidth: 16
+        implicitHeight: 12
+
+        DropShadow {
+            anchors.fill: knob
+            source: knob
+            color: "#aa000000"
+            radius: 8
+            samples: 20
+            horizontalOffset: 0
+            verticalOffset: 0
+            spread: 0
+            transparentBorder: true
+        }
+        Rectangle {
+            id: knob
+            anchors.fill: parent
+            radius: 2
+            color: control.pressed || control.hovered ? Qt.lighter("#69696a", 1.3) : "#69696a"
+
+            FocusHighlight {
+                anchors.fill: parent
+                visible: control.activeFocus
+            }
+        }
+    }
+
+    Popup {
+        id: valuePopup
+        objectName: "valuePopup"
+        width: 200
+        height: 50
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
+        background: Rectangle {
+            color: Qt.darker(theme.default_bg_color, 1.4)
+            border.width: 0
+        }
+
+        contentItem: Item {
+            Row {
+                anchors.centerIn: parent
+                spacing: 10
+
+                RecessedTextInput {
+                    id: valueField
+                    objectName: "valueField"
+                    width: 120
+                    text: control.customDisplayFunction(control.value)
+                    // Return applies the value; the keypad's Enter does not.
+                    Keys.onReturnPressed: control.applyTypedValue()
+                }
+                FlatButton {
+                    objectName: "okButton"
+                    text: "OK"
+                    onClicked: control.applyTypedValue()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,176 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtTest
+import com.velmoraworks.kivo_ui
+
+// A page holding every component, rendered to a PNG for a person to look at.
+Rectangle {
+    id: page
+    width: 980
+    height: 620
+    color: theme.default_bg_color
+
+    KivoTheme { id: theme }
+
+    GridLayout {
+        id: grid
+        x: 20
+        y: 20
+        columns: 4
+        columnSpacing: 30
+        rowSpacing: 24
+
+        Rectangle {
+            width: 120; height: 40
+            color: theme.default_bg_color
+            BasicBevel {}
+            Text { anchors.centerIn: parent; text: "BasicBevel"; color: theme.default_text_color }
+        }
+        Rectangle {
+            width: 120; height: 40
+            color: theme.default_bg_color
+            CustomBevel {}
+            Text { anchors.centerIn: parent; text: "CustomBevel"; color: theme.default_text_color }
+        }
+        Rectangle {
+            width: 120; height: 40
+            color: theme.default_bg_color
+            RecessedBevel {}
+            Text { anchors.centerIn: parent; text: "RecessedBevel"; color: theme.default_text_color }
+        }
+        Rectangle {
+            width: 120; height: 40
+            color: theme.default_bg_color
+            FocusHighlight { anchors.fill: parent }
+            Text { anchors.centerIn: parent; text: "FocusHighlight"; color: theme.light_text_color }
+        }
+
+        RowLayout {
+            spacing: 8
+            FlatButton { text: "OK"; isDefault: true }
+            FlatButton { text: "Cancel"; isCancel: true }
+            FlatButton { text: "Plain" }
+            FlatButton { text: "Off"; enabled: false }
+        }
+        RowLayout {
+            spacing: 12
+            GraphicButton { text: "Marker"; imageSource: "qrc:/images/arrow_drop_down.svg" }
+            GraphicButton { text: "Undo"; width: 42 }
+            GraphicButton { text: "Off"; imageSource: "qrc:/images/arrow_drop_down.svg"; enabled: false }
+        }
+        ColumnLayout {
+            CustomCheckbox { checkboxTextStr: "Do not show again" }
+            CustomCheckbox { checkboxTextStr: "Loop"; checked: true }
+        }
+        CustomSpinBox { width: 140; from: 0; to: 127; intValue: 42 }
+
+        BubbleButtonBar {
+            Layout.columnSpan: 2
+            BubbleButton { imageSource: "qrc:/images/arrow_drop_down.svg" }
+            BubbleButton { imageSource: "qrc:/images/arrow_drop_down.svg"; toggled: true; colorToggledOn: true }
+            BubbleButton { text: "Play"; showText: true }
+            BubbleButton { radiant: true; imageSource: "qrc:/images/arrow_drop_down.svg" }
+            BubbleButton { showDownChevron: true; text: "Fade"; showText: true }
+            BubbleButton { enabled: false; imageSource: "qrc:/images/arrow_drop_down.svg" }
+        }
+        RecessedSpinBox { from: 0; to: 99 }
+        RecessedTextInput { Layout.preferredWidth: 160; text: "Recessed text" }
+
+        TabBar {
+            Layout.columnSpan: 2
+            background: Rectangle { color: theme.default_bg_color }
+            TabButton { text: "Tab" }
+            CustomTabButton { text: "Playlist"; source: "qrc:/images/arrow_drop_down.svg" }
+            CustomTabButton { text: "Markers"; source: "qrc:/images/arrow_drop_down.svg"; selectedColor: "white" }
+            ModeTabButton { text: "Music Edit" }
+            ModeTabButton { text: "Score" }
+        }
+        CustomTextInput { Layout.preferredWidth: 160; text: "Custom text" }
+        CustomComboBox { model: ["First", "Second", "Third"] }
+
+        ColumnLayout {
+            KivoCustomSlider { value: 0.3 }
+            KivoCustomVolumeSlider { value: 0.7866278611 }
+        }
+        RowLayout {
+            spacing: 16
+            KivoCustomDial { value: 0.5 }
+            KivoCustomDial { value: 0; ctrlPressed: true }
+            KivoCustomDial { value: -1; enabled: false }
+        }
+        ColumnLayout {
+            VolumeIndicatorSegmented { Layout.preferredWidth: 200; Layout.preferredHeight: 16; value: 0.5 }
+            VolumeIndicatorSegmented { Layout.preferredWidth: 200; Layout.preferredHeight: 16; value: 1.0; segments: 10 }
+        }
+        ColumnLayout {
+            FlatProgressBar { value: 0.6 }
+            WaitIndicator { id: waitIndicator }
+        }
+
+        Rectangle {
+            width: 200; height: 130
+            color: theme.default_bg_color
+            Text { text: "KivoCustomMenu"; color: theme.dim_text_color; font: theme.small_font }
+            KivoCustomMenu {
+                id: menu
+                y: 16
+                Action { text: "Save Edits"; shortcut: "Ctrl+S" }
+                KivoCustomMenuSeparator {}
+                KivoCustomMenu { title: "Past Logs" }
+            }
+        }
+        Rectangle {
+            width: 160; height: 130
+            color: theme.default_bg_color
+            Text { text: "CustomContextMenu"; color: theme.dim_text_color; font: theme.small_font }
+            CustomContextMenu {
+                id: contextMenu
+                y: 16
+                Action { text: "Fade 2 s" }
+                Action { text: "Fade 10 s"; enabled: false }
+            }
+        }
+        Rectangle {
+            width: 160; height: 80
+            color: theme.default_bg_color
+            Text { text: "KivoMenuItem, KivoToolTip"; color: theme.dim_text_color; font: theme.small_font }
+            Menu {
+                id: plainMenu
+                y: 16
+                KivoMenuItem { menuText: "Menu item" }
+            }
+            KivoToolTip { id: tip; y: 60; text: "Tool tip" }
+        }
+        Rectangle {
+            width: 60; height: 130
+            color: theme.default_bg_color
+            ListView {
+                anchors.fill: parent
+                model: 20
+                clip: true
+                delegate: Text { text: "Row " + index; color: theme.default_text_color }
+                ScrollBar.vertical: CustomScrollBar {}
+            }
+        }
+    }
+
+    KivoTestCase {
+        name: "Gallery"
+
+        function test_screenshot() {
+            menu.open()
+            contextMenu.open()
+            plainMenu.open()
+            tip.open()
+            waitIndicator.start(4)
+            tryVerify(() => waitIndicator.progress > 0.2, 5000)
+            waitForRendering(page)
+            // Let the tips' and menus' enter transitions finish.
+            wait(400)
+            const image = grabImage(page)
+            const path = kivoTestOutputDir + "/kivo_ui_gallery.png"
+            image.save(path) // throws when the file cannot be written
+        }
+    }
+}
