@@ -33,4 +33,7 @@ fi
 
 export DISPLAY=":$(head -n1 "$display_file")"
 export QT_QPA_PLATFORM=xcb
+# Xvfb has no vsync: the threaded render loop would step animation time by a
+# whole frame for every unthrottled frame, and QML timers would run fast.
+export QSG_RENDER_LOOP=basic
 "$@"

@@ -1,0 +1,195 @@
+import QtQuick
+import QtTest
+import com.velmoraworks.kivo_ui
+
+Item {
+    id: root
+    width: 500
+    height: 300
+
+    Component {
+        id: bubble
+        BubbleButton { x: 20; y: 20; imageSource: "qrc:/images/arrow_drop_down.svg" }
+    }
+    Component {
+        id: bar
+        BubbleButtonBar {
+            x: 20
+            y: 120
+            BubbleButton {}
+            BubbleButton {}
+            BubbleButton {}
+            BubbleButton {}
+            BubbleButton {}
+            BubbleButton {}
+        }
+    }
+    Component { id: spy; SignalSpy {} }
+
+    KivoTestCase {
+        name: "BubbleButton"
+
+        function spies(button) {
+            return {
+                clicked: createTemporaryObject(spy, root, { target: button, signalName: "clicked" }),
+                held: createTemporaryObject(spy, root, { target: button, signalName: "shortPressAndHold" })
+            }
+        }
+
+        function test_hold_timer_is_single_shot_of_the_delay() {
+            const button = createTemporaryObject(bubble, root)
+            const timer = findChild(button, "holdTimer")
+            verify(timer)
+            compare(button.shortPressAndHoldDelay, 500)
+            compare(timer.interval, 500)
+            verify(!timer.repeat)
+            verify(!timer.running)
+            mousePress(button)
+            verify(timer.running)
+            mouseRelease(button)
+            verify(!timer.running)
+        }
+
+        // A release well before the delay; the hold firing at the delay while
+        // the button is still down.
+        function test_press_and_hold_data() {
+            return [
+                { tag: "released before 500 ms", holdMs: 250, clicks: 1, holds: 0 },
+                { tag: "held for 500 ms", holdMs: 500, clicks: 1, holds: 1 }
+            ]
+        }
+
+        function test_press_and_hold(data) {
+            const button = createTemporaryObject(bubble, root)
+            const s = spies(button)
+            const start = Date.now()
+            mousePress(button)
+            if (data.holds > 0) {
+                tryCompare(s.held, "count", 1, 3000)
+                verify(Date.now() - start >= data.holdMs - 20, "not before the delay: " + (Date.now() - start))
+                verify(button.pressed)
+                compare(s.clicked.count, 0)
+            } else {
+                wait(data.holdMs)
+            }
+            mouseRelease(button)
+            compare(s.clicked.count, data.clicks)
+            compare(s.held.count, data.holds)
+            wait(600)
+            compare(s.held.count, data.holds, "fires at most once per press")
+        }
+
+        function test_cancelled_press_emits_nothing() {
+            const button = createTemporaryObject(bubble, root)
+            const s = spies(button)
+            const cancelled = createTemporaryObject(spy, root, { target: button, signalName: "canceled" })
+            mousePress(button)
+            button.visible = false // takes the pointer grab away
+            compare(cancelled.count, 1)
+            wait(700)
+            mouseRelease(root, 30, 30)
+            compare(s.clicked.count, 0)
+            compare(s.held.count, 0)
+        }
+
+        function test_return_emits_clicked_directly() {
+            const button = createTemporaryObject(bubble, root, { checkable: true })
+            const s = spies(button)
+            const pressed = createTemporaryObject(spy, root, { target: button, signalName: "pressed" })
+            button.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(s.clicked.count, 1)
+            compare(pressed.count, 0)
+            verify(!button.checked)
+        }
+
+        function test_chevron_moves_while_pressed() {
+            const button = createTemporaryObject(bubble, root, { showDownChevron: true })
+            const chevron = button.background.children[3]
+            verify(chevron.visible)
+            compare(chevron.anchors.rightMargin, 5)
+            compare(chevron.anchors.bottomMargin, 7)
+            mousePress(button)
+            compare(chevron.anchors.rightMargin, 2)
+            compare(chevron.anchors.bottomMargin, 4)
+            compare(chevron.opacity, 0.5)
+            mouseRelease(button)
+            compare(chevron.opacity, 1.0)
+        }
+
+        function test_toggled_icon_and_tint_data() {
+            return [
+                { tag: "toggled, no toggled image", flags: { toggled: true }, source: "arrow_drop_down", tint: false },
+                { tag: "toggled image", flags: { toggled: true, toggledOnImageSource: "qrc:/images/pellora.svg" },
+                  source: "pellora", tint: false },
+                { tag: "tinted", flags: { toggled: true, colorToggledOn: true }, source: "arrow_drop_down", tint: true },
+                { tag: "tinted but disabled", flags: { toggled: true, colorToggledOn: true, enabled: false },
+                  source: "arrow_drop_down", tint: false },
+                { tag: "not toggled", flags: { colorToggledOn: true, toggledOnImageSource: "qrc:/images/pellora.svg" },
+                  source: "arrow_drop_down", tint: false }
+            ]
+        }
+
+        function test_toggled_icon_and_tint(data) {
+            const button = createTemporaryObject(bubble, root, data.flags)
+            const cell = button.contentItem.children[1]
+            const icon = cell.children[0]
+            const tint = cell.children[1]
+            verify(String(icon.source).indexOf(data.source) >= 0, String(icon.source))
+            compare(tint.visible, data.tint)
+        }
+
+        function test_radiant_glow_only_while_enabled() {
+            const button = createTemporaryObject(bubble, root, { radiant: true, enabled: false })
+            const glow = button.background.children[2]
+            verify(!glow.visible)
+            button.enabled = true
+            verify(glow.visible)
+            const first = glow.lightness
+            tryVerify(() => glow.lightness !== first, 2000, "the glow pulses")
+        }
+
+        function test_disabled_look() {
+            const button = createTemporaryObject(bubble, root, { enabled: false, showText: true, text: "Play" })
+            const face = button.background.children[0]
+            compare(String(face.gradient.stops[0].color), "#181818")
+            compare(String(face.gradient.stops[1].color), "#333333")
+            compare(button.contentItem.children[1].children[0].opacity, 0.5)
+            compare(button.contentItem.children[2].opacity, 0.3)
+        }
+
+        function test_face_gradient_data() {
+            return [
+                { tag: "at rest", state: "rest", top: "#000000", bottom: "#333333" },
+                { tag: "hovered", state: "hover", top: "#161616", bottom: "#333333" },
+                { tag: "pressed", state: "press", top: "#0e0e0e", bottom: "#303030" }
+            ]
+        }
+
+        function test_face_gradient(data) {
+            const button = createTemporaryObject(bubble, root)
+            const face = button.background.children[0]
+            if (data.state !== "rest")
+                mouseMove(button, 10, 10)
+            if (data.state === "press")
+                mousePress(button, 10, 10)
+            compare(String(face.gradient.stops[0].color), data.top)
+            compare(String(face.gradient.stops[1].color), data.bottom)
+            if (data.state === "press")
+                mouseRelease(button, 10, 10)
+        }
+
+        function test_bar_packs_buttons() {
+            const packed = createTemporaryObject(bar, root)
+            waitForItemPolished(packed.children[0].children[0])
+            compare(packed.width, 317)
+            compare(packed.height, 52)
+            const frame = packed.children[0]
+            compare(frame.width, 319)
+            compare(frame.height, 54)
+            const row = frame.children[0]
+            compare(row.children.length, 6)
+            compare(row.children[1].x - row.children[0].x, 53)
+        }
+    }
+}
