@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Which file names from the other side of the wire we accept.
+namespace kivo::networking {
+
+// A bare "<base>-<major>.<minor>.logdata": no folder part, no drive, no
+// control characters, a version of two numbers 0 to 255.
+bool IsBareChangelogFileName(const std::string& name);
+
+// A relative name inside a show folder: '/'-separated, no empty, "." or ".."
+// part, no leading '/', no '\\' or ':', no control characters. Change-log
+// names must be bare.
+bool IsSafeShowFileName(const std::string& name);
+
+// The absolute path of `name` inside `folder`, or nothing when the name is
+// not safe or the path, once symbolic links are followed, leaves the folder.
+// The folder must exist; missing subfolders are fine.
+std::optional<std::filesystem::path> ResolveInsideFolder(const std::filesystem::path& folder, const std::string& name);
+
+} // namespace kivo::networking

@@ -1,0 +1,170 @@
+#include "http_exchange.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace kivo::networking {
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+struct Channel
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> chunks;
+    bool done = false;
+    std::atomic<bool> abort{false};
+    HttpResponse response;
+};
+
+bool IsLoopbackHost(const QUrl& url)
+{
+    const QString host = url.host();
+    if (host.compare("localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
+{
+    QEventLoop loop;
+    QNetworkAccessManager manager;
+    // The credential must not travel to a proxy for a local service.
+    if (IsLoopbackHost(request.url))
+        manager.setProxy(QNetworkProxy::NoProxy);
+
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setTransferTimeout(request.inactivityTimeoutMs);
+    for (const auto& header : request.headers)
+        networkRequest.setRawHeader(header.first, header.second);
+    if (!request.contentType.isEmpty())
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+
+    QNetworkReply* reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
+    bool tooLarge = false;
+    bool aborted = false;
+    bool timedOut = false;
+    qint64 received = 0;
+
+    auto take = [&] {
+        const QByteArray data = reply->readAll();
+        if (data.isEmpty() || tooLarge)
+            return;
+        received += data.size();
+        if (request.maxBodyBytes > 0 && received > request.maxBodyBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        if (streaming) {
+            std::lock_guard<std::mutex> lock(channel.mutex);
+            channel.chunks.push_back(data);
+            channel.changed.notify_all();
+        } else {
+            channel.response.body += data;
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+        take();
+        loop.quit();
+    });
+
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (channel.abort && !aborted && reply->isRunning()) {
+            aborted = true;
+            reply->abort();
+        }
+    });
+    poll.start(kPollMs);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        if (reply->isRunning()) {
+            timedOut = true;
+            reply->abort();
+        }
+    });
+    if (request.totalTimeoutMs > 0)
+        deadline.start(request.totalTimeoutMs);
+
+    if (reply->isRunning())
+        loop.exec();
+
+    HttpResponse& response = channel.response;
+    response.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.errorText = reply->errorString();
+    if (tooLarge)
+        response.outcome = HttpResponse::Outcome::TooLarge;
+    else if (aborted)
+        response.outcome = HttpResponse::Outcome::Aborted;
+    else if (timedOut || reply->error() == QNetworkReply::OperationCanceledError
+             || reply->error() == QNetworkReply::TimeoutError)
+        response.outcome = HttpResponse::Outcome::TimedOut; // the transfer timeout cancels the reply
+    else if (response.httpStatus > 0)
+        response.outcome = HttpResponse::Outcome::Answered;
+    else
+        response.outcome = HttpResponse::Outcome::NetworkError;
+    delete reply;
+}
+
+} // namespace
+
+HttpResponse HttpExchange::Run(const HttpRequest& request, const Sink& sink, const std::function<bool()>& cancelled)
+{
+    if (!QCoreApplication::instance()) {
+        HttpResponse response;
+        response.errorText = "The network needs a running application object.";
+        return response;
+    }
+    Channel channel;
+    const bool streaming = static_cast<bool>(sink);
+    std::thread worker([&] {
+        Exchange(request, streaming, channel);
+        std::lock_guard<std::mutex> lock(channel.mutex);
+        channel.done = true;
+        channel.changed.notify_all();
+    });
+
+    for (;;) {
+        std::deque<QByteArray> pending;
+        bool done = false;
+        {
+            std::unique_lock<std::mutex> lock(channel.mutex);
+            channel.changed.wait_for(lock, std::chrono::milliseconds(kPollMs),
+                                     [&] { return channel.done || !channel.chunks.empty(); });
+            pending.swap(channel.chunks);
+            done = channel.done;
+        }
+        for (const QByteArray& chunk : pending) {
+            if (!channel.abort && !sink(chunk))
+                channel.abort = true;
+        }
+        if (cancelled && !channel.abort && cancelled())
+            channel.abort = true;
+        if (done)
+            break;
+    }
+    worker.join();
+    return std::move(channel.response);
+}
+
+} // namespace kivo::networking

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace kivo::networking {
+
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray contentType;
+    QByteArray body;
+    int inactivityTimeoutMs = 15000;
+    int totalTimeoutMs = 0; // 0: no limit
+    qint64 maxBodyBytes = 4 * 1024 * 1024;
+};
+
+struct HttpResponse
+{
+    enum class Outcome { Answered, NetworkError, TimedOut, TooLarge, Aborted };
+
+    Outcome outcome = Outcome::NetworkError;
+    int httpStatus = 0;
+    QString errorText;
+    QByteArray body; // empty when the chunks went to a sink
+};
+
+// One HTTP exchange, synchronous for the caller. The request runs on a private
+// thread with its own event loop, so the calling thread processes no events;
+// chunks reach `sink` on the calling thread (returning false aborts), and
+// `cancelled` is polled there.
+class HttpExchange
+{
+public:
+    using Sink = std::function<bool(const QByteArray& chunk)>;
+
+    static HttpResponse Run(const HttpRequest& request, const Sink& sink = {},
+                            const std::function<bool()>& cancelled = {});
+};
+
+} // namespace kivo::networking

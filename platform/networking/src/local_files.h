@@ -1,0 +1,20 @@
+#pragma once
+
+#include "kivo_core/file_version.h"
+#include "kivo_networking_http/download_plan.h"
+
+#include <optional>
+#include <string>
+
+namespace kivo::networking {
+
+// The newest version among the folder's change-log files, if any.
+std::optional<cmn::FileVersion> NewestLocalChangelog(const std::string& showFolder);
+
+// Whether the folder holds the item's file with its size and SHA-256.
+bool LocalFileMatches(const std::string& showFolder, const DownloadPlanItem& item);
+
+// Lower-case hexadecimal SHA-256 of a file; empty when it cannot be read.
+std::string Sha256OfFile(const std::string& path);
+
+} // namespace kivo::networking

@@ -1,0 +1,197 @@
+#include "kivo_networking_http/show_download.h"
+
+#include "api_call.h"
+#include "http_exchange.h"
+#include "kivo_networking_http/file_name_rules.h"
+#include "kivo_networking_http/protocol.h"
+#include "service_address.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+namespace kivo_download {
+
+namespace {
+
+using kivo::networking::DownloadCallbacks;
+using kivo::networking::DownloadPlan;
+using kivo::networking::DownloadPlanItem;
+
+class Reporter
+{
+public:
+    explicit Reporter(const std::shared_ptr<DownloadCallbacks>& callbacks)
+        : callbacks_(callbacks)
+    {
+    }
+
+    void FileStatus(const std::string& text) const
+    {
+        if (callbacks_ && callbacks_->status)
+            callbacks_->status(text);
+    }
+    void Status(const std::string& text) const
+    {
+        if (callbacks_ && callbacks_->reportStatus)
+            callbacks_->reportStatus(text);
+    }
+    void Progress(const std::string& name, std::uint64_t received, std::uint64_t size) const
+    {
+        if (callbacks_ && callbacks_->progress)
+            callbacks_->progress(name, received, size);
+    }
+    void Total(std::uint64_t total) const
+    {
+        if (callbacks_ && callbacks_->totalSize)
+            callbacks_->totalSize(static_cast<std::int32_t>(
+                std::min<std::uint64_t>(total, std::numeric_limits<std::int32_t>::max())));
+    }
+
+private:
+    std::shared_ptr<DownloadCallbacks> callbacks_;
+};
+
+bool IsCancelled(std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load();
+}
+
+// Every name is checked before anything is written.
+std::vector<std::filesystem::path> ResolveTargets(const DownloadPlan& plan, const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> targets;
+    for (const DownloadPlanItem& item : plan.items) {
+        const bool isLog = item.fileType == kivo::networking::protocol::kFileTypeLog;
+        const bool nameOk = isLog ? kivo::networking::IsBareChangelogFileName(item.fileName)
+                                  : kivo::networking::IsSafeShowFileName(item.fileName);
+        const auto target = nameOk ? kivo::networking::ResolveInsideFolder(folder, item.fileName) : std::nullopt;
+        if (!target)
+            throw DownloadException("The web service named a file outside the show folder (\""
+                                    + item.fileName.substr(0, 200) + "\"); nothing was downloaded.");
+        targets.push_back(*target);
+    }
+    return targets;
+}
+
+enum class FileOutcome { Done, Cancelled };
+
+FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::path& target,
+                        const kivo::networking::HttpRequest& baseRequest,
+                        const kivo::networking::ServiceAddress& address, const Reporter& reporter,
+                        std::atomic<bool>* cancel)
+{
+    const std::filesystem::path parent = target.parent_path();
+    if (!QDir().mkpath(QString::fromStdString(parent.string())))
+        throw DownloadException("Cannot create the folder for \"" + item.fileName + "\".");
+
+    QSaveFile file(QString::fromStdString(target.string()));
+    if (!file.open(QIODevice::WriteOnly))
+        throw DownloadException("Cannot write \"" + item.fileName + "\": " + file.errorString().toStdString() + ".");
+    // Show files hold key data and the director token: keep them to the user.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::uint64_t received = 0;
+    bool writeFailed = false;
+    kivo::networking::HttpRequest request = baseRequest;
+    QUrlQuery query;
+    query.addQueryItem("name", QString::fromStdString(item.fileName));
+    request.url.setQuery(query);
+    request.maxBodyBytes = static_cast<qint64>(item.size) + 1;
+    request.totalTimeoutMs = 0;
+
+    const auto response = kivo::networking::HttpExchange::Run(
+        request,
+        [&](const QByteArray& chunk) {
+            if (file.write(chunk) != chunk.size()) {
+                writeFailed = true;
+                return false;
+            }
+            hash.addData(chunk);
+            received += static_cast<std::uint64_t>(chunk.size());
+            reporter.Progress(item.fileName, received, item.size);
+            return !IsCancelled(cancel);
+        },
+        [cancel] { return IsCancelled(cancel); });
+
+    if (IsCancelled(cancel)) {
+        file.cancelWriting();
+        return FileOutcome::Cancelled;
+    }
+    const std::string name = "\"" + item.fileName + "\"";
+    if (writeFailed) {
+        file.cancelWriting();
+        throw DownloadException("Cannot write " + name + ": " + file.errorString().toStdString() + ".");
+    }
+    using Outcome = kivo::networking::HttpResponse::Outcome;
+    if (response.outcome != Outcome::Answered || response.httpStatus != 200) {
+        file.cancelWriting();
+        if (response.outcome == Outcome::TooLarge)
+            throw DownloadException("The web service sent more data for " + name + " than listed.");
+        if (response.outcome == Outcome::Answered) {
+            const auto failure = kivo::networking::FailureOf(response, address);
+            throw DownloadException("Downloading " + name + " failed: " + failure.GetDisplayMessage());
+        }
+        throw DownloadException("Downloading " + name + " failed: the web service could not be reached or did "
+                                "not answer in time.");
+    }
+    if (received != item.size || hash.result().toHex().toStdString() != item.sha256) {
+        file.cancelWriting();
+        throw DownloadException("The download of " + name + " arrived incomplete or damaged; the file was not changed.");
+    }
+    if (!file.commit())
+        throw DownloadException("Cannot write " + name + ": " + file.errorString().toStdString() + ".");
+    return FileOutcome::Done;
+}
+
+} // namespace
+
+ShowInfo PerformShowDownload(const std::string& credential,
+                             const std::shared_ptr<kivo::networking::DownloadCallbacks>& callbacks,
+                             std::atomic<bool>* cancel, const std::string& baseUrl, int productType,
+                             const kivo::networking::DownloadPlan& plan)
+{
+    const Reporter reporter(callbacks);
+    ShowInfo show;
+    show.showName = plan.showName;
+    show.customerName = plan.customerName;
+    show.credential = credential;
+    if (plan.showFolder.empty())
+        throw DownloadException("The download plan names no show folder.");
+    const std::filesystem::path folder = plan.showFolder;
+    if (!QDir().mkpath(QString::fromStdString(folder.string())))
+        throw DownloadException("Cannot create the show folder.");
+    const std::vector<std::filesystem::path> targets = ResolveTargets(plan, folder);
+
+    const kivo::networking::ServiceAddress address(baseUrl);
+    const kivo::networking::ApiCall call{address, credential, productType};
+    QString problem;
+    const auto request = call.Prepare(kivo::networking::protocol::kShowFilePath, {}, problem);
+    if (!request)
+        throw DownloadException(problem.toStdString());
+
+    std::uint64_t total = 0;
+    for (const DownloadPlanItem& item : plan.items)
+        total += item.size;
+    reporter.Total(total);
+    reporter.Status("Downloading show files...");
+
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+        if (IsCancelled(cancel))
+            break;
+        const DownloadPlanItem& item = plan.items[i];
+        reporter.FileStatus("Downloading " + item.fileName + " (" + std::to_string(i + 1) + " of "
+                            + std::to_string(plan.items.size()) + ")");
+        if (DownloadOne(item, targets[i], *request, address, reporter, cancel) == FileOutcome::Cancelled)
+            break;
+    }
+    reporter.Status(IsCancelled(cancel) ? "Download cancelled." : "Download complete.");
+    return show;
+}
+
+} // namespace kivo_download

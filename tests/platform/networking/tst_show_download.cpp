@@ -1,0 +1,227 @@
+#include "show_service_fixture.h"
+
+#include "kivo_networking_http/network_api_interface.h"
+#include "kivo_networking_http/show_download.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using kivo::networking::DownloadCallbacks;
+using kivo::networking::DownloadPlan;
+using kivo::networking::NetworkApiInterface;
+using kivo_download::DownloadException;
+using kivo_download::PerformShowDownload;
+
+namespace {
+
+struct Recorder
+{
+    std::vector<std::string> statuses;
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> progress;
+    std::int32_t total = -1;
+    std::vector<std::string> errors;
+
+    std::shared_ptr<DownloadCallbacks> Callbacks(std::function<void(const std::string&)> onProgress = {})
+    {
+        auto callbacks = std::make_shared<DownloadCallbacks>();
+        callbacks->status = [this](const std::string& s) { statuses.push_back(s); };
+        callbacks->reportStatus = [this](const std::string& s) { statuses.push_back(s); };
+        callbacks->progress = [this, onProgress](const std::string& name, std::uint64_t received, std::uint64_t size) {
+            progress[name] = {received, size};
+            if (onProgress)
+                onProgress(name);
+        };
+        callbacks->totalSize = [this](std::int32_t bytes) { total = bytes; };
+        callbacks->error = [this](const std::string& e) { errors.push_back(e); };
+        return callbacks;
+    }
+};
+
+QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList FilesUnder(const QString& folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestShowDownload : public QObject
+{
+    Q_OBJECT
+
+private:
+    ShowServiceFixture fixture_;
+
+    DownloadPlan PlanFor(const QString& folder) const
+    {
+        NetworkApiInterface client(fixture_.BaseUrl().toStdString());
+        client.SetCredential(ShowServiceFixture::kCredential, 2);
+        const auto files = client.GetAllShowFiles();
+        if (!files.HasData())
+            return {};
+        return NetworkApiInterface::ValidateDownloadPlan(NetworkApiInterface::GetDownloadPlan(files.GetData()),
+                                                         folder.toStdString());
+    }
+
+    ShowInfo Download(const DownloadPlan& plan, Recorder& recorder, std::atomic<bool>* cancel = nullptr,
+                      std::function<void(const std::string&)> onProgress = {})
+    {
+        return PerformShowDownload(ShowServiceFixture::kCredential, recorder.Callbacks(std::move(onProgress)), cancel,
+                                   fixture_.BaseUrl().toStdString(), 2, plan);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString problem = fixture_.Start();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void downloads_every_missing_file_with_progress()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("show");
+        const DownloadPlan plan = PlanFor(folder);
+        QCOMPARE(plan.size(), std::size_t(4));
+
+        Recorder recorder;
+        const ShowInfo show = Download(plan, recorder);
+        QCOMPARE(show.showName, std::string("Demo Show"));
+        QCOMPARE(show.customerName, std::string("Demo Theatre"));
+        QCOMPARE(show.credential, std::string(ShowServiceFixture::kCredential));
+
+        QCOMPARE(FilesUnder(folder),
+                 QStringList({"Demo-1.1.logdata", "show.json", "show.keydata", "stems/click.wav"}));
+        QCOMPARE(Read(folder + "/stems/click.wav"), Read(fixture_.FilesFolder() + "/stems/click.wav"));
+        QCOMPARE(Read(folder + "/Demo-1.1.logdata"), ShowServiceFixture::LogJson(1, 1));
+        struct stat info {};
+        QCOMPARE(::stat((folder + "/show.keydata").toLocal8Bit().constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+
+        std::uint64_t sum = 0;
+        for (const auto& item : plan)
+            sum += item.size;
+        QCOMPARE(recorder.total, std::int32_t(sum));
+        QCOMPARE(recorder.progress.at("stems/click.wav"), std::make_pair(std::uint64_t(300000), std::uint64_t(300000)));
+        QCOMPARE(recorder.statuses.back(), std::string("Download complete."));
+        QVERIFY(recorder.errors.empty());
+
+        QVERIFY(PlanFor(folder).empty());
+    }
+
+    void cancel_stops_and_keeps_what_is_whole()
+    {
+        QTemporaryDir folder;
+        const DownloadPlan plan = PlanFor(folder.path());
+        std::atomic<bool> cancel{false};
+        Recorder recorder;
+        Download(plan, recorder, &cancel, [&](const std::string& name) {
+            if (name == "stems/click.wav")
+                cancel = true;
+        });
+        QCOMPARE(FilesUnder(folder.path()), QStringList({"show.json", "show.keydata"}));
+        QCOMPARE(recorder.statuses.back(), std::string("Download cancelled."));
+
+        std::atomic<bool> cancelledBefore{true};
+        Download(plan, recorder, &cancelledBefore);
+        QCOMPARE(FilesUnder(folder.path()), QStringList({"show.json", "show.keydata"}));
+    }
+
+    void file_changed_on_the_service_is_refused_and_the_old_one_kept()
+    {
+        QTemporaryDir folder;
+        QFile old(folder.filePath("show.json"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("{\"old\": true}");
+        old.close();
+        const DownloadPlan plan = PlanFor(folder.path());
+        fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show!"})");
+        Recorder recorder;
+        try {
+            Download(plan, recorder);
+            QFAIL("no error");
+        } catch (const DownloadException& error) {
+            QVERIFY2(QString(error.what()).contains("show.json"), error.what());
+        }
+        fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show"})");
+        QCOMPARE(Read(folder.filePath("show.json")), QByteArray("{\"old\": true}"));
+        QCOMPARE(FilesUnder(folder.path()), QStringList({"show.json"}));
+    }
+
+    void unsafe_names_write_nothing_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("climbs out") << "FILE" << "../x.txt";
+        QTest::newRow("climbs out of a subfolder") << "FILE" << "stems/../../x.txt";
+        QTest::newRow("absolute") << "FILE" << "/tmp/kivo-absolute-x.txt";
+        QTest::newRow("log climbs out") << "LOG" << "../x-1.0.logdata";
+        QTest::newRow("log in a subfolder") << "LOG" << "sub/x-1.0.logdata";
+        QTest::newRow("log not named by version") << "LOG" << "x.logdata";
+    }
+
+    void unsafe_names_write_nothing()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QTemporaryDir root;
+        const QString folder = root.filePath("show");
+        QDir().mkpath(folder);
+        DownloadPlan plan = PlanFor(folder);
+        plan.items.push_back({type.toStdString(), name.toStdString(), 10, std::string(64, 'a'), 1, 0});
+        Recorder recorder;
+        QVERIFY_THROWS_EXCEPTION(DownloadException, Download(plan, recorder));
+        QCOMPARE(FilesUnder(root.path()), QStringList());
+        QVERIFY(!QFile::exists("/tmp/kivo-absolute-x.txt"));
+    }
+
+    void service_not_running_fails_in_bounded_time()
+    {
+        QTemporaryDir folder;
+        DownloadPlan plan = PlanFor(folder.path());
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            port = probe.serverPort();
+        }
+        Recorder recorder;
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            PerformShowDownload(ShowServiceFixture::kCredential, recorder.Callbacks(), nullptr,
+                                QString("http://127.0.0.1:%1/").arg(port).toStdString(), 2, plan);
+            QFAIL("no error");
+        } catch (const DownloadException& error) {
+            QVERIFY(std::string(error.what()).find(ShowServiceFixture::kCredential) == std::string::npos);
+        }
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(FilesUnder(folder.path()), QStringList());
+    }
+
+    void plan_without_folder_is_refused()
+    {
+        Recorder recorder;
+        QVERIFY_THROWS_EXCEPTION(DownloadException, Download(DownloadPlan{}, recorder));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShowDownload)
+#include "tst_show_download.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "kivo_security/key_data.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A show_service process on 127.0.0.1 at a free port over a temporary root
+// with one show "demo" (its files, key data and two change logs).
+class ShowServiceFixture
+{
+public:
+    static constexpr const char* kCredential = "demo-credential-7Hq2";
+    static constexpr const char* kDirector = "director-token-for-demo";
+
+    ShowServiceFixture();
+    ~ShowServiceFixture();
+
+    // Starts the process and waits (bounded) for the address it prints.
+    // Returns "" or the reason it failed.
+    QString Start(const QStringList& extraArguments = {});
+    void Stop();
+
+    QString BaseUrl() const { return baseUrl_; }
+    QString ShowFolder() const;
+    QString FilesFolder() const;
+    QString LogsFolder() const;
+    const kivo_sec::KeyData& Keys() const { return keys_; }
+
+    void WriteFile(const QString& relativeName, const QByteArray& bytes) const;
+    void WriteLog(const QString& name, const QByteArray& json) const;
+    static QByteArray LogJson(int major, int minor);
+
+    static QString ServicePath();
+
+private:
+    QTemporaryDir root_;
+    kivo_sec::KeyData keys_;
+    std::unique_ptr<QProcess> process_;
+    QString baseUrl_;
+};

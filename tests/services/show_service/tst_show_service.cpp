@@ -1,0 +1,201 @@
+#include "show_service_fixture.h"
+
+#include "kivo_security/key_data_file.h"
+#include "kivo_security/transfer_keys.h"
+#include "kivo_security/two_fish_cipher_stream.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+} // namespace
+
+class TestShowService : public QObject
+{
+    Q_OBJECT
+
+private:
+    ShowServiceFixture fixture_;
+    QNetworkAccessManager manager_;
+
+    Answer Call(const QByteArray& method, const QString& path, const QByteArray& credential,
+                const QList<QPair<QByteArray, QByteArray>>& headers = {}, const QByteArray& body = {})
+    {
+        QNetworkRequest request(QUrl(fixture_.BaseUrl() + path));
+        if (!credential.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + credential);
+        for (const auto& header : headers)
+            request.setRawHeader(header.first, header.second);
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setTransferTimeout(10000);
+        QNetworkReply* reply = manager_.sendCustomRequest(request, method, body);
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        loop.exec();
+        Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+        delete reply;
+        return answer;
+    }
+
+    Answer Get(const QString& path, const QByteArray& credential = ShowServiceFixture::kCredential)
+    {
+        return Call("GET", path, credential);
+    }
+
+    QByteArray Upload(int major, int minor, const QString& name, const QByteArray& director, const QByteArray& data)
+    {
+        return QJsonDocument(QJsonObject{{"major", major},
+                                         {"minor", minor},
+                                         {"name", name},
+                                         {"director", QString(director.toBase64())},
+                                         {"data", QString(data.toBase64())}})
+            .toJson();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        manager_.setProxy(QNetworkProxy::NoProxy);
+        const QString problem = fixture_.Start();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void file_list_holds_show_files_and_the_newest_log()
+    {
+        const Answer answer = Get("api/v1/show/files");
+        QCOMPARE(answer.status, 200);
+        const QJsonObject json = answer.json();
+        QCOMPARE(json["show"].toObject()["name"].toString(), QString("Demo Show"));
+        QCOMPARE(json["show"].toObject()["customer"].toString(), QString("Demo Theatre"));
+        QStringList names;
+        for (const QJsonValue& file : json["files"].toArray())
+            names << file.toObject()["type"].toString() + ":" + file.toObject()["name"].toString();
+        names.sort();
+        QCOMPARE(names, QStringList({"FILE:show.json", "FILE:show.keydata", "FILE:stems/click.wav",
+                                     "LOG:Demo-1.1.logdata"}));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("credential");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no credential") << "api/v1/show/files" << QByteArray() << 401;
+        QTest::newRow("wrong credential") << "api/v1/logs" << QByteArray("guess") << 401;
+        QTest::newRow("service.json is not served") << "api/v1/show/file?name=../service.json"
+                                                    << QByteArray(ShowServiceFixture::kCredential) << 400;
+        QTest::newRow("absolute name") << "api/v1/show/file?name=/etc/passwd"
+                                       << QByteArray(ShowServiceFixture::kCredential) << 400;
+        QTest::newRow("encoded climb") << "api/v1/show/file?name=stems%2F..%2F..%2Fservice.json"
+                                       << QByteArray(ShowServiceFixture::kCredential) << 400;
+        QTest::newRow("missing file") << "api/v1/show/file?name=absent.png"
+                                      << QByteArray(ShowServiceFixture::kCredential) << 404;
+        QTest::newRow("version not a number") << "api/v1/logs/link?major=one&minor=0"
+                                              << QByteArray(ShowServiceFixture::kCredential) << 400;
+        QTest::newRow("version out of range") << "api/v1/logs/link?major=256&minor=0"
+                                              << QByteArray(ShowServiceFixture::kCredential) << 400;
+        QTest::newRow("unknown version") << "api/v1/logs/link?major=9&minor=9"
+                                         << QByteArray(ShowServiceFixture::kCredential) << 404;
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, credential);
+        QFETCH(int, status);
+        const Answer answer = Get(path, credential);
+        QCOMPARE(answer.status, status);
+        QVERIFY(!answer.json()["error"].toString().isEmpty());
+    }
+
+    void bad_product_type_is_a_bad_request()
+    {
+        const Answer answer = Call("GET", "api/v1/logs", ShowServiceFixture::kCredential,
+                                   {{"X-Kivo-Product-Type", "-3"}});
+        QCOMPARE(answer.status, 400);
+    }
+
+    void show_file_bytes()
+    {
+        const Answer answer = Get("api/v1/show/file?name=stems/click.wav");
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body, QByteArray(300000, 'w'));
+    }
+
+    void link_token_is_good_for_one_enciphered_download()
+    {
+        const Answer link = Get("api/v1/logs/link?major=1&minor=0");
+        QCOMPARE(link.status, 200);
+        QCOMPARE(link.json()["file"].toString(), QString("Demo-1.0.logdata"));
+        const QByteArray token = link.json()["token"].toString().toLatin1();
+        const QByteArray key = QByteArray::fromHex(link.json()["key"].toString().toLatin1());
+
+        const QString path = link.json()["link"].toString();
+        const Answer first = Call("GET", path, {}, {{"X-Kivo-Download-Token", token}});
+        QCOMPARE(first.status, 200);
+        const auto keys = kivo_sec::DeriveTransferKeys(fixture_.Keys(), kivo_sec::DataVector(key.begin(), key.end()),
+                                                       "KVDL1");
+        QCOMPARE(QByteArray::fromStdString(kivo_sec::TwoFishCipherStream::Decode(first.body.toStdString(), keys, "x")),
+                 ShowServiceFixture::LogJson(1, 0));
+
+        QCOMPARE(Call("GET", path, {}, {{"X-Kivo-Download-Token", token}}).status, 404);
+        QCOMPARE(Call("GET", path, {}, {{"X-Kivo-Download-Token", "00ff"}}).status, 404);
+    }
+
+    void upload_checks_director_and_refuses_existing_versions()
+    {
+        const QByteArray data = ShowServiceFixture::LogJson(7, 0);
+        const QByteArray director = ShowServiceFixture::kDirector;
+        auto post = [&](const QByteArray& body) {
+            return Call("POST", "api/v1/logs", ShowServiceFixture::kCredential, {}, body);
+        };
+        QCOMPARE(post("{not json").status, 400);
+        QCOMPARE(post(Upload(7, 0, "Demo-7.1.logdata", director, data)).status, 400);
+        QCOMPARE(post(Upload(300, 0, "Demo-300.0.logdata", director, data)).status, 400);
+        QCOMPARE(post(Upload(7, 0, "../Demo-7.0.logdata", director, data)).status, 400);
+        QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", director, "not a log")).status, 400);
+        QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", "wrong director", data)).status, 401);
+        QVERIFY(!QFile::exists(fixture_.LogsFolder() + "/Demo-7.0.logdata"));
+
+        const Answer stored = post(Upload(7, 0, "Demo-7.0.logdata", director, data));
+        QCOMPARE(stored.status, 201);
+        QCOMPARE(stored.json()["major"].toInt(), 7);
+        QFile file(fixture_.LogsFolder() + "/Demo-7.0.logdata");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), data);
+
+        QCOMPARE(post(Upload(7, 0, "Other-7.0.logdata", director, ShowServiceFixture::LogJson(7, 0))).status, 409);
+        QCOMPARE(Get("api/v1/logs/latest").json()["major"].toInt(), 7);
+    }
+
+    void non_loopback_address_needs_tls()
+    {
+        QProcess process;
+        process.start(ShowServiceFixture::ServicePath(), {"--root", fixture_.ShowFolder(), "--listen", "0.0.0.0"});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("--tls-cert"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShowService)
+#include "tst_show_service.moc"
