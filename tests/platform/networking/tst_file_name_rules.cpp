@@ -1,0 +1,70 @@
+#include "kivo_networking_http/file_name_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivo::networking;
+
+class TestFileNameRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("bareLog");
+        QTest::addColumn<bool>("showFile");
+        QTest::newRow("log") << "Show-1.12.logdata" << true << true;
+        QTest::newRow("log with blanks and dashes") << "My Show - Act 2-3.0.logdata" << true << true;
+        QTest::newRow("log version past 255") << "Show-256.0.logdata" << false << false;
+        QTest::newRow("log without version") << "Show.logdata" << false << false;
+        QTest::newRow("log climbing") << "../Show-1.0.logdata" << false << false;
+        QTest::newRow("log in a folder") << "a/Show-1.0.logdata" << false << false;
+        QTest::newRow("log with a drive") << "C:Show-1.0.logdata" << false << false;
+        QTest::newRow("log with a backslash") << "..\\Show-1.0.logdata" << false << false;
+        QTest::newRow("hidden log") << ".Show-1.0.logdata" << false << false;
+        QTest::newRow("plain file") << "show.json" << false << true;
+        QTest::newRow("nested file") << "stems/1/piano.wav" << false << true;
+        QTest::newRow("dot part") << "stems/./piano.wav" << false << false;
+        QTest::newRow("climbing file") << "stems/../../x" << false << false;
+        QTest::newRow("absolute file") << "/etc/passwd" << false << false;
+        QTest::newRow("empty part") << "stems//piano.wav" << false << false;
+        QTest::newRow("trailing slash") << "stems/" << false << false;
+        QTest::newRow("control character") << "a\nb" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+    }
+
+    void names()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, bareLog);
+        QFETCH(bool, showFile);
+        QCOMPARE(IsBareChangelogFileName(name.toStdString()), bareLog);
+        QCOMPARE(IsSafeShowFileName(name.toStdString()), showFile);
+    }
+
+    void resolution_stays_inside_through_links()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("show");
+        QVERIFY(QDir().mkpath(folder + "/stems"));
+        QVERIFY(QDir().mkpath(root.filePath("outside")));
+        QVERIFY(QFile::link(root.filePath("outside"), folder + "/escape"));
+        QVERIFY(QFile::link(folder + "/stems", folder + "/alias"));
+
+        const auto inside = ResolveInsideFolder(folder.toStdString(), "stems/new/piano.wav");
+        QVERIFY(inside.has_value());
+        QCOMPARE(QString::fromStdString(inside->string()),
+                 QDir(folder).canonicalPath() + "/stems/new/piano.wav");
+        QVERIFY(ResolveInsideFolder(folder.toStdString(), "alias/piano.wav").has_value());
+        QVERIFY(!ResolveInsideFolder(folder.toStdString(), "escape/piano.wav").has_value());
+        QVERIFY(!ResolveInsideFolder(folder.toStdString(), "../outside/x").has_value());
+        QVERIFY(!ResolveInsideFolder(root.filePath("missing").toStdString(), "x").has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileNameRules)
+#include "tst_file_name_rules.moc"
