@@ -22,11 +22,10 @@ struct Registry {
     std::map<std::string, std::vector<std::shared_ptr<Entry>>> byName;
 };
 
-// Never destroyed: controllers may remove their callbacks during exit.
 Registry& TheRegistry()
 {
-    static Registry* registry = new Registry;
-    return *registry;
+    static Registry registry;
+    return registry;
 }
 
 template <class Predicate>

@@ -7,11 +7,10 @@
 namespace notify {
 namespace bus_detail {
 
-// Never destroyed: observers and publishers may still act during exit.
 ObserverRegistry& ObserverRegistry::Instance()
 {
-    static ObserverRegistry* registry = new ObserverRegistry;
-    return *registry;
+    static ObserverRegistry registry;
+    return registry;
 }
 
 void ObserverRegistry::Add(PlayerEventKind kind, const std::shared_ptr<EventObserver::State>& state)

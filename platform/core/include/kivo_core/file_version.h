@@ -15,7 +15,7 @@ namespace cmn {
 class FileVersion {
 public:
     FileVersion() = default;
-    FileVersion(std::uint8_t majorNumber, std::uint8_t minorNumber) : major{majorNumber}, minor{minorNumber} {}
+    FileVersion(std::uint8_t majorNumber, std::uint8_t minorNumber) : major(majorNumber), minor(minorNumber) {}
 
     // "<major>.<minor>", each decimal digits only, 0 to 255; anything else
     // (empty parts, signs, blanks, letters, 256) is not a version.

@@ -10,7 +10,7 @@ namespace cmn {
 class KIVOVersion {
 public:
     KIVOVersion() = default;
-    KIVOVersion(std::uint16_t majorNumber, std::uint16_t minorNumber) : major{majorNumber}, minor{minorNumber} {}
+    KIVOVersion(std::uint16_t majorNumber, std::uint16_t minorNumber) : major(majorNumber), minor(minorNumber) {}
 
     std::uint16_t GetMajor() const { return major; }
     std::uint16_t GetMinor() const { return minor; }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace kivo::player {
+
+// Fills interleaved stereo frames.
+using RenderFunction = std::function<void(float* frames, unsigned count, unsigned sampleRate)>;
+
+// Where the engine's audio goes.
+class AudioOutput
+{
+public:
+    virtual ~AudioOutput() = default;
+    // Opens the device (empty: the default one) and starts pulling audio.
+    // Returns false when there is no such device or no audio system.
+    virtual bool Start(const std::string& deviceUid, RenderFunction render) = 0;
+    virtual void Stop() = 0;
+    virtual std::string Name() const = 0;
+};
+
+// No device: audio is pulled at the pace of the steady clock (so levels and
+// the render cost stay real), or not at all.
+class NullAudioOutput : public AudioOutput
+{
+public:
+    explicit NullAudioOutput(bool pull = true, unsigned sampleRate = 48000, unsigned frames = 480);
+    ~NullAudioOutput() override;
+    bool Start(const std::string& deviceUid, RenderFunction render) override;
+    void Stop() override;
+    std::string Name() const override { return "null"; }
+
+private:
+    bool pull_;
+    unsigned sampleRate_;
+    unsigned frames_;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+// The machine's audio system.
+std::unique_ptr<AudioOutput> MakeSystemAudioOutput();
+
+} // namespace kivo::player

@@ -1,0 +1,233 @@
+#pragma once
+
+#include "kivo_player_core/audio_output.h"
+#include "kivo_player_core/clock.h"
+#include "kivo_player_core/show_data.h"
+#include "kivo_player_core/song_plan.h"
+#include "kivo_player_core/song_timing.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kivo::player {
+
+class AudioRenderer;
+struct SongStems;
+
+// The playback engine: one thread keeps the position on a clock, applies the
+// song plans as it plays and reports what happens through the hooks, always
+// from its own thread and never while its lock is held. Every operation is
+// safe from any thread, including from inside a hook.
+class Engine
+{
+public:
+    // Event kinds, numbered like the player's event table (0..21).
+    enum Kind : int {
+        Started = 0, Stopped, Paused, Fading, FlowControl, Key, Tempo, Meter, Transposition, TempoScaleText,
+        BarBeat, Marker, Page, Playhead, SongTitle, SongLoaded, MidiLearned, MidiCancelled, MidiActivity,
+        VampOn, VampOff, Level
+    };
+
+    struct Hooks
+    {
+        std::function<void(int kind, int value, const std::string& text)> publish;
+        std::function<void(size_t songIndex, size_t cue)> oscCue;
+        std::function<std::string(int sharpsFlats, int mode)> keyName;
+    };
+
+    struct TrackState
+    {
+        uint16_t id = 0;
+        bool muted = false;
+        bool soloed = false;
+        bool mutedByOtherSolo = false;
+        uint8_t volume = 100;
+        uint8_t pan = 64;
+        uint8_t program = 0;
+    };
+
+    Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plans, Hooks hooks,
+           std::shared_ptr<Clock> clock, std::unique_ptr<AudioOutput> audio);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Starts the thread and reports the first song (loaded, title, state).
+    void Start();
+    // Stops the thread after the hooks in flight; idempotent.
+    void Shutdown();
+
+    // --- transport
+    void Play();
+    void Pause(bool fadeCompleted);
+    void Continue();
+    void Stop();
+    void FlowControlExit();
+    bool NextSong();
+    bool PrevSong();
+    void LoadSong(size_t index, std::optional<uint32_t> tick = std::nullopt);
+    void Seek(uint32_t tick);
+    bool IsPlaying() const;
+    bool IsPaused() const;
+    bool IsFaded() const;
+    bool IsStopped() const;
+    uint32_t TickIndex() const;
+    size_t SongIndex() const;
+
+    // --- fades; done runs on the engine thread when the fade ends
+    void Fade(std::function<void()> done, float seconds);
+    void FadeTo(std::function<void()> done, float seconds, float targetGain);
+    void CancelFade();
+
+    // --- musical settings
+    void SetTempoScale(double factor);
+    double GetTempoScale() const;
+    void SetTransposition(int semitones);
+    int GetTransposition() const;
+    void UpdateOnce();
+    void SetPlans(std::vector<SongPlan> plans);
+    uint8_t Attacca(size_t songIndex) const;
+    void SetAttacca(size_t songIndex, uint8_t state);
+    std::shared_ptr<const SongTiming> Timing(size_t songIndex) const;
+    const ShowData& Show() const { return show_; }
+
+    // --- audio
+    void SetVolume(double linear);
+    double Volume() const;
+    void SetOutputDevice(const std::string& uid);
+    std::string OutputDevice() const;
+    std::vector<TrackState> Tracks() const;
+    bool UpdateTrack(uint16_t id, const std::function<void(TrackState&)>& change);
+    void ResetMixer();
+    void SetClickVolume(uint8_t raw);
+    uint8_t ClickVolume() const;
+    bool AudioDeviceOpen() const { return deviceOpen_.load(); }
+    // Renders audio as the output device asks for it.
+    void Render(float* frames, unsigned count, unsigned sampleRate);
+
+    // --- for the owner
+    // Runs the task on the engine thread, outside the lock.
+    void Post(std::function<void()> task);
+    void PublishLater(int kind, int value, const std::string& text = std::string());
+    bool OnEngineThread() const { return std::this_thread::get_id() == threadId_.load(); }
+
+private:
+    enum class Transport { Stopped, Playing, Paused, FadedHalt };
+    enum class Hold { None, Caesura, Skip };
+    struct Trigger
+    {
+        uint32_t tick;
+        int order;
+        int type;
+        size_t index;
+    };
+    struct Event
+    {
+        int kind;
+        int value;
+        std::string text;
+    };
+    struct FadeState
+    {
+        bool active = false;
+        int64_t startNs = 0;
+        int64_t durationNs = 0;
+        float from = 1.0f;
+        float to = 0.0f;
+        bool haltAtEnd = false;
+        std::function<void()> done;
+    };
+    struct LoopState
+    {
+        int type = 0;
+        size_t index = 0;
+        int passes = 0;
+        bool exit = false;
+    };
+
+    void Run();
+    void RebuildTimingsLocked();
+    void BuildTriggersLocked();
+    void LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs);
+    uint32_t PositionLocked(int64_t now) const;
+    int64_t TimeOfTickLocked(uint32_t tick) const;
+    void AnchorLocked(uint32_t tick, int64_t now);
+    void AdvanceLocked(int64_t now);
+    bool HandleTriggerLocked(const Trigger& t, int64_t at);
+    void SongEndLocked(int64_t at);
+    void SeekLocked(uint32_t tick, int64_t now);
+    void StopLocked(int64_t now);
+    void PublishStateLocked(uint32_t tick);
+    void PublishBeatLocked(uint32_t tick);
+    void SetFlowLocked(const std::string& text, int value);
+    void ProcessFadeLocked(int64_t now);
+    int64_t NextDueLocked(int64_t now) const;
+    void QueueLocked(int kind, int value, const std::string& text = std::string());
+    void WakeLocked();
+    std::string TempoTextLocked(uint32_t tick) const;
+    int TranspositionAtLocked(uint32_t tick) const;
+    float FadeGainLocked(int64_t now) const;
+    int NextPlayableSongLocked(size_t from, int step) const;
+    void FillRenderSnapshotLocked();
+    std::shared_ptr<const SongStems> LoadStems(size_t index) const;
+
+    ShowData show_;
+    std::string showFolder_;
+    Hooks hooks_;
+    std::shared_ptr<Clock> clock_;
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<AudioRenderer> renderer_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::mutex lifeMutex_;
+    std::thread thread_;
+    std::atomic<std::thread::id> threadId_{};
+    bool started_ = false;
+    bool quit_ = false;
+    bool wake_ = false;
+    std::atomic<bool> deviceOpen_{false};
+
+    std::vector<SongPlan> plans_;
+    std::vector<std::shared_ptr<const SongTiming>> timings_;
+    std::vector<std::vector<TrackState>> tracks_;
+    std::vector<uint8_t> attacca_;
+    double tempoScale_ = 1.0;
+    int transposition_ = 0;
+    double volume_ = 1.0;
+    uint8_t clickVolume_ = 100;
+    std::string outputDevice_;
+
+    size_t song_ = 0;
+    std::vector<Trigger> triggers_;
+    size_t cursor_ = 0;
+    Transport transport_ = Transport::Stopped;
+    Hold hold_ = Hold::None;
+    size_t holdIndex_ = 0;
+    uint32_t position_ = 0; // while not advancing
+    uint32_t anchorTick_ = 0;
+    int64_t anchorNs_ = 0;
+    std::vector<LoopState> loops_;
+    bool faded_ = false;
+    float fadeGain_ = 1.0f;
+    FadeState fade_;
+    bool inPickup_ = false;
+    std::string flowText_;
+    int lastTransposition_ = 0;
+    int64_t lastPlayheadNs_ = 0;
+    int64_t lastLevelNs_ = 0;
+    int lastPage_ = -1;
+
+    uint64_t generation_ = 0;
+    std::vector<std::shared_ptr<const SongStems>> stems_;
+    std::vector<std::function<void()>> outbox_;
+};
+
+} // namespace kivo::player

@@ -1,0 +1,1068 @@
+#include "kivo_player_core/engine.h"
+
+#include "audio_renderer.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace kivo::player {
+
+namespace {
+
+constexpr int64_t throttleNs = 33'000'000; // playhead and level, about 30 a second
+constexpr int64_t fadeStepNs = 10'000'000;
+
+enum TriggerType {
+    TVampEnd, TRepeatEnd, TSkipEnd, TCut, TPickupClear, TPage, TKey, TMeter, TTempo, TTranspose, TBeat,
+    TMarker, TOsc, TVampStart, TRepeatStart, TSkipStart, TCaesura, TSongEnd
+};
+
+int OrderOf(int type)
+{
+    switch (type) {
+    case TVampEnd:
+    case TRepeatEnd:
+        return 0;
+    case TSkipEnd:
+        return 1;
+    case TCut:
+        return 2;
+    case TVampStart:
+    case TRepeatStart:
+    case TSkipStart:
+        return 20;
+    case TCaesura:
+        return 21;
+    case TSongEnd:
+        return 22;
+    default:
+        return 3 + type;
+    }
+}
+
+std::string NumberText(double v)
+{
+    char buffer[32];
+    if (std::fabs(v - std::round(v)) < 0.05)
+        std::snprintf(buffer, sizeof buffer, "%.0f", v);
+    else
+        std::snprintf(buffer, sizeof buffer, "%.1f", v);
+    return buffer;
+}
+
+} // namespace
+
+Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plans, Hooks hooks,
+               std::shared_ptr<Clock> clock, std::unique_ptr<AudioOutput> audio)
+    : show_(std::move(show))
+    , showFolder_(std::move(showFolder))
+    , hooks_(std::move(hooks))
+    , clock_(clock ? std::move(clock) : std::make_shared<SteadyClock>())
+    , audio_(std::move(audio))
+    , renderer_(std::make_unique<AudioRenderer>(clock_))
+    , plans_(std::move(plans))
+{
+    plans_.resize(show_.songs.size());
+    for (const SongData& s : show_.songs) {
+        std::vector<TrackState> tracks;
+        for (const TrackData& t : s.tracks)
+            tracks.push_back(TrackState{t.id, false, false, false, t.volume, t.pan, t.program});
+        tracks_.push_back(tracks);
+    }
+    stems_.resize(show_.songs.size());
+    clock_->Attach(&cv_, &mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
+    RebuildTimingsLocked();
+}
+
+Engine::~Engine()
+{
+    Shutdown();
+}
+
+void Engine::Start()
+{
+    std::lock_guard<std::mutex> life(lifeMutex_);
+    if (started_)
+        return;
+    started_ = true;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        LoadSongLocked(0, std::nullopt, false, clock_->NowNs());
+    }
+    if (audio_) {
+        const bool ok = audio_->Start(outputDevice_, [this](float* f, unsigned n, unsigned r) { Render(f, n, r); });
+        deviceOpen_ = ok && audio_->Name() != "null";
+        if (!ok) {
+            audio_ = std::make_unique<NullAudioOutput>(true);
+            audio_->Start(std::string(), [this](float* f, unsigned n, unsigned r) { Render(f, n, r); });
+        }
+    }
+    thread_ = std::thread([this] { Run(); });
+}
+
+void Engine::Shutdown()
+{
+    std::unique_lock<std::mutex> life(lifeMutex_);
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        quit_ = true;
+        fade_ = FadeState{};
+        WakeLocked();
+    }
+    if (thread_.joinable()) {
+        if (std::this_thread::get_id() == thread_.get_id())
+            return; // from inside a hook: the thread ends when the hook returns
+        thread_.join();
+    }
+    if (audio_)
+        audio_->Stop();
+}
+
+// ---------------------------------------------------------------- thread
+
+void Engine::Run()
+{
+    threadId_ = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_) {
+        const int64_t now = clock_->NowNs();
+        AdvanceLocked(now);
+        if (!outbox_.empty()) {
+            std::vector<std::function<void()>> out;
+            out.swap(outbox_);
+            lock.unlock();
+            for (auto& f : out) {
+                try {
+                    f();
+                } catch (const std::exception& e) {
+                    std::cerr << "Player callback failed: " << e.what() << std::endl;
+                }
+            }
+            lock.lock();
+            continue;
+        }
+        wake_ = false;
+        const int64_t due = NextDueLocked(now);
+        clock_->WaitUntil(lock, cv_, due, [this] { return quit_ || wake_; });
+    }
+}
+
+void Engine::WakeLocked()
+{
+    wake_ = true;
+    cv_.notify_all();
+}
+
+void Engine::QueueLocked(int kind, int value, const std::string& text)
+{
+    if (kind == Playhead)
+        lastPlayheadNs_ = clock_->NowNs();
+    outbox_.push_back([this, kind, value, text] {
+        if (hooks_.publish)
+            hooks_.publish(kind, value, text);
+    });
+    WakeLocked();
+}
+
+void Engine::PublishLater(int kind, int value, const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    QueueLocked(kind, value, text);
+}
+
+void Engine::Post(std::function<void()> task)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    outbox_.push_back(std::move(task));
+    WakeLocked();
+}
+
+int64_t Engine::NextDueLocked(int64_t now) const
+{
+    int64_t due = now + 1'000'000'000;
+    const bool advancing = transport_ == Transport::Playing && hold_ == Hold::None;
+    if (advancing) {
+        if (cursor_ < triggers_.size())
+            due = std::min(due, TimeOfTickLocked(triggers_[cursor_].tick));
+        due = std::min(due, lastPlayheadNs_ + throttleNs);
+    }
+    if (transport_ == Transport::Playing)
+        due = std::min(due, lastLevelNs_ + throttleNs);
+    if (fade_.active)
+        due = std::min(due, std::min(now + fadeStepNs, fade_.startNs + fade_.durationNs));
+    return std::max(due, now + 1);
+}
+
+// ---------------------------------------------------------------- position
+
+uint32_t Engine::PositionLocked(int64_t now) const
+{
+    if (transport_ != Transport::Playing || hold_ != Hold::None)
+        return position_;
+    const SongTiming& t = *timings_[song_];
+    const double seconds = t.SecondsAt(anchorTick_) + (now - anchorNs_) / 1e9;
+    return std::min(t.TickAt(seconds), t.Length());
+}
+
+int64_t Engine::TimeOfTickLocked(uint32_t tick) const
+{
+    const SongTiming& t = *timings_[song_];
+    return anchorNs_ + static_cast<int64_t>(std::llround((t.SecondsAt(tick) - t.SecondsAt(anchorTick_)) * 1e9));
+}
+
+void Engine::AnchorLocked(uint32_t tick, int64_t now)
+{
+    anchorTick_ = tick;
+    anchorNs_ = now;
+    position_ = tick;
+    ++generation_;
+}
+
+void Engine::AdvanceLocked(int64_t now)
+{
+    ProcessFadeLocked(now);
+    if (transport_ == Transport::Playing) {
+        // Triggers that are due, one by one, each at its own time.
+        while (hold_ == Hold::None && transport_ == Transport::Playing && cursor_ < triggers_.size()) {
+            const Trigger trig = triggers_[cursor_];
+            const int64_t at = TimeOfTickLocked(trig.tick);
+            if (at > now)
+                break;
+            ++cursor_;
+            HandleTriggerLocked(trig, at);
+        }
+        if (transport_ == Transport::Playing && hold_ == Hold::None && now - lastPlayheadNs_ >= throttleNs)
+            QueueLocked(Playhead, static_cast<int>(PositionLocked(now)));
+        if (transport_ == Transport::Playing && now - lastLevelNs_ >= throttleNs) {
+            lastLevelNs_ = now;
+            QueueLocked(Level, renderer_->TakeLevel());
+        }
+    }
+    FillRenderSnapshotLocked();
+}
+
+// ---------------------------------------------------------------- triggers
+
+void Engine::BuildTriggersLocked()
+{
+    triggers_.clear();
+    const SongData& song = show_.songs[song_];
+    const SongPlan& plan = plans_[song_];
+    const SongTiming& timing = *timings_[song_];
+    auto add = [this](uint32_t tick, int type, size_t index) {
+        triggers_.push_back(Trigger{tick, OrderOf(type), type, index});
+    };
+    const auto& beats = timing.Beats(true);
+    for (size_t i = 0; i < beats.size(); ++i)
+        add(beats[i].tick, TBeat, i);
+    for (size_t i = 0; i < song.pages.size(); ++i)
+        add(song.pages[i].tick, TPage, i);
+    for (size_t i = 1; i < song.keyMap.size(); ++i)
+        add(song.keyMap[i].tick, TKey, i);
+    for (size_t i = 1; i < song.meterMap.size(); ++i)
+        add(song.meterMap[i].tick, TMeter, i);
+    for (size_t i = 1; i < song.tempoMap.size(); ++i)
+        add(song.tempoMap[i].tick, TTempo, i);
+    for (size_t i = 0; i < plan.tempoScales.size(); ++i) {
+        add(plan.tempoScales[i].start, TTempo, i);
+        add(plan.tempoScales[i].end, TTempo, i);
+    }
+    for (size_t i = 0; i < plan.transpositions.size(); ++i) {
+        add(plan.transpositions[i].start, TTranspose, i);
+        add(plan.transpositions[i].end, TTranspose, i);
+    }
+    for (size_t i = 0; i < plan.markers.size(); ++i)
+        add(plan.markers[i].tick, TMarker, i);
+    for (size_t i = 0; i < plan.oscCues.size(); ++i)
+        add(plan.oscCues[i].tick, TOsc, i);
+    for (size_t i = 0; i < plan.caesuras.size(); ++i)
+        add(plan.caesuras[i].tick, TCaesura, i);
+    for (size_t i = 0; i < plan.cuts.size(); ++i)
+        if (plan.cuts[i].end > plan.cuts[i].start)
+            add(plan.cuts[i].start, TCut, i);
+    for (size_t i = 0; i < plan.vamps.size(); ++i)
+        if (plan.vamps[i].end > plan.vamps[i].start) {
+            add(plan.vamps[i].start, TVampStart, i);
+            add(plan.vamps[i].end, TVampEnd, i);
+        }
+    for (size_t i = 0; i < plan.repeats.size(); ++i)
+        if (plan.repeats[i].end > plan.repeats[i].start) {
+            add(plan.repeats[i].start, TRepeatStart, i);
+            add(plan.repeats[i].end, TRepeatEnd, i);
+        }
+    for (size_t i = 0; i < plan.skips.size(); ++i)
+        if (plan.skips[i].end > plan.skips[i].start) {
+            add(plan.skips[i].start, TSkipStart, i);
+            add(plan.skips[i].end, TSkipEnd, i);
+        }
+    if (song.startTick > song.audioStartTick)
+        add(song.startTick, TPickupClear, 0);
+    add(song.audioEndTick, TSongEnd, 0);
+    std::stable_sort(triggers_.begin(), triggers_.end(), [](const Trigger& a, const Trigger& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+    });
+}
+
+void Engine::SetFlowLocked(const std::string& text, int value)
+{
+    flowText_ = text;
+    QueueLocked(FlowControl, value, text);
+}
+
+bool Engine::HandleTriggerLocked(const Trigger& t, int64_t at)
+{
+    const SongData& song = show_.songs[song_];
+    const SongPlan& plan = plans_[song_];
+    auto jumpTo = [&](uint32_t target) {
+        AnchorLocked(target, at);
+        cursor_ = static_cast<size_t>(
+            std::lower_bound(triggers_.begin(), triggers_.end(), target,
+                             [](const Trigger& tr, uint32_t tick) { return tr.tick < tick; })
+            - triggers_.begin());
+    };
+    auto findLoop = [&](int type, size_t index) {
+        return std::find_if(loops_.begin(), loops_.end(),
+                            [&](const LoopState& l) { return l.type == type && l.index == index; });
+    };
+
+    switch (t.type) {
+    case TBeat:
+        PublishBeatLocked(t.tick);
+        return false;
+    case TPage:
+        lastPage_ = static_cast<int>(song.pages[t.index].page);
+        QueueLocked(Page, lastPage_);
+        return false;
+    case TKey:
+    case TMeter:
+    case TTempo:
+        if (t.type == TKey) {
+            const KeyPoint k = timings_[song_]->KeyAt(t.tick);
+            QueueLocked(Key, 0, hooks_.keyName ? hooks_.keyName(k.sharpsFlats, k.mode) : std::string());
+        } else if (t.type == TMeter) {
+            const MeterPoint m = timings_[song_]->MeterAt(t.tick);
+            QueueLocked(Meter, 0, std::to_string(m.numerator) + "/" + std::to_string(m.denominator));
+        } else {
+            QueueLocked(Tempo, 0, TempoTextLocked(t.tick));
+            QueueLocked(TempoScaleText, 0, NumberText(timings_[song_]->ScaleFactorAt(t.tick) * 100.0) + "%");
+        }
+        return false;
+    case TTranspose: {
+        const int now = TranspositionAtLocked(t.tick);
+        if (now != lastTransposition_) {
+            lastTransposition_ = now;
+            QueueLocked(Transposition, now);
+        }
+        return false;
+    }
+    case TMarker:
+        QueueLocked(Marker, static_cast<int>(plan.markers[t.index].tick));
+        return false;
+    case TOsc:
+        if (hooks_.oscCue) {
+            const size_t songIndex = song_;
+            const size_t cue = plan.oscCues[t.index].cue;
+            outbox_.push_back([this, songIndex, cue] { hooks_.oscCue(songIndex, cue); });
+        }
+        return false;
+    case TPickupClear:
+        if (inPickup_) {
+            inPickup_ = false;
+            SetFlowLocked("ClearPickupBeat", 0);
+        }
+        return false;
+    case TCut:
+        jumpTo(plan.cuts[t.index].end);
+        return true;
+    case TVampStart:
+    case TRepeatStart: {
+        const bool vamp = t.type == TVampStart;
+        const PlanRange& r = vamp ? plan.vamps[t.index] : plan.repeats[t.index];
+        auto it = findLoop(t.type, t.index);
+        if (it == loops_.end()) {
+            loops_.push_back(LoopState{t.type, t.index, 1, false});
+            it = std::prev(loops_.end());
+            if (vamp)
+                QueueLocked(VampOn, 0);
+        }
+        SetFlowLocked(vamp ? "Vamp" : "Repeat", r.value > 0 ? r.value - it->passes + 1 : 0);
+        return false;
+    }
+    case TVampEnd:
+    case TRepeatEnd: {
+        const bool vamp = t.type == TVampEnd;
+        const int startType = vamp ? TVampStart : TRepeatStart;
+        const PlanRange& r = vamp ? plan.vamps[t.index] : plan.repeats[t.index];
+        auto it = findLoop(startType, t.index);
+        const int passes = it == loops_.end() ? 1 : it->passes;
+        const bool exit = it != loops_.end() && it->exit;
+        if (!exit && (r.value == 0 || passes < r.value)) {
+            if (it == loops_.end()) {
+                loops_.push_back(LoopState{startType, t.index, 1, false});
+                it = std::prev(loops_.end());
+            }
+            ++it->passes;
+            jumpTo(r.start);
+            return true;
+        }
+        if (it != loops_.end()) {
+            loops_.erase(it);
+            if (vamp && !exit)
+                QueueLocked(VampOff, 0);
+        }
+        SetFlowLocked("", 0);
+        return false;
+    }
+    case TSkipStart:
+        if (findLoop(TSkipStart, t.index) == loops_.end()) {
+            loops_.push_back(LoopState{TSkipStart, t.index, 1, false});
+            QueueLocked(VampOn, 0);
+            SetFlowLocked("Skip", 0);
+        }
+        return false;
+    case TSkipEnd: {
+        auto it = findLoop(TSkipStart, t.index);
+        if (it == loops_.end())
+            return false;
+        position_ = t.tick;
+        hold_ = Hold::Skip;
+        holdIndex_ = t.index;
+        QueueLocked(Playhead, static_cast<int>(t.tick));
+        return true;
+    }
+    case TCaesura:
+        position_ = t.tick;
+        hold_ = Hold::Caesura;
+        holdIndex_ = t.index;
+        QueueLocked(VampOn, 0);
+        SetFlowLocked("Caesura", 0);
+        QueueLocked(Playhead, static_cast<int>(t.tick));
+        return true;
+    case TSongEnd:
+        SongEndLocked(at);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Engine::SongEndLocked(int64_t at)
+{
+    if (Attacca(song_) == 1) {
+        const int next = NextPlayableSongLocked(song_, 1);
+        if (next >= 0) {
+            LoadSongLocked(static_cast<size_t>(next), std::nullopt, true, at);
+            return;
+        }
+    }
+    StopLocked(at);
+}
+
+// ---------------------------------------------------------------- state
+
+int Engine::NextPlayableSongLocked(size_t from, int step) const
+{
+    int64_t i = static_cast<int64_t>(from) + step;
+    while (i >= 0 && i < static_cast<int64_t>(show_.songs.size())) {
+        if (attacca_[static_cast<size_t>(i)] != 2)
+            return static_cast<int>(i);
+        i += step;
+    }
+    return -1;
+}
+
+std::string Engine::TempoTextLocked(uint32_t tick) const
+{
+    const SongTiming& t = *timings_[song_];
+    return NumberText(t.BpmAt(tick) * t.ScaleFactorAt(tick));
+}
+
+int Engine::TranspositionAtLocked(uint32_t tick) const
+{
+    int semitones = transposition_;
+    for (const PlanRange& r : plans_[song_].transpositions)
+        if (tick >= r.start && tick < r.end)
+            semitones += r.value;
+    return semitones;
+}
+
+void Engine::PublishBeatLocked(uint32_t tick)
+{
+    const SongTiming& t = *timings_[song_];
+    const int i = t.IndexAtOrBefore(tick);
+    int bar = 0;
+    uint32_t beat = 1;
+    if (i >= 0) {
+        bar = t.Beats()[static_cast<size_t>(i)].bar;
+        beat = t.Beats()[static_cast<size_t>(i)].beat;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d %02u", bar, beat);
+    QueueLocked(BarBeat, 0, text);
+}
+
+void Engine::PublishStateLocked(uint32_t tick)
+{
+    const SongTiming& t = *timings_[song_];
+    const SongData& song = show_.songs[song_];
+    const KeyPoint k = t.KeyAt(tick);
+    QueueLocked(Key, 0, hooks_.keyName ? hooks_.keyName(k.sharpsFlats, k.mode) : std::string());
+    QueueLocked(Tempo, 0, TempoTextLocked(tick));
+    const MeterPoint m = t.MeterAt(tick);
+    QueueLocked(Meter, 0, std::to_string(m.numerator) + "/" + std::to_string(m.denominator));
+    lastTransposition_ = TranspositionAtLocked(tick);
+    QueueLocked(Transposition, lastTransposition_);
+    QueueLocked(TempoScaleText, 0, NumberText(t.ScaleFactorAt(tick) * 100.0) + "%");
+    PublishBeatLocked(tick);
+    int page = -1;
+    for (const PageStart& p : song.pages)
+        if (p.tick <= tick)
+            page = static_cast<int>(p.page);
+    if (page > 0 && page != lastPage_) {
+        lastPage_ = page;
+        QueueLocked(Page, page);
+    }
+    QueueLocked(Playhead, static_cast<int>(tick));
+}
+
+void Engine::SeekLocked(uint32_t tick, int64_t now)
+{
+    const SongData& song = show_.songs[song_];
+    if (tick > song.length)
+        tick = tick >= 0x80000000u ? song.audioStartTick : song.length;
+    if (hold_ != Hold::None || !loops_.empty())
+        QueueLocked(VampOff, 0);
+    if (!flowText_.empty() && flowText_ != "ClearPickupBeat")
+        SetFlowLocked("", 0);
+    hold_ = Hold::None;
+    loops_.clear();
+    AnchorLocked(tick, now);
+    cursor_ = static_cast<size_t>(std::upper_bound(triggers_.begin(), triggers_.end(), tick,
+                                                   [](uint32_t t, const Trigger& tr) { return t < tr.tick; })
+                                  - triggers_.begin());
+    // Sections that hold the new position.
+    const SongPlan& plan = plans_[song_];
+    for (size_t i = 0; i < plan.vamps.size(); ++i)
+        if (tick >= plan.vamps[i].start && tick < plan.vamps[i].end) {
+            loops_.push_back(LoopState{TVampStart, i, 1, false});
+            QueueLocked(VampOn, 0);
+            SetFlowLocked("Vamp", plan.vamps[i].value);
+        }
+    for (size_t i = 0; i < plan.repeats.size(); ++i)
+        if (tick >= plan.repeats[i].start && tick < plan.repeats[i].end) {
+            loops_.push_back(LoopState{TRepeatStart, i, 1, false});
+            SetFlowLocked("Repeat", plan.repeats[i].value);
+        }
+    for (size_t i = 0; i < plan.skips.size(); ++i)
+        if (tick >= plan.skips[i].start && tick < plan.skips[i].end) {
+            loops_.push_back(LoopState{TSkipStart, i, 1, false});
+            QueueLocked(VampOn, 0);
+            SetFlowLocked("Skip", 0);
+        }
+    const bool pickup = tick < song.startTick && song.startTick > song.audioStartTick;
+    if (pickup != inPickup_) {
+        inPickup_ = pickup;
+        SetFlowLocked(pickup ? "Pickup" : "ClearPickupBeat", 0);
+    }
+    PublishStateLocked(tick);
+}
+
+void Engine::StopLocked(int64_t now)
+{
+    const bool wasStopped = transport_ == Transport::Stopped;
+    transport_ = Transport::Stopped;
+    fade_ = FadeState{};
+    faded_ = false;
+    fadeGain_ = 1.0f;
+    if (!wasStopped)
+        QueueLocked(Stopped, 0);
+    QueueLocked(Level, 0);
+    SeekLocked(show_.songs[song_].audioStartTick, now);
+}
+
+void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs)
+{
+    if (!keepPlaying && transport_ != Transport::Stopped) {
+        transport_ = Transport::Stopped;
+        QueueLocked(Stopped, 0);
+    }
+    fade_ = FadeState{};
+    faded_ = false;
+    fadeGain_ = 1.0f;
+    song_ = index;
+    lastPage_ = -1;
+    if (!stems_[index])
+        stems_[index] = LoadStems(index);
+    BuildTriggersLocked();
+    const SongData& song = show_.songs[index];
+    QueueLocked(SongLoaded, 0, song.number);
+    QueueLocked(SongTitle, 0, song.name);
+    inPickup_ = false;
+    SeekLocked(tick ? *tick : song.audioStartTick, atNs);
+}
+
+std::shared_ptr<const SongStems> Engine::LoadStems(size_t index) const
+{
+    auto stems = std::make_shared<SongStems>();
+    const SongData& song = show_.songs[index];
+    stems->audioStartSeconds = timings_[index]->AudioSecondsAt(song.audioStartTick);
+    const QDir folder(QString::fromStdString(showFolder_));
+    for (const TrackData& t : song.tracks) {
+        if (t.audioFile.empty())
+            continue;
+        const std::string path = folder.filePath(QString::fromStdString(t.audioFile)).toStdString();
+        try {
+            stems->stems.push_back(Stem{t.id, WavFile::Read(path)});
+        } catch (const std::exception& e) {
+            std::cerr << "Stem left out: " << e.what() << std::endl;
+        }
+    }
+    return stems;
+}
+
+void Engine::RebuildTimingsLocked()
+{
+    timings_.clear();
+    attacca_.clear();
+    for (size_t i = 0; i < show_.songs.size(); ++i) {
+        const SongPlan& plan = plans_[i];
+        timings_.push_back(std::make_shared<SongTiming>(show_.songs[i], tempoScale_, plan.tempoScales, plan.clicks));
+        attacca_.push_back(plan.attacca ? *plan.attacca : show_.songs[i].attacca);
+    }
+}
+
+void Engine::ProcessFadeLocked(int64_t now)
+{
+    if (!fade_.active)
+        return;
+    const int64_t end = fade_.startNs + fade_.durationNs;
+    if (now < end && fade_.durationNs > 0) {
+        const float f = static_cast<float>(now - fade_.startNs) / static_cast<float>(fade_.durationNs);
+        fadeGain_ = fade_.from + (fade_.to - fade_.from) * f;
+        return;
+    }
+    fadeGain_ = fade_.to;
+    faded_ = true;
+    if (fade_.haltAtEnd && transport_ == Transport::Playing) {
+        position_ = PositionLocked(end);
+        transport_ = Transport::FadedHalt;
+        QueueLocked(Stopped, 0);
+        QueueLocked(Playhead, static_cast<int>(position_));
+    }
+    if (fade_.done)
+        outbox_.push_back(std::move(fade_.done));
+    fade_ = FadeState{};
+    WakeLocked();
+}
+
+void Engine::FillRenderSnapshotLocked()
+{
+    AudioRenderer::Snapshot s;
+    s.advancing = transport_ == Transport::Playing && hold_ == Hold::None;
+    s.anchorTick = anchorTick_;
+    s.anchorNs = anchorNs_;
+    s.endTick = show_.songs[song_].audioEndTick;
+    s.timing = timings_[song_];
+    s.stems = stems_[song_];
+    for (const TrackState& t : tracks_[song_]) {
+        const bool audible = t.soloed || (!t.muted && !t.mutedByOtherSolo);
+        const float gain = audible ? AudioRenderer::GainOfRaw(t.volume) : 0.0f;
+        const double p = t.pan / 127.0 * 1.5707963267948966;
+        s.mix.push_back({t.id, static_cast<float>(gain * std::cos(p) * 1.4142135623730951),
+                         static_cast<float>(gain * std::sin(p) * 1.4142135623730951)});
+    }
+    s.click = AudioRenderer::GainOfRaw(clickVolume_) * 0.5f;
+    s.master = static_cast<float>(volume_);
+    s.fade = fadeGain_;
+    s.generation = generation_;
+    renderer_->SetSnapshot(std::move(s));
+}
+
+// ---------------------------------------------------------------- transport
+
+void Engine::Play()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (transport_ == Transport::Playing)
+        return;
+    const int64_t now = clock_->NowNs();
+    if (transport_ == Transport::FadedHalt || faded_) {
+        fade_ = FadeState{};
+        faded_ = false;
+        fadeGain_ = 1.0f;
+    }
+    transport_ = Transport::Playing;
+    AnchorLocked(position_, now);
+    lastLevelNs_ = now;
+    QueueLocked(Started, 0);
+    FillRenderSnapshotLocked();
+}
+
+void Engine::Pause(bool fadeCompleted)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int64_t now = clock_->NowNs();
+    if (transport_ == Transport::Playing || transport_ == Transport::FadedHalt) {
+        position_ = PositionLocked(now);
+        transport_ = Transport::Paused;
+        QueueLocked(Paused, 0);
+        QueueLocked(Playhead, static_cast<int>(position_));
+        QueueLocked(Level, 0);
+    }
+    if (fadeCompleted) {
+        fade_ = FadeState{};
+        faded_ = false;
+        fadeGain_ = 1.0f;
+    }
+    FillRenderSnapshotLocked();
+}
+
+void Engine::Continue()
+{
+    bool exitFlow = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (transport_ == Transport::Playing)
+            exitFlow = hold_ != Hold::None || !loops_.empty();
+    }
+    if (exitFlow)
+        FlowControlExit();
+    else
+        Play();
+}
+
+void Engine::Stop()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    StopLocked(clock_->NowNs());
+    FillRenderSnapshotLocked();
+}
+
+void Engine::FlowControlExit()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int64_t now = clock_->NowNs();
+    const SongPlan& plan = plans_[song_];
+    if (hold_ != Hold::None) {
+        const Hold was = hold_;
+        hold_ = Hold::None;
+        if (was == Hold::Skip) {
+            loops_.erase(std::remove_if(loops_.begin(), loops_.end(),
+                                        [&](const LoopState& l) { return l.type == TSkipStart && l.index == holdIndex_; }),
+                         loops_.end());
+        }
+        QueueLocked(VampOff, 0);
+        SetFlowLocked("", 0);
+        if (transport_ == Transport::Playing)
+            AnchorLocked(position_, now);
+        FillRenderSnapshotLocked();
+        return;
+    }
+    if (loops_.empty())
+        return;
+    LoopState& inner = loops_.back();
+    if (inner.type == TVampStart && !inner.exit) {
+        inner.exit = true;
+        QueueLocked(VampOff, 0);
+    } else if (inner.type == TSkipStart) {
+        const uint32_t end = plan.skips[inner.index].end;
+        loops_.pop_back();
+        QueueLocked(VampOff, 0);
+        SetFlowLocked("", 0);
+        AnchorLocked(end, now);
+        cursor_ = static_cast<size_t>(
+            std::lower_bound(triggers_.begin(), triggers_.end(), end,
+                             [](const Trigger& tr, uint32_t tick) { return tr.tick < tick; })
+            - triggers_.begin());
+        if (transport_ != Transport::Playing)
+            PublishStateLocked(end);
+    }
+    FillRenderSnapshotLocked();
+}
+
+bool Engine::NextSong()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int next = NextPlayableSongLocked(song_, 1);
+    if (next < 0)
+        return false;
+    LoadSongLocked(static_cast<size_t>(next), std::nullopt, false, clock_->NowNs());
+    FillRenderSnapshotLocked();
+    return true;
+}
+
+bool Engine::PrevSong()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int prev = NextPlayableSongLocked(song_, -1);
+    if (prev < 0)
+        return false;
+    LoadSongLocked(static_cast<size_t>(prev), std::nullopt, false, clock_->NowNs());
+    FillRenderSnapshotLocked();
+    return true;
+}
+
+void Engine::LoadSong(size_t index, std::optional<uint32_t> tick)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (index >= show_.songs.size())
+        return;
+    LoadSongLocked(index, tick, false, clock_->NowNs());
+    FillRenderSnapshotLocked();
+}
+
+void Engine::Seek(uint32_t tick)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    SeekLocked(tick, clock_->NowNs());
+    FillRenderSnapshotLocked();
+}
+
+bool Engine::IsPlaying() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return transport_ == Transport::Playing;
+}
+
+bool Engine::IsPaused() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return transport_ == Transport::Paused;
+}
+
+bool Engine::IsFaded() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return faded_;
+}
+
+bool Engine::IsStopped() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return transport_ == Transport::Stopped;
+}
+
+uint32_t Engine::TickIndex() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return PositionLocked(clock_->NowNs());
+}
+
+size_t Engine::SongIndex() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return song_;
+}
+
+// ---------------------------------------------------------------- fades
+
+void Engine::Fade(std::function<void()> done, float seconds)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int64_t now = clock_->NowNs();
+    fade_ = FadeState{true, now, static_cast<int64_t>(std::max(0.0f, seconds) * 1e9), fadeGain_, 0.0f, true,
+                      std::move(done)};
+    QueueLocked(Fading, 0);
+}
+
+void Engine::FadeTo(std::function<void()> done, float seconds, float targetGain)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int64_t now = clock_->NowNs();
+    const float target = std::isfinite(targetGain) ? std::clamp(targetGain, 0.0f, 1.0f) : 1.0f;
+    fade_ = FadeState{true, now, static_cast<int64_t>(std::max(0.0f, seconds) * 1e9), fadeGain_, target, false,
+                      std::move(done)};
+    QueueLocked(Fading, 0);
+}
+
+void Engine::CancelFade()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    fade_ = FadeState{};
+    faded_ = false;
+    fadeGain_ = 1.0f;
+    if (transport_ == Transport::FadedHalt)
+        transport_ = Transport::Paused;
+    FillRenderSnapshotLocked();
+}
+
+// ---------------------------------------------------------------- settings
+
+void Engine::SetTempoScale(double factor)
+{
+    if (!(factor > 0.05 && factor < 20.0))
+        return;
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int64_t now = clock_->NowNs();
+    const uint32_t pos = PositionLocked(now);
+    tempoScale_ = factor;
+    RebuildTimingsLocked();
+    if (transport_ == Transport::Playing && hold_ == Hold::None)
+        AnchorLocked(pos, now);
+    FillRenderSnapshotLocked();
+}
+
+double Engine::GetTempoScale() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return tempoScale_;
+}
+
+void Engine::SetTransposition(int semitones)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    transposition_ = std::clamp(semitones, -24, 24);
+}
+
+int Engine::GetTransposition() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return transposition_;
+}
+
+void Engine::UpdateOnce()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    PublishStateLocked(PositionLocked(clock_->NowNs()));
+}
+
+void Engine::SetPlans(std::vector<SongPlan> plans)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int64_t now = clock_->NowNs();
+    const uint32_t pos = PositionLocked(now);
+    plans_ = std::move(plans);
+    plans_.resize(show_.songs.size());
+    RebuildTimingsLocked();
+    BuildTriggersLocked();
+    if (transport_ == Transport::Playing && hold_ == Hold::None)
+        AnchorLocked(pos, now);
+    cursor_ = static_cast<size_t>(std::upper_bound(triggers_.begin(), triggers_.end(), pos,
+                                                   [](uint32_t t, const Trigger& tr) { return t < tr.tick; })
+                                  - triggers_.begin());
+    FillRenderSnapshotLocked();
+}
+
+uint8_t Engine::Attacca(size_t songIndex) const
+{
+    return songIndex < attacca_.size() ? attacca_[songIndex] : 0;
+}
+
+void Engine::SetAttacca(size_t songIndex, uint8_t state)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (songIndex < attacca_.size() && state <= 2)
+        attacca_[songIndex] = state;
+}
+
+std::shared_ptr<const SongTiming> Engine::Timing(size_t songIndex) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return songIndex < timings_.size() ? timings_[songIndex] : nullptr;
+}
+
+// ---------------------------------------------------------------- audio
+
+void Engine::SetVolume(double linear)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    volume_ = std::isfinite(linear) ? std::clamp(linear, 0.0, 2.0) : 1.0;
+    FillRenderSnapshotLocked();
+}
+
+double Engine::Volume() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return volume_;
+}
+
+void Engine::SetOutputDevice(const std::string& uid)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (uid == outputDevice_)
+            return;
+        outputDevice_ = uid;
+    }
+    std::lock_guard<std::mutex> life(lifeMutex_);
+    if (!started_ || !audio_)
+        return;
+    audio_->Stop();
+    auto render = [this](float* f, unsigned n, unsigned r) { Render(f, n, r); };
+    if (audio_->Start(uid, render)) {
+        deviceOpen_ = audio_->Name() != "null";
+        return;
+    }
+    // The chosen device is gone: the default one, else the clock alone.
+    auto system = MakeSystemAudioOutput();
+    if (system->Start(std::string(), render)) {
+        audio_ = std::move(system);
+        deviceOpen_ = true;
+        return;
+    }
+    audio_ = std::make_unique<NullAudioOutput>(true);
+    audio_->Start(std::string(), render);
+    deviceOpen_ = false;
+}
+
+std::string Engine::OutputDevice() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return outputDevice_;
+}
+
+std::vector<Engine::TrackState> Engine::Tracks() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return tracks_[song_];
+}
+
+bool Engine::UpdateTrack(uint16_t id, const std::function<void(TrackState&)>& change)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (TrackState& t : tracks_[song_])
+        if (t.id == id) {
+            change(t);
+            t.volume = std::min<uint8_t>(t.volume, 127);
+            t.pan = std::min<uint8_t>(t.pan, 127);
+            t.program = std::min<uint8_t>(t.program, 127);
+            FillRenderSnapshotLocked();
+            return true;
+        }
+    return false;
+}
+
+void Engine::ResetMixer()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const SongData& song = show_.songs[song_];
+    tracks_[song_].clear();
+    for (const TrackData& t : song.tracks)
+        tracks_[song_].push_back(TrackState{t.id, false, false, false, t.volume, t.pan, t.program});
+    FillRenderSnapshotLocked();
+}
+
+void Engine::SetClickVolume(uint8_t raw)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    clickVolume_ = std::min<uint8_t>(raw, 127);
+    FillRenderSnapshotLocked();
+}
+
+uint8_t Engine::ClickVolume() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return clickVolume_;
+}
+
+void Engine::Render(float* frames, unsigned count, unsigned sampleRate)
+{
+    renderer_->Render(frames, count, sampleRate);
+}
+
+} // namespace kivo::player

@@ -1,0 +1,100 @@
+#include "kivo_player_core/audio_output.h"
+
+#include <rtaudio/RtAudio.h>
+
+#include <iostream>
+
+namespace kivo::player {
+
+namespace {
+
+class RtAudioOutput : public AudioOutput
+{
+public:
+    ~RtAudioOutput() override { Stop(); }
+
+    bool Start(const std::string& deviceUid, RenderFunction render) override
+    {
+        Stop();
+        render_ = std::move(render);
+        try {
+            audio_ = std::make_unique<RtAudio>();
+            audio_->showWarnings(false);
+            const unsigned count = audio_->getDeviceCount();
+            if (count == 0) {
+                audio_.reset();
+                return false;
+            }
+            unsigned device = audio_->getDefaultOutputDevice();
+            bool found = deviceUid.empty();
+            for (unsigned i = 0; i < count && !found; ++i) {
+                const RtAudio::DeviceInfo info = audio_->getDeviceInfo(i);
+                if (info.probed && info.outputChannels >= 2 && info.name == deviceUid) {
+                    device = i;
+                    found = true;
+                }
+            }
+            if (!found) {
+                audio_.reset();
+                return false;
+            }
+            const RtAudio::DeviceInfo info = audio_->getDeviceInfo(device);
+            if (!info.probed || info.outputChannels < 2) {
+                audio_.reset();
+                return false;
+            }
+            sampleRate_ = info.preferredSampleRate ? info.preferredSampleRate : 48000;
+            RtAudio::StreamParameters out;
+            out.deviceId = device;
+            out.nChannels = 2;
+            unsigned frames = 512;
+            audio_->openStream(&out, nullptr, RTAUDIO_FLOAT32, sampleRate_, &frames, &RtAudioOutput::Callback, this);
+            audio_->startStream();
+            name_ = info.name;
+            return true;
+        } catch (const std::exception& e) {
+            std::cerr << "Audio output unavailable: " << e.what() << std::endl;
+            audio_.reset();
+            return false;
+        }
+    }
+
+    void Stop() override
+    {
+        if (!audio_)
+            return;
+        try {
+            if (audio_->isStreamRunning())
+                audio_->stopStream();
+            if (audio_->isStreamOpen())
+                audio_->closeStream();
+        } catch (const std::exception& e) {
+            std::cerr << "Audio output did not close cleanly: " << e.what() << std::endl;
+        }
+        audio_.reset();
+    }
+
+    std::string Name() const override { return name_; }
+
+private:
+    static int Callback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus, void* user)
+    {
+        auto* self = static_cast<RtAudioOutput*>(user);
+        self->render_(static_cast<float*>(output), frames, self->sampleRate_);
+        return 0;
+    }
+
+    std::unique_ptr<RtAudio> audio_;
+    RenderFunction render_;
+    unsigned sampleRate_ = 48000;
+    std::string name_;
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> MakeSystemAudioOutput()
+{
+    return std::make_unique<RtAudioOutput>();
+}
+
+} // namespace kivo::player

@@ -1,0 +1,257 @@
+#include "kivo_player_core/show_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <set>
+
+namespace kivo::player {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what)
+{
+    throw ShowFileError("Show file " + path + ": " + what);
+}
+
+uint32_t ReadTick(const QJsonObject& o, const char* key, const std::string& path, const std::string& where,
+                  bool required = true, uint32_t fallback = 0)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) {
+        if (required)
+            Fail(path, where + " has no \"" + key + "\"");
+        return fallback;
+    }
+    const double d = v.toDouble(-1);
+    if (!v.isDouble() || d < 0 || d > 4294967295.0 || d != static_cast<double>(static_cast<uint64_t>(d)))
+        Fail(path, where + " has a bad \"" + key + "\"");
+    return static_cast<uint32_t>(d);
+}
+
+int ReadSmall(const QJsonObject& o, const char* key, int lo, int hi, int fallback, const std::string& path,
+              const std::string& where)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    const double d = v.toDouble(lo - 1.0);
+    if (!v.isDouble() || d < lo || d > hi || d != static_cast<int>(d))
+        Fail(path, where + " has a bad \"" + key + "\"");
+    return static_cast<int>(d);
+}
+
+std::string Text(const QJsonObject& o, const char* key)
+{
+    return o.value(QLatin1String(key)).toString().toStdString();
+}
+
+QJsonArray ArrayOf(const QJsonObject& o, const char* key, const std::string& path, const std::string& where)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return {};
+    if (!v.isArray())
+        Fail(path, where + ": \"" + key + "\" is not a list");
+    return v.toArray();
+}
+
+SongData ReadSong(const QJsonObject& s, const std::string& path)
+{
+    SongData song;
+    song.number = Text(s, "number");
+    if (song.number.empty())
+        Fail(path, "a song has no number");
+    const std::string where = "song " + song.number;
+    song.name = Text(s, "name");
+    song.length = ReadTick(s, "length", path, where);
+    if (song.length == 0)
+        Fail(path, where + " has length 0");
+    song.startTick = ReadTick(s, "startTick", path, where, false, 0);
+    song.audioStartTick = ReadTick(s, "audioStartTick", path, where, false, 0);
+    song.audioEndTick = ReadTick(s, "audioEndTick", path, where, false, song.length);
+    if (song.startTick >= song.length || song.audioStartTick > song.audioEndTick || song.audioEndTick > song.length)
+        Fail(path, where + " has start or audio ticks outside the song");
+    song.attacca = static_cast<uint8_t>(ReadSmall(s, "attacca", 0, 2, 0, path, where));
+
+    for (const QJsonValue& v : ArrayOf(s, "tempoMap", path, where)) {
+        const QJsonObject o = v.toObject();
+        TempoPoint p{ReadTick(o, "tick", path, where + " tempo"), o.value(QLatin1String("bpm")).toDouble(0)};
+        if (!(p.bpm >= 1.0 && p.bpm <= 1000.0))
+            Fail(path, where + " has a tempo outside 1 to 1000 BPM");
+        song.tempoMap.push_back(p);
+    }
+    if (song.tempoMap.empty())
+        Fail(path, where + " has no tempo map");
+    for (const QJsonValue& v : ArrayOf(s, "meterMap", path, where)) {
+        const QJsonObject o = v.toObject();
+        MeterPoint m{ReadTick(o, "tick", path, where + " meter"),
+                     static_cast<uint32_t>(ReadSmall(o, "numerator", 1, 32, 4, path, where + " meter")),
+                     static_cast<uint32_t>(ReadSmall(o, "denominator", 1, 32, 4, path, where + " meter"))};
+        if (m.denominator != 1 && m.denominator != 2 && m.denominator != 4 && m.denominator != 8
+            && m.denominator != 16 && m.denominator != 32)
+            Fail(path, where + " has a meter denominator that is not a power of two");
+        song.meterMap.push_back(m);
+    }
+    if (song.meterMap.empty())
+        song.meterMap.push_back(MeterPoint{});
+    for (const QJsonValue& v : ArrayOf(s, "keyMap", path, where)) {
+        const QJsonObject o = v.toObject();
+        song.keyMap.push_back(KeyPoint{ReadTick(o, "tick", path, where + " key"),
+                                       ReadSmall(o, "sharpsFlats", -7, 7, 0, path, where + " key"),
+                                       ReadSmall(o, "mode", 0, 1, 0, path, where + " key")});
+    }
+    for (const QJsonValue& v : ArrayOf(s, "pages", path, where)) {
+        const QJsonObject o = v.toObject();
+        PageStart p{static_cast<uint32_t>(ReadSmall(o, "page", 1, 100000, 1, path, where + " page")),
+                    ReadTick(o, "tick", path, where + " page")};
+        song.pages.push_back(p);
+    }
+    std::set<int> trackIds;
+    for (const QJsonValue& v : ArrayOf(s, "tracks", path, where)) {
+        const QJsonObject o = v.toObject();
+        TrackData t;
+        t.id = static_cast<uint16_t>(ReadSmall(o, "id", 0, 65535, -1, path, where + " track"));
+        if (o.value(QLatin1String("id")).isUndefined() || !trackIds.insert(t.id).second)
+            Fail(path, where + " has a track without a unique id");
+        t.name = Text(o, "name");
+        t.vocal = o.value(QLatin1String("vocal")).toBool(false);
+        t.program = static_cast<uint8_t>(ReadSmall(o, "program", 0, 127, 0, path, where + " track"));
+        t.volume = static_cast<uint8_t>(ReadSmall(o, "volume", 0, 127, 100, path, where + " track"));
+        t.pan = static_cast<uint8_t>(ReadSmall(o, "pan", 0, 127, 64, path, where + " track"));
+        t.audioFile = Text(o, "audio");
+        if (t.audioFile.find("..") != std::string::npos || QDir::isAbsolutePath(QString::fromStdString(t.audioFile)))
+            Fail(path, where + " names a stem outside the show folder");
+        song.tracks.push_back(t);
+    }
+
+    auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
+    std::stable_sort(song.tempoMap.begin(), song.tempoMap.end(), byTick);
+    std::stable_sort(song.meterMap.begin(), song.meterMap.end(), byTick);
+    std::stable_sort(song.keyMap.begin(), song.keyMap.end(), byTick);
+    std::stable_sort(song.pages.begin(), song.pages.end(), byTick);
+    // The maps hold from the song's first tick.
+    song.tempoMap.front().tick = 0;
+    song.meterMap.front().tick = 0;
+    if (!song.keyMap.empty())
+        song.keyMap.front().tick = 0;
+    return song;
+}
+
+} // namespace
+
+ShowData ShowFile::Read(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.exists())
+        Fail(path, "not found");
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(path, "cannot be read: " + file.errorString().toStdString());
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        Fail(path, "malformed JSON at offset " + std::to_string(error.offset) + ": "
+                       + error.errorString().toStdString());
+    if (!doc.isObject())
+        Fail(path, "is not a JSON object");
+    const QJsonObject root = doc.object();
+
+    const QStringList format = root.value(QLatin1String("format")).toString().split(QLatin1Char('.'));
+    bool ok = false;
+    const int major = format.value(0).toInt(&ok);
+    if (!ok || format.size() != 2)
+        Fail(path, "has no valid \"format\" (major.minor)");
+    if (major > formatMajor || major < 1)
+        Fail(path, "has format " + format.join(QLatin1Char('.')).toStdString()
+                       + ", which this application cannot read");
+
+    ShowData show;
+    show.name = Text(root, "name");
+    std::set<std::string> numbers;
+    for (const QJsonValue& v : ArrayOf(root, "songs", path, "the show")) {
+        SongData song = ReadSong(v.toObject(), path);
+        if (!numbers.insert(song.number).second)
+            Fail(path, "song number " + song.number + " is used twice");
+        show.songs.push_back(std::move(song));
+    }
+    if (show.songs.empty())
+        Fail(path, "lists no songs");
+    for (const QJsonValue& v : ArrayOf(root, "outputPaths", path, "the show")) {
+        const QJsonObject o = v.toObject();
+        show.outputPaths.push_back({Text(o, "id"), Text(o, "name"), Text(o, "deviceId"), Text(o, "deviceName")});
+    }
+    return show;
+}
+
+ShowData ShowFile::ReadFolder(const std::string& showFolder)
+{
+    return Read(QDir(QString::fromStdString(showFolder)).filePath(QLatin1String(fileName)).toStdString());
+}
+
+void ShowFile::Write(const std::string& path, const ShowData& show)
+{
+    QJsonArray songs;
+    for (const SongData& s : show.songs) {
+        QJsonObject o;
+        o[QLatin1String("number")] = QString::fromStdString(s.number);
+        o[QLatin1String("name")] = QString::fromStdString(s.name);
+        o[QLatin1String("length")] = static_cast<double>(s.length);
+        o[QLatin1String("startTick")] = static_cast<double>(s.startTick);
+        o[QLatin1String("audioStartTick")] = static_cast<double>(s.audioStartTick);
+        o[QLatin1String("audioEndTick")] = static_cast<double>(s.audioEndTick);
+        o[QLatin1String("attacca")] = s.attacca;
+        QJsonArray tempo, meter, key, pages, tracks;
+        for (const TempoPoint& p : s.tempoMap)
+            tempo.append(QJsonObject{{"tick", static_cast<double>(p.tick)}, {"bpm", p.bpm}});
+        for (const MeterPoint& m : s.meterMap)
+            meter.append(QJsonObject{{"tick", static_cast<double>(m.tick)},
+                                     {"numerator", static_cast<int>(m.numerator)},
+                                     {"denominator", static_cast<int>(m.denominator)}});
+        for (const KeyPoint& k : s.keyMap)
+            key.append(QJsonObject{{"tick", static_cast<double>(k.tick)}, {"sharpsFlats", k.sharpsFlats},
+                                   {"mode", k.mode}});
+        for (const PageStart& p : s.pages)
+            pages.append(QJsonObject{{"page", static_cast<int>(p.page)}, {"tick", static_cast<double>(p.tick)}});
+        for (const TrackData& t : s.tracks) {
+            QJsonObject to{{"id", t.id},
+                           {"name", QString::fromStdString(t.name)},
+                           {"vocal", t.vocal},
+                           {"program", t.program},
+                           {"volume", t.volume},
+                           {"pan", t.pan}};
+            if (!t.audioFile.empty())
+                to[QLatin1String("audio")] = QString::fromStdString(t.audioFile);
+            tracks.append(to);
+        }
+        o[QLatin1String("tempoMap")] = tempo;
+        o[QLatin1String("meterMap")] = meter;
+        o[QLatin1String("keyMap")] = key;
+        o[QLatin1String("pages")] = pages;
+        o[QLatin1String("tracks")] = tracks;
+        songs.append(o);
+    }
+    QJsonArray paths;
+    for (const OutputPathData& p : show.outputPaths)
+        paths.append(QJsonObject{{"id", QString::fromStdString(p.id)},
+                                 {"name", QString::fromStdString(p.name)},
+                                 {"deviceId", QString::fromStdString(p.deviceId)},
+                                 {"deviceName", QString::fromStdString(p.deviceName)}});
+    QJsonObject root{{"format", QStringLiteral("%1.%2").arg(formatMajor).arg(formatMinor)},
+                     {"name", QString::fromStdString(show.name)},
+                     {"songs", songs},
+                     {"outputPaths", paths}};
+
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        Fail(path, "cannot be written: " + file.errorString().toStdString());
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        Fail(path, "cannot be written: " + file.errorString().toStdString());
+}
+
+} // namespace kivo::player

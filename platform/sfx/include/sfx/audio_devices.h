@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kivo::audio {
+
+// An audio output device: the name shown to the user and the identifier the
+// player's output-device setting takes.
+struct AudioDevice
+{
+    std::string name;
+    std::string uid;
+
+    const std::string& GetName() const { return name; }
+    const std::string& GetUid() const { return uid; }
+};
+
+// The machine's audio output devices, from the audio system. No audio system
+// means no devices, not an error.
+class DeviceControlWin32
+{
+public:
+    std::vector<AudioDevice> GetOutputDevices() const;
+};
+
+} // namespace kivo::audio

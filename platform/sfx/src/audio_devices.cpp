@@ -1,0 +1,29 @@
+#include "sfx/audio_devices.h"
+
+#include <rtaudio/RtAudio.h>
+
+#include <iostream>
+#include <memory>
+
+namespace kivo::audio {
+
+std::vector<AudioDevice> DeviceControlWin32::GetOutputDevices() const
+{
+    std::vector<AudioDevice> devices;
+    try {
+        RtAudio audio;
+        audio.showWarnings(false);
+        const unsigned count = audio.getDeviceCount();
+        for (unsigned i = 0; i < count; ++i) {
+            const RtAudio::DeviceInfo info = audio.getDeviceInfo(i);
+            // The name is also the identifier: it stays the same across runs.
+            if (info.probed && info.outputChannels > 0)
+                devices.push_back(AudioDevice{info.name, info.name});
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "Audio devices unavailable: " << e.what() << std::endl;
+    }
+    return devices;
+}
+
+} // namespace kivo::audio

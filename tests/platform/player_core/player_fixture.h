@@ -1,0 +1,85 @@
+#pragma once
+
+#include "kivo_player_core/pellora2_interface.h"
+#include "kivo_player_core/show_file.h"
+
+#include "kivo_core/change_log_file.h"
+#include "kivo_core/event_observer.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A small show: three songs in 4/4 at 120 BPM (960 ticks a second).
+// Song 1: 4 bars. Song 2: a one-beat pick-up, then 4 bars. Song 3: 4 bars.
+kivo::player::ShowData FixtureShow();
+
+// A MIDI system with two sources whose messages the test sends.
+class FakeMidi : public kivo::player::MidiInput
+{
+public:
+    std::vector<std::string> SourceNames() override { return {"Keys", "Pads"}; }
+    void Open(unsigned, MessageFunction onMessage) override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        handler = std::move(onMessage);
+    }
+    void Close() override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        handler = nullptr;
+    }
+    void Send(std::vector<uint8_t> message)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (handler)
+            handler(message);
+    }
+    std::mutex mutex;
+    MessageFunction handler;
+};
+
+// Every player event, in order, with the thread it came on.
+class EventLog
+{
+public:
+    EventLog();
+    struct Entry
+    {
+        int id;
+        int value;
+        std::string text;
+        std::thread::id thread;
+    };
+    std::vector<Entry> Entries() const;
+    void Clear();
+    // "0 19 4:Vamp:2" for the ids kept (flow control shows its text and value,
+    // song loaded and title their text).
+    std::string Format(const std::vector<int>& keep) const;
+    int Count(int id) const;
+
+private:
+    notify::EventObserver observer_;
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+struct PlayerRig
+{
+    // Writes the show (and a change log when events are given) and starts a
+    // player on a virtual clock with no audio output.
+    explicit PlayerRig(const std::vector<std::shared_ptr<cmn::KivoEvent>>& song1Events = {},
+                       std::optional<uint8_t> song1Attacca = std::nullopt,
+                       std::optional<uint8_t> song2Attacca = std::nullopt);
+    ~PlayerRig();
+
+    QTemporaryDir folder;
+    std::shared_ptr<kivo::player::VirtualClock> clock = std::make_shared<kivo::player::VirtualClock>();
+    FakeMidi* midi = nullptr;
+    std::unique_ptr<kivo::Pellora2Interface> player;
+    EventLog log;
+};

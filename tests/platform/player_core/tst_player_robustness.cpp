@@ -1,0 +1,190 @@
+// Bad show data and calls from several threads at once.
+#include "player_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::unique_ptr<kivo::Pellora2Interface> RealTimePlayer(const QString& dir)
+{
+    kivo::player::PlayerOptions options;
+    options.audio = std::make_unique<kivo::player::NullAudioOutput>(true);
+    options.midi = std::make_unique<FakeMidi>();
+    return std::make_unique<kivo::Pellora2Interface>(dir.toStdString(), dir.toStdString(), nullptr,
+                                                     std::move(options));
+}
+
+void WriteText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+} // namespace
+
+class PlayerRobustness : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badShowFile_data();
+    void badShowFile();
+    void changeLogWarnings();
+    void newerChangeLogFails();
+    void callsFromManyThreads();
+    void shutdownWhileFading();
+    void showFileRoundTrip();
+};
+
+void PlayerRobustness::badShowFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QByteArray() << "not found";
+    QTest::newRow("malformed") << QByteArray("{\"format\": \"1.0\", \"songs\": [") << "malformed JSON";
+    QTest::newRow("newer format") << QByteArray("{\"format\": \"2.0\", \"songs\": []}") << "cannot read";
+    QTest::newRow("no tempo map")
+        << QByteArray("{\"format\": \"1.0\", \"songs\": [{\"number\": \"1\", \"name\": \"A\", \"length\": 1920}]}")
+        << "song 1 has no tempo map";
+    QTest::newRow("no songs") << QByteArray("{\"format\": \"1.0\", \"songs\": []}") << "lists no songs";
+    QTest::newRow("stem outside the folder")
+        << QByteArray("{\"format\": \"1.0\", \"songs\": [{\"number\": \"1\", \"length\": 1920, \"tempoMap\": "
+                      "[{\"tick\": 0, \"bpm\": 90}], \"tracks\": [{\"id\": 1, \"audio\": \"../x.wav\"}]}]}")
+        << "outside the show folder";
+}
+
+void PlayerRobustness::badShowFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    if (!content.isEmpty())
+        WriteText(dir.filePath("show.json"), content);
+    try {
+        RealTimePlayer(dir.path());
+        QFAIL("no error");
+    } catch (const kivo::player::ShowFileError& e) {
+        QVERIFY2(QString(e.what()).contains(message), e.what());
+    }
+}
+
+void PlayerRobustness::changeLogWarnings()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    CL::ChangeLogData data;
+    data.version = cmn::KIVOVersion(1, 2);
+    CL::SongLog one("1");
+    one.Add(CL::Vamp(3840, 1920, 1, 0));  // ends before it starts
+    one.Add(CL::TempoScale(0, 1920, 2, 9.0));
+    one.Add(CL::Click(1920, 3840, 3, 5)); // 5 clicks do not fit 4/4
+    data.songs["1"] = one;
+    CL::SongLog ghost("42");
+    ghost.Add(CL::Marker(0, "Lost", 1));
+    data.songs["42"] = ghost;
+    CL::ChangeLogFile::Write(dir.filePath("show-1.2.logdata").toStdString(), data);
+
+    auto player = RealTimePlayer(dir.path());
+    QCOMPARE(player->GetLogVersion(), std::string("1.2"));
+    QCOMPARE(player->GetInvertedLoopEventCount(), 2);
+    const QString inverted = QString::fromStdString(player->GetInvertedLoopEventDescription());
+    QVERIFY2(inverted.contains("swapped") && inverted.contains("Song 42"), qPrintable(inverted));
+    QVERIFY(!player->GetTempoScaleWarnings().empty());
+    QVERIFY(!player->GetModifiedClickEditLog().empty());
+    QVERIFY(QString::fromStdString(player->GetChangelogFilename()).endsWith("show-1.2.logdata"));
+
+    // Saving writes the next file beside it and keeps the same editor.
+    CL::Editor* editor = player->GetChangeLogEditor();
+    const std::string saved = player->SaveChangelog(1, 3);
+    QVERIFY(QFile::exists(QString::fromStdString(saved)));
+    QVERIFY(QString::fromStdString(saved).endsWith("show-1.3.logdata"));
+    player->SetChangelogFilename("show-1.2.logdata");
+    QCOMPARE(player->GetChangeLogEditor(), editor);
+    QCOMPARE(player->GetLogVersion(), std::string("1.2"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, player->SetChangelogFilename("../elsewhere-1.0.logdata"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, player->LoadSong("77"));
+    player->Shutdown();
+}
+
+void PlayerRobustness::newerChangeLogFails()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    WriteText(dir.filePath("show-1.0.logdata"),
+              "{\"format\": \"9.0\", \"version\": {\"major\": 1, \"minor\": 0}, \"songs\": []}");
+    QVERIFY_THROWS_EXCEPTION(CL::ChangeLogVersionError, RealTimePlayer(dir.path()));
+}
+
+void PlayerRobustness::callsFromManyThreads()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    auto player = RealTimePlayer(dir.path());
+    EventLog log;
+    std::atomic<bool> go{true};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            int i = 0;
+            while (go) {
+                switch ((i++ + t) % 7) {
+                case 0: player->Play(); break;
+                case 1: player->Seek(static_cast<uint32_t>(i * 97 % 7000)); break;
+                case 2: player->Pause(false); break;
+                case 3: (void)player->GetTickIndex(); (void)player->GetBarString(1000); break;
+                case 4: player->Continue(); break;
+                case 5: player->SetTempoScale(1.0 + (i % 3) * 0.1); player->UpdateOnce(); break;
+                default: player->LoadNewChangeLog(); break;
+                }
+            }
+        });
+    QTest::qWait(400);
+    go = false;
+    for (auto& th : threads)
+        th.join();
+    player->Play();
+    QVERIFY(player->GetIsPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(log.Count(13) > 0, 2000);
+    player->Shutdown();
+    player->Shutdown();
+}
+
+void PlayerRobustness::shutdownWhileFading()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    auto player = RealTimePlayer(dir.path());
+    std::atomic<int> done{0};
+    player->Play();
+    player->Fade([&] { ++done; }, 5.0f);
+    QTest::qWait(50);
+    player->Shutdown();
+    player->Shutdown();
+    player.reset();
+    QCOMPARE(done.load(), 0);
+}
+
+void PlayerRobustness::showFileRoundTrip()
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("show.json").toStdString();
+    kivo::player::ShowData show = FixtureShow();
+    show.songs[1].tracks[0].audioFile = "stems/2/piano.wav";
+    show.outputPaths = {{"p1", "Main", "", ""}};
+    kivo::player::ShowFile::Write(path, show);
+    const kivo::player::ShowData back = kivo::player::ShowFile::Read(path);
+    QCOMPARE(back.songs.size(), size_t(3));
+    QCOMPARE(back.songs[1].startTick, 480u);
+    QCOMPARE(back.songs[1].tracks[0].audioFile, std::string("stems/2/piano.wav"));
+    QCOMPARE(back.songs[0].pages[1].tick, 3840u);
+    QCOMPARE(back.outputPaths.front().name, std::string("Main"));
+}
+
+QTEST_GUILESS_MAIN(PlayerRobustness)
+#include "tst_player_robustness.moc"
