@@ -82,6 +82,8 @@ Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plan
 Engine::~Engine()
 {
     Shutdown();
+    if (thread_.joinable())
+        thread_.detach(); // destroyed from inside its own hook
 }
 
 void Engine::Start()
@@ -115,8 +117,11 @@ void Engine::Shutdown()
         WakeLocked();
     }
     if (thread_.joinable()) {
-        if (std::this_thread::get_id() == thread_.get_id())
-            return; // from inside a hook: the thread ends when the hook returns
+        if (std::this_thread::get_id() == thread_.get_id()) {
+            // From inside a hook: the thread ends when the hook returns; a
+            // later Shutdown from another thread joins it.
+            return;
+        }
         thread_.join();
     }
     if (audio_)
