@@ -1,0 +1,193 @@
+#include "demo_show_writer.h"
+
+#include "album_artwork.h"
+
+#include "kivo_player_core/show_file.h"
+#include "kivo_player_core/song_timing.h"
+#include "kivo_player_core/wav_file.h"
+
+#include "kivo_core/change_log_file.h"
+#include "kivo_core/event_kinds.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace kivo::demo {
+
+using namespace kivo::player;
+
+namespace {
+
+constexpr uint32_t bar44 = 1920;
+constexpr unsigned stemRate = 16000;
+
+// Semitones of the major scale.
+constexpr int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+
+double Frequency(int midiNote)
+{
+    return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
+}
+
+// The key's tonic as a MIDI note near middle C.
+int Tonic(const SongTiming& timing, uint32_t tick)
+{
+    const KeyPoint k = timing.KeyAt(tick);
+    return 60 + ((k.sharpsFlats * 7) % 12 + 12) % 12 - (k.mode ? 3 : 0);
+}
+
+void AddTone(std::vector<float>& out, double startSeconds, double seconds, double frequency, float amplitude)
+{
+    const size_t from = static_cast<size_t>(startSeconds * stemRate);
+    const size_t count = static_cast<size_t>(seconds * stemRate);
+    for (size_t i = 0; i < count && from + i < out.size(); ++i) {
+        const double t = static_cast<double>(i) / stemRate;
+        const double envelope = std::min(1.0, t * 50.0) * std::exp(-3.0 * t);
+        out[from + i] += static_cast<float>(amplitude * envelope * std::sin(6.283185307179586 * frequency * t));
+    }
+}
+
+SongData Song(const std::string& number, const std::string& name, uint32_t pickup, uint8_t attacca)
+{
+    SongData s;
+    s.number = number;
+    s.name = name;
+    s.startTick = pickup;
+    s.audioStartTick = 0;
+    s.attacca = attacca;
+    s.tracks = {{1, "Piano", false, 0, 100, 50, "stems/" + number + "/piano.wav"},
+                {2, "Melody", true, 73, 96, 78, "stems/" + number + "/melody.wav"}};
+    return s;
+}
+
+} // namespace
+
+ShowData DemoShowWriter::Show()
+{
+    ShowData show;
+    show.name = showName;
+
+    // Overture: tempo change and key change at bar 9, 3/4 from bar 13.
+    SongData one = Song("1", "Overture", 0, 0);
+    one.tempoMap = {{0, 132.0}, {8 * bar44, 100.0}};
+    one.meterMap = {{0, 4, 4}, {12 * bar44, 3, 4}};
+    one.keyMap = {{0, 0, 0}, {8 * bar44, 1, 0}};
+    one.length = 12 * bar44 + 4 * 1440;
+    one.pages = {{1, 0}, {2, 8 * bar44}};
+
+    // Opening Number: a one-beat pick-up, runs on into the finale.
+    SongData two = Song("2", "Opening Number", 480, 1);
+    two.tempoMap = {{0, 120.0}};
+    two.meterMap = {{0, 4, 4}};
+    two.keyMap = {{0, -3, 0}, {480 + 6 * bar44, -4, 0}};
+    two.length = 480 + 12 * bar44;
+    two.pages = {{3, 0}, {4, 480 + 6 * bar44}};
+
+    // Finale: 6/8, minor, slower at the end.
+    SongData three = Song("3", "Finale", 0, 0);
+    three.tempoMap = {{0, 96.0}, {8 * 1440, 72.0}};
+    three.meterMap = {{0, 6, 8}};
+    three.keyMap = {{0, 2, 1}, {4 * 1440, 3, 1}};
+    three.length = 10 * 1440;
+    three.pages = {{5, 0}};
+
+    for (SongData* s : {&one, &two, &three})
+        s->audioEndTick = s->length;
+    show.songs = {one, two, three};
+    show.outputPaths = {{"main", "Main", "", ""}};
+    return show;
+}
+
+void DemoShowWriter::WriteStems(const std::string& folder, const ShowData& show)
+{
+    const QDir dir(QString::fromStdString(folder));
+    for (const SongData& song : show.songs) {
+        const SongTiming timing(song, 1.0, {}, {});
+        const double seconds = timing.AudioSecondsAt(song.audioEndTick) + 1.0;
+        std::vector<float> piano(static_cast<size_t>(seconds * stemRate));
+        std::vector<float> melody(piano.size());
+        int step = 0;
+        for (const BeatRecord& beat : timing.Beats(false)) {
+            const double at = timing.AudioSecondsAt(beat.tick);
+            const double length = 60.0 / timing.BpmAt(beat.tick) * 0.9;
+            const int tonic = Tonic(timing, beat.tick);
+            if (beat.beat == 1 || beat.bar == 0)
+                for (int third : {0, 4, 7})
+                    AddTone(piano, at, length * 2, Frequency(tonic - 12 + third), 0.18f);
+            AddTone(melody, at, length, Frequency(tonic + scale[step++ % 8]), 0.25f);
+        }
+        dir.mkpath(QStringLiteral("stems/%1").arg(QString::fromStdString(song.number)));
+        for (const TrackData& t : song.tracks) {
+            AudioClip clip;
+            clip.sampleRate = stemRate;
+            clip.channels = 1;
+            clip.samples = t.id == 1 ? piano : melody;
+            WavFile::Write(dir.filePath(QString::fromStdString(t.audioFile)).toStdString(), clip);
+        }
+    }
+}
+
+void DemoShowWriter::WriteChangeLog(const std::string& folder)
+{
+    CL::ChangeLogData data;
+    data.version = cmn::KIVOVersion(1, 0);
+    data.modificationTime = 1'700'000'000;
+    data.networks = {CL::NetworkPath("Lighting desk", "net-1", "127.0.0.1", 53000)};
+    data.outputPaths = {CL::OutputPath("main", "Main")};
+
+    CL::SongLog one("1");
+    one.Add(CL::Marker(0, "Intro", 1));
+    one.Add(CL::Vamp(4 * bar44, 5 * bar44, 2, 2));
+    one.Add(CL::Cut(6 * bar44, 7 * bar44, 3, 0));
+    one.Add(CL::Marker(8 * bar44, "Theme", 4));
+    one.Add(CL::Transpose(8 * bar44, 10 * bar44, 5, 2));
+    one.Add(CL::TempoScale(10 * bar44, 12 * bar44, 6, 0.9));
+    one.Add(CL::Click(12 * bar44, 12 * bar44 + 2 * 1440, 7, 1));
+    data.songs["1"] = one;
+
+    CL::SongLog two("2");
+    two.Add(CL::Marker(480, "Verse", 1));
+    two.Add(CL::Osc(480, 2, CL::OscProperties("/lights/cue 1", "net-1")));
+    two.Add(CL::Repeat(480 + 2 * bar44, 480 + 4 * bar44, 3, 2));
+    two.Add(CL::Fermata(480 + 7 * bar44, 480 + 8 * bar44, 4, 0));
+    two.Add(CL::Caesura(480 + 10 * bar44, 5, 0));
+    two.Add(CL::Sfx(480 + 4 * bar44, 6, CL::SfxProperties("Thunder")));
+    two.Add(CL::AmbientSfx(480 + 8 * bar44, 480 + 10 * bar44, 7, CL::SfxProperties("Rain")));
+    two.SetAttacca(1);
+    data.songs["2"] = two;
+
+    CL::SongLog three("3");
+    three.Add(CL::Marker(4 * 1440, "Coda", 1));
+    data.songs["3"] = three;
+
+    CL::ChangeLogFile::Write(std::filesystem::u8path(folder) / changeLogName, data);
+}
+
+void DemoShowWriter::Write(const std::string& folder)
+{
+    const QDir dir(QString::fromStdString(folder));
+    if (!dir.mkpath(QStringLiteral(".")))
+        throw std::runtime_error("Cannot make the show folder " + folder);
+    const ShowData show = Show();
+    ShowFile::Write(dir.filePath(QLatin1String(ShowFile::fileName)).toStdString(), show);
+    WriteStems(folder, show);
+    WriteChangeLog(folder);
+    if (!WriteAlbumArtwork(dir.filePath(QStringLiteral("AlbumArtwork.jpg")), QString::fromLatin1(showName)))
+        throw std::runtime_error("Cannot write the album artwork in " + folder);
+
+    // The upload's authorisation block: an opaque token of this show.
+    QByteArray token(32, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), token.size() / 4);
+    QSaveFile director(dir.filePath(QStringLiteral("director.data")));
+    if (!director.open(QIODevice::WriteOnly) || director.write(token) != token.size() || !director.commit())
+        throw std::runtime_error("Cannot write the director data in " + folder);
+
+    // The score file and the key data file come from the security library's
+    // writers and are added here once they exist.
+}
+
+} // namespace kivo::demo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "kivo_player_core/show_data.h"
+
+#include <string>
+
+namespace kivo::demo {
+
+// Writes the bundled demo show into a folder: show.json, synthesized stems,
+// a change log with one event of each kind, the album artwork and the
+// director data.
+class DemoShowWriter
+{
+public:
+    static constexpr const char* showName = "Demo Show";
+    static constexpr const char* folderName = "shows/demo";
+    static constexpr const char* changeLogName = "demo-1.0.logdata";
+
+    static kivo::player::ShowData Show();
+    // Throws std::runtime_error when a file cannot be written.
+    static void Write(const std::string& folder);
+
+private:
+    static void WriteStems(const std::string& folder, const kivo::player::ShowData& show);
+    static void WriteChangeLog(const std::string& folder);
+};
+
+} // namespace kivo::demo
