@@ -1,17 +1,18 @@
 #pragma once
 
+#include "kivo_player_core/interface.h"
+#include "kivo_player_core/player_osc_callback.h"
+
 #include <QString>
 
 #include <memory>
 #include <string>
 
-class Interface;
 class QObject;
 class QQmlEngine;
 
 namespace kivo {
 class AppSettings;
-class PlayerOscCallback;
 } // namespace kivo
 
 namespace kivo::qt {

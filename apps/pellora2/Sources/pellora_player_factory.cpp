@@ -1,6 +1,6 @@
 #include "pellora_player_factory.h"
 
-#include <stdexcept>
+#include "kivo_player_core/pellora2_interface.h"
 
 namespace kivo::qt {
 
@@ -28,10 +28,10 @@ PelloraPlayerFactory::PelloraPlayerFactory()
 }
 
 std::unique_ptr<Interface> PelloraPlayerFactory::CreatePlayer(
-    const QString&, std::shared_ptr<kivo::PlayerOscCallback>)
+    const QString& showFolder, std::shared_ptr<kivo::PlayerOscCallback> oscCallback)
 {
-    // The player core library is not linked into this build yet.
-    throw std::logic_error("No player core is available in this build.");
+    const std::string dataFolder = dataDirectory().toStdString();
+    return std::make_unique<kivo::Pellora2Interface>(showFolder.toStdString(), dataFolder, std::move(oscCallback));
 }
 
 } // namespace kivo::qt
