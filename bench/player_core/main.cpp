@@ -139,6 +139,7 @@ int main(int argc, char** argv)
         // Beat events against the times the tempo map gives; the beat at
         // tick 0 was reported before Play, so event i is beat i + 1.
         std::vector<double> jitter;
+        std::vector<double> signedLate;
         const auto& beats = timing.Beats(true);
         {
             std::lock_guard<std::mutex> guard(mutex);
@@ -146,8 +147,17 @@ int main(int argc, char** argv)
                 const double expected = timing.SecondsAt(beats[i + 1].tick);
                 const double got = std::chrono::duration<double>(beatTimes[i] - start).count();
                 jitter.push_back(std::fabs(got - expected) * 1000.0);
+                signedLate.push_back((got - expected) * 1000.0);
             }
         }
+        // Drift of the beats: how much later they come at the end than at the start.
+        const size_t tenth = std::max<size_t>(1, signedLate.size() / 10);
+        double early = 0, late = 0;
+        if (signedLate.size() >= 2 * tenth) {
+            early = std::accumulate(signedLate.begin(), signedLate.begin() + tenth, 0.0) / tenth;
+            late = std::accumulate(signedLate.end() - tenth, signedLate.end(), 0.0) / tenth;
+        }
+        std::printf("beat drift from the first to the last tenth of the song: %.3f ms\n", late - early);
         double maxDrift = 0;
         for (double d : drift)
             maxDrift = std::max(maxDrift, std::fabs(d));

@@ -2,7 +2,12 @@
 // events and state out.
 #include "player_fixture.h"
 
-#include <QSignalSpy>
+#include "kivo_player_core/player_osc_callback.h"
+#include "kivo_player_core/wav_file.h"
+
+#include "kivo_core/event_kinds.h"
+
+#include <QFile>
 #include <QTest>
 
 #include <sstream>
@@ -78,6 +83,10 @@ private slots:
     void barsBeatsAndClickResolution();
     void midiLearnAndRemoteControl();
     void mixerTracks();
+    void tempoScaleAndTransposition();
+    void oscCuesWhileProcessing();
+    void editsTakeEffectWhilePlaying();
+    void badStemIsLeftOut();
 };
 
 void PlayerScenarios::scenario_data()
@@ -352,6 +361,131 @@ void PlayerScenarios::mixerTracks()
     QVERIFY(!p.GetTrackIsMuted(1));
     QVERIFY(!p.GetTrackIsSoloed(2));
     QCOMPARE(p.GetTrackVolume(2), uint8_t(100));
+}
+
+void PlayerScenarios::tempoScaleAndTransposition()
+{
+    // Bar 1 twice as fast, bar 2 transposed up 2.
+    PlayerRig rig({Make<CL::TempoScale>(0u, 1920u, 1u, 2.0), Make<CL::Transpose>(1920u, 3840u, 2u, 2)});
+    rig.log.Clear();
+    rig.player->Play();
+    QVERIFY(rig.clock->AdvanceMs(1500)); // 1 s for bar 1, then 0.5 s at 960 ticks/s
+    QCOMPARE(rig.player->GetTickIndex(), 2400u);
+    QCOMPARE(QString::fromStdString(rig.log.Format({8})), QString("8"));
+    const auto entries = rig.log.Entries();
+    auto last = [&](int id) {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->id == id)
+                return *it;
+        return EventLog::Entry{-1, 0, "", {}};
+    };
+    QCOMPARE(last(8).value, 2);
+    QCOMPARE(last(6).text, std::string("120"));
+    QCOMPARE(last(9).text, std::string("100%"));
+
+    // The global scale and transposition add to the ranges.
+    rig.player->SetTempoScale(1.5);
+    rig.player->SetTransposition(-1);
+    rig.player->UpdateOnce();
+    QVERIFY(rig.clock->Settle());
+    QCOMPARE(rig.log.Entries().back().id, 13);
+    rig.log.Clear();
+    rig.player->UpdateOnce();
+    QVERIFY(rig.clock->Settle());
+    const QString state = QString::fromStdString(rig.log.Format({5, 6, 7, 8, 9}));
+    QCOMPARE(state, QString("5 6 7 8 9"));
+    const auto now = rig.log.Entries();
+    QCOMPARE(now[1].text, std::string("180"));
+    QCOMPARE(now[2].text, std::string("4/4"));
+    QCOMPARE(now[3].value, 1);
+    QCOMPARE(now[4].text, std::string("150%"));
+    QCOMPARE(now[0].text, std::string("C"));
+}
+
+namespace {
+class CueSink : public kivo::PlayerOscCallback
+{
+public:
+    void ExecuteEvent(const CL::Osc&, unsigned int) override {}
+    void EnqueueEvent(const CL::Osc& cue, unsigned int delay) override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        messages.push_back(cue.osc_properties().Message() + "@" + std::to_string(delay));
+        thread = std::this_thread::get_id();
+    }
+    void SetDefaultPort(std::uint16_t p) override { port = p; }
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    std::thread::id thread;
+    std::uint16_t port = 0;
+};
+} // namespace
+
+void PlayerScenarios::oscCuesWhileProcessing()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    CL::ChangeLogData data;
+    CL::SongLog one("1");
+    one.Add(CL::Osc(960, 1, CL::OscProperties("/go 1", "n1")));
+    one.Add(CL::Osc(2880, 2, CL::OscProperties("/go 2", "n1")));
+    data.songs["1"] = one;
+    CL::ChangeLogFile::Write(dir.filePath("x-1.0.logdata").toStdString(), data);
+    auto clock = std::make_shared<kivo::player::VirtualClock>();
+    kivo::player::PlayerOptions options;
+    options.clock = clock;
+    options.audio = std::make_unique<kivo::player::NullAudioOutput>(false);
+    options.midi = std::make_unique<FakeMidi>();
+    auto sink = std::make_shared<CueSink>();
+    kivo::Pellora2Interface player(dir.path().toStdString(), dir.path().toStdString(), sink, std::move(options));
+    player.SetOscControlDefaultPort(55100);
+    QCOMPARE(sink->port, std::uint16_t(55100));
+    player.Play();
+    QVERIFY(clock->AdvanceMs(2000)); // processing off: the first cue is not handed over
+    player.DoOscProcessing(true);
+    QVERIFY(clock->AdvanceMs(1500));
+    {
+        std::lock_guard<std::mutex> guard(sink->mutex);
+        QCOMPARE(sink->messages, std::vector<std::string>{"/go 2@0"});
+        QVERIFY(sink->thread != std::this_thread::get_id());
+    }
+    player.Shutdown();
+}
+
+void PlayerScenarios::editsTakeEffectWhilePlaying()
+{
+    PlayerRig rig;
+    rig.player->Play();
+    QVERIFY(rig.clock->AdvanceMs(500));
+    CL::Editor* editor = rig.player->GetChangeLogEditor();
+    editor->SelectSongLogForEditing("1");
+    editor->AddEvent(CL::Cut(960, 3840, 1, 0));
+    rig.player->LoadNewChangeLog();
+    QVERIFY(rig.clock->AdvanceMs(1000)); // reaches 960 at 1 s, then jumps
+    QCOMPARE(rig.player->GetTickIndex(), 3840u + 480u);
+    QCOMPARE(rig.player->GetChangeLogPanelEvents().size(), size_t(1));
+    QVERIFY(rig.player->GetMarkers("").empty());
+}
+
+void PlayerScenarios::badStemIsLeftOut()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowData show = FixtureShow();
+    show.songs[0].tracks[0].audioFile = "missing.wav";
+    show.songs[0].tracks[1].audioFile = "broken.wav";
+    QFile broken(dir.filePath("broken.wav"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("RIFF....WAVEjunk");
+    broken.close();
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), show);
+    QVERIFY_THROWS_EXCEPTION(kivo::player::WavError, kivo::player::WavFile::Read(dir.filePath("broken.wav").toStdString()));
+    kivo::player::PlayerOptions options;
+    options.audio = std::make_unique<kivo::player::NullAudioOutput>(true);
+    options.midi = std::make_unique<FakeMidi>();
+    kivo::Pellora2Interface player(dir.path().toStdString(), dir.path().toStdString(), nullptr, std::move(options));
+    player.Play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.GetTickIndex() > 100, 3000);
+    player.Shutdown();
 }
 
 QTEST_GUILESS_MAIN(PlayerScenarios)
