@@ -351,12 +351,11 @@ private slots:
         QVERIFY(!window->property("toggleNeverShowHeld").toBool());
         QVERIFY(!box->isVisible());
 
-        // Auto-repeat leaves the held state alone.
-        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Control, QString(), Qt::NoModifier);
-        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);
-        window->setProperty("toggleNeverShowHeld", false);
+        // An auto-repeated press leaves the held state alone.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, QString(), true);
         QGuiApplication::sendEvent(window, &repeat);
         QVERIFY(!window->property("toggleNeverShowHeld").toBool());
+        QVERIFY(!box->isVisible());
 
         // The hidden box still counts.
         Click(FindItem(window, "okButton"));
