@@ -971,6 +971,16 @@ std::shared_ptr<const SongTiming> Engine::Timing(size_t songIndex) const
     return songIndex < timings_.size() ? timings_[songIndex] : nullptr;
 }
 
+std::vector<uint32_t> Engine::MarkerTicks() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<uint32_t> ticks;
+    for (const PlanPoint& m : plans_[song_].markers)
+        ticks.push_back(m.tick);
+    std::sort(ticks.begin(), ticks.end());
+    return ticks;
+}
+
 // ---------------------------------------------------------------- audio
 
 void Engine::SetVolume(double linear)

@@ -545,10 +545,12 @@ void Interface::SeekToPreviousMeasure()
 
 void Interface::SeekRight()
 {
+    // The markers being played, not the editor's: this also runs for MIDI
+    // commands on the engine thread while the editor may be changing.
     const uint32_t pos = engine_->TickIndex();
-    for (const auto& m : GetMarkers(""))
-        if (m->start() > pos) {
-            engine_->Seek(m->start());
+    for (uint32_t tick : engine_->MarkerTicks())
+        if (tick > pos) {
+            engine_->Seek(tick);
             return;
         }
 }
@@ -556,10 +558,10 @@ void Interface::SeekRight()
 void Interface::SeekLeft()
 {
     const uint32_t pos = engine_->TickIndex();
-    const EventList markers = GetMarkers("");
+    const std::vector<uint32_t> markers = engine_->MarkerTicks();
     for (auto it = markers.rbegin(); it != markers.rend(); ++it)
-        if ((*it)->start() < pos) {
-            engine_->Seek((*it)->start());
+        if (*it < pos) {
+            engine_->Seek(*it);
             return;
         }
 }

@@ -87,6 +87,8 @@ private slots:
     void oscCuesWhileProcessing();
     void editsTakeEffectWhilePlaying();
     void badStemIsLeftOut();
+    void stepping_data();
+    void stepping();
 };
 
 void PlayerScenarios::scenario_data()
@@ -486,6 +488,38 @@ void PlayerScenarios::badStemIsLeftOut()
     player.Play();
     QTRY_VERIFY_WITH_TIMEOUT(player.GetTickIndex() > 100, 3000);
     player.Shutdown();
+}
+
+void PlayerScenarios::stepping_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("to");
+    QTest::newRow("next marker") << 3000 << "right" << 5760;
+    QTest::newRow("previous marker") << 3000 << "left" << 1920;
+    QTest::newRow("no marker after") << 6000 << "right" << 6000;
+    QTest::newRow("next bar") << 3000 << "next" << 3840;
+    QTest::newRow("previous bar") << 3000 << "prev" << 1920;
+    QTest::newRow("previous bar from a bar line") << 1920 << "prev" << 0;
+    QTest::newRow("no bar after the last") << 7000 << "next" << 7000;
+}
+
+void PlayerScenarios::stepping()
+{
+    QFETCH(int, from);
+    QFETCH(QString, step);
+    QFETCH(int, to);
+    PlayerRig rig({Make<CL::Marker>(1920u, std::string("A"), 1u), Make<CL::Marker>(5760u, std::string("B"), 2u)});
+    rig.player->Seek(static_cast<uint32_t>(from));
+    if (step == "right")
+        rig.player->SeekRight();
+    else if (step == "left")
+        rig.player->SeekLeft();
+    else if (step == "next")
+        rig.player->SeekToNextMeasure();
+    else
+        rig.player->SeekToPreviousMeasure();
+    QCOMPARE(static_cast<int>(rig.player->GetTickIndex()), to);
 }
 
 QTEST_GUILESS_MAIN(PlayerScenarios)

@@ -96,6 +96,8 @@ public:
     uint8_t Attacca(size_t songIndex) const;
     void SetAttacca(size_t songIndex, uint8_t state);
     std::shared_ptr<const SongTiming> Timing(size_t songIndex) const;
+    // The ticks of the markers the current song plays, ascending.
+    std::vector<uint32_t> MarkerTicks() const;
     const ShowData& Show() const { return show_; }
 
     // --- audio
