@@ -40,6 +40,7 @@ private slots:
     void callsFromManyThreads();
     void shutdownWhileFading();
     void showFileRoundTrip();
+    void levelFollowsTheClick();
 };
 
 void PlayerRobustness::badShowFile_data()
@@ -184,6 +185,35 @@ void PlayerRobustness::showFileRoundTrip()
     QCOMPARE(back.songs[1].tracks[0].audioFile, std::string("stems/2/piano.wav"));
     QCOMPARE(back.songs[0].pages[1].tick, 3840u);
     QCOMPARE(back.outputPaths.front().name, std::string("Main"));
+}
+
+void PlayerRobustness::levelFollowsTheClick()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    auto player = RealTimePlayer(dir.path());
+    EventLog log;
+    player->Play();
+    auto loudest = [&] {
+        int most = 0;
+        for (const auto& e : log.Entries())
+            if (e.id == 21)
+                most = std::max(most, e.value);
+        return most;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loudest() > 100, 3000);
+    QVERIFY(loudest() <= 1000);
+    const size_t before = log.Entries().size();
+    player->Stop();
+    auto silentAfterStop = [&] {
+        const auto entries = log.Entries();
+        for (size_t i = before; i < entries.size(); ++i)
+            if (entries[i].id == 21 && entries[i].value == 0)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(silentAfterStop(), 2000);
+    player->Shutdown();
 }
 
 QTEST_GUILESS_MAIN(PlayerRobustness)

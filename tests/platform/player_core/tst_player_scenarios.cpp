@@ -87,6 +87,7 @@ private slots:
     void oscCuesWhileProcessing();
     void editsTakeEffectWhilePlaying();
     void badStemIsLeftOut();
+    void playheadAndLevelAreThrottled();
     void stepping_data();
     void stepping();
 };
@@ -488,6 +489,18 @@ void PlayerScenarios::badStemIsLeftOut()
     player.Play();
     QTRY_VERIFY_WITH_TIMEOUT(player.GetTickIndex() > 100, 3000);
     player.Shutdown();
+}
+
+void PlayerScenarios::playheadAndLevelAreThrottled()
+{
+    PlayerRig rig;
+    rig.player->Play();
+    QVERIFY(rig.clock->Settle());
+    rig.log.Clear();
+    QVERIFY(rig.clock->AdvanceMs(1000));
+    QVERIFY2(rig.log.Count(13) >= 25 && rig.log.Count(13) <= 31, qPrintable(QString::number(rig.log.Count(13))));
+    QVERIFY(rig.log.Count(21) >= 25 && rig.log.Count(21) <= 31);
+    QCOMPARE(rig.log.Count(10), 2); // beats at 480 and 960
 }
 
 void PlayerScenarios::stepping_data()
