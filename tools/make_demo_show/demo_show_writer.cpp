@@ -1,13 +1,18 @@
 #include "demo_show_writer.h"
 
 #include "album_artwork.h"
+#include "score_pages.h"
 
 #include "kivo_player_core/show_file.h"
 #include "kivo_player_core/song_timing.h"
 #include "kivo_player_core/wav_file.h"
 
 #include "kivo_core/change_log_file.h"
+#include "kivo_core/current_show.h"
 #include "kivo_core/event_kinds.h"
+
+#include "kivo_security/key_data_file.h"
+#include "kivo_security/score_file_writer.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -186,8 +191,10 @@ void DemoShowWriter::Write(const std::string& folder)
     if (!director.open(QIODevice::WriteOnly) || director.write(token) != token.size() || !director.commit())
         throw std::runtime_error("Cannot write the director data in " + folder);
 
-    // The score file and the key data file come from the security library's
-    // writers and are added here once they exist.
+    // The show's key data and the score enciphered with it.
+    const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Generate();
+    kivo_sec::KeyDataFile::Write(std::filesystem::u8path(folder) / kivo::CurrentShow::kKeyDataFileName, keys);
+    kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(folder) / scoreName, RenderScorePages(show), keys);
 }
 
 } // namespace kivo::demo

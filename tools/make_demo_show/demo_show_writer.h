@@ -7,14 +7,15 @@
 namespace kivo::demo {
 
 // Writes the bundled demo show into a folder: show.json, synthesized stems,
-// a change log with one event of each kind, the album artwork and the
-// director data.
+// a change log with one event of each kind, the album artwork, the director
+// data, the key data and a score enciphered with it.
 class DemoShowWriter
 {
 public:
     static constexpr const char* showName = "Demo Show";
     static constexpr const char* folderName = "shows/demo";
     static constexpr const char* changeLogName = "demo-1.0.logdata";
+    static constexpr const char* scoreName = "Demo Show.score";
 
     static kivo::player::ShowData Show();
     // Throws std::runtime_error when a file cannot be written.
