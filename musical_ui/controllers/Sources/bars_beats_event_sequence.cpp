@@ -1,0 +1,89 @@
+#include "bars_beats_event_sequence.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace kivo::qt {
+
+BarsBeatsEventSequence::BarEntry::BarEntry(std::int32_t tick, std::string barNumber, std::int32_t barIndex)
+    : tick_(tick)
+    , barNumber_(std::move(barNumber))
+    , barIndex_(barIndex)
+{
+}
+
+std::int32_t BarsBeatsEventSequence::BarEntry::BeatTick(const std::string& name) const
+{
+    const auto found = beatTicks_.find(name);
+    if (found == beatTicks_.end())
+        throw std::out_of_range("Bar " + barNumber_ + " has no beat " + name + ".");
+    return found->second;
+}
+
+void BarsBeatsEventSequence::BarEntry::AddBeat(const std::string& name, std::int32_t tick)
+{
+    beatNames_.push_back(name);
+    beatTicks_[name] = tick;
+}
+
+BarsBeatsEventSequence::BarsBeatsEventSequence(const TL::TimelineSequence<TL::BarsBeats>& sequence)
+    : TL::TimelineSequence<TL::BarsBeats>(sequence.Records())
+{
+    Build();
+}
+
+void BarsBeatsEventSequence::Build()
+{
+    std::int64_t currentBarTick = kBeforeFirstBar;
+    std::int32_t barCount = 0;
+    for (const TL::BarsBeats& record : records_) {
+        const auto tick = static_cast<std::int32_t>(record.GetTick());
+        const std::string beatName = std::to_string(record.GetBeat());
+        if (record.IsBarLine()) {
+            if (currentBarTick == tick)
+                throw std::runtime_error("barBeat with duplicate tick index.");
+            currentBarTick = tick;
+            BarEntry bar(tick, record.bar_number(), barCount);
+            bar.AddBeat(beatName, tick);
+            barsByTick_.InsertOrAssign(tick, std::move(bar));
+            tickByBarNumber_.InsertOrAssign(record.bar_number(), tick);
+            ++barCount;
+        } else {
+            barsByTick_[static_cast<std::int32_t>(currentBarTick)].AddBeat(beatName, tick);
+        }
+    }
+}
+
+std::uint64_t BarsBeatsEventSequence::IndexAtOrBefore(std::uint32_t tick) const
+{
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (records_[i].GetTick() > tick)
+            return i == 0 ? 0 : i - 1;
+    }
+    return records_.size();
+}
+
+std::uint64_t BarsBeatsEventSequence::IndexAtOrAfter(std::uint32_t tick) const
+{
+    for (std::size_t i = records_.size(); i > 0; --i) {
+        if (records_[i - 1].GetTick() < tick)
+            return i;
+    }
+    return 0;
+}
+
+std::uint32_t BarsBeatsEventSequence::NearestTick(std::uint32_t tick) const
+{
+    if (records_.empty())
+        return 0;
+    const std::uint64_t last = records_.size() - 1;
+    const std::uint32_t left = records_[std::min(IndexAtOrBefore(tick), last)].GetTick();
+    const std::uint32_t right = records_[std::min(IndexAtOrAfter(tick), last)].GetTick();
+    // Unsigned differences: a candidate on the wrong side is huge and loses.
+    const std::uint32_t toRight = right - tick;
+    const std::uint32_t toLeft = tick - left;
+    return toRight < toLeft ? right : left;
+}
+
+} // namespace kivo::qt
