@@ -77,9 +77,18 @@ Item {
             text: "-"
             Layout.preferredWidth: 25
             Layout.preferredHeight: 25
-            onClicked: root.intValue -= 1
-            // The second click of a double-click steps once more.
-            onDoubleClicked: root.intValue -= 1
+            // A double-click counts as two clicks: its first click and the
+            // double-click itself, whatever click the release reports.
+            property bool releaseOfDoubleClick: false
+            onClicked: {
+                if (!releaseOfDoubleClick)
+                    root.intValue -= 1
+            }
+            onDoubleClicked: {
+                releaseOfDoubleClick = true
+                root.intValue -= 1
+            }
+            onReleased: Qt.callLater(() => releaseOfDoubleClick = false)
         }
         CustomTextInput {
             id: field
@@ -97,8 +106,16 @@ Item {
             text: "+"
             Layout.preferredWidth: 25
             Layout.preferredHeight: 25
-            onClicked: root.intValue += 1
-            onDoubleClicked: root.intValue += 1
+            property bool releaseOfDoubleClick: false
+            onClicked: {
+                if (!releaseOfDoubleClick)
+                    root.intValue += 1
+            }
+            onDoubleClicked: {
+                releaseOfDoubleClick = true
+                root.intValue += 1
+            }
+            onReleased: Qt.callLater(() => releaseOfDoubleClick = false)
         }
     }
 }

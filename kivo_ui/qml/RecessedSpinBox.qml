@@ -45,7 +45,14 @@ Item {
             text: "-"
             Layout.preferredWidth: 25
             Layout.preferredHeight: 25
-            onClicked: root.decrementValue()
+            // The second click of a double-click is no click.
+            property bool releaseOfDoubleClick: false
+            onClicked: {
+                if (!releaseOfDoubleClick)
+                    root.decrementValue()
+            }
+            onDoubleClicked: releaseOfDoubleClick = true
+            onReleased: Qt.callLater(() => releaseOfDoubleClick = false)
         }
         RecessedTextInput {
             id: field
@@ -65,7 +72,13 @@ Item {
             text: "+"
             Layout.preferredWidth: 25
             Layout.preferredHeight: 25
-            onClicked: root.incrementValue()
+            property bool releaseOfDoubleClick: false
+            onClicked: {
+                if (!releaseOfDoubleClick)
+                    root.incrementValue()
+            }
+            onDoubleClicked: releaseOfDoubleClick = true
+            onReleased: Qt.callLater(() => releaseOfDoubleClick = false)
         }
     }
 }

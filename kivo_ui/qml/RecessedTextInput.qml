@@ -85,6 +85,7 @@ Rectangle {
 
     KivoCustomMenu {
         id: contextMenu
+        objectName: "contextMenu"
 
         Action {
             text: "Copy"

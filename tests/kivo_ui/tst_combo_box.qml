@@ -1,0 +1,208 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import com.velmoraworks.kivo_ui
+
+Item {
+    id: root
+    width: 400
+    height: 400
+
+    KivoTheme { id: theme }
+
+    Component {
+        id: combo
+        CustomComboBox {
+            x: 20
+            y: 20
+            model: ["Quarter", "Eighth", "Sixteenth", "Triplet"]
+        }
+    }
+    Component { id: spy; SignalSpy {} }
+    ListModel {
+        id: devices
+        ListElement { name: "Speakers"; device: "hw:0" }
+        ListElement { name: "Headphones"; device: "hw:1" }
+    }
+
+    KivoTestCase {
+        name: "CustomComboBox"
+
+        function open(box) {
+            box.comboControl.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            tryVerify(() => box.choices.opened, 2000)
+        }
+
+        function list(box) {
+            return box.choices.contentItem
+        }
+
+        function spies(box) {
+            return {
+                activated: createTemporaryObject(spy, root, { target: box, signalName: "activated" }),
+                enter: createTemporaryObject(spy, root, { target: box, signalName: "enterPressed" })
+            }
+        }
+
+        function test_keys_on_closed_box_data() {
+            return [
+                { tag: "Up", key: Qt.Key_Up, enter: 0 },
+                { tag: "Down", key: Qt.Key_Down, enter: 0 },
+                { tag: "Return", key: Qt.Key_Return, enter: 1 },
+                { tag: "Enter", key: Qt.Key_Enter, enter: 1 }
+            ]
+        }
+
+        function test_keys_on_closed_box(data) {
+            const box = createTemporaryObject(combo, root, { currentIndex: 1 })
+            const s = spies(box)
+            box.comboControl.forceActiveFocus()
+            keyClick(data.key)
+            compare(box.currentIndex, 1)
+            compare(s.enter.count, data.enter)
+            compare(s.activated.count, 0)
+            verify(!box.choices.visible)
+        }
+
+        // Keys pressed with the list open, from current row 1 of four.
+        function test_keys_with_list_open_data() {
+            return [
+                { tag: "Down then Enter", keys: [Qt.Key_Down, Qt.Key_Return], index: 2, activated: [2] },
+                { tag: "Down past the last row", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Down, Qt.Key_Down,
+                                                        Qt.Key_Enter], index: 3, activated: [3] },
+                { tag: "Up past the first row", keys: [Qt.Key_Up, Qt.Key_Up, Qt.Key_Up, Qt.Key_Return],
+                  index: 0, activated: [0] },
+                { tag: "Enter on the current row", keys: [Qt.Key_Return], index: 1, activated: [1] },
+                { tag: "Space on the current row", keys: [Qt.Key_Space], index: 1, activated: [] },
+                { tag: "Down then Space", keys: [Qt.Key_Down, Qt.Key_Space], index: 2, activated: [] }
+            ]
+        }
+
+        function test_keys_with_list_open(data) {
+            const box = createTemporaryObject(combo, root, { currentIndex: 1 })
+            const s = spies(box)
+            open(box)
+            compare(list(box).currentIndex, 1)
+            for (const key of data.keys)
+                keyClick(key)
+            tryVerify(() => !box.choices.visible, 2000)
+            compare(box.currentIndex, data.index)
+            compare(s.activated.count, data.activated.length)
+            for (let i = 0; i < data.activated.length; ++i)
+                compare(s.activated.signalArguments[i][0], data.activated[i])
+            compare(s.enter.count, 0)
+        }
+
+        function test_arrow_keys_mark_arrow_selection() {
+            const box = createTemporaryObject(combo, root)
+            open(box)
+            verify(!box.comboControl.arrowSelection)
+            keyClick(Qt.Key_Down)
+            verify(box.comboControl.arrowSelection)
+            const row = list(box).itemAtIndex(2)
+            mouseMove(row, 10, 10)
+            tryVerify(() => !box.comboControl.arrowSelection, 2000)
+            keyClick(Qt.Key_Escape)
+        }
+
+        function test_mouse_choice_emits_activated() {
+            const box = createTemporaryObject(combo, root)
+            const s = spies(box)
+            open(box)
+            mouseClick(list(box).itemAtIndex(2))
+            tryVerify(() => !box.choices.visible, 2000)
+            compare(box.currentIndex, 2)
+            compare(s.activated.count, 1)
+            compare(s.activated.signalArguments[0][0], 2)
+        }
+
+        function test_keys_leave_their_row_for_the_next_opening() {
+            const box = createTemporaryObject(combo, root)
+            const s = spies(box)
+            open(box)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => !box.choices.visible, 2000)
+            compare(box.currentIndex, 1)
+
+            mouseClick(box.comboControl)
+            tryVerify(() => box.choices.opened, 2000)
+            mouseClick(list(box).itemAtIndex(3))
+            tryVerify(() => !box.choices.visible, 2000)
+            compare(box.currentIndex, 3)
+
+            open(box)
+            compare(list(box).currentIndex, 1, "the row the keys left")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !box.choices.visible, 2000)
+            compare(box.currentIndex, 1)
+            compare(s.activated.signalArguments[s.activated.count - 1][0], 1)
+        }
+
+        function test_row_texts_data() {
+            return [
+                { tag: "strings without a text role", model: ["One", "Two"], textRole: "", text: "Two" },
+                { tag: "strings with a text role", model: ["One", "Two"], textRole: "name", text: "Two" },
+                { tag: "objects", model: [{ name: "Alpha" }, { name: "Beta" }], textRole: "name", text: "Beta" },
+                { tag: "item model", model: devices, textRole: "name", text: "Headphones" }
+            ]
+        }
+
+        function test_row_texts(data) {
+            const box = createTemporaryObject(combo, root, { model: data.model, textRole: data.textRole })
+            open(box)
+            const row = list(box).itemAtIndex(1)
+            compare(row.contentItem.children[0].text, data.text)
+            keyClick(Qt.Key_Escape)
+        }
+
+        function test_values() {
+            const box = createTemporaryObject(combo, root, { model: devices, textRole: "name", valueRole: "device" })
+            compare(box.indexOfValue("hw:1"), 1)
+            compare(box.indexOfValue("hw:9"), -1)
+            compare(box.valueAt(0), "hw:0")
+            const numbers = createTemporaryObject(combo, root, {
+                model: [{ name: "Piano", program: 0 }, { name: "Strings", program: 48 }],
+                textRole: "name", valueRole: "program" })
+            compare(numbers.indexOfValue(48), 1)
+            verify(box.isCompleted)
+        }
+
+        function test_popup_placement_data() {
+            return [
+                { tag: "room below", y: 20, rows: 3 },
+                { tag: "near the bottom", y: 340, rows: 3 },
+                { tag: "taller than the window", y: 100, rows: 40 }
+            ]
+        }
+
+        function test_popup_placement(data) {
+            const rows = []
+            for (let i = 0; i < data.rows; ++i)
+                rows.push("Row " + i)
+            const box = createTemporaryObject(combo, root, { y: data.y, model: rows, minimumPopupWidth: 220 })
+            open(box)
+            const popup = box.choices
+            const windowHeight = box.Window.height
+            compare(popup.width, 220)
+            const top = box.comboControl.mapToItem(null, 0, popup.y).y
+            const contentHeight = data.rows * 40 + 2
+            compare(popup.height, Math.min(contentHeight, windowHeight))
+            if (data.y + box.height + contentHeight <= windowHeight)
+                compare(popup.y, box.height)
+            else
+                compare(top + popup.height, windowHeight, "the popup's bottom meets the window's")
+            keyClick(Qt.Key_Escape)
+        }
+
+        function test_popup_width_follows_box() {
+            const box = createTemporaryObject(combo, root)
+            compare(box.width, 120)
+            compare(box.height, 30)
+            open(box)
+            compare(box.choices.width, 120)
+            keyClick(Qt.Key_Escape)
+        }
+    }
+}
