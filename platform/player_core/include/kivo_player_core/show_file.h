@@ -14,7 +14,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The show description "show.json" in a show folder.
+// The show description "show.json" in a show folder. UTF-8 JSON:
+//   "format"  "<major>.<minor>" (this build reads major 1 and writes 1.0)
+//   "name"    the show's name
+//   "songs"   [{"number", "name", "length", "startTick" (bar 1 beat 1, after a
+//             pick-up), "audioStartTick", "audioEndTick", "attacca" (0 plays,
+//             1 runs on, 2 skipped; the change log may override it),
+//             "tempoMap" [{"tick", "bpm" (quarter notes a minute)}],
+//             "meterMap" [{"tick", "numerator", "denominator"}],
+//             "keyMap" [{"tick", "sharpsFlats" (-7..7), "mode" (0 major, 1 minor)}],
+//             "pages" [{"page" (through the show, from 1), "tick"}],
+//             "tracks" [{"id", "name", "vocal", "program", "volume", "pan"
+//             (0..127), "audio" (optional stem, a WAV path inside the folder)}]}]
+//   "outputPaths" [{"id", "name", "deviceId", "deviceName"}]
+// Ticks are 480 to the quarter note. A song needs a number, a length and a
+// tempo map; the meter defaults to 4/4 and the other lists to empty.
 class ShowFile
 {
 public:
