@@ -11,8 +11,18 @@ ProgressBar {
     property int boxRadius: 3
     property int barHeight: 12
 
-    onValueChanged: tipAnimation.restart()
-    Component.onCompleted: tipAnimation.restart()
+    // Runs the tip's fade from the start. The end is taken from the value
+    // itself: a value change reaches this before the tip's width follows it.
+    function restartTip() {
+        const span = to - from
+        const position = span > 0 ? Math.min(Math.max((value - from) / span, 0), 1) : 0
+        const tipWidth = position * 64 > boxRadius ? position * 64 : 0
+        tipAnimation.to = tipWidth > 0 ? (tipWidth - 1) / tipWidth : 0.0
+        tipAnimation.restart()
+    }
+
+    onValueChanged: restartTip()
+    Component.onCompleted: restartTip()
 
     background: Rectangle {
         implicitWidth: 200
@@ -60,7 +70,6 @@ ProgressBar {
         target: movingStop
         property: "position"
         from: 0.0
-        to: tip.width > 0 ? (tip.width - 1) / tip.width : 0.0
         duration: 1000
         easing.type: Easing.Linear
     }

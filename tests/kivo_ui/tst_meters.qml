@@ -1,0 +1,146 @@
+import QtQuick
+import QtTest
+import com.velmoraworks.kivo_ui
+
+Item {
+    id: root
+    width: 500
+    height: 300
+
+    Component {
+        id: meter
+        VolumeIndicatorSegmented { x: 10; y: 10; width: 244; height: 16; segments: 8 }
+    }
+    Component { id: progress; FlatProgressBar { x: 10; y: 60; width: 300 } }
+    Component { id: waiter; WaitIndicator { x: 10; y: 100 } }
+
+    KivoTestCase {
+        name: "Meters"
+
+        function segmentsOf(level) {
+            const row = level.children[0].children[0]
+            const result = []
+            for (let i = 0; i < row.children.length; ++i) {
+                const segment = row.children[i]
+                if (segment.hasOwnProperty("start"))
+                    result.push(segment)
+            }
+            return result
+        }
+
+        // Row width 244 - 2 * 2 margins - 35 reading - 5 spacing = 200.
+        function test_level_meter_data() {
+            return [
+                { tag: "silence", value: 0, reading: "-\u221e dB", full: 0, partial: -1 },
+                { tag: "half", value: 0.5, reading: "-6 dB", full: 6, partial: 6 },
+                { tag: "full scale", value: 1.0, reading: "0 dB", full: 8, partial: -1 },
+                { tag: "-60 dB", value: 0.001, reading: "-60 dB", full: 0, partial: 0 },
+                { tag: "above full scale", value: 2.0, reading: "6 dB", full: 8, partial: -1 },
+                { tag: "-6.5 dB rounds up", value: Math.pow(10, -6.5 / 20), reading: "-6 dB", full: 6, partial: 6 }
+            ]
+        }
+
+        function test_level_meter(data) {
+            const level = createTemporaryObject(meter, root, { value: data.value })
+            waitForItemPolished(level.children[0])
+            compare(findChild(level, "reading").text, data.reading)
+            const segments = segmentsOf(level)
+            compare(segments.length, 8)
+            const rowWidth = level.children[0].children[0].width
+            compare(rowWidth, 200)
+            const spacing = level.spacing
+            compare(spacing, Math.max(1, Math.ceil(200 / 8 * 0.05)))
+            const segmentWidth = (rowWidth - spacing * 8) / 8
+            let full = 0
+            for (let i = 0; i < segments.length; ++i) {
+                const lit = segments[i].children[0]
+                compare(segments[i].width, segmentWidth)
+                if (lit.visible && lit.width >= segmentWidth)
+                    ++full
+                if (i === data.partial) {
+                    const fill = Math.exp(20 * Math.log10(data.value) / 25)
+                    fuzzyCompare(lit.width, (fill - i / 8) * (rowWidth - spacing * 7), 0.0001)
+                    verify(lit.visible)
+                } else if (i >= data.full) {
+                    verify(!lit.visible, "segment " + i + " unlit")
+                }
+            }
+            compare(full, data.full)
+        }
+
+        function test_level_meter_colours() {
+            const level = createTemporaryObject(meter, root, { value: 1.0 })
+            const segments = segmentsOf(level)
+            compare(String(segments[0].children[0].color), String(Qt.color("green")))
+            const last = segments[7].children[0].color
+            const start = Qt.color("green"), end = Qt.color("lightgreen")
+            fuzzyCompare(last.g, start.g + (end.g - start.g) * 7 / 8, 0.01)
+            compare(String(segments[0].color), "#444444")
+            const mixed = level.interpolateColor(Qt.rgba(0, 0, 0, 0), Qt.rgba(1, 1, 1, 1), 0.5)
+            fuzzyCompare(mixed.r, 0.5, 0.01)
+            fuzzyCompare(mixed.a, 0.5, 0.01)
+        }
+
+        function test_progress_bar_ends_data() {
+            return [
+                { tag: "empty", value: 0, fill: 0, tip: 0, radius: 3 },
+                { tag: "full", value: 1, fill: 300, tip: 64, radius: 3 },
+                { tag: "half", value: 0.5, fill: 150, tip: 32, radius: 0 }
+            ]
+        }
+
+        function test_progress_bar_ends(data) {
+            const bar = createTemporaryObject(progress, root, { value: data.value })
+            compare(bar.implicitHeight, 12)
+            compare(findChild(bar, "fill").width, data.fill)
+            const tip = findChild(bar, "tip")
+            compare(tip.width, data.tip)
+            if (data.tip > 0)
+                compare(tip.radius, data.radius)
+        }
+
+        function test_progress_bar_tip_fades() {
+            const bar = createTemporaryObject(progress, root, { value: 0.5 })
+            const stop = findChild(bar, "tip").gradient.stops[1]
+            bar.value = 0.6
+            compare(stop.position, 0)
+            tryVerify(() => Math.abs(stop.position - (38.4 - 1) / 38.4) < 0.001, 3000)
+        }
+
+        function test_wait_indicator_ignores_no_time_data() {
+            return [ { tag: "zero", time: 0 }, { tag: "negative", time: -2 } ]
+        }
+
+        function test_wait_indicator_ignores_no_time(data) {
+            const indicator = createTemporaryObject(waiter, root)
+            indicator.start(data.time)
+            verify(!indicator.visible)
+            verify(!indicator.timer.running)
+        }
+
+        function test_wait_indicator_run() {
+            const indicator = createTemporaryObject(waiter, root)
+            compare(indicator.width, 32)
+            indicator.start(2)
+            verify(indicator.visible)
+            tryVerify(() => indicator.progress >= 0.45, 3000)
+            verify(indicator.visible)
+            fuzzyCompare(indicator.angle, indicator.progress * 360, 0.001)
+            tryVerify(() => !indicator.visible, 3000)
+            compare(indicator.progress, 1)
+            compare(indicator.angle, 360)
+        }
+
+        function test_wait_indicator_restart_keeps_start_time() {
+            const indicator = createTemporaryObject(waiter, root)
+            indicator.start(10)
+            const started = indicator.startTime
+            wait(100)
+            indicator.start(20)
+            compare(indicator.startTime, started)
+            compare(indicator.totalTime, 20)
+            indicator.stop()
+            verify(!indicator.visible)
+        }
+    }
+}
