@@ -7,7 +7,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -236,6 +245,50 @@ private slots:
         QVERIFY(timer.elapsed() < 4000);
         QCOMPARE(result.GetStatus(), NetworkApiInterface::API_NETWORK_ERROR);
         QVERIFY(QString::fromStdString(result.GetDisplayMessage()).contains("in time"));
+    }
+
+    void https_with_an_untrusted_certificate_is_refused()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS support");
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                  dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+        if (!openssl.waitForStarted(10000))
+            QSKIP("openssl is not installed");
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+
+        ShowServiceFixture secure;
+        const QString problem = secure.Start({"--tls-cert", dir.filePath("cert.pem"), "--tls-key", dir.filePath("key.pem")});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(secure.BaseUrl().startsWith("https://"));
+
+        // The service speaks TLS: a client told to expect exactly this certificate gets the list.
+        QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest request(QUrl(secure.BaseUrl() + "api/v1/show/files"));
+        request.setRawHeader("Authorization", QByteArray("Bearer ") + ShowServiceFixture::kCredential);
+        request.setTransferTimeout(10000);
+        QNetworkReply* reply = manager.get(request);
+        const auto certificates = QSslCertificate::fromPath(dir.filePath("cert.pem"));
+        QVERIFY(!certificates.isEmpty());
+        reply->ignoreSslErrors({QSslError(QSslError::SelfSignedCertificate, certificates.first())});
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        delete reply;
+
+        // Our client checks certificates and so refuses it.
+        NetworkApiInterface client(secure.BaseUrl().toStdString());
+        client.SetCredential(ShowServiceFixture::kCredential, 2);
+        const auto result = client.GetAllShowFiles();
+        QCOMPARE(result.GetStatus(), NetworkApiInterface::API_NETWORK_ERROR);
+        QVERIFY(!result.HasData());
     }
 
     void configured_address_is_the_default()

@@ -57,7 +57,7 @@ QString ShowServiceFixture::Start(const QStringList& extraArguments)
     process_->start(ServicePath(), QStringList{"--root", root_.path(), "--port", "0"} + extraArguments);
     if (!process_->waitForStarted(10000))
         return "show_service did not start: " + process_->errorString();
-    const QRegularExpression address(R"((http://127\.0\.0\.1:\d+/))");
+    const QRegularExpression address(R"((https?://127\.0\.0\.1:\d+/))");
     QByteArray out;
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
