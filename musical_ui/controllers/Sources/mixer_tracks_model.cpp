@@ -1,0 +1,134 @@
+#include "mixer_tracks_model.h"
+
+#include "mixer_value_scales.h"
+#include "string_value_list_model.h"
+
+namespace kivo::qt {
+
+MixerTracksModel::MixerTracksModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+MixerTracksModel::~MixerTracksModel() = default;
+
+void MixerTracksModel::appendTrack(std::unique_ptr<MixerTrackItem> track)
+{
+    const int n = int(tracks_.size());
+    beginInsertRows({}, n, n);
+    tracks_.push_back(std::move(track));
+    endInsertRows();
+}
+
+MixerTrackItem* MixerTracksModel::trackAt(int row) const
+{
+    if (row < 0 || row >= int(tracks_.size()))
+        return nullptr;
+    return tracks_[std::size_t(row)].get();
+}
+
+void MixerTracksModel::announceRowChanged(int row)
+{
+    if (!trackAt(row))
+        return;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+}
+
+int MixerTracksModel::rowCount(const QModelIndex&) const
+{
+    return int(tracks_.size());
+}
+
+bool MixerTracksModel::isRow(const QModelIndex& index) const
+{
+    return index.isValid() && index.row() < int(tracks_.size());
+}
+
+QVariant MixerTracksModel::data(const QModelIndex& index, int role) const
+{
+    if (!isRow(index))
+        return {};
+    const MixerTrackItem& track = *tracks_[std::size_t(index.row())];
+    switch (role) {
+    case IsMutedRole:
+        return track.muted;
+    case IsSoloRole:
+        return track.solo;
+    case VolumeScaledDbRole:
+        return track.volumePosition;
+    case PanRole:
+        return track.pan;
+    case EnableMuteRole:
+        return track.enableMute;
+    case EnableSoloRole:
+        return track.enableSolo;
+    case InstrumentRole:
+        return track.instrument;
+    case NameRole:
+        return track.name;
+    case InstrumentModelRole:
+        return QVariant::fromValue(track.instrumentList);
+    default:
+        return {};
+    }
+}
+
+bool MixerTracksModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!isRow(index))
+        return false;
+    MixerTrackItem& track = *tracks_[std::size_t(index.row())];
+    switch (role) {
+    case IsMutedRole:
+        track.muted = value.toBool();
+        emit muteTrackRequested(track.trackId, track.muted);
+        break;
+    case IsSoloRole:
+        track.solo = value.toBool();
+        emit soloTrackRequested(track.trackId, track.solo);
+        break;
+    case VolumeScaledDbRole:
+        track.volumePosition = value.toFloat();
+        emit volumeTrackRequested(track.trackId, LinearFromVolumePosition(track.volumePosition));
+        break;
+    case PanRole:
+        track.pan = value.toFloat();
+        emit panTrackRequested(track.trackId, track.pan);
+        break;
+    case EnableMuteRole:
+        track.enableMute = value.toBool();
+        break;
+    case EnableSoloRole:
+        track.enableSolo = value.toBool();
+        break;
+    case InstrumentRole:
+        track.instrument = value.toInt();
+        emit instrumentTrackRequested(track.trackId, track.instrument);
+        break;
+    case NameRole:
+        track.name = value.toString();
+        break;
+    default:
+        return false;
+    }
+    emit dataChanged(index, index, {role});
+    return true;
+}
+
+QHash<int, QByteArray> MixerTracksModel::roleNames() const
+{
+    return {
+        {IsMutedRole, "isMuted"},
+        {IsSoloRole, "isSolo"},
+        {VolumeScaledDbRole, "volumeScaledDb"},
+        {PanRole, "pan"},
+        {EnableMuteRole, "enableMute"},
+        {EnableSoloRole, "enableSolo"},
+        {InstrumentRole, "instrument"},
+        {NameRole, "name"},
+        {InstrumentModelRole, "instrumentModel"},
+    };
+}
+
+} // namespace kivo::qt
