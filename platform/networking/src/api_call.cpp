@@ -43,6 +43,15 @@ std::string ServiceText(const QByteArray& body)
 
 } // namespace
 
+std::string WithoutCredential(std::string text, const std::string& credential)
+{
+    if (credential.empty())
+        return text;
+    for (std::size_t at = text.find(credential); at != std::string::npos; at = text.find(credential, at))
+        text.replace(at, credential.size(), "...");
+    return text;
+}
+
 std::optional<HttpRequest> ApiCall::Prepare(const char* path, const QUrlQuery& query, QString& problem) const
 {
     if (!address.Problem().isEmpty()) {
@@ -78,8 +87,10 @@ ApiResult<QJsonObject> ApiCall::Run(const char* method, const char* path, const 
         request->body = jsonBody;
     }
     const HttpResponse response = HttpExchange::Run(*request);
-    if (response.outcome != HttpResponse::Outcome::Answered || response.httpStatus < 200 || response.httpStatus > 299)
-        return FailureOf(response, address);
+    if (response.outcome != HttpResponse::Outcome::Answered || response.httpStatus < 200 || response.httpStatus > 299) {
+        const ApiResult<QJsonObject> failure = FailureOf(response, address);
+        return {failure.GetStatus(), WithoutCredential(failure.GetDisplayMessage(), credential)};
+    }
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
         return {API_BAD_RESPONSE, "The web service sent an answer that is not understood."};

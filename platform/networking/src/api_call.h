@@ -29,6 +29,9 @@ struct ApiCall
                                const QByteArray& jsonBody = {}) const;
 };
 
+// A service could echo what it was sent: the credential never reaches a text.
+std::string WithoutCredential(std::string text, const std::string& credential);
+
 // The status and message for an exchange that did not succeed.
 ApiResult<QJsonObject> FailureOf(const HttpResponse& response, const ServiceAddress& address);
 

@@ -56,6 +56,8 @@ private:
     std::shared_ptr<DownloadCallbacks> callbacks_;
 };
 
+constexpr qsizetype kErrorTextBytes = 64 * 1024;
+
 bool IsCancelled(std::atomic<bool>* cancel)
 {
     return cancel && cancel->load();
@@ -82,7 +84,8 @@ enum class FileOutcome { Done, Cancelled };
 
 FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::path& target,
                         const kivo::networking::HttpRequest& baseRequest,
-                        const kivo::networking::ServiceAddress& address, const Reporter& reporter,
+                        const kivo::networking::ServiceAddress& address, const std::string& credential,
+                        const Reporter& reporter,
                         std::atomic<bool>* cancel)
 {
     const std::filesystem::path parent = target.parent_path();
@@ -96,16 +99,18 @@ FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::pat
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray head; // the service's error text when it refuses the file
     std::uint64_t received = 0;
     bool writeFailed = false;
     kivo::networking::HttpRequest request = baseRequest;
     QUrlQuery query;
     query.addQueryItem("name", QString::fromStdString(item.fileName));
     request.url.setQuery(query);
-    request.maxBodyBytes = static_cast<qint64>(item.size) + 1;
+    // Room for an error text in place of a small file; a longer answer is refused.
+    request.maxBodyBytes = static_cast<qint64>(item.size) + kErrorTextBytes;
     request.totalTimeoutMs = 0;
 
-    const auto response = kivo::networking::HttpExchange::Run(
+    auto response = kivo::networking::HttpExchange::Run(
         request,
         [&](const QByteArray& chunk) {
             if (file.write(chunk) != chunk.size()) {
@@ -113,6 +118,8 @@ FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::pat
                 return false;
             }
             hash.addData(chunk);
+            if (head.size() < kErrorTextBytes)
+                head += chunk.left(kErrorTextBytes - head.size());
             received += static_cast<std::uint64_t>(chunk.size());
             reporter.Progress(item.fileName, received, item.size);
             return !IsCancelled(cancel);
@@ -134,8 +141,10 @@ FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::pat
         if (response.outcome == Outcome::TooLarge)
             throw DownloadException("The web service sent more data for " + name + " than listed.");
         if (response.outcome == Outcome::Answered) {
+            response.body = head;
             const auto failure = kivo::networking::FailureOf(response, address);
-            throw DownloadException("Downloading " + name + " failed: " + failure.GetDisplayMessage());
+            throw DownloadException("Downloading " + name + " failed: "
+                                    + kivo::networking::WithoutCredential(failure.GetDisplayMessage(), credential));
         }
         throw DownloadException("Downloading " + name + " failed: the web service could not be reached or did "
                                 "not answer in time.");
@@ -187,7 +196,7 @@ ShowInfo PerformShowDownload(const std::string& credential,
         const DownloadPlanItem& item = plan.items[i];
         reporter.FileStatus("Downloading " + item.fileName + " (" + std::to_string(i + 1) + " of "
                             + std::to_string(plan.items.size()) + ")");
-        if (DownloadOne(item, targets[i], *request, address, reporter, cancel) == FileOutcome::Cancelled)
+        if (DownloadOne(item, targets[i], *request, address, credential, reporter, cancel) == FileOutcome::Cancelled)
             break;
     }
     reporter.Status(IsCancelled(cancel) ? "Download cancelled." : "Download complete.");

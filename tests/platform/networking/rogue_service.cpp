@@ -7,16 +7,17 @@
 #include <QHttpServerResponse>
 #include <QMetaObject>
 
-RogueService::RogueService(std::map<QString, QByteArray> answers)
+RogueService::RogueService(std::map<QString, Answer> answers)
     : answers_(std::move(answers))
 {
     thread_ = std::thread([this] {
         QEventLoop loop;
         QHttpServer server;
-        for (const auto& [path, body] : answers_) {
-            const QByteArray answer = body;
-            server.route(path, [answer](const QHttpServerRequest&) {
-                return QHttpServerResponse("application/json", answer);
+        for (const auto& [path, answer] : answers_) {
+            const Answer fixed = answer;
+            server.route(path, [fixed](const QHttpServerRequest&) {
+                return QHttpServerResponse("application/json", fixed.body,
+                                           static_cast<QHttpServerResponse::StatusCode>(fixed.status));
             });
         }
         port_ = server.listen(QHostAddress::LocalHost, 0);

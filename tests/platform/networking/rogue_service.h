@@ -15,13 +15,20 @@ class QEventLoop;
 class RogueService
 {
 public:
-    explicit RogueService(std::map<QString, QByteArray> answers);
+    struct Answer
+    {
+        Answer(const QByteArray& json, int httpStatus = 200) : body(json), status(httpStatus) {}
+        QByteArray body;
+        int status;
+    };
+
+    explicit RogueService(std::map<QString, Answer> answers);
     ~RogueService();
 
     QString BaseUrl() const;
 
 private:
-    std::map<QString, QByteArray> answers_;
+    std::map<QString, Answer> answers_;
     std::thread thread_;
     std::atomic<quint16> port_{0};
     std::atomic<QEventLoop*> loop_{nullptr};

@@ -6,6 +6,7 @@
 #include "kivo_networking_http/network_api_interface.h"
 #include "kivo_networking_http/protocol.h"
 #include "kivo_networking_http/service_settings.h"
+#include "kivo_networking_http/show_download.h"
 #include "kivo_networking_http/upload_changelog.h"
 #include "kivo_security/key_data_file.h"
 
@@ -36,7 +37,7 @@ const std::vector<std::uint8_t> kDirector(ShowServiceFixture::kDirector,
                                           ShowServiceFixture::kDirector + std::strlen(ShowServiceFixture::kDirector));
 
 // A link record and a file list that both name `fileName`.
-std::map<QString, QByteArray> RogueAnswers(const QString& fileName)
+std::map<QString, RogueService::Answer> RogueAnswers(const QString& fileName)
 {
     QJsonObject link;
     link["link"] = "api/v1/logs/download";
@@ -169,6 +170,32 @@ private slots:
             QVERIFY(!list.HasData());
         }
         QVERIFY(!QFile::exists("/tmp/kivo-abs-x-1.0.logdata"));
+    }
+
+    void echoed_credential_never_reaches_a_text()
+    {
+        const QByteArray echo = QByteArray(R"({"error": "unknown credential )") + ShowServiceFixture::kCredential + "\"}";
+        RogueService rogue({{"/api/v1/logs", {echo, 401}}, {"/api/v1/show/file", {echo, 404}}});
+        NetworkApiInterface client(rogue.BaseUrl().toStdString());
+        client.SetCredential(ShowServiceFixture::kCredential, 0);
+        const auto logs = client.GetAvailableLogs();
+        QCOMPARE(logs.GetStatus(), NetworkApiInterface::API_UNAUTHORIZED);
+        QVERIFY(QString::fromStdString(logs.GetDisplayMessage()).startsWith("unknown credential"));
+        QVERIFY(logs.GetDisplayMessage().find(ShowServiceFixture::kCredential) == std::string::npos);
+
+        QTemporaryDir folder;
+        kivo::networking::DownloadPlan plan;
+        plan.showFolder = folder.path().toStdString();
+        plan.items.push_back({"FILE", "show.json", 4, std::string(64, 'a'), 0, 0});
+        try {
+            kivo_download::PerformShowDownload(ShowServiceFixture::kCredential, nullptr, nullptr,
+                                               rogue.BaseUrl().toStdString(), 0, plan);
+            QFAIL("no error");
+        } catch (const kivo_download::DownloadException& error) {
+            QVERIFY2(QString(error.what()).contains("unknown credential"), error.what());
+            QVERIFY(std::string(error.what()).find(ShowServiceFixture::kCredential) == std::string::npos);
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
 
     void upload_then_list()
