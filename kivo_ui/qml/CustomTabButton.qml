@@ -38,6 +38,7 @@ QQC.TabButton {
             Item { Layout.fillWidth: true }
             Image {
                 id: icon
+                objectName: "tabIcon"
                 source: control.source
                 sourceSize.height: 0.8 * label.implicitHeight * control.iconScale
                 fillMode: Image.PreserveAspectFit
@@ -50,6 +51,7 @@ QQC.TabButton {
             }
             Text {
                 id: label
+                objectName: "tabLabel"
                 text: control.text
                 font: control.font
                 horizontalAlignment: Text.AlignHCenter
