@@ -1,5 +1,7 @@
 #include "pellora_player_factory.h"
 
+#include "mixer_controller_pl.h"
+
 #include "kivo_player_core/pellora2_interface.h"
 
 namespace kivo::qt {
@@ -32,6 +34,13 @@ std::unique_ptr<Interface> PelloraPlayerFactory::CreatePlayer(
 {
     const std::string dataFolder = dataDirectory().toStdString();
     return std::make_unique<kivo::Pellora2Interface>(showFolder.toStdString(), dataFolder, std::move(oscCallback));
+}
+
+std::unique_ptr<kivo::qt::MixerController> PelloraPlayerFactory::CreateMixerController(
+    QObject* mixerView, QQmlEngine* engine, std::shared_ptr<Interface> player,
+    std::shared_ptr<kivo::AppSettings> settings)
+{
+    return std::make_unique<MixerControllerPL>(mixerView, engine, std::move(player), std::move(settings));
 }
 
 } // namespace kivo::qt

@@ -12,6 +12,9 @@ public:
 
     std::unique_ptr<Interface> CreatePlayer(
         const QString& showFolder, std::shared_ptr<kivo::PlayerOscCallback> oscCallback) override;
+    std::unique_ptr<kivo::qt::MixerController> CreateMixerController(
+        QObject* mixerView, QQmlEngine* engine, std::shared_ptr<Interface> player,
+        std::shared_ptr<kivo::AppSettings> settings) override;
 };
 
 } // namespace kivo::qt

@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Layouts
+import com.velmoraworks.kivo_ui
+
+// One track of a mixer section: mute, solo, name, instrument, pan, volume.
+Item {
+    id: root
+
+    KivoTheme { id: theme }
+
+    signal instrumentSet(int instrumentValue)
+    signal muteClicked()
+    signal panSet(double value)
+    signal soloClicked()
+    signal volumeSet(double value)
+
+    property string name: "Name"
+    property int buttonSize: 14
+    property alias isMuted: muteButton.checked
+    property alias isSolo: soloButton.checked
+    property double volumeScaledDb
+    property double pan: 0.0
+    property bool enableSolo: true
+    property bool enableMute: true
+    property string muteToolTip: "Mute Track"
+    property string soloToolTip: "Solo Track"
+    property alias instrumentModel: instrumentBox.model
+    property alias currentInstrumentIndex: instrumentBox.currentIndex
+    property alias instrumentControl: instrumentBox
+
+    implicitHeight: row.implicitHeight
+    implicitWidth: row.implicitWidth
+
+    // The controls snap to their marks by assigning their values, which
+    // would end a plain binding; follow the model explicitly instead.
+    onPanChanged: panDial.value = pan
+    onVolumeScaledDbChanged: volumeSlider.value = volumeScaledDb
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        spacing: 10
+
+        Row {
+            Layout.preferredWidth: 45
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 3
+
+            OutlineButton {
+                id: muteButton
+                objectName: "muteButton"
+                text: "M"
+                enabled: root.enableMute
+                toolTipText: root.muteToolTip
+                controlColor: "#26a5de"
+                onClicked: root.muteClicked()
+            }
+            OutlineButton {
+                id: soloButton
+                objectName: "soloButton"
+                text: "S"
+                enabled: root.enableSolo
+                toolTipText: root.soloToolTip
+                controlColor: "#D3AF37"
+                onClicked: root.soloClicked()
+            }
+        }
+
+        Text {
+            id: nameText
+            objectName: "nameText"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 100
+            text: root.name
+            color: "white"
+            font: theme.default_font
+            elide: Text.ElideRight
+
+            MouseArea {
+                id: nameHover
+                anchors.fill: parent
+                hoverEnabled: true
+            }
+
+            KivoToolTip {
+                visible: nameHover.containsMouse && nameText.truncated
+                delay: 500
+                text: root.name
+            }
+        }
+
+        CustomComboBox {
+            id: instrumentBox
+            objectName: "instrumentBox"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 100
+            textRole: "displayname"
+            valueRole: "value"
+            minimumPopupWidth: 220
+
+            // No value is sent while nothing is chosen, e.g. for a program
+            // that is not in the list.
+            onCurrentIndexChanged: {
+                if (isCompleted && currentIndex >= 0)
+                    root.instrumentSet(valueAt(currentIndex))
+            }
+            onActivated: (index) => {
+                if (currentIndex >= 0)
+                    root.instrumentSet(currentValue)
+            }
+        }
+
+        KivoCustomDial {
+            id: panDial
+            objectName: "panDial"
+            Layout.preferredWidth: 35
+            Layout.alignment: Qt.AlignVCenter
+            value: root.pan
+            onMoved: root.panSet(value)
+        }
+
+        KivoCustomVolumeSlider {
+            id: volumeSlider
+            objectName: "volumeSlider"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 80
+            value: root.volumeScaledDb
+            onMoved: root.volumeSet(value)
+        }
+    }
+}

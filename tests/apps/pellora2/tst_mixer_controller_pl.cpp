@@ -1,0 +1,617 @@
+#include "app_settings.h"
+#include "demo_show_writer.h"
+#include "mixer_controller_pl.h"
+#include "mixer_model.h"
+#include "mixer_section_item.h"
+#include "mixer_track_item.h"
+#include "mixer_tracks_model.h"
+#include "pellora_player_factory.h"
+#include "qml_engine_setup.h"
+#include "string_value_list_model.h"
+
+#include "kivo_player_core/engine.h"
+#include "kivo_player_core/pellora2_interface.h"
+#include "kivo_player_core/show_file.h"
+
+#include <QAbstractItemModelTester>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::MixerControllerPL;
+using kivo::qt::MixerModel;
+using kivo::qt::MixerSectionItem;
+using kivo::qt::MixerTrackItem;
+using kivo::qt::MixerTracksModel;
+
+namespace {
+
+class SilentMidi : public kivo::player::MidiInput
+{
+public:
+    std::vector<std::string> SourceNames() override { return {}; }
+    void Open(unsigned, MessageFunction) override {}
+    void Close() override {}
+};
+
+// The product's player, with the engine state the mixer has no getter for.
+class InspectablePlayer : public kivo::Pellora2Interface
+{
+public:
+    using kivo::Pellora2Interface::Pellora2Interface;
+
+    kivo::player::Engine::TrackState Track(std::uint16_t id) const
+    {
+        for (const auto& t : engine().Tracks())
+            if (t.id == id)
+                return t;
+        throw std::out_of_range("no track");
+    }
+    double TempoScale() const { return engine().GetTempoScale(); }
+    int Transposition() const { return engine().GetTransposition(); }
+};
+
+// Song 1: three instrument tracks (9 is the drums) and two vocal parts.
+// Song 2: vocal parts only. Song 3: no tracks.
+kivo::player::ShowData MixerShow()
+{
+    using namespace kivo::player;
+    auto song = [](std::string number, std::vector<TrackData> tracks) {
+        SongData s;
+        s.number = number;
+        s.name = "Song " + number;
+        s.length = 4 * 1920;
+        s.audioEndTick = s.length;
+        s.tempoMap = {{0, 120.0}};
+        s.meterMap = {{0, 4, 4}};
+        s.keyMap = {{0, 0, 0}};
+        s.tracks = std::move(tracks);
+        return s;
+    };
+    ShowData show;
+    show.name = "Mixer";
+    show.songs = {
+        song("1", {{1, "Piano", false, 0, 127, 64, ""},
+                   {2, "Bass", false, 33, 0, 0, ""},
+                   {9, "Drums", false, 3, 100, 127, ""},
+                   {20, "Soprano", true, 52, 100, 64, ""},
+                   {21, "Alto", true, 53, 100, 64, ""}}),
+        song("2", {{3, "Tenor", true, 52, 100, 64, ""}, {4, "Bass Voice", true, 53, 100, 64, ""}}),
+        song("3", {}),
+    };
+    return show;
+}
+
+QQuickItem* FindItem(QQuickItem* root, const QString& objectName, int nth = 0)
+{
+    QList<QQuickItem*> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        if (item->objectName() == objectName && nth-- == 0)
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMixerControllerPL : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QObject> view_;
+    std::shared_ptr<InspectablePlayer> player_;
+    std::shared_ptr<kivo::AppSettings> settings_;
+    std::unique_ptr<kivo::qt::MixerController> controller_;
+
+    std::shared_ptr<InspectablePlayer> makePlayer(const QString& showFolder = {})
+    {
+        kivo::player::PlayerOptions options;
+        options.clock = std::make_shared<kivo::player::VirtualClock>();
+        options.audio = std::make_unique<kivo::player::NullAudioOutput>(false);
+        options.midi = std::make_unique<SilentMidi>();
+        const std::string dir = (showFolder.isEmpty() ? folder_.path() : showFolder).toStdString();
+        return std::shared_ptr<InspectablePlayer>(new InspectablePlayer(dir, dir, nullptr, std::move(options)),
+                                                  [](InspectablePlayer* p) {
+                                                      p->Shutdown();
+                                                      delete p;
+                                                  });
+    }
+
+    std::unique_ptr<QObject> makeView()
+    {
+        QQmlComponent component(engine_.get(), QUrl("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/MixerView.qml"));
+        std::unique_ptr<QObject> view(component.create());
+        if (!view)
+            qWarning() << component.errors();
+        return view;
+    }
+
+    // The view's interface without its items, for tests that build many mixers.
+    std::unique_ptr<QObject> makeBareView()
+    {
+        QQmlComponent component(engine_.get());
+        component.setData("import QtQml\n"
+                          "QtObject {\n"
+                          "    property var mixerModel\n"
+                          "    property double clickVolumeControlValueScaledDb\n"
+                          "    signal clickVolumeSet(double valueDB)\n"
+                          "    signal tempoScaleSet(double value)\n"
+                          "    signal transposeSet(double value)\n"
+                          "    signal resetMixerClicked()\n"
+                          "}\n",
+                          QUrl());
+        return std::unique_ptr<QObject>(component.create());
+    }
+
+    void build()
+    {
+        kivo::qt::PelloraPlayerFactory factory;
+        controller_ = factory.CreateMixerController(view_.get(), engine_.get(), player_, settings_);
+    }
+
+    MixerModel* model() const { return qobject_cast<MixerModel*>(view_->property("mixerModel").value<QObject*>()); }
+
+    MixerSectionItem* section(const QString& name) const
+    {
+        for (int row = 0; row < model()->rowCount(); ++row)
+            if (model()->sectionAt(row)->name() == name)
+                return model()->sectionAt(row);
+        return nullptr;
+    }
+
+    // The tracks model row of a track id.
+    QModelIndex trackIndex(int id) const
+    {
+        for (int s = 0; s < model()->rowCount(); ++s) {
+            MixerTracksModel* tracks = model()->sectionAt(s)->tracksModel();
+            for (int row = 0; row < tracks->rowCount(); ++row)
+                if (tracks->trackAt(row)->trackId == id)
+                    return tracks->index(row);
+        }
+        return {};
+    }
+
+    bool write(int id, int role, const QVariant& value)
+    {
+        const QModelIndex index = trackIndex(id);
+        return const_cast<QAbstractItemModel*>(index.model())->setData(index, value, role);
+    }
+
+    // "1:ms 2:o ..." (m muted, s soloed, o muted by another solo, - none) and the
+    // section flags "Instruments:m Vocal Parts:-", all from the player and the model.
+    QString state() const
+    {
+        QStringList parts;
+        for (const auto& [id, name] : player_->GetTrackNamesByTrackId()) {
+            const auto t = player_->Track(id);
+            QString flags = QString(t.muted ? "m" : "") + (t.soloed ? "s" : "") + (t.mutedByOtherSolo ? "o" : "");
+            parts << QStringLiteral("%1:%2").arg(id).arg(flags.isEmpty() ? "-" : flags);
+        }
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            const QModelIndex index = model()->index(row);
+            QString flags = QString(model()->data(index, MixerModel::IsMutedRole).toBool() ? "m" : "")
+                + (model()->data(index, MixerModel::IsSoloRole).toBool() ? "s" : "");
+            parts << QStringLiteral("%1:%2").arg(model()->sectionAt(row)->name(), flags.isEmpty() ? "-" : flags);
+        }
+        return parts.join(' ');
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(folder_.isValid());
+        kivo::player::ShowFile::Write(folder_.filePath("show.json").toStdString(), MixerShow());
+        engine_ = std::make_unique<QQmlEngine>();
+        kivo::qt::AddModuleImportPath(*engine_);
+        view_ = makeView();
+        QVERIFY(view_);
+        player_ = makePlayer();
+        settings_ = std::make_shared<kivo::AppSettings>(
+            std::make_unique<QSettings>(folder_.filePath("general_settings.kivo"), QSettings::IniFormat));
+    }
+
+    void cleanup()
+    {
+        controller_.reset();
+        view_.reset();
+        engine_.reset();
+        player_.reset();
+        settings_.reset();
+        QFile::remove(folder_.filePath("general_settings.kivo"));
+    }
+
+    void sections_follow_the_song_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<QStringList>("sections");
+        QTest::newRow("instruments and vocal parts")
+            << "1" << QStringList{"Instruments:Piano,Bass,Drums", "Vocal Parts:Soprano,Alto"};
+        QTest::newRow("vocal parts only") << "2" << QStringList{"Vocal Parts:Tenor,Bass Voice"};
+        QTest::newRow("no tracks") << "3" << QStringList{};
+    }
+    void sections_follow_the_song()
+    {
+        QFETCH(QString, song);
+        QFETCH(QStringList, sections);
+        player_->LoadSong(song.toStdString());
+        build();
+        QVERIFY(model());
+        QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList shown;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            const MixerSectionItem* s = model()->sectionAt(row);
+            QStringList names;
+            for (int t = 0; t < s->tracksModel()->rowCount(); ++t)
+                names << s->tracksModel()->trackAt(t)->name;
+            shown << s->name() + ":" + names.join(',');
+            QAbstractItemModelTester trackTester(s->tracksModel(),
+                                                 QAbstractItemModelTester::FailureReportingMode::QtTest);
+        }
+        QCOMPARE(shown, sections);
+        if (MixerSectionItem* vocals = section("Vocal Parts"))
+            QCOMPARE(vocals->tooltip(), QString("Virtual instrument representation of vocal parts"));
+    }
+
+    void tracks_show_the_player_values()
+    {
+        build();
+        const auto value = [&](int id, int role) { return trackIndex(id).data(role); };
+        // pan 64 is just right of centre, 0 hard left, 127 hard right
+        QVERIFY(std::abs(value(1, MixerTracksModel::PanRole).toFloat() - 0.0079f) < 1e-4f);
+        QCOMPARE(value(2, MixerTracksModel::PanRole).toFloat(), -1.0f);
+        QCOMPARE(value(9, MixerTracksModel::PanRole).toFloat(), 1.0f);
+        QCOMPARE(value(1, MixerTracksModel::VolumeScaledDbRole).toFloat(), 1.0f);
+        QCOMPARE(value(2, MixerTracksModel::VolumeScaledDbRole).toFloat(), 0.0f);
+        QCOMPARE(value(2, MixerTracksModel::InstrumentRole).toInt(), 33);
+
+        auto* drums = value(9, MixerTracksModel::InstrumentModelRole).value<StringValueListModel*>();
+        auto* piano = value(1, MixerTracksModel::InstrumentModelRole).value<StringValueListModel*>();
+        QVERIFY(drums && piano && drums != piano);
+        QCOMPARE(drums->rowCount(), 11);
+        QCOMPARE(piano->rowCount(), 128);
+        QCOMPARE(value(20, MixerTracksModel::InstrumentModelRole).value<StringValueListModel*>(), piano);
+        QCOMPARE(QQmlEngine::objectOwnership(drums), QQmlEngine::CppOwnership);
+        QCOMPARE(QQmlEngine::objectOwnership(model()), QQmlEngine::CppOwnership);
+
+        // the view's boxes list the same entries and pick the track's program
+        auto* root = qobject_cast<QQuickItem*>(view_.get());
+        QQuickItem* drumBox = FindItem(root, "instrumentBox", 2);
+        QVERIFY(drumBox);
+        QCOMPARE(drumBox->property("count").toInt(), 11);
+        QCOMPARE(FindItem(root, "instrumentBox", 0)->property("count").toInt(), 128);
+        QCOMPARE(FindItem(root, "instrumentBox", 4)->property("currentValue").toInt(), 53);
+        // program 3 is no drum kit: nothing is chosen and nothing sent
+        QCOMPARE(drumBox->property("currentIndex").toInt(), -1);
+        QCOMPARE(int(player_->GetTrackProgramId(9)), 3);
+    }
+
+    void solo_and_mute_scenarios_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        const QString none = "1:- 2:- 9:- 20:- 21:- Instruments:- Vocal Parts:-";
+        QTest::newRow("solo one track mutes the others by solo")
+            << QStringList{"solo 1 on"} << "1:s 2:o 9:o 20:o 21:o Instruments:- Vocal Parts:-";
+        QTest::newRow("unsolo the only solo clears every mark")
+            << QStringList{"solo 1 on", "solo 1 off"} << none;
+        QTest::newRow("a second solo keeps the first")
+            << QStringList{"solo 1 on", "solo 20 on"} << "1:s 2:o 9:o 20:s 21:o Instruments:- Vocal Parts:-";
+        QTest::newRow("unsolo one of two keeps the other's marks")
+            << QStringList{"solo 1 on", "solo 20 on", "solo 1 off"}
+            << "1:o 2:o 9:o 20:s 21:o Instruments:- Vocal Parts:-";
+        QTest::newRow("soloing every vocal part sets the section's solo")
+            << QStringList{"solo 20 on", "solo 21 on"} << "1:o 2:o 9:o 20:s 21:s Instruments:- Vocal Parts:s";
+        QTest::newRow("muting the last track of a section sets its mute")
+            << QStringList{"mute 20 on", "mute 21 on"} << "1:- 2:- 9:- 20:m 21:m Instruments:- Vocal Parts:m";
+        QTest::newRow("unmuting one clears the section's mute")
+            << QStringList{"mute 20 on", "mute 21 on", "mute 20 off"}
+            << "1:- 2:- 9:- 20:- 21:m Instruments:- Vocal Parts:-";
+        QTest::newRow("section mute mutes every track, also one already muted")
+            << QStringList{"mute 2 on", "section 0 mute on"} << "1:m 2:m 9:m 20:- 21:- Instruments:m Vocal Parts:-";
+        QTest::newRow("section unmute")
+            << QStringList{"section 0 mute on", "section 0 mute off"} << none;
+        QTest::newRow("section solo mutes the other section by solo")
+            << QStringList{"section 1 solo on"} << "1:o 2:o 9:o 20:s 21:s Instruments:- Vocal Parts:s";
+        QTest::newRow("section solo skips tracks already soloed")
+            << QStringList{"solo 21 on", "section 1 solo on", "section 1 solo off"} << none;
+        QTest::newRow("mute and solo are separate")
+            << QStringList{"mute 1 on", "solo 1 on"} << "1:ms 2:o 9:o 20:o 21:o Instruments:- Vocal Parts:-";
+    }
+    void solo_and_mute_scenarios()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        build();
+        for (const QString& step : steps) {
+            const QStringList w = step.split(' ');
+            const bool on = w.last() == "on";
+            if (w[0] == "section") {
+                const int role = w[2] == "mute" ? MixerModel::IsMutedRole : MixerModel::IsSoloRole;
+                QVERIFY(model()->setData(model()->index(w[1].toInt()), on, role));
+            } else {
+                const int role = w[0] == "mute" ? MixerTracksModel::IsMutedRole : MixerTracksModel::IsSoloRole;
+                QVERIFY(write(w[1].toInt(), role, on));
+            }
+        }
+        QCOMPARE(state(), expected);
+        // the rows show what the player holds
+        for (std::uint16_t id : {1, 2, 9, 20, 21}) {
+            QCOMPARE(trackIndex(id).data(MixerTracksModel::IsMutedRole).toBool(), player_->GetTrackIsMuted(id));
+            QCOMPARE(trackIndex(id).data(MixerTracksModel::IsSoloRole).toBool(), player_->GetTrackIsSoloed(id));
+        }
+    }
+
+    void values_reach_the_player_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("raw");
+        QTest::newRow("pan centre") << int(MixerTracksModel::PanRole) << 0.0 << 63;
+        QTest::newRow("pan left") << int(MixerTracksModel::PanRole) << -1.0 << 0;
+        QTest::newRow("pan right") << int(MixerTracksModel::PanRole) << 1.0 << 127;
+        QTest::newRow("pan past right") << int(MixerTracksModel::PanRole) << 4.0 << 127;
+        QTest::newRow("volume -6 dB") << int(MixerTracksModel::VolumeScaledDbRole) << 0.7866278611 << 89;
+        QTest::newRow("volume -80 dB") << int(MixerTracksModel::VolumeScaledDbRole) << 0.04076220398 << 1;
+        QTest::newRow("volume above 0 dB") << int(MixerTracksModel::VolumeScaledDbRole) << 3.0 << 127;
+        QTest::newRow("instrument") << int(MixerTracksModel::InstrumentRole) << 40.0 << 40;
+    }
+    void values_reach_the_player()
+    {
+        QFETCH(int, role);
+        QFETCH(double, value);
+        QFETCH(int, raw);
+        build();
+        QVERIFY(write(2, role, value));
+        const int got = role == MixerTracksModel::PanRole
+            ? player_->GetTrackPan(2)
+            : (role == MixerTracksModel::InstrumentRole ? player_->GetTrackProgramId(2) : player_->GetTrackVolume(2));
+        QCOMPARE(got, raw);
+    }
+
+    // What the mixer shows and sends back unchanged leaves the player's value as it was.
+    void values_sent_back_do_not_drift()
+    {
+        view_ = makeBareView();
+        QVERIFY(view_);
+        for (int raw = 0; raw <= 127; ++raw) {
+            player_->SetTrackPan(1, std::uint8_t(raw));
+            player_->SetTrackVolume(1, std::uint8_t(raw));
+            build();
+            QVERIFY(write(1, MixerTracksModel::PanRole, trackIndex(1).data(MixerTracksModel::PanRole)));
+            QVERIFY(write(1, MixerTracksModel::VolumeScaledDbRole,
+                          trackIndex(1).data(MixerTracksModel::VolumeScaledDbRole)));
+            QCOMPARE(int(player_->GetTrackPan(1)), raw);
+            QCOMPARE(int(player_->GetTrackVolume(1)), raw);
+        }
+    }
+
+    void click_volume_from_the_view_data()
+    {
+        QTest::addColumn<double>("decibels");
+        QTest::addColumn<int>("raw");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("0 dB") << 0.0 << 127 << 1.0;
+        QTest::newRow("-6 dB") << -6.0 << 89 << 0.501187;
+        QTest::newRow("-15 dB") << -15.0 << 53 << 0.177828;
+    }
+    void click_volume_from_the_view()
+    {
+        QFETCH(double, decibels);
+        QFETCH(int, raw);
+        QFETCH(double, stored);
+        build();
+        QMetaObject::invokeMethod(view_.get(), "clickVolumeSet", Q_ARG(double, decibels));
+        QCOMPARE(int(player_->GetClickVolume()), raw);
+        QVERIFY(std::abs(settings_->GetClickVolumeLinear() - stored) < 1e-5);
+        QSettings file(folder_.filePath("general_settings.kivo"), QSettings::IniFormat);
+        QVERIFY(std::abs(file.value("clickVolumeLinear").toDouble() - stored) < 1e-5);
+    }
+
+    void click_volume_from_the_settings_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<int>("raw");
+        QTest::addColumn<double>("slider");
+        QTest::newRow("0 dB") << 1.0 << 127 << 1.0;
+        // -20 dB is below the slider, which stops at -15 dB
+        QTest::newRow("-20 dB") << 0.1 << 40 << std::exp(-15.0 / 25);
+        QTest::newRow("above 0 dB is limited") << 4.0 << 127 << 1.0;
+    }
+    void click_volume_from_the_settings()
+    {
+        QFETCH(double, stored);
+        QFETCH(int, raw);
+        QFETCH(double, slider);
+        settings_->SetClickVolumeLinear(stored);
+        build();
+        QCOMPARE(int(player_->GetClickVolume()), raw);
+        QVERIFY(std::abs(view_->property("clickVolumeControlValueScaledDb").toDouble() - slider) < 1e-6);
+    }
+
+    void tempo_scale_and_transposition()
+    {
+        build();
+        QMetaObject::invokeMethod(view_.get(), "tempoScaleSet", Q_ARG(double, 10.0));
+        QCOMPARE(player_->TempoScale(), 1.1);
+        QMetaObject::invokeMethod(view_.get(), "tempoScaleSet", Q_ARG(double, -50.0));
+        QCOMPARE(player_->TempoScale(), 0.5);
+        QMetaObject::invokeMethod(view_.get(), "transposeSet", Q_ARG(double, -2.7));
+        QCOMPARE(player_->Transposition(), -2);
+    }
+
+    void reset_shows_the_player_after_its_reset()
+    {
+        build();
+        view_->setProperty("clickVolumeControlValueScaledDb", 0.8);
+        QVERIFY(write(1, MixerTracksModel::IsSoloRole, true));
+        QVERIFY(write(2, MixerTracksModel::PanRole, 1.0));
+        QPointer<MixerModel> before = model();
+        auto* listBefore = trackIndex(1).data(MixerTracksModel::InstrumentModelRole).value<StringValueListModel*>();
+
+        QMetaObject::invokeMethod(view_.get(), "resetMixerClicked");
+
+        QVERIFY(before.isNull());
+        QVERIFY(model());
+        QCOMPARE(state(), QString("1:- 2:- 9:- 20:- 21:- Instruments:- Vocal Parts:-"));
+        // back to the show's own hard left
+        QCOMPARE(trackIndex(2).data(MixerTracksModel::PanRole).toFloat(), -1.0f);
+        QVERIFY(trackIndex(1).data(MixerTracksModel::InstrumentModelRole).value<StringValueListModel*>()
+                != listBefore);
+        QCOMPARE(view_->property("clickVolumeControlValueScaledDb").toDouble(), 0.8);
+    }
+
+    void the_view_drives_the_player()
+    {
+        build();
+        auto* root = qobject_cast<QQuickItem*>(view_.get());
+        QQuickItem* bassMute = FindItem(root, "muteButton", 1);
+        QQuickItem* sopranoSolo = FindItem(root, "soloButton", 3);
+        QQuickItem* vocalsMute = FindItem(root, "sectionMuteButton", 1);
+        QQuickItem* pianoPan = FindItem(root, "panDial", 0);
+        QQuickItem* pianoVolume = FindItem(root, "volumeSlider", 0);
+        QQuickItem* pianoBox = FindItem(root, "instrumentBox", 0);
+        QVERIFY(bassMute && sopranoSolo && vocalsMute && pianoPan && pianoVolume && pianoBox);
+
+        QMetaObject::invokeMethod(bassMute, "clicked");
+        QVERIFY(player_->GetTrackIsMuted(2));
+        QVERIFY(bassMute->property("checked").toBool());
+        QMetaObject::invokeMethod(bassMute, "clicked");
+        QVERIFY(!player_->GetTrackIsMuted(2));
+
+        QMetaObject::invokeMethod(sopranoSolo, "clicked");
+        QCOMPARE(state(), QString("1:o 2:o 9:o 20:s 21:o Instruments:- Vocal Parts:-"));
+        QVERIFY(sopranoSolo->property("checked").toBool());
+
+        QMetaObject::invokeMethod(vocalsMute, "clicked");
+        QVERIFY(player_->GetTrackIsMuted(20) && player_->GetTrackIsMuted(21));
+        QVERIFY(vocalsMute->property("checked").toBool());
+        QVERIFY(FindItem(root, "muteButton", 4)->property("checked").toBool());
+
+        pianoPan->setProperty("value", -1.0);
+        QMetaObject::invokeMethod(pianoPan, "moved");
+        QCOMPARE(int(player_->GetTrackPan(1)), 0);
+
+        pianoVolume->setProperty("value", 0.7866278611);
+        QMetaObject::invokeMethod(pianoVolume, "moved");
+        QCOMPARE(int(player_->GetTrackVolume(1)), 89);
+
+        QVariant index;
+        QMetaObject::invokeMethod(pianoBox, "indexOfValue", Q_RETURN_ARG(QVariant, index), Q_ARG(QVariant, 68));
+        pianoBox->setProperty("currentIndex", index.toInt());
+        QCOMPARE(int(player_->GetTrackProgramId(1)), 68);
+        QCOMPARE(trackIndex(1).data(MixerTracksModel::InstrumentRole).toInt(), 68);
+    }
+
+    void the_demo_show_mixes_from_the_view()
+    {
+        QTemporaryDir demo;
+        kivo::demo::DemoShowWriter::Write(demo.path().toStdString());
+        player_ = makePlayer(demo.path());
+        build();
+        QCOMPARE(state(), QString("1:- 2:- Instruments:- Vocal Parts:-"));
+
+        auto* root = qobject_cast<QQuickItem*>(view_.get());
+        const auto click = [&](const char* name, int nth) {
+            QQuickItem* item = FindItem(root, name, nth);
+            QVERIFY(item);
+            QMetaObject::invokeMethod(item, "clicked");
+        };
+        click("muteButton", 0);
+        QCOMPARE(state(), QString("1:m 2:- Instruments:m Vocal Parts:-"));
+        click("sectionSoloButton", 1);
+        QCOMPARE(state(), QString("1:mo 2:s Instruments:m Vocal Parts:s"));
+        QVERIFY(FindItem(root, "soloButton", 1)->property("checked").toBool());
+        click("sectionSoloButton", 1);
+        click("sectionMuteButton", 0);
+        QCOMPARE(state(), QString("1:- 2:- Instruments:- Vocal Parts:-"));
+        click("sectionMuteButton", 1);
+        QCOMPARE(state(), QString("1:- 2:m Instruments:- Vocal Parts:m"));
+
+        QQuickItem* pan = FindItem(root, "panDial", 0);
+        pan->setProperty("value", 1.0);
+        QMetaObject::invokeMethod(pan, "moved");
+        QCOMPARE(int(player_->GetTrackPan(1)), 127);
+        QQuickItem* volume = FindItem(root, "volumeSlider", 1);
+        volume->setProperty("value", 0.7866278611);
+        QMetaObject::invokeMethod(volume, "moved");
+        QCOMPARE(int(player_->GetTrackVolume(2)), 89);
+
+        // the player goes before its show folder
+        controller_.reset();
+        player_.reset();
+    }
+
+    void a_player_without_a_mixer_leaves_the_controller_inert()
+    {
+        kivo::player::PlayerOptions options;
+        options.clock = std::make_shared<kivo::player::VirtualClock>();
+        options.audio = std::make_unique<kivo::player::NullAudioOutput>(false);
+        options.midi = std::make_unique<SilentMidi>();
+        const std::string dir = folder_.path().toStdString();
+        auto plain = std::make_shared<Interface>(dir, dir, nullptr, std::move(options));
+        MixerControllerPL controller(view_.get(), engine_.get(), plain, settings_);
+        QVERIFY(!model());
+        QCOMPARE(view_->property("clickVolumeControlValueScaledDb").toDouble(), 1.0);
+        plain->Shutdown();
+    }
+
+    void a_section_request_for_no_section_is_an_error()
+    {
+        build();
+        QSignalSpy errors(controller_.get(), &kivo::qt::QmlController::error);
+        emit model()->muteSectionRequested(2, true);
+        emit model()->soloSectionRequested(-1, true);
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(errors[0][0].value<std::string>(),
+                 std::string("A section mute request was issued for a section that does not exist."));
+        QCOMPARE(errors[0][1].value<std::string>(), std::string("Error Muting Section"));
+        QCOMPARE(errors[1][1].value<std::string>(), std::string("Error Soloing Section"));
+        QCOMPARE(state(), QString("1:- 2:- 9:- 20:- 21:- Instruments:- Vocal Parts:-"));
+    }
+
+    void a_player_failure_is_an_error()
+    {
+        build();
+        QSignalSpy errors(controller_.get(), &kivo::qt::QmlController::error);
+        // the song changed under the mixer: its tracks are gone
+        player_->LoadSong("3");
+        QVERIFY(write(1, MixerTracksModel::IsMutedRole, true));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors[0][1].value<std::string>(), std::string("Error Muting Track"));
+    }
+
+    void the_view_keeps_the_newest_controller()
+    {
+        build();
+        auto previous = std::move(controller_);
+        QPointer<MixerModel> previousModel = model();
+        build();
+        QVERIFY(model() && model() != previousModel);
+        MixerModel* current = model();
+        previous.reset();
+        QVERIFY(previousModel.isNull());
+        QCOMPARE(model(), current);
+        // the view lets go of the model before it goes
+        controller_.reset();
+        QVERIFY(!model());
+    }
+};
+
+QTEST_MAIN(TestMixerControllerPL)
+#include "tst_mixer_controller_pl.moc"
