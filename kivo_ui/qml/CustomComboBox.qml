@@ -110,6 +110,14 @@ Item {
         implicitHeight: 30
         font: root.font
         enabled: root.enabled
+        // The closed box shows the current row's text, as the rows do: an
+        // array of strings with a text role shows the strings themselves.
+        displayText: {
+            if (currentText !== "" || currentIndex < 0 || !model || model.length === undefined)
+                return currentText
+            const entry = model[currentIndex]
+            return typeof entry === "string" ? entry : currentText
+        }
 
         // Space is taken on release by the base box; the press handler
         // above already dealt with it.

@@ -155,6 +155,9 @@ Item {
             const row = list(box).itemAtIndex(1)
             compare(row.contentItem.children[0].text, data.text)
             keyClick(Qt.Key_Escape)
+            box.currentIndex = 1
+            compare(box.displayText, data.text, "the closed box shows the row's text")
+            compare(box.mainLabel.text, data.text)
         }
 
         function test_values() {
