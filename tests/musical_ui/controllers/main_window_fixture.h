@@ -1,0 +1,118 @@
+#pragma once
+
+// A temporary per-user folder, optionally with the demo show installed as
+// the current show, and a product configuration whose players make no sound
+// and open no MIDI system.
+#include "demo_show_writer.h"
+#include "pellora_player_factory.h"
+
+#include "kivo_core/current_show.h"
+#include "kivo_player_core/audio_output.h"
+#include "kivo_player_core/midi_input.h"
+#include "kivo_player_core/pellora2_interface.h"
+#include "kivo_player_core/player_options.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace fixture {
+
+class NoMidiInput : public kivo::player::MidiInput
+{
+public:
+    std::vector<std::string> SourceNames() override { return {}; }
+    void Open(unsigned, MessageFunction) override { throw std::runtime_error("no MIDI system in tests"); }
+    void Close() override {}
+};
+
+// Counts how many players of the show went away.
+class CountingPlayer : public kivo::Pellora2Interface
+{
+public:
+    using kivo::Pellora2Interface::Pellora2Interface;
+    ~CountingPlayer() override { ++destroyed; }
+
+    static inline std::atomic<int> destroyed{0};
+};
+
+class QuietPlayerFactory : public kivo::qt::PelloraPlayerFactory
+{
+public:
+    std::unique_ptr<Interface> CreatePlayer(const QString& showFolder,
+                                            std::shared_ptr<kivo::PlayerOscCallback> oscCallback) override
+    {
+        ++created;
+        kivo::player::PlayerOptions options;
+        options.audio = std::make_unique<kivo::player::NullAudioOutput>(false);
+        options.midi = std::make_unique<NoMidiInput>();
+        return std::make_unique<CountingPlayer>(showFolder.toStdString(), dataDirectory().toStdString(),
+                                                std::move(oscCallback), std::move(options));
+    }
+
+    int created = 0;
+};
+
+class UserFolder
+{
+public:
+    static constexpr const char* kShowName = "Demo Show";
+    static constexpr const char* kCustomer = "Velmora Works";
+
+    UserFolder()
+    {
+        qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+        QDir().mkpath(UserDataFolder());
+    }
+
+    QString UserDataFolder() const { return QDir(home_.path()).filePath(QStringLiteral("pellora")); }
+    QString ShowFolder() const
+    {
+        return QDir(UserDataFolder()).filePath(QLatin1String(kivo::demo::DemoShowWriter::folderName));
+    }
+    QString ChangeLogPath() const
+    {
+        return QDir(ShowFolder()).filePath(QLatin1String(kivo::demo::DemoShowWriter::changeLogName));
+    }
+
+    void InstallDemoShow() const
+    {
+        kivo::demo::DemoShowWriter::Write(ShowFolder().toStdString());
+        kivo::CurrentShow table(std::filesystem::u8path(UserDataFolder().toStdString()));
+        kivo::ShowInfo info;
+        info.id = "demo";
+        info.showName = kShowName;
+        info.customerName = kCustomer;
+        info.folder = kivo::demo::DemoShowWriter::folderName;
+        table.InstallShow(info);
+        table.SetCurrentShowId(info.id);
+        table.Save();
+    }
+
+    // Rewrites the change log's file format ("1.1": newer minor, read-only;
+    // "2.0": newer major, unreadable).
+    void SetChangeLogFormat(const QString& format) const
+    {
+        QFile file(ChangeLogPath());
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no change log in the demo show");
+        QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        root.insert(QStringLiteral("format"), format);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("change log not writable");
+        file.write(QJsonDocument(root).toJson());
+    }
+
+    void RemoveShowFile(const QString& name) const { QFile::remove(QDir(ShowFolder()).filePath(name)); }
+
+private:
+    QTemporaryDir home_;
+};
+
+} // namespace fixture
