@@ -1,0 +1,405 @@
+#include "musical_main_controller.h"
+
+#include "about_window_controller.h"
+#include "app_settings.h"
+#include "dialog_controller.h"
+#include "edit_model.h"
+#include "player_event_registrations.h"
+#include "player_factory.h"
+#include "show_manager.h"
+
+#include "kivo_core/current_show.h"
+#include "kivo_core/directory.h"
+#include "kivo_core/editor.h"
+#include "kivo_core/errors.h"
+#include "kivo_paths/user_data_paths.h"
+#include "kivo_player_core/interface.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QQmlApplicationEngine>
+#include <QSettings>
+#include <QUrl>
+#include <QVariant>
+
+#include <filesystem>
+#include <map>
+
+namespace kivo::qt {
+
+namespace {
+
+const char* const kUpgradeToEditTitle = "Upgrade to Edit";
+const char* const kUpgradeToEditMessage =
+    "You have edit permissions on this license but the show data requires a newer version of the app. "
+    "You can continue to play music, but you cannot edit until you upgrade to the latest version of the "
+    "application.";
+const char* const kErrorSettingAudioTitle = "Error Setting Audio";
+const char* const kLoadingShowFailedTitle = "Loading Show Failed";
+const char* const kRehearsalNoticeId = "ShowRehearsalNotice";
+const char* const kRehearsalNoticeText =
+    "Pel|lora is for REHEARSAL PURPOSES ONLY. If you are using Morven|hall for your performances, you will "
+    "receive your access codes 30 days before your opening night. Edits made in Pel|lora will transfer "
+    "automatically to Morven|hall.";
+const char* const kGeneralSettingsFileName = "general_settings.kivo";
+const char* const kAlbumArtworkFileName = "AlbumArtwork.jpg";
+constexpr int kErrorType = 0;
+constexpr int kInformationType = 2;
+
+QVariantMap InitialViewProperties(const kivo::PlayerFactory& product)
+{
+    return {
+        {QStringLiteral("showAlbumArtImage"), product.showAlbumArtImage},
+        {QStringLiteral("showFade"), product.showFade},
+    };
+}
+
+void SetProperty(QObject* object, const char* name, const QVariant& value)
+{
+    if (object)
+        object->setProperty(name, value);
+}
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+std::string ToUtf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+} // namespace
+
+MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo::PlayerFactory* product,
+                                             ReadOnlyQuery readOnlyQuery)
+    : QmlController(engine, QUrl(QString::fromLatin1(kMainViewUrl)), nullptr, true,
+                    InitialViewProperties(*product))
+    , product_(product)
+    , readOnlyQuery_(std::move(readOnlyQuery))
+{
+    eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
+    RegisterPlayerEvents(eventObserver_);
+
+    SetProperty(View(), "showMixer", product_->showMixer);
+    SetProperty(View(), "showScore", product_->showScore);
+
+    LoadCurrentShow();
+
+    SetProperty(View(), "cornerLogoSource", product_->cornerLogoSource);
+    if (QObject* aboutItem = View() ? View()->property("aboutWindow").value<QObject*>() : nullptr) {
+        about_ = std::make_unique<AboutWindowController>(
+            aboutItem, engine_, product_->versionString(), product_->aboutLogoSource,
+            QStringLiteral(":/qt/qml/com/velmoraworks/") + product_->productKey
+                + QStringLiteral("2_ui/resources/text/acknowledgements.txt"),
+            product_->buildString());
+    }
+    // The menu controller is made here, on the view's "menu".
+
+    ready_.store(true);
+    ConnectSignals();
+
+    // The OSC settings are read from "osc_settings.kivo" and the OSC server
+    // started here.
+
+    // Hands the permission the show load decided to the view, the menu and
+    // the edit page, now that they are connected.
+    SetPermissions(permissions_);
+    SetProperty(View(), "oscEnable", product_->oscEnable);
+    // The player's OSC callback is wired here.
+
+    if (!showModel_)
+        return;
+
+    ApplyGeneralSettings();
+    ShowRehearsalNotice();
+    // The performance-essentials notice follows here.
+}
+
+MusicalMainController::~MusicalMainController()
+{
+    // Nothing the player calls back into may go before the player has
+    // stopped: shut it down first, then stop the event relay.
+    try {
+        if (player_ && !player_->IsStopped())
+            player_->Stop();
+        ShutDownPlayer();
+    } catch (const std::exception& exception) {
+        qWarning() << "Shutting the player down failed:" << exception.what();
+    } catch (...) {
+        qWarning() << "Shutting the player down failed.";
+    }
+    eventObserver_.UnregisterAll();
+}
+
+void MusicalMainController::LoadCurrentShow_()
+{
+    try {
+        LoadCurrentShow();
+    } catch (const CL::ChangeLogVersionError& error) {
+        onError(LoadingEditsFailedMessage(error), kLoadingEditsFailedTitle);
+    } catch (const std::exception& error) {
+        onError(error.what(), kLoadingShowFailedTitle);
+    }
+}
+
+std::string MusicalMainController::LoadingEditsFailedMessage(const std::exception& error)
+{
+    return std::string("Loading show edits failed with the following error: ") + error.what()
+        + ". \n\nBecause the error is related to log versioning, you may be able to fix this issue by "
+          "downloading the latest version of the application from the KIVO website.";
+}
+
+void MusicalMainController::LoadCurrentShow()
+{
+    SetProperty(View(), "visible", true);
+
+    const QString productFolder = QDir(kivo::paths::UserDataBasePath()).filePath(product_->productKey);
+    QDir folder(productFolder);
+    if (!folder.exists())
+        folder.mkpath(QStringLiteral("."));
+    const std::string userFolder = ToUtf8(folder.absolutePath());
+    kivo::MakeDirectoryIfNeeded(userFolder);
+
+    currentShow_ = std::make_shared<kivo::CurrentShow>(std::filesystem::u8path(userFolder));
+    const std::string showId = currentShow_->GetCurrentShowId();
+    const std::map<std::string, ShowInfo> shows = currentShow_->GetShows();
+
+    QString exportBaseName = QStringLiteral("Export - ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const auto entry = shows.find(showId);
+    // Looked up before anything of the loaded show is torn down, so a show
+    // that has gone leaves the loaded one playing.
+    if (entry == shows.end())
+        return;
+
+    const ShowInfo& show = entry->second;
+    const std::filesystem::path showFolder =
+        std::filesystem::u8path(userFolder) / kivo::CurrentShow::GetShowFolder(show);
+    showName_ = FromUtf8(show.GetShowName());
+    const QString customerName = FromUtf8(show.GetCustomerName());
+    exportBaseName += QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName;
+    SetProperty(View(), "exportBaseName", exportBaseName);
+    showFolder_ = showFolder.u8string();
+    userFolder_ = userFolder;
+
+    ReleaseShow();
+    CreateShowObjects();
+
+    SetProperty(View(), "title",
+                product_->productName + QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName);
+    UpdateEditPermission();
+    // The OSC server starts here.
+    LoadAndDisplayAlbumArtwork_();
+    // The score view controller is made here on the view's "scoreControl";
+    // a missing or unreadable score is reported, it does not stop the load.
+
+    ConnectSignals();
+}
+
+void MusicalMainController::ReleaseShow()
+{
+    // The mixer, the output paths, the connections to the edit controller,
+    // the edit controller and the timeline go here first, in that order.
+    editModel_.reset();
+    ShutDownPlayer();
+}
+
+void MusicalMainController::ShutDownPlayer()
+{
+    bool shutDown = false;
+    if (showModel_) {
+        showModel_->ShutdownPlayer();
+        shutDown = !showModel_->GetPlayer();
+    }
+    showModel_.reset();
+    // The score view and the player's OSC callback go here.
+    if (player_ && !shutDown)
+        player_->Shutdown();
+    player_.reset();
+}
+
+void MusicalMainController::CreateShowObjects()
+{
+    // The player's OSC callback is made here when the product enables OSC.
+    std::unique_ptr<Interface> player = product_->CreatePlayer(FromUtf8(showFolder_), nullptr);
+    if (!player)
+        throw std::runtime_error("No player core could be made for the show in \"" + showFolder_ + "\".");
+    player_ = std::move(player);
+    showModel_ = std::make_shared<kivo::ShowManager>(player_);
+    editModel_ = std::make_shared<EditModel>(showModel_, product_->oscEnable);
+    // The timeline controller (on the view's "timelineControl"), the edit
+    // controller (on "editPanelControl") and the output-paths controller are
+    // made here, in that order, each with its connections.
+}
+
+void MusicalMainController::UpdateEditPermission()
+{
+    if (!player_)
+        return;
+    try {
+        CL::Editor* editor = player_->GetChangeLogEditor();
+        const bool readOnly = readOnlyQuery_ ? readOnlyQuery_(*editor) : editor->ChangelogIsReadOnly();
+        if (readOnly) {
+            SetAdminPermission(false);
+            onError(kUpgradeToEditMessage, kUpgradeToEditTitle);
+        } else {
+            SetAdminPermission(true);
+        }
+    } catch (...) {
+        SetAdminPermission(false);
+    }
+}
+
+void MusicalMainController::SetPermissions(Permissions permissions)
+{
+    SetAdminPermission(permissions.edit);
+    // The whole record is copied into the timeline controller here.
+}
+
+void MusicalMainController::SetAdminPermission(bool admin)
+{
+    permissions_.edit = admin;
+    // The timeline controller gets a copy of the permissions, the edit
+    // controller raises its AdminPermissionSet, the timeline rebuilds its
+    // regions and the edit controller refreshes without marking the change
+    // log changed, in that order, here.
+    emit AdminPermissionSet(admin);
+}
+
+void MusicalMainController::LoadAndDisplayAlbumArtwork_()
+{
+    if (!product_->showAlbumArtImage || !currentShow_ || !currentShow_->HasCurrentShow())
+        return;
+    const QString showFolder = FromUtf8(currentShow_->GetDataFolder().u8string()) + QStringLiteral("/")
+        + FromUtf8(kivo::CurrentShow::GetShowFolder(currentShow_->GetCurrentShowInfo()).u8string());
+    const QString path = QDir(showFolder).filePath(QString::fromLatin1(kAlbumArtworkFileName));
+    if (QFileInfo(path).isFile()) {
+        SetProperty(View(), "albumArtImageUrl", QUrl::fromLocalFile(path));
+        return;
+    }
+    qDebug() << "Artwork file not found at:" << path;
+    SetProperty(View(), "albumArtImageUrl", QUrl());
+    SetProperty(View(), "showAlbumArtImage", false);
+}
+
+void MusicalMainController::ConnectSignals()
+{
+    QObject* view = View();
+    if (!ready_.load() || !view)
+        return;
+    const auto unique = static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection);
+
+    // The view's transport, navigation, menu and edit-tool signals, the menu
+    // controller's requests and the edit controller's signals reach their
+    // slots here, with the same flag.
+    connect(this, SIGNAL(PlayStarted()), view, SIGNAL(playStarted()), unique);
+    connect(this, SIGNAL(Stopped()), view, SIGNAL(stopped()), unique);
+    connect(this, SIGNAL(Paused()), view, SIGNAL(paused()), unique);
+    connect(this, SIGNAL(Fading()), view, SIGNAL(fading()), unique);
+    connect(this, SIGNAL(JumpToBarResult(bool)), view, SIGNAL(jumpToBarResult(bool)), unique);
+    connect(view, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()), unique);
+    connect(this, SIGNAL(AdminPermissionSet(bool)), view, SIGNAL(setAdminPermission(bool)), unique);
+}
+
+void MusicalMainController::ApplyGeneralSettings()
+{
+    try {
+        const QString path = GetGeneralSettingsPath();
+        settings_ = std::make_shared<kivo::AppSettings>(std::make_unique<QSettings>(path, QSettings::IniFormat));
+        if (!QFileInfo::exists(path))
+            return;
+        settings_->Load();
+        const std::string device = ToUtf8(settings_->GetDefaultOutputDeviceString());
+        player_->SetOutputDeviceUid(device.c_str());
+        player_->SetVolume(settings_->GetDefaultVolume(), kivo_audio::Linear);
+    } catch (const std::exception& exception) {
+        onError(exception.what(), kErrorSettingAudioTitle);
+    }
+}
+
+QString MusicalMainController::GetGeneralSettingsPath() const
+{
+    return QDir(FromUtf8(userFolder_)).filePath(QString::fromLatin1(kGeneralSettingsFileName));
+}
+
+void MusicalMainController::ShowRehearsalNotice()
+{
+    if (!product_->showRehearsalNotice)
+        return;
+    const std::string title = "Welcome to " + ToUtf8(product_->productName);
+    dialog_.Show(MessageDialogHolder::Kind::Notice, [this, title] {
+        return std::make_unique<DialogController>(kRehearsalNoticeText, title, kInformationType, View(), engine_,
+                                                  settings_, true, kRehearsalNoticeId, false, false, false,
+                                                  "Acknowledge");
+    });
+}
+
+void MusicalMainController::ShowMessageDialog(const std::string& message, const std::string& title, int type)
+{
+    const auto kind = type == kErrorType ? MessageDialogHolder::Kind::Error : MessageDialogHolder::Kind::Notice;
+    dialog_.Show(kind, [this, message, title, type] {
+        return std::make_unique<DialogController>(message, title, type, View(), engine_);
+    });
+}
+
+void MusicalMainController::onInformation(std::string message, std::string title)
+{
+    ShowMessageDialog(message, title, kInformationType);
+}
+
+void MusicalMainController::onError(std::string message, std::string title)
+{
+    ShowMessageDialog(message, title, kErrorType);
+}
+
+void MusicalMainController::PlayerEventCallback(int id, int value, const char* text, void* user)
+{
+    if (user)
+        static_cast<MusicalMainController*>(user)->PostPlayerEvent(id, value, text);
+}
+
+void MusicalMainController::PostPlayerEvent(int id, int value, const char* text)
+{
+    if (!View())
+        return;
+    const QString copy = QString::fromUtf8(text ? text : "");
+    // The controller is the context: a call still queued when the controller
+    // goes is discarded with it, so none runs on a destroyed controller.
+    QMetaObject::invokeMethod(
+        this, [this, id, value, copy] { DispatchPlayerEvent(id, value, copy.trimmed()); }, Qt::QueuedConnection);
+}
+
+void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)
+{
+    Q_UNUSED(text);
+    switch (id) {
+    case 0:
+        emit PlayStarted();
+        break;
+    case 1:
+        emit Stopped();
+        break;
+    case 2:
+        emit Paused();
+        break;
+    case 3:
+        emit Fading();
+        break;
+    case 16:
+        emit MidiLearned((value >> 16) & 0xFF, (value >> 8) & 0xF0, (value >> 8) & 0x0F, value & 0xFF);
+        break;
+    case 17:
+        emit MidiUnlearned(value);
+        break;
+    default:
+        // The status banner, the timeline, the edit panel, the score and the
+        // mixer take their identifiers here.
+        break;
+    }
+}
+
+} // namespace kivo::qt

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "message_dialog_holder.h"
+#include "permissions.h"
+#include "qml_controller.h"
+
+#include "kivo_core/event_observer.h"
+
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+class Interface;
+class QQmlApplicationEngine;
+
+namespace CL {
+class Editor;
+}
+
+namespace kivo {
+class AppSettings;
+class CurrentShow;
+class PlayerFactory;
+class ShowManager;
+} // namespace kivo
+
+namespace kivo::qt {
+
+class AboutWindowController;
+class EditModel;
+
+// The hub of the main window: creates the main view, loads the installed
+// show into a new player core, holds the user's edit permission and the
+// window's one message dialog, and relays the player's events to the GUI
+// thread.
+class MusicalMainController : public QmlController
+{
+    Q_OBJECT
+
+public:
+    // Whether the change log in the editor may not be changed. The show load
+    // asks the editor itself unless a test hands in its own question.
+    using ReadOnlyQuery = std::function<bool(CL::Editor& editor)>;
+
+    static constexpr const char* kMainViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/MusicalMain.qml";
+    static constexpr const char* kLoadingEditsFailedTitle = "Loading Edits Failed";
+    // The text of the error shown when a change log is too new to read.
+    static std::string LoadingEditsFailedMessage(const std::exception& error);
+
+    // Builds the window and loads the current show. Throws what the show load
+    // throws (CL::ChangeLogVersionError for a change log too new to read).
+    MusicalMainController(QQmlApplicationEngine* engine, kivo::PlayerFactory* product,
+                          ReadOnlyQuery readOnlyQuery = {});
+    ~MusicalMainController() override;
+
+    bool GetAdminPermission() const { return permissions_.edit; }
+    void UpdateEditPermission();
+    void LoadAndDisplayAlbumArtwork_();
+    void ConnectSignals();
+
+    // A plain message dialog (type 0 error, 2 information) in the window's
+    // one dialog place.
+    void ShowMessageDialog(const std::string& message, const std::string& title, int type);
+
+    // The player core's thread hands events over here.
+    static void PlayerEventCallback(int id, int value, const char* text, void* user);
+    void PostPlayerEvent(int id, int value, const char* text);
+
+    // Read access for the window's owner.
+    const MessageDialogHolder& GetMessageDialogs() const { return dialog_; }
+    std::shared_ptr<Interface> GetPlayer() const { return player_; }
+    std::shared_ptr<kivo::ShowManager> GetShowManager() const { return showModel_; }
+    std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
+    const std::string& GetShowFolder() const { return showFolder_; }
+    const std::string& GetUserFolder() const { return userFolder_; }
+
+signals:
+    void PlayStarted();
+    void Stopped();
+    void Paused();
+    void Fading();
+    void FadeComplete(bool gotoNextSong);
+    void JumpToBarResult(bool success);
+    void AdminPermissionSet(bool admin);
+    void Closing();
+    void SaveCompleted();
+    void SignalAttaccaUpdate();
+    void MidiLearned(int commandId, int midiStatus, int channel, int note);
+    void MidiUnlearned(int commandId);
+
+public slots:
+    // Reports its failures as an error message; the constructor's own first
+    // load lets them go to the window's owner instead.
+    void LoadCurrentShow_();
+    void SetPermissions(Permissions permissions);
+    void SetAdminPermission(bool admin);
+    // Acts on one player event on the GUI thread.
+    void DispatchPlayerEvent(int id, int value, QString text);
+
+    void onInformation(std::string message, std::string title);
+    void onError(std::string message, std::string title);
+
+private:
+    void LoadCurrentShow();
+    void ReleaseShow();
+    void ShutDownPlayer();
+    void CreateShowObjects();
+    void ApplyGeneralSettings();
+    void ShowRehearsalNotice();
+    QString GetGeneralSettingsPath() const;
+    QObject* View() const { return GetQmlObject(); }
+
+    std::atomic<bool> ready_{false};
+    kivo::PlayerFactory* product_ = nullptr;
+    MessageDialogHolder dialog_;
+    std::shared_ptr<Interface> player_;
+    std::shared_ptr<kivo::ShowManager> showModel_;
+    // Shared with the controllers of the edit page.
+    std::shared_ptr<EditModel> editModel_;
+    std::shared_ptr<kivo::CurrentShow> currentShow_;
+    std::unique_ptr<AboutWindowController> about_;
+    std::string showFolder_;
+    std::string userFolder_;
+    notify::EventObserver eventObserver_;
+    Permissions permissions_;
+    std::shared_ptr<kivo::AppSettings> settings_;
+    QString showName_;
+    ReadOnlyQuery readOnlyQuery_;
+};
+
+} // namespace kivo::qt

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Window
+import QtQuick.Controls
+import QtQuick.Layouts
+import com.velmoraworks.kivo_ui
+
+// The main window: menu, mode tabs, the transport row with the status banner
+// and the corner logo, and the pages of the tabs. Its controller reaches it
+// only through the properties, signals and functions below.
+ApplicationWindow {
+    id: window
+
+    title: "Morvenhall"
+    width: minimumWidth
+    height: minimumHeight
+    minimumWidth: 1366
+    minimumHeight: 768
+    visible: true
+    color: theme.default_bg_color
+
+    // Whether the banner shows the show's album art.
+    property bool showAlbumArtImage: false
+    property bool showFade: true
+    property bool showScore: false
+    property bool showMixer: false
+    property bool oscEnable: true
+    property alias cornerLogoSource: cornerLogo.source
+    property url albumArtImageUrl: ""
+    // Default file name of the change-log report export.
+    property string exportBaseName: ""
+    property int marginSize: 15
+
+    signal play()
+    signal stop()
+    signal pause()
+    signal fade(int fadeTimeMs)
+    signal continueFlow()
+    signal nextSong()
+    signal prevSong()
+    signal jumpToBar(string barNum)
+    signal changelogManagerOpened()
+    signal outputPathsOpened()
+    signal exportChangelogClicked(url path)
+    signal caesuraButtonPressed(int start)
+    signal markerButtonPressed(int start)
+    signal oscButtonPressed(int start)
+    signal skipButtonPressed(int start, int end)
+    signal vampButtonPressed(int start, int end)
+    signal cutButtonPressed(int start, int end)
+    signal transposeButtonPressed(int start, int end)
+    signal tempoButtonPressed(int start, int end)
+    signal repeatButtonPressed(int start, int end)
+    signal clickButtonPressed(int start, int end)
+    signal playStarted()
+    signal stopped()
+    signal paused()
+    signal fading()
+    signal jumpToBarResult(bool success)
+    signal setAdminPermission(bool admin)
+
+    // The controller decides whether the window may close.
+    onClosing: (close) => { close.accepted = false }
+
+    KivoTheme {
+        id: theme
+    }
+
+    Item {
+        id: root
+        anchors.fill: parent
+        focus: true
+
+        // The responsive menu stands here, 10 from the top and the left.
+        Item {
+            id: menuPlace
+            objectName: "menuPlace"
+            x: 10
+            y: 10
+            width: childrenRect.width
+            height: childrenRect.height
+        }
+
+        TabBar {
+            id: modeTabs
+            objectName: "modeTabs"
+            anchors.left: menuPlace.right
+            anchors.leftMargin: 10
+            anchors.top: parent.top
+            currentIndex: 0
+            spacing: 0
+            background: Rectangle {
+                color: theme.default_bg_color
+            }
+
+            ModeTabButton {
+                objectName: "musicEditTab"
+                text: "Music Edit"
+                font: theme.default_font
+            }
+            ModeTabButton {
+                objectName: "scoreTab"
+                text: "Score"
+                font: theme.default_font
+                visible: window.showScore
+            }
+        }
+
+        ColumnLayout {
+            id: content
+            anchors.top: modeTabs.bottom
+            anchors.topMargin: 25
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: theme.bevel_width
+            spacing: 2
+
+            RowLayout {
+                id: transportRow
+                objectName: "transportRow"
+                spacing: 15
+                Layout.preferredHeight: 100
+                Layout.fillHeight: false
+                Layout.fillWidth: true
+                Layout.bottomMargin: window.marginSize
+                Layout.leftMargin: window.marginSize
+                Layout.rightMargin: window.marginSize
+
+                // The transport bar stands first in this row.
+
+                // The status banner fills this place.
+                Item {
+                    id: statusBannerPlace
+                    objectName: "statusBannerPlace"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+
+                Image {
+                    id: cornerLogo
+                    objectName: "cornerLogo"
+                    Layout.preferredHeight: 80
+                    // Its painted width at that height; the painted width itself
+                    // would stay 0 once the layout has sized an empty image.
+                    Layout.preferredWidth: implicitHeight > 0 ? Layout.preferredHeight * implicitWidth / implicitHeight : 0
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    antialiasing: true
+                    mipmap: true
+                    source: "qrc:/images/kivo_flat_logo.png"
+                }
+            }
+
+            StackLayout {
+                id: pages
+                objectName: "pages"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: modeTabs.currentIndex
+
+                // The timeline over the edit panel.
+                ColumnLayout {
+                    id: musicEditPage
+                    objectName: "musicEditPage"
+                    spacing: 0
+                }
+
+                // The score view.
+                Item {
+                    id: scorePage
+                    objectName: "scorePage"
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,354 @@
+#include "main_window_fixture.h"
+
+#include "dialog_controller.h"
+#include "edit_model.h"
+#include "musical_main_controller.h"
+#include "player_event_registrations.h"
+#include "qml_engine_setup.h"
+#include "show_manager.h"
+
+#include "kivo_core/errors.h"
+#include "kivo_core/event_bus.h"
+
+#include <QDate>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+#include <stdexcept>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::MusicalMainController;
+using notify::PlayerEventKind;
+
+namespace {
+
+enum class Show { None, ReadOnlyLog, WritableLog, ReadOnlyCheckThrows };
+
+QString WindowTitle(const kivo::qt::DialogController* dialog)
+{
+    const QObject* window = dialog ? dialog->GetQmlObject() : nullptr;
+    return window ? window->property("title").toString() : QString();
+}
+
+bool WindowVisible(const kivo::qt::DialogController* dialog)
+{
+    const QObject* window = dialog ? dialog->GetQmlObject() : nullptr;
+    return window && window->property("visible").toBool();
+}
+
+QString HeldTitle(const MusicalMainController& controller)
+{
+    return WindowTitle(controller.GetMessageDialogs().Current());
+}
+
+QString ExpectedExportBaseName()
+{
+    return QStringLiteral("Export - ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(" - Demo Show - Velmora Works");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Show)
+
+class TestMusicalMainController : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MusicalMainController> Make(MusicalMainController::ReadOnlyQuery query = {})
+    {
+        return std::make_unique<MusicalMainController>(engine_.get(), &factory_, std::move(query));
+    }
+
+    QQuickWindow* View(const MusicalMainController& controller)
+    {
+        return qobject_cast<QQuickWindow*>(controller.GetQmlObject());
+    }
+
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    fixture::QuietPlayerFactory factory_;
+
+private slots:
+    void init()
+    {
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        kivo::qt::AddModuleImportPath(*engine_);
+    }
+
+    void cleanup()
+    {
+        engine_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void show_load_data()
+    {
+        QTest::addColumn<Show>("show");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("exportBaseNameSet");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("heldTitle");
+
+        QTest::newRow("no show installed") << Show::None << "Morvenhall" << false << false << QString();
+        QTest::newRow("read-only change log")
+            << Show::ReadOnlyLog << "Pel|lora - Demo Show - Velmora Works" << true << false << "Upgrade to Edit";
+        QTest::newRow("writable change log")
+            << Show::WritableLog << "Pel|lora - Demo Show - Velmora Works" << true << true << "Welcome to Pel|lora";
+        QTest::newRow("read-only check throws") << Show::ReadOnlyCheckThrows
+                                                << "Pel|lora - Demo Show - Velmora Works" << true << false
+                                                << "Welcome to Pel|lora";
+    }
+    void show_load()
+    {
+        QFETCH(Show, show);
+        QFETCH(QString, title);
+        QFETCH(bool, exportBaseNameSet);
+        QFETCH(bool, edit);
+        QFETCH(QString, heldTitle);
+
+        fixture::UserFolder folder;
+        if (show != Show::None)
+            folder.InstallDemoShow();
+        if (show == Show::ReadOnlyLog)
+            folder.SetChangeLogFormat(QStringLiteral("1.1"));
+        MusicalMainController::ReadOnlyQuery query;
+        if (show == Show::ReadOnlyCheckThrows)
+            query = [](CL::Editor&) -> bool { throw std::runtime_error("cannot tell"); };
+
+        auto controller = Make(query);
+        QQuickWindow* view = View(*controller);
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->title(), title);
+        QCOMPARE(view->property("exportBaseName").toString(),
+                 exportBaseNameSet ? ExpectedExportBaseName() : QString());
+        QCOMPARE(controller->GetAdminPermission(), edit);
+        QCOMPARE(HeldTitle(*controller), heldTitle);
+        QCOMPARE(controller->GetPlayer() != nullptr, show != Show::None);
+        QCOMPARE(view->property("showScore").toBool(), factory_.showScore);
+        QCOMPARE(view->property("showMixer").toBool(), factory_.showMixer);
+        QCOMPARE(view->property("oscEnable").toBool(), factory_.oscEnable);
+        QCOMPARE(view->property("showFade").toBool(), factory_.showFade);
+        if (show != Show::None) {
+            QCOMPARE(QString::fromStdString(controller->GetShowFolder()), QDir(folder.ShowFolder()).absolutePath());
+            QVERIFY(controller->GetEditModel());
+        }
+    }
+
+    void edit_permission_reaches_the_view()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        auto controller = Make();
+        QSignalSpy spy(View(*controller), SIGNAL(setAdminPermission(bool)));
+        controller->SetAdminPermission(false);
+        controller->SetAdminPermission(true);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).toBool(), false);
+        QCOMPARE(spy.at(1).at(0).toBool(), true);
+        QVERIFY(controller->GetAdminPermission());
+        QVERIFY(!controller->GetEditModel()->NeedsSave());
+    }
+
+    void error_during_construction_stays_before_the_notice()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        folder.SetChangeLogFormat(QStringLiteral("1.1"));
+        auto controller = Make();
+        const auto& dialogs = controller->GetMessageDialogs();
+        QCOMPARE(HeldTitle(*controller), QStringLiteral("Upgrade to Edit"));
+        QVERIFY(WindowVisible(dialogs.Current()));
+        QVERIFY(dialogs.HasWaitingNotices());
+
+        // An information after start-up waits behind the error as well.
+        controller->ShowMessageDialog("Files were updated.", "Files Were Updated", 2);
+        QCOMPARE(HeldTitle(*controller), QStringLiteral("Upgrade to Edit"));
+
+        dialogs.Current()->GetQmlObject()->setProperty("visible", false);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.HasWaitingNotices(), 5000);
+        // The notices follow in their order; the last one stays.
+        QCOMPARE(HeldTitle(*controller), QStringLiteral("Files Were Updated"));
+        QVERIFY(WindowVisible(dialogs.Current()));
+
+        // A later error replaces a notice at once.
+        controller->onError("Something failed.", "Failed");
+        QCOMPARE(HeldTitle(*controller), QStringLiteral("Failed"));
+    }
+
+    void too_new_change_log_fails_the_construction()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        folder.SetChangeLogFormat(QStringLiteral("2.0"));
+        QVERIFY_THROWS_EXCEPTION(CL::ChangeLogVersionError, Make());
+    }
+
+    void album_artwork_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("present") << true;
+        QTest::newRow("missing") << false;
+    }
+    void album_artwork()
+    {
+        QFETCH(bool, present);
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        if (!present)
+            folder.RemoveShowFile(QStringLiteral("AlbumArtwork.jpg"));
+        auto controller = Make();
+        QQuickWindow* view = View(*controller);
+        QVERIFY(controller->GetPlayer());
+        const QUrl expected = present
+            ? QUrl::fromLocalFile(QDir(folder.ShowFolder()).absoluteFilePath(QStringLiteral("AlbumArtwork.jpg")))
+            : QUrl();
+        QCOMPARE(view->property("albumArtImageUrl").toUrl(), expected);
+        QCOMPARE(view->property("showAlbumArtImage").toBool(), present);
+    }
+
+    void registrations_in_order()
+    {
+        using notify::EventObserver;
+        const std::vector<std::pair<void (EventObserver::*)(int), int>> expected = {
+            {&EventObserver::RegisterPageNum, 12},
+            {&EventObserver::RegisterPlayhead, 13},
+            {&EventObserver::RegisterPlaybackStarted, 0},
+            {&EventObserver::RegisterPlaybackStopped, 1},
+            {&EventObserver::RegisterPlaybackPaused, 2},
+            {&EventObserver::RegisterPlaybackFading, 3},
+            {&EventObserver::RegisterKey, 5},
+            {&EventObserver::RegisterTempo, 6},
+            {&EventObserver::RegisterMeter, 7},
+            {&EventObserver::RegisterTransposition, 8},
+            {&EventObserver::RegisterTempoScale, 9},
+            {&EventObserver::RegisterVampOn, 19},
+            {&EventObserver::RegisterVampOff, 20},
+            {&EventObserver::RegisterBarBeat, 10},
+            {&EventObserver::RegisterSongTitle, 14},
+            {&EventObserver::RegisterSongLoaded, 15},
+            {&EventObserver::RegisterStatusFlowControl, 4},
+            {&EventObserver::RegisterMidiNotification, 18},
+            {&EventObserver::RegisterLearnedMIDICommand, 16},
+            {&EventObserver::RegisterMIDICommandCanceled, 17},
+            {&EventObserver::RegisterStatusVolume, 21},
+            {&EventObserver::RegisterMarker, 11},
+        };
+        QCOMPARE(kivo::qt::kPlayerEventRegistrations.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            QVERIFY2(kivo::qt::kPlayerEventRegistrations[i].registerKind == expected[i].first,
+                     qPrintable(QStringLiteral("registration %1").arg(i + 1)));
+            QCOMPARE(kivo::qt::kPlayerEventRegistrations[i].id, expected[i].second);
+        }
+    }
+
+    void player_events_reach_the_gui_thread_in_order()
+    {
+        fixture::UserFolder folder;
+        auto controller = Make();
+        QSignalSpy started(controller.get(), &MusicalMainController::PlayStarted);
+        QSignalSpy stopped(controller.get(), &MusicalMainController::Stopped);
+        QSignalSpy learned(controller.get(), &MusicalMainController::MidiLearned);
+        QSignalSpy unlearned(controller.get(), &MusicalMainController::MidiUnlearned);
+        QSignalSpy viewPaused(View(*controller), SIGNAL(paused()));
+        QSignalSpy viewFading(View(*controller), SIGNAL(fading()));
+
+        std::thread player([] {
+            notify::PublishPlayerEvent(PlayerEventKind::PlaybackStarted, 0);
+            notify::PublishPlayerEvent(PlayerEventKind::LearnedMIDICommand, (3 << 16) | (0x91 << 8) | 60);
+            notify::PublishPlayerEvent(PlayerEventKind::PlaybackPaused, 0);
+            notify::PublishPlayerEvent(PlayerEventKind::PlaybackFading, 0);
+            notify::PublishPlayerEvent(PlayerEventKind::MIDICommandCanceled, 7);
+            notify::PublishPlayerEvent(PlayerEventKind::PlaybackStopped, 0);
+        });
+        player.join();
+        // Nothing runs on the player's thread.
+        QCOMPARE(started.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 5000);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(viewPaused.count(), 1);
+        QCOMPARE(viewFading.count(), 1);
+        QCOMPARE(learned.count(), 1);
+        QCOMPARE(learned.at(0), QVariantList({3, 0x90, 1, 60}));
+        QCOMPARE(unlearned.count(), 1);
+        QCOMPARE(unlearned.at(0).at(0).toInt(), 7);
+    }
+
+    void queued_events_die_with_the_controller()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        auto controller = Make();
+        controller->GetPlayer()->Play();
+        for (int i = 0; i < 50; ++i)
+            notify::PublishPlayerEvent(PlayerEventKind::PlaybackStarted, 0);
+        // Destroyed with events still queued and the player running.
+        controller.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(fixture::CountingPlayer::destroyed.load() > 0, true);
+    }
+
+    void second_load_replaces_the_show_once()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        auto controller = Make();
+        QQuickWindow* view = View(*controller);
+        const std::weak_ptr<Interface> firstPlayer = controller->GetPlayer();
+        const std::weak_ptr<kivo::ShowManager> firstShowModel = controller->GetShowManager();
+        const int destroyedBefore = fixture::CountingPlayer::destroyed.load();
+        const int createdBefore = factory_.created;
+
+        controller->LoadCurrentShow_();
+
+        QCOMPARE(factory_.created, createdBefore + 1);
+        QVERIFY(firstPlayer.expired());
+        QVERIFY(firstShowModel.expired());
+        QCOMPARE(fixture::CountingPlayer::destroyed.load(), destroyedBefore + 1);
+        QVERIFY(controller->GetPlayer());
+        QCOMPARE(view->title(), QStringLiteral("Pel|lora - Demo Show - Velmora Works"));
+        QVERIFY(controller->GetAdminPermission());
+
+        // One connection per signal after the reload.
+        QSignalSpy playStarted(view, SIGNAL(playStarted()));
+        notify::PublishPlayerEvent(PlayerEventKind::PlaybackStarted, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(playStarted.count(), 1, 5000);
+        QSignalSpy permission(view, SIGNAL(setAdminPermission(bool)));
+        controller->SetAdminPermission(true);
+        QCOMPARE(permission.count(), 1);
+        QSignalSpy closing(controller.get(), &MusicalMainController::Closing);
+        view->close();
+        QCOMPARE(closing.count(), 1);
+        // The window refuses to close by itself.
+        QVERIFY(view->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(playStarted.count(), 1);
+    }
+
+    void reload_without_a_show_keeps_the_loaded_one()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        auto controller = Make();
+        const auto player = controller->GetPlayer();
+        QFile::remove(QDir(folder.UserDataFolder()).filePath(QStringLiteral("shows.json")));
+
+        controller->LoadCurrentShow_();
+
+        QCOMPARE(controller->GetPlayer(), player);
+        player->Play();
+        QVERIFY(player->GetIsPlaying());
+        QCOMPARE(View(*controller)->title(), QStringLiteral("Pel|lora - Demo Show - Velmora Works"));
+    }
+};
+
+QTEST_MAIN(TestMusicalMainController)
+#include "tst_musical_main_controller.moc"
