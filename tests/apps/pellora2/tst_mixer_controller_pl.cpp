@@ -59,6 +59,20 @@ public:
         throw std::out_of_range("no track");
     }
     double TempoScale() const { return engine().GetTempoScale(); }
+    // Peak of a second of the engine's output from the current time. The
+    // renderer gives a silent buffer while the engine changes its state, so
+    // the loudest of a few takes counts.
+    float Peak() const
+    {
+        std::vector<float> frames(2 * 48000);
+        float peak = 0;
+        for (int take = 0; take < 3; ++take) {
+            engine().Render(frames.data(), 48000, 48000);
+            for (float f : frames)
+                peak = std::max(peak, std::abs(f));
+        }
+        return peak;
+    }
     int Transposition() const { return engine().GetTransposition(); }
 };
 
@@ -119,10 +133,13 @@ private:
     std::shared_ptr<kivo::AppSettings> settings_;
     std::unique_ptr<kivo::qt::MixerController> controller_;
 
+    std::shared_ptr<kivo::player::VirtualClock> clock_;
+
     std::shared_ptr<InspectablePlayer> makePlayer(const QString& showFolder = {})
     {
         kivo::player::PlayerOptions options;
-        options.clock = std::make_shared<kivo::player::VirtualClock>();
+        clock_ = std::make_shared<kivo::player::VirtualClock>();
+        options.clock = clock_;
         options.audio = std::make_unique<kivo::player::NullAudioOutput>(false);
         options.midi = std::make_unique<SilentMidi>();
         const std::string dir = (showFolder.isEmpty() ? folder_.path() : showFolder).toStdString();
@@ -553,6 +570,36 @@ private slots:
         QCOMPARE(int(player_->GetTrackVolume(2)), 89);
 
         // the player goes before its show folder
+        controller_.reset();
+        player_.reset();
+    }
+
+    void the_mix_is_heard()
+    {
+        QTemporaryDir demo;
+        kivo::demo::DemoShowWriter::Write(demo.path().toStdString());
+        player_ = makePlayer(demo.path());
+        build();
+        player_->SetClickVolume(0);
+        player_->Play();
+        QVERIFY(clock_->AdvanceMs(500));
+        QVERIFY(player_->Peak() > 0.01f);
+
+        const auto section = [&](int row, int role, bool on) { QVERIFY(model()->setData(model()->index(row), on, role)); };
+        section(0, MixerModel::IsMutedRole, true);
+        section(1, MixerModel::IsMutedRole, true);
+        QCOMPARE(player_->Peak(), 0.0f);
+        section(0, MixerModel::IsMutedRole, false);
+        section(1, MixerModel::IsMutedRole, false);
+        QVERIFY(player_->Peak() > 0.01f);
+        // with the melody soloed and turned down, the piano is held by the solo
+        section(1, MixerModel::IsSoloRole, true);
+        QVERIFY(write(2, MixerTracksModel::VolumeScaledDbRole, 0.0));
+        QCOMPARE(player_->Peak(), 0.0f);
+        section(1, MixerModel::IsSoloRole, false);
+        QVERIFY(player_->Peak() > 0.01f);
+
+        player_->Stop();
         controller_.reset();
         player_.reset();
     }
