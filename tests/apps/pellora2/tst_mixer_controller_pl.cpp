@@ -14,10 +14,12 @@
 #include "kivo_player_core/show_file.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -602,6 +604,28 @@ private slots:
         player_->Stop();
         controller_.reset();
         player_.reset();
+    }
+
+    void the_view_renders_offscreen()
+    {
+        build();
+        QVERIFY(write(1, MixerTracksModel::IsMutedRole, true));
+        QVERIFY(write(20, MixerTracksModel::IsSoloRole, true));
+        QQuickWindow window;
+        window.resize(720, 420);
+        auto* item = qobject_cast<QQuickItem*>(view_.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage image = window.grabWindow();
+        QVERIFY(!image.isNull());
+        const QByteArray out = qgetenv("KIVO_TEST_OUTPUT_DIR");
+        if (!out.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(out));
+            image.save(QString::fromLocal8Bit(out) + "/mixer_view.png");
+        }
+        item->setParentItem(nullptr);
     }
 
     void a_player_without_a_mixer_leaves_the_controller_inert()
