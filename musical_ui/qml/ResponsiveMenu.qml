@@ -1,0 +1,317 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtCore
+import Qt5Compat.GraphicalEffects
+import com.velmoraworks.kivo_ui
+
+// The main window's menu button: a drop-down of File, Edit, Player, View,
+// Tools and Help, and the keyboard shortcuts of the window.
+Item {
+    id: responsiveMenu
+
+    width: 20
+    height: 20
+
+    property var imageSource: "qrc:/images/responsive_menu"
+    property var imageSize: Qt.size(20, 20)
+    property var imageColor: "#D3D3D3"
+    property var rootWindow: parent
+    property alias aboutWindow: about
+    property string baseExportName: "Export"
+    property bool canUndo: false
+    property bool canRedo: false
+    property bool canDelete: true
+    property bool canSave: false
+    property bool canShare: false
+    property bool isAdmin: false
+    property string appName: "Application"
+    property bool showAudioManager: false
+    property bool oscEnabled: true
+    property bool showPerformanceEssentials: false
+    // Where "KIVO Support Center..." leads.
+    property string supportCenterUrl: "https://www.velmoraworks.com/support/"
+
+    signal performanceEssentialsClicked()
+    signal midiCommandsClicked()
+    signal oscManagerClicked()
+    signal audioManagerClicked()
+    signal outputPaths()
+    signal playPause()
+    signal stop()
+    signal continuePlay()
+    signal nextMarker()
+    signal previousMarker()
+    signal nextBar()
+    signal previousBar()
+    signal zoomIn()
+    signal zoomOut()
+    signal deleteSelected()
+    signal undo()
+    signal redo()
+    signal selectAll()
+    signal getLatestLogClicked()
+    signal saveClicked()
+    signal shareClicked()
+    signal aboutClicked()
+    signal jumpToBarStart()
+    signal changelogManagerOpened()
+    signal exportChangelogClicked(url path)
+
+    function setAdminPermission(admin) {
+        isAdmin = admin
+    }
+
+    // Menus are written with "Cmd"; where there is no Cmd key it is Ctrl.
+    function convertShortCutForPlatform(shortcut) {
+        if (Qt.platform.os === "windows" || Qt.platform.os === "linux")
+            return shortcut.replace(/cmd/gi, "Ctrl")
+        return shortcut
+    }
+
+    KivoTheme {
+        id: theme
+    }
+
+    Image {
+        id: menuImage
+        anchors.fill: parent
+        source: responsiveMenu.imageSource
+        sourceSize: Qt.size(responsiveMenu.imageSize.width * 2, responsiveMenu.imageSize.height * 2)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        visible: false
+    }
+
+    ColorOverlay {
+        anchors.fill: menuImage
+        source: menuImage
+        color: menuMouse.containsMouse ? Qt.lighter(responsiveMenu.imageColor, 1.65) : responsiveMenu.imageColor
+    }
+
+    MouseArea {
+        id: menuMouse
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: mainMenu.popup(responsiveMenu, 0, responsiveMenu.height)
+    }
+
+    AboutWindow {
+        id: about
+        rootWindow: responsiveMenu.rootWindow
+        showAcknowledgments: true
+    }
+
+    FileDialog {
+        id: exportDialog
+        title: qsTr("Export Event Log")
+        fileMode: FileDialog.SaveFile
+        nameFilters: [qsTr("PDF files (*.pdf)"), qsTr("All files (*)")]
+        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+        selectedFile: currentFolder + "/" + responsiveMenu.baseExportName + ".pdf"
+        onAccepted: responsiveMenu.exportChangelogClicked(selectedFile)
+    }
+
+    // Delete works outside the menu too.
+    Action {
+        objectName: "deleteKeyAction"
+        shortcut: "Delete"
+        enabled: responsiveMenu.canDelete && responsiveMenu.isAdmin
+        onTriggered: responsiveMenu.deleteSelected()
+    }
+
+    KivoCustomMenu {
+        id: mainMenu
+        objectName: "mainMenu"
+
+        KivoCustomMenu {
+            title: "File"
+            Action {
+                objectName: "downloadLatestLogAction"
+                text: qsTr("Download Latest Log")
+                onTriggered: responsiveMenu.getLatestLogClicked()
+            }
+            KivoCustomMenuSeparator {}
+            Action {
+                objectName: "viewPastLogsAction"
+                text: "View Past Logs..."
+                enabled: responsiveMenu.isAdmin
+                onTriggered: responsiveMenu.changelogManagerOpened()
+            }
+            Action {
+                objectName: "exportEventLogAction"
+                text: "Export Event Log..."
+                enabled: responsiveMenu.isAdmin
+                onTriggered: exportDialog.open()
+            }
+            Action {
+                objectName: "saveEditsAction"
+                text: qsTr("Save Edits")
+                shortcut: responsiveMenu.convertShortCutForPlatform("Cmd+S")
+                enabled: responsiveMenu.isAdmin && responsiveMenu.canSave
+                onTriggered: responsiveMenu.saveClicked()
+            }
+            Action {
+                objectName: "shareEditsAction"
+                text: qsTr("Share Edits")
+                enabled: responsiveMenu.isAdmin && responsiveMenu.canShare
+                onTriggered: responsiveMenu.shareClicked()
+            }
+            KivoCustomMenuSeparator {}
+            Action {
+                objectName: "quitAction"
+                text: qsTr("Quit ") + responsiveMenu.appName
+                shortcut: responsiveMenu.convertShortCutForPlatform("Cmd+Q")
+                onTriggered: responsiveMenu.rootWindow.close()
+            }
+        }
+
+        KivoCustomMenu {
+            title: qsTr("Edit")
+            Action {
+                objectName: "undoAction"
+                text: "Undo"
+                shortcut: responsiveMenu.convertShortCutForPlatform("cmd+z")
+                enabled: responsiveMenu.canUndo && responsiveMenu.isAdmin
+                onTriggered: responsiveMenu.undo()
+            }
+            Action {
+                objectName: "redoAction"
+                text: "Redo"
+                shortcut: responsiveMenu.convertShortCutForPlatform("cmd+shift+z")
+                enabled: responsiveMenu.canRedo && responsiveMenu.isAdmin
+                onTriggered: responsiveMenu.redo()
+            }
+            KivoCustomMenuSeparator {}
+            Action {
+                objectName: "deleteAction"
+                text: "Delete"
+                shortcut: "backspace"
+                enabled: responsiveMenu.canDelete && responsiveMenu.isAdmin
+                onTriggered: responsiveMenu.deleteSelected()
+            }
+            Action {
+                objectName: "selectAllAction"
+                text: "Select All"
+                shortcut: responsiveMenu.convertShortCutForPlatform("cmd+a")
+                enabled: responsiveMenu.isAdmin
+                onTriggered: responsiveMenu.selectAll()
+            }
+        }
+
+        KivoCustomMenu {
+            title: qsTr("Player")
+            Action {
+                objectName: "playPauseAction"
+                text: "Play/Pause"
+                shortcut: " "
+                onTriggered: responsiveMenu.playPause()
+            }
+            Action {
+                objectName: "stopAction"
+                text: "Stop"
+                shortcut: "Shift+ "
+                onTriggered: responsiveMenu.stop()
+            }
+            Action {
+                objectName: "advanceAction"
+                text: "Advance"
+                shortcut: "Right"
+                onTriggered: responsiveMenu.continuePlay()
+            }
+            KivoCustomMenuSeparator {}
+            Action {
+                objectName: "jumpToBarAction"
+                text: "Jump to Bar..."
+                shortcut: responsiveMenu.convertShortCutForPlatform("Cmd+b")
+                onTriggered: responsiveMenu.jumpToBarStart()
+            }
+            Action {
+                objectName: "previousMarkerAction"
+                text: "Previous Marker"
+                shortcut: ","
+                onTriggered: responsiveMenu.previousMarker()
+            }
+            Action {
+                objectName: "nextMarkerAction"
+                text: "Next Marker"
+                shortcut: "."
+                onTriggered: responsiveMenu.nextMarker()
+            }
+            Action {
+                objectName: "previousBarAction"
+                text: "Previous Bar"
+                shortcut: "Shift+,"
+                onTriggered: responsiveMenu.previousBar()
+            }
+            Action {
+                objectName: "nextBarAction"
+                text: "Next Bar"
+                shortcut: "Shift+."
+                onTriggered: responsiveMenu.nextBar()
+            }
+        }
+
+        KivoCustomMenu {
+            title: "View"
+            Action {
+                objectName: "zoomInAction"
+                text: "Zoom In Timeline"
+                shortcut: "="
+                onTriggered: responsiveMenu.zoomIn()
+            }
+            Action {
+                objectName: "zoomOutAction"
+                text: "Zoom Out Timeline"
+                shortcut: "-"
+                onTriggered: responsiveMenu.zoomOut()
+            }
+        }
+
+        KivoCustomMenu {
+            title: qsTr("Tools")
+            Action {
+                objectName: "audioManagerAction"
+                text: qsTr("Audio Manager...")
+                shortcut: responsiveMenu.convertShortCutForPlatform("Shift+Cmd+G")
+                enabled: responsiveMenu.showAudioManager
+                onTriggered: responsiveMenu.audioManagerClicked()
+            }
+            Action {
+                objectName: "midiManagerAction"
+                text: qsTr("MIDI Manager...")
+                shortcut: responsiveMenu.convertShortCutForPlatform("Shift+Cmd+M")
+                onTriggered: responsiveMenu.midiCommandsClicked()
+            }
+            Action {
+                objectName: "oscManagerAction"
+                text: qsTr("OSC Manager...")
+                shortcut: responsiveMenu.convertShortCutForPlatform("Shift+Cmd+O")
+                enabled: responsiveMenu.oscEnabled
+                onTriggered: responsiveMenu.oscManagerClicked()
+            }
+        }
+
+        KivoCustomMenu {
+            title: qsTr("Help")
+            contentWidth: 280
+            Action {
+                objectName: "aboutAction"
+                text: "About " + responsiveMenu.appName + "..."
+                onTriggered: responsiveMenu.aboutClicked()
+            }
+            Action {
+                objectName: "performanceEssentialsAction"
+                text: "Performance Essentials..."
+                enabled: responsiveMenu.showPerformanceEssentials
+                onTriggered: responsiveMenu.performanceEssentialsClicked()
+            }
+            Action {
+                objectName: "supportCenterAction"
+                text: "KIVO Support Center..."
+                onTriggered: Qt.openUrlExternally(responsiveMenu.supportCenterUrl)
+            }
+        }
+    }
+}
