@@ -27,7 +27,9 @@ ApplicationWindow {
     property alias cornerLogoSource: cornerLogo.source
     property url albumArtImageUrl: ""
     // Default file name of the change-log report export.
-    property string exportBaseName: ""
+    property alias exportBaseName: responsiveMenu.baseExportName
+    property alias menu: responsiveMenu
+    property alias aboutWindow: responsiveMenu.aboutWindow
     property int marginSize: 15
 
     signal play()
@@ -58,6 +60,8 @@ ApplicationWindow {
     signal jumpToBarResult(bool success)
     signal setAdminPermission(bool admin)
 
+    onSetAdminPermission: (admin) => responsiveMenu.setAdminPermission(admin)
+
     // The controller decides whether the window may close.
     onClosing: (close) => { close.accepted = false }
 
@@ -78,6 +82,15 @@ ApplicationWindow {
             y: 10
             width: childrenRect.width
             height: childrenRect.height
+
+            ResponsiveMenu {
+                id: responsiveMenu
+                objectName: "menu"
+                rootWindow: window
+                onChangelogManagerOpened: window.changelogManagerOpened()
+                onExportChangelogClicked: (path) => window.exportChangelogClicked(path)
+                onOutputPaths: window.outputPathsOpened()
+            }
         }
 
         TabBar {

@@ -1,6 +1,7 @@
 #include "musical_main_controller.h"
 
 #include "about_window_controller.h"
+#include "responsive_menu_controller.h"
 #include "app_settings.h"
 #include "dialog_controller.h"
 #include "edit_model.h"
@@ -98,7 +99,11 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
                 + QStringLiteral("2_ui/resources/text/acknowledgements.txt"),
             product_->buildString());
     }
-    // The menu controller is made here, on the view's "menu".
+    if (QObject* menuItem = View() ? View()->property("menu").value<QObject*>() : nullptr) {
+        menu_ = std::make_unique<ResponsiveMenuController>(menuItem, engine_, product_->showAudioManager,
+                                                           product_->productName, product_->oscEnable,
+                                                           product_->showPerformanceEssentials);
+    }
 
     ready_.store(true);
     ConnectSignals();
@@ -303,6 +308,9 @@ void MusicalMainController::ConnectSignals()
     connect(this, SIGNAL(JumpToBarResult(bool)), view, SIGNAL(jumpToBarResult(bool)), unique);
     connect(view, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()), unique);
     connect(this, SIGNAL(AdminPermissionSet(bool)), view, SIGNAL(setAdminPermission(bool)), unique);
+    if (menu_)
+        connect(this, &MusicalMainController::AdminPermissionSet, menu_.get(),
+                &ResponsiveMenuController::SetAdminPermission, unique);
 }
 
 void MusicalMainController::ApplyGeneralSettings()

@@ -31,6 +31,7 @@ class ShowManager;
 namespace kivo::qt {
 
 class AboutWindowController;
+class ResponsiveMenuController;
 class EditModel;
 
 // The hub of the main window: creates the main view, loads the installed
@@ -123,6 +124,7 @@ private:
     std::shared_ptr<EditModel> editModel_;
     std::shared_ptr<kivo::CurrentShow> currentShow_;
     std::unique_ptr<AboutWindowController> about_;
+    std::unique_ptr<ResponsiveMenuController> menu_;
     std::string showFolder_;
     std::string userFolder_;
     notify::EventObserver eventObserver_;

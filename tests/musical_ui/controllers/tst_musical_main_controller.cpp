@@ -128,7 +128,12 @@ private slots:
         QVERIFY(view->isVisible());
         QCOMPARE(view->title(), title);
         QCOMPARE(view->property("exportBaseName").toString(),
-                 exportBaseNameSet ? ExpectedExportBaseName() : QString());
+                 exportBaseNameSet ? ExpectedExportBaseName() : QStringLiteral("Export"));
+        // the menu carries the product's name and follows the edit permission
+        QObject* menu = view->property("menu").value<QObject*>();
+        QVERIFY(menu);
+        QCOMPARE(menu->property("appName").toString(), QStringLiteral("Pel|lora"));
+        QCOMPARE(menu->property("isAdmin").toBool(), edit);
         QCOMPARE(controller->GetAdminPermission(), edit);
         QCOMPARE(HeldTitle(*controller), heldTitle);
         QCOMPARE(controller->GetPlayer() != nullptr, show != Show::None);
