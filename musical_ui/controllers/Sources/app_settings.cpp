@@ -10,6 +10,7 @@ const QString kDefaultVolume = QStringLiteral("defaultVolume");
 const QString kClickVolume = QStringLiteral("clickVolumeLinear");
 const QString kOutputDevice = QStringLiteral("defaultOutputDeviceString");
 const QString kMidiSource = QStringLiteral("currentMidiSourceName");
+const QString kMakerWebSite = QStringLiteral("makerWebSite");
 const QString kDialogsGroup = QStringLiteral("Dialogs");
 } // namespace
 
@@ -46,6 +47,11 @@ const QString& AppSettings::GetDefaultOutputDeviceString() const { return output
 void AppSettings::SetDefaultOutputDeviceString(const QString& device) { outputDevice_ = device; }
 const QString& AppSettings::GetCurrentMidiSourceName() const { return midiSource_; }
 void AppSettings::SetCurrentMidiSourceName(const QString& source) { midiSource_ = source; }
+
+QString AppSettings::GetMakerWebSite() const
+{
+    return store_->value(kMakerWebSite).toString();
+}
 
 void AppSettings::SetShowDialog(const QString& dialogKey, bool show)
 {

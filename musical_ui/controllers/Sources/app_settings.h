@@ -31,6 +31,9 @@ public:
     const QString& GetCurrentMidiSourceName() const;
     void SetCurrentMidiSourceName(const QString& source);
 
+    // Address of the maker's web site, for links in notices; empty when not set.
+    QString GetMakerWebSite() const;
+
     void SetShowDialog(const QString& dialogKey, bool show);
     bool ShouldShowDialog(const QString& dialogKey) const;
 

@@ -49,6 +49,24 @@ const char* const kGeneralSettingsFileName = "general_settings.kivo";
 const char* const kAlbumArtworkFileName = "AlbumArtwork.jpg";
 constexpr int kErrorType = 0;
 constexpr int kInformationType = 2;
+const char* const kPerformanceEssentialsCheckbox = "I have completed the performance essentials steps.";
+
+std::string NoticeLink(const std::string& site, const std::string& path, const std::string& text)
+{
+    return "<a href=\"" + site + path + "\"><font color=\"#7fbfff\">" + text + "</font></a>";
+}
+
+// The site address comes from the settings: the links follow it.
+std::string PerformanceEssentialsText(const std::string& site)
+{
+    return "Morven|hall is for PERFORMANCE PURPOSES ONLY.<br><br>Follow these "
+        + NoticeLink(site, "/performance-essentials-steps/", "performance essentials steps")
+        + ":<br><br>1. Download the latest version of Morven|hall.<br>2. Test your show in Morven|hall at least "
+          "two weeks before opening night.<br>3. Make sure to click \"Share\" to back up your edits.<br>4. Use a "
+          "hard-wired audio output.<br>5. Restart your computer before every performance.<br>6. Disconnect from "
+          "the internet/Wi-Fi during performances.<br><br>For more information, check out the "
+        + NoticeLink(site, "/support-center/", "KIVO Support Center") + ".";
+}
 
 QVariantMap InitialViewProperties(const kivo::PlayerFactory& product)
 {
@@ -122,7 +140,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
 
     ApplyGeneralSettings();
     ShowRehearsalNotice();
-    // The performance-essentials notice follows here.
+    ShowPerformanceEssentials(false);
 }
 
 MusicalMainController::~MusicalMainController()
@@ -308,9 +326,12 @@ void MusicalMainController::ConnectSignals()
     connect(this, SIGNAL(JumpToBarResult(bool)), view, SIGNAL(jumpToBarResult(bool)), unique);
     connect(view, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()), unique);
     connect(this, SIGNAL(AdminPermissionSet(bool)), view, SIGNAL(setAdminPermission(bool)), unique);
-    if (menu_)
+    if (menu_) {
         connect(this, &MusicalMainController::AdminPermissionSet, menu_.get(),
                 &ResponsiveMenuController::SetAdminPermission, unique);
+        connect(menu_.get(), &ResponsiveMenuController::performanceEssentialsClicked, this,
+                &MusicalMainController::performanceEssentialsClicked, unique);
+    }
 }
 
 void MusicalMainController::ApplyGeneralSettings()
@@ -332,6 +353,25 @@ void MusicalMainController::ApplyGeneralSettings()
 QString MusicalMainController::GetGeneralSettingsPath() const
 {
     return QDir(FromUtf8(userFolder_)).filePath(QString::fromLatin1(kGeneralSettingsFileName));
+}
+
+void MusicalMainController::performanceEssentialsClicked()
+{
+    ShowPerformanceEssentials(true);
+}
+
+void MusicalMainController::ShowPerformanceEssentials(bool fromMenu)
+{
+    if (!product_->showPerformanceEssentials)
+        return;
+    const std::string title = "Welcome to " + ToUtf8(product_->productName);
+    const std::string site = settings_ ? ToUtf8(settings_->GetMakerWebSite()) : std::string();
+    const std::string dialogId = fromMenu ? std::string() : std::string(kRehearsalNoticeId);
+    dialog_.Show(MessageDialogHolder::Kind::Notice, [this, title, site, dialogId, fromMenu] {
+        return std::make_unique<DialogController>(PerformanceEssentialsText(site), title, kInformationType, View(),
+                                                  engine_, settings_, false, dialogId, !fromMenu, true, !fromMenu,
+                                                  kPerformanceEssentialsCheckbox);
+    });
 }
 
 void MusicalMainController::ShowRehearsalNotice()

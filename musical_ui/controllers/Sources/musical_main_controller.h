@@ -104,6 +104,7 @@ public slots:
 
     void onInformation(std::string message, std::string title);
     void onError(std::string message, std::string title);
+    void performanceEssentialsClicked();
 
 private:
     void LoadCurrentShow();
@@ -112,6 +113,7 @@ private:
     void CreateShowObjects();
     void ApplyGeneralSettings();
     void ShowRehearsalNotice();
+    void ShowPerformanceEssentials(bool fromMenu);
     QString GetGeneralSettingsPath() const;
     QObject* View() const { return GetQmlObject(); }
 

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -76,6 +77,49 @@ private:
     fixture::QuietPlayerFactory factory_;
 
 private slots:
+    void performance_essentials_notice_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("product shows it") << true;
+        QTest::newRow("product does not") << false;
+    }
+
+    void performance_essentials_notice()
+    {
+        QFETCH(bool, enabled);
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        {
+            QSettings settings(QDir(folder.UserDataFolder()).filePath("general_settings.kivo"), QSettings::IniFormat);
+            settings.setValue("makerWebSite", "https://maker.example");
+            // the start-up form was acknowledged before
+            settings.setValue("Dialogs/ShowRehearsalNotice", QStringList{"false"});
+        }
+        const bool saved = factory_.showPerformanceEssentials;
+        factory_.showPerformanceEssentials = enabled;
+        const std::shared_ptr<void> restore(nullptr, [&](void*) { factory_.showPerformanceEssentials = saved; });
+        auto controller = Make();
+
+        const auto& dialogs = controller->GetMessageDialogs();
+        const kivo::qt::DialogController* atStart = dialogs.Current();
+        QVERIFY(!WindowVisible(atStart)); // acknowledged: held, but not shown
+
+        controller->performanceEssentialsClicked();
+        if (!enabled) {
+            QCOMPARE(dialogs.Current(), atStart);
+            return;
+        }
+        QVERIFY(dialogs.Current() != atStart);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowVisible(dialogs.Current()), 2000);
+        QCOMPARE(HeldTitle(*controller), QStringLiteral("Welcome to Pel|lora"));
+        QObject* text = dialogs.Current()->GetQmlObject()->findChild<QObject*>("messageText");
+        QVERIFY(text);
+        const QString html = text->property("text").toString();
+        QVERIFY(html.startsWith("Morven|hall is for PERFORMANCE PURPOSES ONLY."));
+        QVERIFY(html.contains("<a href=\"https://maker.example/performance-essentials-steps/\">"));
+        QVERIFY(html.contains("<a href=\"https://maker.example/support-center/\">"));
+        QVERIFY(html.endsWith("KIVO Support Center</font></a>."));
+    }
     void init()
     {
         engine_ = std::make_unique<QQmlApplicationEngine>();
