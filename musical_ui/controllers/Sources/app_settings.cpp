@@ -11,6 +11,7 @@ const QString kClickVolume = QStringLiteral("clickVolumeLinear");
 const QString kOutputDevice = QStringLiteral("defaultOutputDeviceString");
 const QString kMidiSource = QStringLiteral("currentMidiSourceName");
 const QString kMakerWebSite = QStringLiteral("makerWebSite");
+const QString kWebServiceBaseUrl = QStringLiteral("webServiceBaseUrl");
 const QString kDialogsGroup = QStringLiteral("Dialogs");
 } // namespace
 
@@ -51,6 +52,11 @@ void AppSettings::SetCurrentMidiSourceName(const QString& source) { midiSource_ 
 QString AppSettings::GetMakerWebSite() const
 {
     return store_->value(kMakerWebSite).toString();
+}
+
+QString AppSettings::GetWebServiceBaseUrl() const
+{
+    return store_->value(kWebServiceBaseUrl).toString();
 }
 
 void AppSettings::SetShowDialog(const QString& dialogKey, bool show)

@@ -33,6 +33,8 @@ public:
 
     // Address of the maker's web site, for links in notices; empty when not set.
     QString GetMakerWebSite() const;
+    // Base address of the web service; empty when not set (the client's default then holds).
+    QString GetWebServiceBaseUrl() const;
 
     void SetShowDialog(const QString& dialogKey, bool show);
     bool ShouldShowDialog(const QString& dialogKey) const;

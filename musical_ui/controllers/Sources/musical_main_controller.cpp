@@ -2,6 +2,8 @@
 
 #include "about_window_controller.h"
 #include "responsive_menu_controller.h"
+
+#include "kivo_networking_http/service_settings.h"
 #include "app_settings.h"
 #include "dialog_controller.h"
 #include "edit_model.h"
@@ -342,6 +344,9 @@ void MusicalMainController::ApplyGeneralSettings()
         if (!QFileInfo::exists(path))
             return;
         settings_->Load();
+        const QString serviceUrl = settings_->GetWebServiceBaseUrl();
+        if (!serviceUrl.isEmpty())
+            kivo::networking::ServiceSettings::SetBaseUrl(ToUtf8(serviceUrl));
         const std::string device = ToUtf8(settings_->GetDefaultOutputDeviceString());
         player_->SetOutputDeviceUid(device.c_str());
         player_->SetVolume(settings_->GetDefaultVolume(), kivo_audio::Linear);

@@ -9,6 +9,7 @@
 
 #include "kivo_core/errors.h"
 #include "kivo_core/event_bus.h"
+#include "kivo_networking_http/service_settings.h"
 
 #include <QDate>
 #include <QQmlApplicationEngine>
@@ -77,6 +78,20 @@ private:
     fixture::QuietPlayerFactory factory_;
 
 private slots:
+    void web_service_address_comes_from_the_general_settings()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        {
+            QSettings settings(QDir(folder.UserDataFolder()).filePath("general_settings.kivo"), QSettings::IniFormat);
+            settings.setValue("webServiceBaseUrl", "http://127.0.0.1:9999/");
+        }
+        const std::string before = kivo::networking::ServiceSettings::BaseUrl();
+        auto controller = Make();
+        QCOMPARE(QString::fromStdString(kivo::networking::ServiceSettings::BaseUrl()),
+                 QStringLiteral("http://127.0.0.1:9999/"));
+        kivo::networking::ServiceSettings::SetBaseUrl(before);
+    }
     void performance_essentials_notice_data()
     {
         QTest::addColumn<bool>("enabled");
