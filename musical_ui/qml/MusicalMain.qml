@@ -32,6 +32,23 @@ ApplicationWindow {
     property alias aboutWindow: responsiveMenu.aboutWindow
     property int marginSize: 15
 
+    // The status banner's values, written by the controller.
+    property alias statusBannerControl: statusBanner
+    property alias songTitle: statusBanner.songTitle
+    property alias measure: statusBanner.measure
+    property alias beat: statusBanner.beat
+    property alias key: statusBanner.key
+    property alias transpose: statusBanner.transpose
+    property alias tempo: statusBanner.tempo
+    property alias tempoScale: statusBanner.tempoScale
+    property alias meter: statusBanner.meter
+    property alias flowControlLabel: statusBanner.flowControlLabel
+    property alias flowControlValue: statusBanner.flowControlValue
+    property alias flowControlBackgroundColor: statusBanner.flowControlBackgroundColor
+    property alias volumeLevelPercent: statusBanner.volumeLevelPercent
+    // Lights the transport bar's Exit Vamp button.
+    property bool highlightContinueButton: false
+
     signal play()
     signal stop()
     signal pause()
@@ -147,6 +164,25 @@ ApplicationWindow {
                     objectName: "statusBannerPlace"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+
+                    ShowStatusBanner {
+                        id: statusBanner
+                        objectName: "statusBanner"
+                        anchors.fill: parent
+                        // A click on the bar or the beat opens the jump-to-bar
+                        // popup here once the transport has it.
+
+                        Binding {
+                            target: statusBanner.albumArtImageControl
+                            property: "source"
+                            value: window.albumArtImageUrl
+                        }
+                        Binding {
+                            target: statusBanner.albumArtImageControl
+                            property: "visible"
+                            value: window.showAlbumArtImage
+                        }
+                    }
                 }
 
                 Image {

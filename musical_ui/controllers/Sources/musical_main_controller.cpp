@@ -7,6 +7,7 @@
 #include "app_settings.h"
 #include "dialog_controller.h"
 #include "edit_model.h"
+#include "mixer_controller.h"
 #include "player_event_registrations.h"
 #include "player_factory.h"
 #include "show_manager.h"
@@ -227,8 +228,9 @@ void MusicalMainController::LoadCurrentShow()
 
 void MusicalMainController::ReleaseShow()
 {
-    // The mixer, the output paths, the connections to the edit controller,
-    // the edit controller and the timeline go here first, in that order.
+    mixer_.reset();
+    // The output paths, the connections to the edit controller, the edit
+    // controller and the timeline go here first, in that order.
     editModel_.reset();
     ShutDownPlayer();
 }
@@ -428,7 +430,6 @@ void MusicalMainController::PostPlayerEvent(int id, int value, const char* text)
 
 void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)
 {
-    Q_UNUSED(text);
     switch (id) {
     case 0:
         emit PlayStarted();
@@ -442,17 +443,134 @@ void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)
     case 3:
         emit Fading();
         break;
+    case 4:
+        ShowFlowControl(value, text);
+        break;
+    case 5:
+        SetProperty(View(), "key", text);
+        break;
+    case 6:
+        SetProperty(View(), "tempo", text);
+        break;
+    case 7:
+        SetProperty(View(), "meter", text);
+        break;
+    case 8:
+        SetProperty(View(), "transpose", QString::number(value, 10));
+        break;
+    case 9:
+        SetProperty(View(), "tempoScale", text);
+        break;
+    case 10:
+        // "bbbb bb": the bar in front, the beat at the end.
+        SetProperty(View(), "beat", text.right(2));
+        SetProperty(View(), "measure", text.left(4));
+        break;
+    case 11:
+        // The edit controller marks the passed marker here once it exists.
+        break;
+    case 12:
+        // The score view controller turns to this page here once it exists.
+        break;
+    case 13:
+        // The timeline controller moves its playhead here once it exists.
+        break;
+    case 14:
+        SetProperty(View(), "songTitle", text);
+        break;
+    case 15:
+        OnSongLoaded(text);
+        break;
     case 16:
         emit MidiLearned((value >> 16) & 0xFF, (value >> 8) & 0xF0, (value >> 8) & 0x0F, value & 0xFF);
         break;
     case 17:
         emit MidiUnlearned(value);
         break;
+    case 18:
+        HighlightMidiNotice();
+        break;
+    case 19:
+        HighlightContinueButton(true);
+        break;
+    case 20:
+        HighlightContinueButton(false);
+        break;
+    case 21:
+        SetProperty(View(), "volumeLevelPercent", static_cast<double>(value) / 1000.0);
+        break;
     default:
-        // The status banner, the timeline, the edit panel, the score and the
-        // mixer take their identifiers here.
         break;
     }
+}
+
+void MusicalMainController::ShowFlowControl(int value, QString text)
+{
+    if (text == QLatin1String("ClearPickupBeat"))
+        text.clear();
+    SetProperty(View(), "flowControlLabel", text);
+    SetProperty(View(), "flowControlValue",
+                !text.isEmpty() && value != 0 ? QVariant(value) : QVariant(QString()));
+    SetProperty(View(), "flowControlBackgroundColor", FlowControlColor(text));
+}
+
+QString MusicalMainController::FlowControlColor(const QString& text)
+{
+    static const std::pair<const char*, const char*> kColors[] = {
+        {"skip", "#6e3493"},
+        {"repeat", "#DAA520"},
+        {"vamp", "#00BFFF"},
+        {"caesura", "#DC143C"},
+    };
+    const QString lower = text.toLower();
+    for (const auto& [keyword, color] : kColors) {
+        if (lower.contains(QLatin1String(keyword)))
+            return QString::fromLatin1(color);
+    }
+    return QStringLiteral("#333");
+}
+
+void MusicalMainController::OnSongLoaded(const QString& songNumber)
+{
+    Q_UNUSED(songNumber);
+    // The timeline and the edit controller rebuild for the song here, the
+    // timeline first.
+    if (!product_->showMixer || !View())
+        return;
+    auto* mixerView = View()->property("mixerControl").value<QObject*>();
+    if (!mixerView)
+        return;
+    // The new controller takes the mixer view over before the old one goes.
+    std::unique_ptr<MixerController> previous = std::move(mixer_);
+    mixer_ = product_->CreateMixerController(mixerView, engine_, player_, settings_);
+    previous.reset();
+}
+
+void MusicalMainController::HighlightMidiNotice()
+{
+    InvokeBannerFunction("highlightMidiNotice");
+}
+
+void MusicalMainController::HighlightOscNotice()
+{
+    InvokeBannerFunction("highlightOscNotice");
+}
+
+void MusicalMainController::HighlightOscOutgoingNotice()
+{
+    InvokeBannerFunction("highlightOscOutgoingNotice");
+}
+
+void MusicalMainController::HighlightContinueButton(bool on)
+{
+    SetProperty(View(), "highlightContinueButton", on);
+}
+
+void MusicalMainController::InvokeBannerFunction(const char* name)
+{
+    QObject* banner = View() ? View()->property("statusBannerControl").value<QObject*>() : nullptr;
+    if (banner)
+        QMetaObject::invokeMethod(banner, name, Qt::AutoConnection);
 }
 
 } // namespace kivo::qt

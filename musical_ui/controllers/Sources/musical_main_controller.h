@@ -33,6 +33,7 @@ namespace kivo::qt {
 class AboutWindowController;
 class ResponsiveMenuController;
 class EditModel;
+class MixerController;
 
 // The hub of the main window: creates the main view, loads the installed
 // show into a new player core, holds the user's edit permission and the
@@ -101,6 +102,11 @@ public slots:
     void SetAdminPermission(bool admin);
     // Acts on one player event on the GUI thread.
     void DispatchPlayerEvent(int id, int value, QString text);
+    // The status banner's lamps and the transport bar's Exit Vamp button.
+    void HighlightMidiNotice();
+    void HighlightOscNotice();
+    void HighlightOscOutgoingNotice();
+    void HighlightContinueButton(bool on);
 
     void onInformation(std::string message, std::string title);
     void onError(std::string message, std::string title);
@@ -116,6 +122,10 @@ private:
     void ShowPerformanceEssentials(bool fromMenu);
     QString GetGeneralSettingsPath() const;
     QObject* View() const { return GetQmlObject(); }
+    void ShowFlowControl(int value, QString text);
+    static QString FlowControlColor(const QString& text);
+    void OnSongLoaded(const QString& songNumber);
+    void InvokeBannerFunction(const char* name);
 
     std::atomic<bool> ready_{false};
     kivo::PlayerFactory* product_ = nullptr;
@@ -127,6 +137,8 @@ private:
     std::shared_ptr<kivo::CurrentShow> currentShow_;
     std::unique_ptr<AboutWindowController> about_;
     std::unique_ptr<ResponsiveMenuController> menu_;
+    // Replaced at every song change.
+    std::unique_ptr<MixerController> mixer_;
     std::string showFolder_;
     std::string userFolder_;
     notify::EventObserver eventObserver_;

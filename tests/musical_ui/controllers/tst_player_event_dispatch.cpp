@@ -1,0 +1,371 @@
+#include "main_window_fixture.h"
+
+#include "musical_main_controller.h"
+#include "qml_engine_setup.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QMetaProperty>
+#include <QThread>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+#include <thread>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::MusicalMainController;
+
+namespace {
+
+// The banner properties a player event may write.
+const char* const kBannerProperties[] = {
+    "songTitle", "measure", "beat", "key", "transpose", "tempo", "tempoScale", "meter",
+    "flowControlLabel", "flowControlValue", "flowControlBackgroundColor", "volumeLevelPercent",
+};
+
+QVariantMap Snapshot(const QObject* view)
+{
+    QVariantMap values;
+    for (const char* name : kBannerProperties)
+        values.insert(QLatin1String(name), view->property(name));
+    values.insert(QStringLiteral("highlightContinueButton"), view->property("highlightContinueButton"));
+    return values;
+}
+
+QString Shown(const QObject* banner, const char* objectName)
+{
+    const auto* item = banner->findChild<QObject*>(QLatin1String(objectName));
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
+}
+
+QColor LampColor(const QObject* banner, const char* objectName)
+{
+    const auto* lamp = banner->findChild<QObject*>(QLatin1String(objectName));
+    return lamp ? lamp->property("color").value<QColor>() : QColor();
+}
+
+// Notes each transposition the banner shows, and on which thread.
+class TransposeRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TransposeRecorder(QObject* banner) : banner_(banner) {}
+
+    QList<int> values;
+    bool allOnGuiThread = true;
+
+public slots:
+    void Record()
+    {
+        allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
+        values.append(banner_->property("transpose").toInt());
+    }
+
+private:
+    QObject* banner_;
+};
+
+} // namespace
+
+class TestPlayerEventDispatch : public QObject
+{
+    Q_OBJECT
+
+private:
+    QObject* View() const { return controller_->GetQmlObject(); }
+    QObject* Banner() const { return View()->property("statusBannerControl").value<QObject*>(); }
+
+    std::unique_ptr<fixture::UserFolder> folder_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    fixture::QuietPlayerFactory factory_;
+    std::unique_ptr<MusicalMainController> controller_;
+
+private slots:
+    void init()
+    {
+        folder_ = std::make_unique<fixture::UserFolder>();
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        kivo::qt::AddModuleImportPath(*engine_);
+        controller_ = std::make_unique<MusicalMainController>(engine_.get(), &factory_);
+        QVERIFY(View());
+        QVERIFY(Banner());
+    }
+
+    void cleanup()
+    {
+        controller_.reset();
+        engine_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        folder_.reset();
+    }
+
+    void banner_starts_empty()
+    {
+        QCOMPARE(View()->property("key").toString(), QStringLiteral("TBD"));
+        QCOMPARE(View()->property("meter").toString(), QStringLiteral("TBD"));
+        QCOMPARE(Shown(Banner(), "measureText"), QStringLiteral("0000"));
+        QCOMPARE(Shown(Banner(), "beatText"), QStringLiteral("00"));
+        QCOMPARE(View()->property("flowControlBackgroundColor").value<QColor>(), QColor(QStringLiteral("#333")));
+        auto* pair = Banner()->findChild<QObject*>(QStringLiteral("flowControlPair"));
+        QVERIFY(pair);
+        auto* background = pair->findChild<QObject*>(QStringLiteral("background"));
+        QVERIFY(background);
+        QCOMPARE(background->property("color").value<QColor>().alpha(), 0);
+    }
+
+    void event_writes_the_banner_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariantMap>("expected");
+
+        const auto flow = [](const char* label, const QVariant& value, const char* color) {
+            return QVariantMap{{QStringLiteral("flowControlLabel"), QLatin1String(label)},
+                               {QStringLiteral("flowControlValue"), value},
+                               {QStringLiteral("flowControlBackgroundColor"), QColor(QLatin1String(color))}};
+        };
+        QTest::newRow("vamp with a count") << 4 << 3 << "Vamp" << flow("Vamp", 3, "#00BFFF");
+        QTest::newRow("vamp without a count") << 4 << 0 << "Vamp" << flow("Vamp", "", "#00BFFF");
+        QTest::newRow("skip by containment") << 4 << 0 << "Skip to Coda" << flow("Skip to Coda", "", "#6e3493");
+        QTest::newRow("skip before vamp") << 4 << 2 << "vamp and SKIP" << flow("vamp and SKIP", 2, "#6e3493");
+        QTest::newRow("repeat") << 4 << 2 << "Repeat" << flow("Repeat", 2, "#DAA520");
+        QTest::newRow("caesura") << 4 << 0 << "Caesura" << flow("Caesura", "", "#DC143C");
+        QTest::newRow("other label") << 4 << 1 << "Pickup" << flow("Pickup", 1, "#333");
+        QTest::newRow("clear pickup beat") << 4 << 5 << "ClearPickupBeat" << flow("", "", "#333");
+        QTest::newRow("clear is case-sensitive")
+            << 4 << 5 << "clearpickupbeat" << flow("clearpickupbeat", 5, "#333");
+        QTest::newRow("key") << 5 << 0 << "Bb major" << QVariantMap{{"key", "Bb major"}};
+        QTest::newRow("tempo") << 6 << 0 << "120" << QVariantMap{{"tempo", "120"}};
+        QTest::newRow("meter") << 7 << 0 << "6/8" << QVariantMap{{"meter", "6/8"}};
+        QTest::newRow("transpose down") << 8 << -2 << "" << QVariantMap{{"transpose", "-2"}};
+        QTest::newRow("transpose up") << 8 << 3 << "" << QVariantMap{{"transpose", "3"}};
+        QTest::newRow("tempo scale") << 9 << 0 << "95%" << QVariantMap{{"tempoScale", "95%"}};
+        QTest::newRow("bar and beat") << 10 << 0 << "0012 03"
+                                      << QVariantMap{{"measure", "0012"}, {"beat", "03"}};
+        QTest::newRow("song title") << 14 << 0 << "Overture" << QVariantMap{{"songTitle", "Overture"}};
+        QTest::newRow("level half") << 21 << 500 << "" << QVariantMap{{"volumeLevelPercent", 0.5}};
+        QTest::newRow("level silent") << 21 << 0 << "" << QVariantMap{{"volumeLevelPercent", 0.0}};
+        QTest::newRow("vamp on") << 19 << 0 << "" << QVariantMap{{"highlightContinueButton", true}};
+    }
+    void event_writes_the_banner()
+    {
+        QFETCH(int, id);
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        QFETCH(QVariantMap, expected);
+
+        // A coloured state first, so a reset to the default is seen.
+        controller_->DispatchPlayerEvent(4, 9, QStringLiteral("Repeat"));
+        QVariantMap before = Snapshot(View());
+        controller_->DispatchPlayerEvent(id, value, text);
+        const QVariantMap after = Snapshot(View());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QVariant actual = after.value(it.key());
+            if (it.value().typeId() == QMetaType::QColor)
+                QCOMPARE(actual.value<QColor>(), it.value().value<QColor>());
+            else if (it.value().typeId() == QMetaType::Double)
+                QCOMPARE(actual.toDouble(), it.value().toDouble());
+            else
+                QCOMPARE(actual.toString(), it.value().toString());
+            before.remove(it.key());
+        }
+        // Nothing else changes.
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+    }
+
+    void banner_shows_what_it_is_given_data()
+    {
+        QTest::addColumn<QString>("barBeat");
+        QTest::addColumn<QString>("measure");
+        QTest::addColumn<QString>("beat");
+        QTest::newRow("full") << "0123 04" << "0123" << "04";
+        QTest::newRow("short measure") << "7" << "0007" << "07";
+        QTest::newRow("empty") << "" << "0000" << "00";
+    }
+    void banner_shows_what_it_is_given()
+    {
+        QFETCH(QString, barBeat);
+        QFETCH(QString, measure);
+        QFETCH(QString, beat);
+        controller_->DispatchPlayerEvent(10, 0, barBeat);
+        QCOMPARE(Shown(Banner(), "measureText"), measure);
+        QCOMPARE(Shown(Banner(), "beatText"), beat);
+    }
+
+    void zero_fill_data()
+    {
+        QTest::addColumn<QVariant>("number");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("integer") << QVariant(7) << 4 << "0007";
+        QTest::newRow("string") << QVariant("12") << 4 << "0012";
+        QTest::newRow("decimal point takes a zero more") << QVariant("1.5") << 4 << "001.5";
+        QTest::newRow("wide enough") << QVariant("12345") << 4 << "12345";
+    }
+    void zero_fill()
+    {
+        QFETCH(QVariant, number);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        QVariant result;
+        QVERIFY(QMetaObject::invokeMethod(Banner(), "zeroFill", Q_RETURN_ARG(QVariant, result),
+                                          Q_ARG(QVariant, number), Q_ARG(QVariant, width)));
+        QCOMPARE(result.toString(), expected);
+    }
+
+    void flow_control_pair_is_coloured_while_it_has_text()
+    {
+        auto* pair = Banner()->findChild<QObject*>(QStringLiteral("flowControlPair"));
+        auto* background = pair->findChild<QObject*>(QStringLiteral("background"));
+        auto* value = pair->findChild<QObject*>(QStringLiteral("value"));
+        QVERIFY(background && value);
+        controller_->DispatchPlayerEvent(4, 3, QStringLiteral("Vamp"));
+        QCOMPARE(background->property("color").value<QColor>(), QColor(QStringLiteral("#00BFFF")));
+        QCOMPARE(value->property("text").toString(), QStringLiteral("3"));
+        QVERIFY(value->property("visible").toBool());
+        controller_->DispatchPlayerEvent(4, 0, QStringLiteral("ClearPickupBeat"));
+        QCOMPARE(background->property("color").value<QColor>().alpha(), 0);
+        QVERIFY(!value->property("visible").toBool());
+    }
+
+    void level_reaches_the_meter()
+    {
+        auto* meter = Banner()->findChild<QObject*>(QStringLiteral("levelMeter"));
+        QVERIFY(meter);
+        QCOMPARE(meter->property("segments").toInt(), 10);
+        controller_->DispatchPlayerEvent(21, 500, QString());
+        QCOMPARE(meter->property("value").toDouble(), 0.5);
+        QCOMPARE(meter->property("reading").toString(), QStringLiteral("-6 dB"));
+        controller_->DispatchPlayerEvent(21, 0, QString());
+        QCOMPARE(meter->property("reading").toString(), QStringLiteral("-\u221e dB"));
+    }
+
+    void playback_state_signals_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("started") << 0 << QByteArray(SIGNAL(PlayStarted()));
+        QTest::newRow("stopped") << 1 << QByteArray(SIGNAL(Stopped()));
+        QTest::newRow("paused") << 2 << QByteArray(SIGNAL(Paused()));
+        QTest::newRow("fading") << 3 << QByteArray(SIGNAL(Fading()));
+    }
+    void playback_state_signals()
+    {
+        QFETCH(int, id);
+        QFETCH(QByteArray, signal);
+        QSignalSpy spy(controller_.get(), signal.constData());
+        const QVariantMap before = Snapshot(View());
+        controller_->DispatchPlayerEvent(id, 0, QString());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(Snapshot(View()), before);
+    }
+
+    void midi_learned_unpacks_the_value()
+    {
+        QSignalSpy learned(controller_.get(), &MusicalMainController::MidiLearned);
+        controller_->DispatchPlayerEvent(16, (3 << 16) | (0x91 << 8) | 60, QString());
+        QCOMPARE(learned.count(), 1);
+        QCOMPARE(learned.at(0), QVariantList({3, 0x90, 1, 60}));
+    }
+
+    void unknown_identifier_does_nothing_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::newRow("negative") << -1;
+        QTest::newRow("past the last") << 22;
+        QTest::newRow("far out") << 1000;
+    }
+    void unknown_identifier_does_nothing()
+    {
+        QFETCH(int, id);
+        QSignalSpy started(controller_.get(), &MusicalMainController::PlayStarted);
+        QSignalSpy stopped(controller_.get(), &MusicalMainController::Stopped);
+        QSignalSpy learned(controller_.get(), &MusicalMainController::MidiLearned);
+        QSignalSpy unlearned(controller_.get(), &MusicalMainController::MidiUnlearned);
+        const QVariantMap before = Snapshot(View());
+        controller_->DispatchPlayerEvent(id, 500, QStringLiteral("Vamp"));
+        QCOMPARE(Snapshot(View()), before);
+        QCOMPARE(LampColor(Banner(), "midiLamp"), QColor(QStringLiteral("dimgray")));
+        QCOMPARE(started.count() + stopped.count() + learned.count() + unlearned.count(), 0);
+    }
+
+    void events_without_a_show_change_only_the_view()
+    {
+        // No show: no timeline, edit or score controller to reach.
+        for (int id : {11, 12, 13, 15}) {
+            const QVariantMap before = Snapshot(View());
+            controller_->DispatchPlayerEvent(id, 42, QStringLiteral("1"));
+            QCOMPARE(Snapshot(View()), before);
+        }
+    }
+
+    void vamp_lights_and_darkens_the_exit_button()
+    {
+        controller_->DispatchPlayerEvent(19, 0, QString());
+        QCOMPARE(View()->property("highlightContinueButton").toBool(), true);
+        controller_->DispatchPlayerEvent(20, 0, QString());
+        QCOMPARE(View()->property("highlightContinueButton").toBool(), false);
+    }
+
+    void midi_lamp_stays_lit_until_the_last_notice_is_old()
+    {
+        const QColor on(QStringLiteral("lawngreen"));
+        const QColor off(QStringLiteral("dimgray"));
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 3; ++i) {
+            controller_->DispatchPlayerEvent(18, 0, QString());
+            QCOMPARE(LampColor(Banner(), "midiLamp"), on);
+            QTest::qWait(200);
+        }
+        // 600 ms after the first notice, lit by the last one.
+        QCOMPARE(LampColor(Banner(), "midiLamp"), on);
+        QTRY_COMPARE_WITH_TIMEOUT(LampColor(Banner(), "midiLamp"), off, 2000);
+        QVERIFY(clock.elapsed() >= 400 + 500);
+        QCOMPARE(LampColor(Banner(), "oscLamp"), off);
+    }
+
+    void osc_lamp_colours_by_direction()
+    {
+        controller_->HighlightOscOutgoingNotice();
+        QCOMPARE(LampColor(Banner(), "oscLamp"), QColor(QStringLiteral("#FFD700")));
+        controller_->HighlightOscNotice();
+        QCOMPARE(LampColor(Banner(), "oscLamp"), QColor(QStringLiteral("lawngreen")));
+        QTRY_COMPARE_WITH_TIMEOUT(LampColor(Banner(), "oscLamp"), QColor(QStringLiteral("dimgray")), 2000);
+        QCOMPARE(LampColor(Banner(), "midiLamp"), QColor(QStringLiteral("dimgray")));
+    }
+
+    void posted_events_arrive_in_order_on_the_gui_thread()
+    {
+        constexpr int kCount = 1000;
+        QObject* banner = Banner();
+        const QMetaProperty property =
+            banner->metaObject()->property(banner->metaObject()->indexOfProperty("transpose"));
+        QVERIFY(property.hasNotifySignal());
+        TransposeRecorder recorder(banner);
+        QVERIFY(QObject::connect(banner, property.notifySignal(), &recorder,
+                                 recorder.metaObject()->method(recorder.metaObject()->indexOfSlot("Record()"))));
+
+        std::thread player([this] {
+            for (int i = 1; i <= kCount; ++i)
+                MusicalMainController::PlayerEventCallback(8, i, "", controller_.get());
+        });
+        player.join();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.values.size(), kCount, 10000);
+        for (int i = 0; i < kCount; ++i)
+            QCOMPARE(recorder.values.at(i), i + 1);
+        QVERIFY(recorder.allOnGuiThread);
+    }
+};
+
+QTEST_MAIN(TestPlayerEventDispatch)
+#include "tst_player_event_dispatch.moc"
