@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -342,6 +343,33 @@ private slots:
         QCOMPARE(LampColor(Banner(), "oscLamp"), QColor(QStringLiteral("lawngreen")));
         QTRY_COMPARE_WITH_TIMEOUT(LampColor(Banner(), "oscLamp"), QColor(QStringLiteral("dimgray")), 2000);
         QCOMPARE(LampColor(Banner(), "midiLamp"), QColor(QStringLiteral("dimgray")));
+    }
+
+    void click_on_bar_or_beat_asks_for_a_jump_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("measure") << "measureText";
+        QTest::newRow("beat") << "beatText";
+    }
+    void click_on_bar_or_beat_asks_for_a_jump()
+    {
+        QFETCH(QString, target);
+        auto* window = qobject_cast<QQuickWindow*>(View());
+        auto* item = Banner()->findChild<QQuickItem*>(target);
+        QVERIFY(window && item);
+        QVERIFY(QTest::qWaitForWindowExposed(window, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(item->width() > 0, 5000);
+        QSignalSpy clicked(Banner(), SIGNAL(barBeatClicked()));
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, 2000);
+    }
+
+    void song_title_markup_stays_text()
+    {
+        controller_->DispatchPlayerEvent(14, 0, QStringLiteral("Me & <b>You</b>"));
+        const QString shown = Shown(Banner(), "songTitle");
+        QVERIFY2(shown.contains(QStringLiteral("Me &amp; &lt;b&gt;You&lt;/b&gt;")), qPrintable(shown));
     }
 
     void posted_events_arrive_in_order_on_the_gui_thread()
