@@ -335,7 +335,26 @@ void MusicalMainController::ConnectSignals()
                 &ResponsiveMenuController::SetAdminPermission, unique);
         connect(menu_.get(), &ResponsiveMenuController::performanceEssentialsClicked, this,
                 &MusicalMainController::performanceEssentialsClicked, unique);
+        connect(menu_.get(), &ResponsiveMenuController::StopRequested, this, &MusicalMainController::Stop_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::PlayPauseRequested, this,
+                &MusicalMainController::PauseToggleSlot_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::ContinuePlayRequested, this,
+                &MusicalMainController::ContinuePlay_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::SeekNextMarkerRequested, this,
+                &MusicalMainController::SeekNextMarkerRequested_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::SeekPrevMarkerRequested, this,
+                &MusicalMainController::SeekPrevMarkerRequested_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::SeekNextBarRequested, this,
+                &MusicalMainController::SeekNextBarRequested_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::SeekPrevBarRequested, this,
+                &MusicalMainController::SeekPrevBarRequested_, unique);
     }
+    connect(view, SIGNAL(play()), this, SLOT(Play_()), unique);
+    connect(view, SIGNAL(stop()), this, SLOT(Stop_()), unique);
+    connect(view, SIGNAL(pause()), this, SLOT(PauseToggle_()), unique);
+    connect(view, SIGNAL(continueFlow()), this, SLOT(ContinueFlow_()), unique);
+    connect(view, SIGNAL(nextSong()), this, SLOT(NextSong_()), unique);
+    connect(view, SIGNAL(prevSong()), this, SLOT(PrevSong_()), unique);
 }
 
 void MusicalMainController::ApplyGeneralSettings()
@@ -360,6 +379,83 @@ void MusicalMainController::ApplyGeneralSettings()
 QString MusicalMainController::GetGeneralSettingsPath() const
 {
     return QDir(FromUtf8(userFolder_)).filePath(QString::fromLatin1(kGeneralSettingsFileName));
+}
+
+// The queued OSC cues are sent after each start or resume once OSC cues are
+// built; a song change empties that queue first.
+void MusicalMainController::Play_()
+{
+    if (player_)
+        player_->Play();
+}
+
+void MusicalMainController::Stop_()
+{
+    if (player_)
+        player_->Stop();
+}
+
+void MusicalMainController::ContinuePlay_()
+{
+    if (player_)
+        player_->Continue();
+}
+
+void MusicalMainController::PauseToggleSlot_()
+{
+    PauseToggle_(false);
+}
+
+void MusicalMainController::PauseToggle_(bool fadeCompleted)
+{
+    if (!player_)
+        return;
+    if (!player_->GetIsPaused() && (player_->GetIsPlaying() || player_->GetIsFaded()))
+        player_->Pause(fadeCompleted);
+    else
+        player_->Play();
+}
+
+void MusicalMainController::ContinueFlow_()
+{
+    if (player_)
+        player_->FlowControlExit();
+}
+
+void MusicalMainController::NextSong_()
+{
+    if (player_)
+        player_->NextSong();
+}
+
+void MusicalMainController::PrevSong_()
+{
+    if (player_)
+        player_->PrevSong();
+}
+
+void MusicalMainController::SeekNextMarkerRequested_()
+{
+    if (showModel_)
+        showModel_->GetPlayer()->SeekRight();
+}
+
+void MusicalMainController::SeekPrevMarkerRequested_()
+{
+    if (showModel_)
+        showModel_->GetPlayer()->SeekLeft();
+}
+
+void MusicalMainController::SeekNextBarRequested_()
+{
+    if (showModel_)
+        showModel_->GetPlayer()->SeekToNextMeasure();
+}
+
+void MusicalMainController::SeekPrevBarRequested_()
+{
+    if (showModel_)
+        showModel_->GetPlayer()->SeekToPreviousMeasure();
 }
 
 void MusicalMainController::performanceEssentialsClicked()

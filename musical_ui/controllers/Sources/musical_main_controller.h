@@ -112,6 +112,20 @@ public slots:
     void onError(std::string message, std::string title);
     void performanceEssentialsClicked();
 
+    // Transport and navigation.
+    void Play_();
+    void Stop_();
+    void ContinuePlay_();
+    void PauseToggleSlot_();
+    void PauseToggle_(bool fadeCompleted = false);
+    void ContinueFlow_();
+    void NextSong_();
+    void PrevSong_();
+    void SeekNextMarkerRequested_();
+    void SeekPrevMarkerRequested_();
+    void SeekNextBarRequested_();
+    void SeekPrevBarRequested_();
+
 private:
     void LoadCurrentShow();
     void ReleaseShow();

@@ -9,6 +9,7 @@
 
 #include "kivo_core/errors.h"
 #include "kivo_core/event_bus.h"
+#include "kivo_player_core/interface.h"
 #include "kivo_networking_http/service_settings.h"
 
 #include <QDate>
@@ -78,6 +79,36 @@ private:
     fixture::QuietPlayerFactory factory_;
 
 private slots:
+    void transport_slots_drive_the_player()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        auto controller = Make();
+        std::shared_ptr<Interface> player = controller->GetPlayer();
+        QVERIFY(player);
+
+        controller->PauseToggleSlot_(); // stopped: plays
+        QVERIFY(player->GetIsPlaying());
+        controller->PauseToggleSlot_(); // playing: pauses
+        QVERIFY(player->GetIsPaused());
+        controller->Play_(); // paused: resumes
+        QVERIFY(player->GetIsPlaying() && !player->GetIsPaused());
+        controller->Stop_();
+        QVERIFY(player->IsStopped());
+
+        const std::string first = player->GetCurrentSongNumber();
+        controller->NextSong_();
+        QVERIFY(player->GetCurrentSongNumber() != first);
+        controller->PrevSong_();
+        QCOMPARE(player->GetCurrentSongNumber(), first);
+
+        // the menu's Play/Pause and the view's stop reach the same slots
+        QObject* menu = View(*controller)->property("menu").value<QObject*>();
+        QMetaObject::invokeMethod(menu, "playPause");
+        QVERIFY(player->GetIsPlaying());
+        QMetaObject::invokeMethod(View(*controller), "stop");
+        QVERIFY(player->IsStopped());
+    }
     void web_service_address_comes_from_the_general_settings()
     {
         fixture::UserFolder folder;
