@@ -116,17 +116,7 @@ int RunParent(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir home;
     const QString userData = QDir(home.path()).filePath(QStringLiteral("pellora"));
-    const QString showFolder = QDir(userData).filePath(QLatin1String(kivo::demo::DemoShowWriter::folderName));
-    kivo::demo::DemoShowWriter::Write(showFolder.toStdString());
-    kivo::CurrentShow table(std::filesystem::u8path(userData.toStdString()));
-    kivo::ShowInfo info;
-    info.id = "demo";
-    info.showName = kivo::demo::DemoShowWriter::showName;
-    info.customerName = "Velmora Works";
-    info.folder = kivo::demo::DemoShowWriter::folderName;
-    table.InstallShow(info);
-    table.SetCurrentShowId(info.id);
-    table.Save();
+    kivo::demo::DemoShowWriter::Install(userData.toStdString());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());

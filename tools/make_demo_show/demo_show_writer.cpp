@@ -15,6 +15,8 @@
 #include "kivo_security/score_file_writer.h"
 
 #include <QDir>
+
+#include <filesystem>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
@@ -195,6 +197,23 @@ void DemoShowWriter::Write(const std::string& folder)
     const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Generate();
     kivo_sec::KeyDataFile::Write(std::filesystem::u8path(folder) / kivo::CurrentShow::kKeyDataFileName, keys);
     kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(folder) / scoreName, RenderScorePages(show), keys);
+}
+
+std::string DemoShowWriter::Install(const std::string& userDataFolder)
+{
+    const std::filesystem::path base = std::filesystem::u8path(userDataFolder);
+    const std::string folder = (base / folderName).u8string();
+    Write(folder);
+    kivo::CurrentShow table(base);
+    kivo::ShowInfo info;
+    info.id = "demo";
+    info.showName = showName;
+    info.customerName = "Velmora Works";
+    info.folder = folderName;
+    table.InstallShow(info);
+    table.SetCurrentShowId(info.id);
+    table.Save();
+    return folder;
 }
 
 } // namespace kivo::demo

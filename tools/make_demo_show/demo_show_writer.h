@@ -20,6 +20,9 @@ public:
     static kivo::player::ShowData Show();
     // Throws std::runtime_error when a file cannot be written.
     static void Write(const std::string& folder);
+    // Writes the show under a product's user-data folder and makes it the
+    // current show of that folder's show table; returns the show's folder.
+    static std::string Install(const std::string& userDataFolder);
 
 private:
     static void WriteStems(const std::string& folder, const kivo::player::ShowData& show);

@@ -29,17 +29,7 @@ int main(int argc, char** argv)
             std::cout << "A show is installed; the demo show is left as it is." << std::endl;
             return 0;
         }
-        const std::string folder =
-            QDir(userData).filePath(QLatin1String(kivo::demo::DemoShowWriter::folderName)).toStdString();
-        kivo::demo::DemoShowWriter::Write(folder);
-        kivo::ShowInfo info;
-        info.id = "demo";
-        info.showName = kivo::demo::DemoShowWriter::showName;
-        info.customerName = "Velmora Works";
-        info.folder = kivo::demo::DemoShowWriter::folderName;
-        table.InstallShow(info);
-        table.SetCurrentShowId(info.id);
-        table.Save();
+        const std::string folder = kivo::demo::DemoShowWriter::Install(userData.toStdString());
         std::cout << "Demo show written to " << folder << std::endl;
         return 0;
     } catch (const std::exception& e) {

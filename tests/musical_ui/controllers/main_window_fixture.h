@@ -82,16 +82,7 @@ public:
 
     void InstallDemoShow() const
     {
-        kivo::demo::DemoShowWriter::Write(ShowFolder().toStdString());
-        kivo::CurrentShow table(std::filesystem::u8path(UserDataFolder().toStdString()));
-        kivo::ShowInfo info;
-        info.id = "demo";
-        info.showName = kShowName;
-        info.customerName = kCustomer;
-        info.folder = kivo::demo::DemoShowWriter::folderName;
-        table.InstallShow(info);
-        table.SetCurrentShowId(info.id);
-        table.Save();
+        kivo::demo::DemoShowWriter::Install(UserDataFolder().toStdString());
     }
 
     // Rewrites the change log's file format ("1.1": newer minor, read-only;
