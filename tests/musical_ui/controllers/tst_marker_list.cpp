@@ -1,0 +1,254 @@
+#include "side_list_fixture.h"
+
+#include "marker_list_controller.h"
+#include "marker_list_model.h"
+
+#include "kivo_core/event_kinds.h"
+#include "kivo_core/kivo_event.h"
+
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::MarkerListController;
+using kivo::qt::MarkerListModel;
+
+namespace {
+
+MarkerInfoItem Item(const char* name, int tick) { return MarkerInfoItem{name, "loc", tick}; }
+
+MarkerInfoItem SignalItem(const QSignalSpy& spy, int at) { return spy.at(at).at(0).value<MarkerInfoItem>(); }
+
+} // namespace
+
+class TestMarkerList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void passedIndex_data()
+    {
+        QTest::addColumn<int>("tick");
+        QTest::addColumn<int>("passed");
+        QTest::newRow("before the first marker") << 50 << -1;
+        QTest::newRow("on the first marker") << 100 << 0;
+        QTest::newRow("between markers") << 150 << 0;
+        QTest::newRow("two on one tick: the later row") << 200 << 2;
+        QTest::newRow("just before the last") << 299 << 2;
+        QTest::newRow("after the last") << 100000 << 3;
+    }
+
+    void passedIndex()
+    {
+        QFETCH(int, tick);
+        QFETCH(int, passed);
+        MarkerListModel model;
+        // Given out of order: the model sorts them, keeping same-tick order.
+        model.ResetItems({Item("D", 300), Item("B", 200), Item("A", 100), Item("C", 200)});
+        QCOMPARE(model.Items()[1].name, std::string("B"));
+        QCOMPARE(model.Items()[2].name, std::string("C"));
+        QCOMPARE(model.PassedIndexForTick(static_cast<std::uint32_t>(tick)), passed);
+    }
+
+    void passedIndexOfEmptyList()
+    {
+        MarkerListModel model;
+        QCOMPARE(model.PassedIndexForTick(0), -1);
+        QCOMPARE(model.PassedIndexForTick(5000), -1);
+    }
+
+    void findRowComparesNameAndTick()
+    {
+        MarkerListModel model;
+        model.ResetItems({Item("Verse", 100), Item("Verse", 200), Item("Verse", 200), Item("verse", 300)});
+        QCOMPARE(model.FindRow(MarkerInfoItem{"Verse", "", 200}), 1);
+        QCOMPARE(model.FindRow(MarkerInfoItem{"Verse", "other", 100}), 0);
+        QCOMPARE(model.FindRow(MarkerInfoItem{"Verse", "", 300}), -1);
+        QCOMPARE(model.FindRow(MarkerInfoItem{"verse", "", 300}), 3);
+        QCOMPARE(model.ItemAt(7), MarkerInfoItem());
+        QCOMPARE(model.ItemAt(-1), MarkerInfoItem());
+    }
+
+    void modelRoles()
+    {
+        MarkerListModel model;
+        model.ResetItems({MarkerInfoItem{"Intro \u00e9", "1.1", 0}});
+        QCOMPARE(model.roleNames().value(257), QByteArray("name"));
+        QCOMPARE(model.roleNames().value(258), QByteArray("location"));
+        QCOMPARE(model.data(model.index(0), 257).toString(), QStringLiteral("Intro \u00e9"));
+        QCOMPARE(model.data(model.index(0), 258).toString(), QStringLiteral("1.1"));
+        QVERIFY(!model.data(model.index(0), 259).isValid());
+        QVERIFY(!model.data(model.index(0), Qt::DisplayRole).isValid());
+    }
+
+    void rowsOfTheDemoShow()
+    {
+        fixture::DemoShow demo;
+        fixture::ViewWindow view("MarkerListView.qml");
+        QVERIFY(view.Ready());
+        fixture::RowNotifications notified(MarkerListController::kSelectedNotification);
+        MarkerListController controller(view.Root(), demo.editModel);
+        // Filling the view picks no row.
+        QVERIFY(notified.rows.empty());
+
+        const auto& items = controller.Model()->Items();
+        QCOMPARE(items.size(), std::size_t(2));
+        QCOMPARE(items[0].name, std::string("Intro"));
+        QCOMPARE(items[0].location, demo.show->GetBarString(0));
+        QCOMPARE(items[0].tick, 0);
+        QCOMPARE(items[1].name, std::string("Theme"));
+        QCOMPARE(items[1].location, demo.show->GetBarString(static_cast<std::uint32_t>(items[1].tick)));
+        QVERIFY(!items[1].location.empty());
+        // The rows follow the edit model's markers one to one.
+        QCOMPARE(demo.editModel->GetMarkerEvents().size(), items.size());
+        QCOMPARE(static_cast<int>(demo.editModel->GetMarkerEvents()[1]->abs_time()), items[1].tick);
+
+        QQuickItem* list = view.Child("markerList");
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 2, 5000);
+        QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
+
+        // Another song: the list follows it and clears its row.
+        demo.EditSong("3");
+        controller.SetCurrentIndex(0);
+        controller.RefreshMarkers();
+        QCOMPARE(controller.Model()->Items().size(), std::size_t(1));
+        QCOMPARE(controller.Model()->Items()[0].name, std::string("Coda"));
+        QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
+    }
+
+    void userPickIsAnnouncedAndRelayed()
+    {
+        fixture::DemoShow demo;
+        fixture::ViewWindow view("MarkerListView.qml");
+        QVERIFY(view.Ready());
+        MarkerListController controller(view.Root(), demo.editModel);
+        fixture::RowNotifications notified(MarkerListController::kSelectedNotification);
+        QSignalSpy relayed(&controller, &MarkerListController::CurrentItemChangedSignal);
+        QSignalSpy clicked(view.Root(), SIGNAL(itemClicked()));
+
+        view.ClickRow(1);
+        QCOMPARE(view.Root()->property("currentIndex").toInt(), 1);
+        QCOMPARE(clicked.count(), 1);
+        // The row change and the click each report the row.
+        QCOMPARE(notified.rows, (std::vector<int>{1, 1}));
+        QCOMPARE(relayed.count(), 2);
+        QCOMPARE(SignalItem(relayed, 1).name, std::string("Theme"));
+        QCOMPARE(SignalItem(relayed, 1).tick, controller.Model()->Items()[1].tick);
+
+        // The current row clicked again still reports, so the player seeks again.
+        view.ClickRow(1);
+        QCOMPARE(clicked.count(), 2);
+        QCOMPARE(notified.rows, (std::vector<int>{1, 1, 1}));
+        QCOMPARE(relayed.count(), 3);
+    }
+
+    void doubleClickAsksForTheEditor()
+    {
+        fixture::DemoShow demo;
+        fixture::ViewWindow view("MarkerListView.qml");
+        QVERIFY(view.Ready());
+        MarkerListController controller(view.Root(), demo.editModel);
+        QSignalSpy edit(view.Root(), SIGNAL(editSelectedItem()));
+        view.DoubleClickRow(0);
+        QCOMPARE(edit.count(), 1);
+        QCOMPARE(view.Root()->property("currentIndex").toInt(), 0);
+    }
+
+    void selectionMadeElsewhereIsNotRelayed()
+    {
+        fixture::DemoShow demo;
+        fixture::ViewWindow view("MarkerListView.qml");
+        QVERIFY(view.Ready());
+        MarkerListController controller(view.Root(), demo.editModel);
+        fixture::RowNotifications notified(MarkerListController::kSelectedNotification);
+        QSignalSpy relayed(&controller, &MarkerListController::CurrentItemChangedSignal);
+
+        // A copy, as the timeline holds one; the location plays no part.
+        const CL::Marker theme(static_cast<std::uint32_t>(controller.Model()->Items()[1].tick), "Theme", 99);
+        controller.SelectMarker(theme);
+        QCOMPARE(view.Root()->property("currentIndex").toInt(), 1);
+        QCOMPARE(notified.rows, std::vector<int>{1});
+        QCOMPARE(relayed.count(), 0);
+
+        // No row with that name on that tick: the row is cleared.
+        controller.SelectMarker(CL::Marker(static_cast<std::uint32_t>(controller.Model()->Items()[1].tick) + 1,
+                                           "Theme", 4));
+        QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
+        QCOMPARE(notified.rows, std::vector<int>{1});
+        QCOMPARE(relayed.count(), 0);
+
+        // The signals are not left blocked.
+        view.ClickRow(0);
+        QVERIFY(relayed.count() > 0);
+    }
+
+    void rebuildIsNotRelayedAndKeepsThePassedIndex()
+    {
+        fixture::DemoShow demo;
+        fixture::ViewWindow view("MarkerListView.qml");
+        QVERIFY(view.Ready());
+        MarkerListController controller(view.Root(), demo.editModel);
+        view.ClickRow(1);
+        controller.SetPassedIndex(controller.PassedIndexForTick(static_cast<std::uint32_t>(
+            controller.Model()->Items()[1].tick)));
+        QCOMPARE(controller.PassedIndex(), 1);
+        QCOMPARE(view.Root()->property("passedIndex").toInt(), 1);
+
+        fixture::RowNotifications notified(MarkerListController::kSelectedNotification);
+        QSignalSpy relayed(&controller, &MarkerListController::CurrentItemChangedSignal);
+        controller.RefreshMarkers();
+        QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
+        QCOMPARE(relayed.count(), 0);
+        QVERIFY(notified.rows.empty());
+        QCOMPARE(controller.PassedIndex(), 1);
+        QCOMPARE(view.Root()->property("passedIndex").toInt(), 1);
+    }
+
+    void samePassedIndexWritesNothing()
+    {
+        fixture::DemoShow demo;
+        fixture::ViewWindow view("MarkerListView.qml");
+        QVERIFY(view.Ready());
+        MarkerListController controller(view.Root(), demo.editModel);
+        QCOMPARE(controller.PassedIndexForTick(0), 0);
+
+        controller.setProperty("passedIndex", 1);
+        QCOMPARE(view.Root()->property("passedIndex").toInt(), 1);
+        view.Root()->setProperty("passedIndex", 5);
+        controller.setProperty("passedIndex", 1);
+        QCOMPARE(view.Root()->property("passedIndex").toInt(), 5);
+        controller.setProperty("passedIndex", -1);
+        QCOMPARE(view.Root()->property("passedIndex").toInt(), -1);
+        QCOMPARE(controller.property("passedIndex").toInt(), -1);
+    }
+
+    void withoutViewNothingBreaks()
+    {
+        fixture::DemoShow demo;
+        MarkerListController controller(nullptr, demo.editModel);
+        QCOMPARE(controller.Model()->rowCount(), 2);
+        controller.SetPassedIndex(1);
+        controller.SelectMarker(CL::Marker(0, "Intro", 1));
+        controller.SetCurrentIndex(0);
+        QCOMPARE(controller.PassedIndex(), 1);
+    }
+
+    void viewOutlivesTheController()
+    {
+        fixture::DemoShow demo;
+        fixture::ViewWindow view("MarkerListView.qml");
+        QVERIFY(view.Ready());
+        auto controller = std::make_unique<MarkerListController>(view.Root(), demo.editModel);
+        QQuickItem* list = view.Child("markerList");
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 2, 5000);
+        controller.reset();
+        QCOMPARE(list->property("count").toInt(), 0);
+        view.ClickRow(0);
+    }
+};
+
+QTEST_MAIN(TestMarkerList)
+#include "tst_marker_list.moc"
