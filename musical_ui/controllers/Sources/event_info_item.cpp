@@ -9,6 +9,10 @@
 
 namespace {
 
+// Known by name from the start, for queued and string-based connections;
+// the meta-type picks up the equality.
+const int eventInfoItemType = qRegisterMetaType<EventInfoItem>("EventInfoItem");
+
 QString CountText(int count)
 {
     return count == 0 ? QStringLiteral("\u221E") : QString::number(count) + QLatin1Char('x');

@@ -41,6 +41,18 @@ std::shared_ptr<cmn::KivoEvent> Osc(const std::string& message)
 
 } // namespace
 
+class Relay : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void eventSignal(EventInfoItem item);
+    void markerSignal(MarkerInfoItem item);
+
+public slots:
+    void Noop() {}
+};
+
 class TestListItems : public QObject
 {
     Q_OBJECT
@@ -199,6 +211,31 @@ private slots:
         QVERIFY((item != MarkerInfoItem{"Chorus", "", 960}));
         QVERIFY((item != MarkerInfoItem{"Chorus \u00e9", "2.1", 960}));
         QVERIFY(QVariant::fromValue(item).canConvert<MarkerInfoItem>());
+    }
+
+    void itemsTravelInQueuedSignals()
+    {
+        QVERIFY(QMetaType::fromName("EventInfoItem").isValid());
+        QVERIFY(QMetaType::fromName("MarkerInfoItem").isValid());
+        QVERIFY(QMetaType::fromName("EventInfoItem").isEqualityComparable());
+
+        Relay relay;
+        EventInfoItem receivedEvent;
+        MarkerInfoItem receivedMarker;
+        QVERIFY(QObject::connect(&relay, SIGNAL(eventSignal(EventInfoItem)), &relay, SLOT(Noop()),
+                                 Qt::QueuedConnection));
+        QObject::connect(
+            &relay, &Relay::eventSignal, &relay, [&](EventInfoItem item) { receivedEvent = item; },
+            Qt::QueuedConnection);
+        QObject::connect(
+            &relay, &Relay::markerSignal, &relay, [&](MarkerInfoItem item) { receivedMarker = item; },
+            Qt::QueuedConnection);
+        const EventInfoItem event{1, 2, 'C', QStringLiteral("+2"), true};
+        const MarkerInfoItem marker{"Verse", "3.1", 960};
+        emit relay.eventSignal(event);
+        emit relay.markerSignal(marker);
+        QTRY_COMPARE_WITH_TIMEOUT(receivedEvent, event, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(receivedMarker, marker, 5000);
     }
 };
 
