@@ -3,10 +3,12 @@ import QtQuick.Controls
 import com.velmoraworks.kivo_ui
 
 // The current song's change-log events: icon, in, out, type and value.
-Item {
+Rectangle {
     id: root
 
     KivoTheme { id: theme }
+
+    color: theme.dark_background_color
 
     property alias model: list.model
     property alias currentIndex: list.currentIndex

@@ -4,10 +4,12 @@ import com.velmoraworks.kivo_ui
 
 // The current song's markers with the bar and beat of each; the row the
 // playhead passed last is tinted, the current row highlighted.
-Item {
+Rectangle {
     id: root
 
     KivoTheme { id: theme }
+
+    color: theme.dark_background_color
 
     property alias model: list.model
     property alias currentIndex: list.currentIndex
@@ -15,6 +17,8 @@ Item {
     property int marker_loc_col_width: 100
     readonly property int itemRowHeight: 25
     readonly property int headerRowHeight: 35
+    // The rows leave room for the scroll bar; the header lines up with them.
+    readonly property real rowWidth: list.width - scrollBar.width
 
     signal currentItemChanged(int index)
     signal editSelectedItem()
@@ -29,7 +33,7 @@ Item {
 
         Text {
             x: 10
-            width: parent.width - x - root.marker_loc_col_width
+            width: root.rowWidth - x - root.marker_loc_col_width
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             text: "Marker Name"
@@ -38,7 +42,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
-            x: parent.width - root.marker_loc_col_width
+            x: root.rowWidth - root.marker_loc_col_width
             width: root.marker_loc_col_width
             height: parent.height
             verticalAlignment: Text.AlignVCenter
@@ -96,7 +100,7 @@ Item {
             required property string name
             required property string location
 
-            width: list.width - scrollBar.width
+            width: root.rowWidth
             height: root.itemRowHeight
 
             Rectangle {

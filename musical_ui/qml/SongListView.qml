@@ -4,10 +4,12 @@ import com.velmoraworks.kivo_ui
 
 // The show's songs with their playback state; a click on a state icon moves
 // the state on, a click elsewhere on a row asks for that song.
-Item {
+Rectangle {
     id: root
 
     KivoTheme { id: theme }
+
+    color: theme.dark_background_color
 
     property alias model: list.model
     property alias currentIndex: list.currentIndex

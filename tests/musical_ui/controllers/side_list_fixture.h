@@ -74,6 +74,14 @@ public:
         QTest::mouseDClick(&window, Qt::LeftButton, {}, RowPoint(row, x));
     }
 
+    // Saves what the window shows under $KIVO_TEST_OUTPUT_DIR, for review.
+    void SaveScreenshot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("KIVO_TEST_OUTPUT_DIR");
+        if (!folder.isEmpty())
+            window.grabWindow().save(QDir(folder).filePath(name));
+    }
+
     QQuickView window;
 };
 

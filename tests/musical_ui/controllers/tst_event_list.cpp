@@ -111,6 +111,10 @@ private slots:
         QVERIFY(!model.data(model.index(0), 261).isValid());
         QTRY_COMPARE_WITH_TIMEOUT(view.Child("eventList")->property("count").toInt(), types.size(), 5000);
         QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
+        view.ClickRow(1);
+        QTest::qWait(300);
+        view.SaveScreenshot(QStringLiteral("event_list.png"));
+        controller.SetCurrentIndex(-1);
 
         // Song 2: points show "-" as their end, the skip is named so.
         demo.EditSong("2");

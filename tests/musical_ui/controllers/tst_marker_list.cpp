@@ -109,6 +109,11 @@ private slots:
         QVERIFY(list);
         QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 2, 5000);
         QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
+        controller.SetPassedIndex(0);
+        view.ClickRow(1);
+        QTest::qWait(300);
+        view.SaveScreenshot(QStringLiteral("marker_list.png"));
+        controller.SetCurrentIndex(-1);
 
         // Another song: the list follows it and clears its row.
         demo.EditSong("3");

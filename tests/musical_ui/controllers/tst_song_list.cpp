@@ -112,6 +112,9 @@ private slots:
         }
         QVERIFY(!model.data(model.index(0), 260).isValid());
         QTRY_COMPARE_WITH_TIMEOUT(view.Child("songList")->property("count").toInt(), 3, 5000);
+        controller.SelectLoadedSong("2");
+        QTest::qWait(300);
+        view.SaveScreenshot(QStringLiteral("song_list.png"));
     }
 
     void attaccaCycle()
