@@ -5,6 +5,8 @@
 #include "kivo_core/event_codes.h"
 
 #include <algorithm>
+#include <exception>
+#include <iostream>
 
 namespace kivo::qt {
 
@@ -26,16 +28,26 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const
     const EventInfoItem& item = items_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case InRole:
-        return QString::fromStdString(editModel_->GetBarString(static_cast<std::uint32_t>(item.in)));
+        return BarString(item.in);
     case OutRole:
-        return item.paired ? QString::fromStdString(editModel_->GetBarString(static_cast<std::uint32_t>(item.out)))
-                           : QStringLiteral("-");
+        return item.paired ? BarString(item.out) : QStringLiteral("-");
     case TypeRole:
         return TypeText(item.code);
     case CountRole:
         return item.text;
     default:
         return QVariant();
+    }
+}
+
+QString EventListModel::BarString(int tick) const
+{
+    // Asked for by the view: a failing lookup must not reach the QML engine.
+    try {
+        return QString::fromStdString(editModel_->GetBarString(static_cast<std::uint32_t>(tick)));
+    } catch (const std::exception& e) {
+        std::cerr << "No bar and beat for tick " << tick << ": " << e.what() << std::endl;
+        return QString();
     }
 }
 

@@ -43,6 +43,8 @@ public:
     static QString TypeText(char code);
 
 private:
+    QString BarString(int tick) const;
+
     std::vector<EventInfoItem> items_;
     std::shared_ptr<EditModel> editModel_;
 };
