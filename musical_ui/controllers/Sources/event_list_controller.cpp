@@ -57,6 +57,9 @@ void EventListController::SelectEvent(const cmn::KivoEvent& event)
 
 void EventListController::SetCurrentIndex(int index)
 {
+    // Only the edit page sets the row (to clear it or to follow its
+    // selection): announced, not relayed.
+    const QSignalBlocker blocker(this);
     if (QObject* qml = GetQmlObject())
         qml->setProperty("currentIndex", index);
 }

@@ -33,6 +33,7 @@ public:
     void RefreshEvents();
     // Shows the row of an event chosen elsewhere; no row when none matches.
     void SelectEvent(const cmn::KivoEvent& event);
+    // Sets the row for the edit page (-1 clears it); announced, not relayed.
     void SetCurrentIndex(int index);
 
     EventListModel* Model() const { return model_.get(); }

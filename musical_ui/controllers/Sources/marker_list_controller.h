@@ -34,6 +34,7 @@ public:
     void RefreshMarkers();
     // Shows the row of a marker chosen elsewhere; no row when none matches.
     void SelectMarker(const cmn::KivoEvent& marker);
+    // Sets the row for the edit page (-1 clears it); announced, not relayed.
     void SetCurrentIndex(int index);
     int PassedIndexForTick(std::uint32_t tick) const;
 

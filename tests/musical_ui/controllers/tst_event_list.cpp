@@ -175,6 +175,11 @@ private slots:
         QCOMPARE(notified.rows, std::vector<int>{3});
         QCOMPARE(relayed.count(), 0);
 
+        // Setting the row for the edit page is not relayed either.
+        controller.SetCurrentIndex(4);
+        QCOMPARE(notified.rows, (std::vector<int>{3, 4}));
+        QCOMPARE(relayed.count(), 0);
+
         // A rebuild clears the row without relaying it.
         view.ClickRow(1);
         const int relayedByClick = relayed.count();

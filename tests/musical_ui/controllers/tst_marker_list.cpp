@@ -185,8 +185,14 @@ private slots:
         QCOMPARE(notified.rows, std::vector<int>{1});
         QCOMPARE(relayed.count(), 0);
 
+        // Following the edit model's selection is not relayed either.
+        controller.SetCurrentIndex(0);
+        QCOMPARE(view.Root()->property("currentIndex").toInt(), 0);
+        QCOMPARE(notified.rows, (std::vector<int>{1, 0}));
+        QCOMPARE(relayed.count(), 0);
+
         // The signals are not left blocked.
-        view.ClickRow(0);
+        view.ClickRow(1);
         QVERIFY(relayed.count() > 0);
     }
 
