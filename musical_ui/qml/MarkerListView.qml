@@ -104,6 +104,7 @@ Rectangle {
             height: root.itemRowHeight
 
             Rectangle {
+                objectName: "passedBackground"
                 anchors.fill: parent
                 color: row.index === root.passedIndex && row.index !== list.currentIndex
                        ? Qt.darker(theme.default_selected_color, 1.3) : "transparent"

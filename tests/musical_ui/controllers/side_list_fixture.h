@@ -15,6 +15,7 @@
 #include <QQuickView>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,20 @@ public:
     void DoubleClickRow(int row, int x = 60)
     {
         QTest::mouseDClick(&window, Qt::LeftButton, {}, RowPoint(row, x));
+    }
+
+    // The items of that name among the list's rows, in row order.
+    QList<QQuickItem*> RowItems(const char* listName, const char* itemName) const
+    {
+        auto* list = Child(listName);
+        QList<QQuickItem*> rows = list->property("contentItem").value<QQuickItem*>()->childItems();
+        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        QList<QQuickItem*> found;
+        for (QQuickItem* row : rows)
+            for (QQuickItem* item : row->childItems())
+                if (item->objectName() == QLatin1String(itemName))
+                    found << item;
+        return found;
     }
 
     // Saves what the window shows under $KIVO_TEST_OUTPUT_DIR, for review.

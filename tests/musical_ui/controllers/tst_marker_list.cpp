@@ -236,6 +236,31 @@ private slots:
         QCOMPARE(controller.property("passedIndex").toInt(), -1);
     }
 
+    void passedRowIsTintedUnlessCurrent()
+    {
+        fixture::DemoShow demo;
+        fixture::ViewWindow view("MarkerListView.qml");
+        QVERIFY(view.Ready());
+        MarkerListController controller(view.Root(), demo.editModel);
+        const QColor tint = QColor(54, 54, 54).darker(130);
+        auto colours = [&view] {
+            QList<QColor> list;
+            for (QQuickItem* background : view.RowItems("markerList", "passedBackground"))
+                list << background->property("color").value<QColor>();
+            return list;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(colours().size(), 2, 5000);
+        QCOMPARE(colours(), (QList<QColor>{Qt::transparent, Qt::transparent}));
+
+        controller.SetPassedIndex(1);
+        QCOMPARE(colours(), (QList<QColor>{Qt::transparent, tint}));
+        // The current row shows its highlight instead.
+        controller.SetCurrentIndex(1);
+        QCOMPARE(colours(), (QList<QColor>{Qt::transparent, Qt::transparent}));
+        controller.SetCurrentIndex(0);
+        QCOMPARE(colours(), (QList<QColor>{Qt::transparent, tint}));
+    }
+
     void withoutViewNothingBreaks()
     {
         fixture::DemoShow demo;
