@@ -4,6 +4,7 @@
 
 #include "kivo_core/callback_dispatcher.h"
 #include "kivo_core/editor.h"
+#include "kivo_core/event_kinds.h"
 #include "kivo_core/kivo_event.h"
 #include "kivo_player_core/interface.h"
 
@@ -82,8 +83,62 @@ std::uint32_t EditModel::GetSongAudioEndTick() const
 
 const std::vector<std::unique_ptr<cmn::KivoEvent>>& EditModel::RefreshChangeLogPanelEvents()
 {
+    std::vector<std::unique_ptr<cmn::KivoEvent>> previous = std::move(panelEvents_);
     panelEvents_ = showManager_->GetChangeLogPanelEvents();
+    // A selected panel event of the old list becomes the equal one of the
+    // new list, or nothing when it is gone.
+    const auto wasPanelEvent = std::find_if(previous.begin(), previous.end(),
+                                            [this](const auto& event) { return event.get() == selectedEvent_; });
+    if (selectedEvent_ && wasPanelEvent != previous.end()) {
+        const cmn::KivoEvent* same = FindPanelEvent(**wasPanelEvent);
+        if (same)
+            selectedEvent_ = same;
+        else
+            SetSelection(nullptr);
+    }
     return panelEvents_;
+}
+
+const cmn::KivoEvent* EditModel::FindPanelEvent(const cmn::KivoEvent& event) const
+{
+    if (event.code() == codes::kOsc && !oscEnabled_)
+        return nullptr;
+    const auto found = std::find_if(panelEvents_.begin(), panelEvents_.end(),
+                                    [&event](const auto& panelEvent) { return *panelEvent == event; });
+    return found == panelEvents_.end() ? nullptr : found->get();
+}
+
+bool EditModel::IsPanelEvent(const cmn::KivoEvent& event) const
+{
+    return FindPanelEvent(event) != nullptr;
+}
+
+void EditModel::SelectEvent(const cmn::KivoEvent* event)
+{
+    if (event == selectedEvent_)
+        return;
+    const bool isMarker = event && std::any_of(markers_.begin(), markers_.end(),
+                                               [event](const auto& marker) { return marker.get() == event; });
+    const cmn::KivoEvent* accepted = isMarker ? event : (event ? FindPanelEvent(*event) : nullptr);
+    if (accepted || selectedEvent_)
+        SetSelection(accepted);
+}
+
+void EditModel::SetSelection(const cmn::KivoEvent* event)
+{
+    if (event == selectedEvent_)
+        return;
+    selectedEvent_ = event;
+    notify::CallbackDispatcher::Notify(kSelectionNotification, nullptr);
+}
+
+void EditModel::DeleteSelectedEvent()
+{
+    if (!selectedEvent_ || (selectedEvent_->code() == codes::kOsc && !oscEnabled_))
+        return;
+    const std::unique_ptr<cmn::KivoEvent> copy = CL::CopyKivoEvent(*selectedEvent_);
+    showManager_->PauseAndGetEditor()->DeleteEvent(*copy);
+    SetSelection(nullptr);
 }
 
 void EditModel::SetNeedsSave(bool needsSave)

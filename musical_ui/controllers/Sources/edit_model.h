@@ -59,6 +59,17 @@ public:
     void SetSongNumber(const std::string& songNumber) { songNumber_ = songNumber; }
 
     const cmn::KivoEvent* GetSelectedEvent() const { return selectedEvent_; }
+    // Selects a change-log panel event (by equality; an OSC event only while
+    // OSC editing is on) or one of the markers (by identity); anything else
+    // clears the selection. Publishes each change. A panel event is held as
+    // the model's own copy, so the selection never points into a caller's
+    // data.
+    void SelectEvent(const cmn::KivoEvent* event);
+    bool IsPanelEvent(const cmn::KivoEvent& event) const;
+    // Deletes the selected event through the paused editor and clears the
+    // selection; nothing without one or for an OSC event while OSC editing
+    // is off. Editor errors reach the caller, the selection kept.
+    void DeleteSelectedEvent();
 
     bool NeedsSave() const { return needsSave_; }
     bool NeedsUpload() const { return needsUpload_; }
@@ -69,6 +80,8 @@ public:
     bool IsOscEnabled() const { return oscEnabled_; }
 
 private:
+    const cmn::KivoEvent* FindPanelEvent(const cmn::KivoEvent& event) const;
+    void SetSelection(const cmn::KivoEvent* event);
     void KeepSelectionAcrossMarkerRebuild(const std::vector<std::shared_ptr<const cmn::KivoEvent>>& previous);
 
     std::shared_ptr<kivo::ShowManager> showManager_;
