@@ -1,0 +1,93 @@
+#include "osc_settings.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QSaveFile>
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+namespace kivo::osc {
+
+namespace {
+
+const QLatin1String kVersionKey("version");
+const QLatin1String kEnabledKey("oscEnabled");
+const QLatin1String kPortKey("oscListenPort");
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A whole number within the port field's range; 0 for anything else.
+std::int32_t ReadPort(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (std::floor(number) != number || number < std::numeric_limits<std::int32_t>::min()
+        || number > std::numeric_limits<std::int32_t>::max())
+        return 0;
+    return static_cast<std::int32_t>(number);
+}
+
+} // namespace
+
+void OscSettings::Read(const std::string& path)
+{
+    QFile file(FromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Failed to open osc settings file.";
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        // The file stays as it is, so the user's settings can still be mended.
+        std::cerr << "The osc settings file " << path << " is not a JSON object; the settings are kept as they are."
+                  << std::endl;
+        return;
+    }
+    const QJsonObject root = document.object();
+    const QJsonValue version = root.value(kVersionKey);
+    if (!version.isString() || version.toString() != QLatin1String(kFormatVersion))
+        return;
+    const QJsonValue enabled = root.value(kEnabledKey);
+    oscEnabled = enabled.isBool() && enabled.toBool();
+    oscListenPort = ReadPort(root.value(kPortKey));
+}
+
+bool OscSettings::Write(const std::string& path) const
+{
+    const QString filePath = FromUtf8(path);
+    const QDir folder = QFileInfo(filePath).absoluteDir();
+    if (!folder.exists() && !QDir().mkpath(folder.absolutePath()))
+        std::cerr << "Failed to create path for saving osc settings.\n";
+
+    QJsonObject root;
+    root.insert(kVersionKey, QLatin1String(kFormatVersion));
+    root.insert(kEnabledKey, oscEnabled);
+    root.insert(kPortKey, oscListenPort);
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        std::cerr << "Failed to write the osc settings file " << path << ": " << file.errorString().toStdString()
+                  << std::endl;
+        return false;
+    }
+    return true;
+}
+
+} // namespace kivo::osc

@@ -1,0 +1,176 @@
+#include "osc_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using kivo::osc::OscSettings;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestOscSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults()
+    {
+        const OscSettings settings;
+        QCOMPARE(settings.oscEnabled, true);
+        QCOMPARE(settings.oscListenPort, 55037);
+    }
+
+    void round_trip_through_a_file_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("port");
+        QTest::newRow("defaults") << true << 55037;
+        QTest::newRow("off on 9000") << false << 9000;
+        QTest::newRow("port 0") << true << 0;
+    }
+
+    void round_trip_through_a_file()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, port);
+        QTemporaryDir dir;
+        // the folder does not exist yet: the write makes it
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("product/sub/osc_settings.kivo"));
+
+        QVERIFY(OscSettings(enabled, port).Write(path.toStdString()));
+
+        OscSettings read(!enabled, port + 1);
+        read.Read(path.toStdString());
+        QCOMPARE(read.oscEnabled, enabled);
+        QCOMPARE(read.oscListenPort, port);
+    }
+
+    void written_file_is_indented_json_in_key_order()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("osc_settings.kivo"));
+        WriteFile(path, "old contents that are much longer than the new file will be, to catch a missing truncate");
+
+        QVERIFY(OscSettings(false, 9000).Write(path.toStdString()));
+        QCOMPARE(ReadFile(path), QByteArray("{\n"
+                                            "    \"oscEnabled\": false,\n"
+                                            "    \"oscListenPort\": 9000,\n"
+                                            "    \"version\": \"1.0\"\n"
+                                            "}\n"));
+        // nothing but the file itself is left in the folder
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("osc_settings.kivo")});
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("port");
+        // the object starts as (true, 1234) so that "unchanged" is visible
+        QTest::newRow("both members") << QByteArray(R"({"version":"1.0","oscEnabled":false,"oscListenPort":9000})")
+                                      << false << 9000;
+        QTest::newRow("enabled on another port")
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":55040})") << true << 55040;
+        QTest::newRow("another version")
+            << QByteArray(R"({"version":"2.0","oscEnabled":false,"oscListenPort":9000})") << true << 1234;
+        QTest::newRow("version as a number")
+            << QByteArray(R"({"version":1.0,"oscEnabled":false,"oscListenPort":9000})") << true << 1234;
+        QTest::newRow("no version") << QByteArray(R"({"oscEnabled":false,"oscListenPort":9000})") << true << 1234;
+        QTest::newRow("version only") << QByteArray(R"({"version":"1.0"})") << false << 0;
+        QTest::newRow("enabled not a boolean")
+            << QByteArray(R"({"version":"1.0","oscEnabled":"true","oscListenPort":9000})") << false << 9000;
+        QTest::newRow("port not whole")
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":9000.5})") << true << 0;
+        QTest::newRow("port a text")
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":"9000"})") << true << 0;
+        QTest::newRow("port too large")
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":1e12})") << true << 0;
+    }
+
+    void read()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, enabled);
+        QFETCH(int, port);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("osc_settings.kivo"));
+        WriteFile(path, contents);
+
+        OscSettings settings(true, 1234);
+        settings.Read(path.toStdString());
+        QCOMPARE(settings.oscEnabled, enabled);
+        QCOMPARE(settings.oscListenPort, port);
+    }
+
+    void damaged_file_keeps_the_settings_and_the_file_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << QByteArray(R"({"version":"1.0","oscEnabled":fal)");
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4);
+        QTest::newRow("array at the top") << QByteArray(R"([{"version":"1.0","oscEnabled":false}])");
+    }
+
+    void damaged_file_keeps_the_settings_and_the_file()
+    {
+        QFETCH(QByteArray, contents);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("osc_settings.kivo"));
+        WriteFile(path, contents);
+
+        OscSettings settings;
+        settings.Read(path.toStdString());
+        QCOMPARE(settings, OscSettings());
+        QCOMPARE(ReadFile(path), contents);
+    }
+
+    void missing_file_keeps_the_settings()
+    {
+        QTemporaryDir dir;
+        OscSettings settings(false, 4000);
+        QTest::ignoreMessage(QtWarningMsg, "Failed to open osc settings file.");
+        settings.Read(dir.filePath(QStringLiteral("none.kivo")).toStdString());
+        QCOMPARE(settings, OscSettings(false, 4000));
+    }
+
+    void failed_write_leaves_the_file_and_says_so()
+    {
+        QTemporaryDir dir;
+        // a folder where the file should be: it cannot be replaced
+        const QString blocked = dir.filePath(QStringLiteral("blocked"));
+        QVERIFY(QDir().mkpath(blocked));
+        QVERIFY(!OscSettings().Write(blocked.toStdString()));
+        QVERIFY(QFileInfo(blocked).isDir());
+
+        // a plain file in the place of the folder: the folder cannot be made
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        WriteFile(plain, "x");
+        QVERIFY(!OscSettings().Write(QDir(plain).filePath(QStringLiteral("osc_settings.kivo")).toStdString()));
+        QCOMPARE(ReadFile(plain), QByteArray("x"));
+    }
+
+    void travels_in_a_variant()
+    {
+        const QVariant value = QVariant::fromValue(OscSettings(false, 7000));
+        QCOMPARE(value.value<OscSettings>(), OscSettings(false, 7000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOscSettings)
+#include "tst_osc_settings.moc"
