@@ -7,6 +7,7 @@
 #include "app_settings.h"
 #include "dialog_controller.h"
 #include "edit_model.h"
+#include "export_manager.h"
 #include "mixer_controller.h"
 #include "player_event_registrations.h"
 #include "player_factory.h"
@@ -49,6 +50,7 @@ const char* const kRehearsalNoticeText =
     "receive your access codes 30 days before your opening night. Edits made in Pel|lora will transfer "
     "automatically to Morven|hall.";
 const char* const kGeneralSettingsFileName = "general_settings.kivo";
+const char* const kOscSettingsFileName = "osc_settings.kivo";
 const char* const kAlbumArtworkFileName = "AlbumArtwork.jpg";
 constexpr int kErrorType = 0;
 constexpr int kInformationType = 2;
@@ -129,8 +131,12 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     ready_.store(true);
     ConnectSignals();
 
-    // The OSC settings are read from "osc_settings.kivo" and the OSC server
-    // started here.
+    // Read after the first show load, so that load's OSC callback keeps the
+    // default port.
+    const QString oscSettingsPath = QDir(FromUtf8(userFolder_)).filePath(QString::fromLatin1(kOscSettingsFileName));
+    if (!userFolder_.empty() && QFileInfo::exists(oscSettingsPath))
+        oscSettings_.Read(ToUtf8(oscSettingsPath));
+    // The OSC server is started here.
 
     // Hands the permission the show load decided to the view, the menu and
     // the edit page, now that they are connected.
@@ -182,6 +188,8 @@ std::string MusicalMainController::LoadingEditsFailedMessage(const std::exceptio
 
 void MusicalMainController::LoadCurrentShow()
 {
+    // The OSC manager and the OSC server go here too.
+    exporter_.reset();
     SetProperty(View(), "visible", true);
 
     const QString productFolder = QDir(kivo::paths::UserDataBasePath()).filePath(product_->productKey);
@@ -213,6 +221,7 @@ void MusicalMainController::LoadCurrentShow()
     userFolder_ = userFolder;
 
     ReleaseShow();
+    oscSettings_.oscEnabled = product_->oscEnable;
     CreateShowObjects();
 
     SetProperty(View(), "title",
@@ -355,6 +364,11 @@ void MusicalMainController::ConnectSignals()
     connect(view, SIGNAL(continueFlow()), this, SLOT(ContinueFlow_()), unique);
     connect(view, SIGNAL(nextSong()), this, SLOT(NextSong_()), unique);
     connect(view, SIGNAL(prevSong()), this, SLOT(PrevSong_()), unique);
+    connect(view, SIGNAL(exportChangelogClicked(QUrl)), this, SLOT(ExportChangelogRequested_(QUrl)), unique);
+    if (menu_) {
+        connect(menu_.get(), &ResponsiveMenuController::ExportChangelogClicked, this,
+                &MusicalMainController::ExportChangelogRequested_, unique);
+    }
 }
 
 void MusicalMainController::ApplyGeneralSettings()
@@ -461,6 +475,18 @@ void MusicalMainController::SeekPrevBarRequested_()
 void MusicalMainController::performanceEssentialsClicked()
 {
     ShowPerformanceEssentials(true);
+}
+
+void MusicalMainController::ExportChangelogRequested_(QUrl path)
+{
+    auto exporter = std::make_unique<ExportManager>(currentShow_, showModel_, player_, oscSettings_, showName_, path,
+                                                    product_->productName);
+    exporter_ = std::move(exporter);
+    try {
+        exporter_->ExportReport();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Exporting the event log failed:" << error.what();
+    }
 }
 
 void MusicalMainController::ShowPerformanceEssentials(bool fromMenu)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "message_dialog_holder.h"
+#include "osc_settings.h"
 #include "permissions.h"
 #include "qml_controller.h"
 
 #include "kivo_core/event_observer.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <exception>
@@ -31,6 +33,7 @@ class ShowManager;
 namespace kivo::qt {
 
 class AboutWindowController;
+class ExportManager;
 class ResponsiveMenuController;
 class EditModel;
 class MixerController;
@@ -79,6 +82,10 @@ public:
     std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
     const std::string& GetShowFolder() const { return showFolder_; }
     const std::string& GetUserFolder() const { return userFolder_; }
+    const kivo::osc::OscSettings& GetOscSettings() const { return oscSettings_; }
+    // The exporter of the last report request; none before the first one
+    // and after a show load.
+    const ExportManager* GetExporter() const { return exporter_.get(); }
 
 signals:
     void PlayStarted();
@@ -111,6 +118,9 @@ public slots:
     void onInformation(std::string message, std::string title);
     void onError(std::string message, std::string title);
     void performanceEssentialsClicked();
+    // Writes the change-log report to the chosen file; a report that cannot
+    // be written is reported on standard error.
+    void ExportChangelogRequested_(QUrl path);
 
     // Transport and navigation.
     void Play_();
@@ -146,6 +156,7 @@ private:
     MessageDialogHolder dialog_;
     std::shared_ptr<Interface> player_;
     std::shared_ptr<kivo::ShowManager> showModel_;
+    std::unique_ptr<ExportManager> exporter_;
     // Shared with the controllers of the edit page.
     std::shared_ptr<EditModel> editModel_;
     std::shared_ptr<kivo::CurrentShow> currentShow_;
@@ -157,6 +168,7 @@ private:
     std::string userFolder_;
     notify::EventObserver eventObserver_;
     Permissions permissions_;
+    kivo::osc::OscSettings oscSettings_;
     std::shared_ptr<kivo::AppSettings> settings_;
     QString showName_;
     ReadOnlyQuery readOnlyQuery_;

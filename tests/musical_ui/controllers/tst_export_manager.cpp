@@ -1,0 +1,493 @@
+#include "main_window_fixture.h"
+
+#include "export_manager.h"
+#include "musical_main_controller.h"
+#include "qml_engine_setup.h"
+#include "show_manager.h"
+#include "svg_inline_object.h"
+
+#include "kivo_core/change_log_data.h"
+#include "kivo_core/change_log_file.h"
+#include "kivo_core/current_show.h"
+#include "kivo_core/event_kinds.h"
+#include "kivo_player_core/interface.h"
+#include "kivo_player_core/show_file.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <filesystem>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::ExportManager;
+using kivo::qt::MusicalMainController;
+using kivo::qt::SvgInlineObject;
+
+namespace {
+
+constexpr std::uint32_t kBar = 1920; // 4/4 at 480 ticks a quarter
+constexpr std::uint32_t kBeat = 480;
+
+// The text of a PDF as poppler reads it, or a failure text.
+QString PdfText(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForStarted(10000))
+        return QStringLiteral("<pdftotext did not start>");
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return QStringLiteral("<pdftotext did not finish>");
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(process.readAllStandardError()));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+kivo::player::SongData Song(const std::string& number, const std::string& name)
+{
+    kivo::player::SongData song;
+    song.number = number;
+    song.name = name;
+    song.length = 40 * kBar;
+    song.audioStartTick = 0;
+    song.audioEndTick = 40 * kBar;
+    song.tempoMap = {{0, 120.0}};
+    song.meterMap = {{0, 4, 4}};
+    return song;
+}
+
+// A show of its own beside the demo: songs 1, 2 and 10, with the edits the
+// report's rules are about.
+class ReportShow
+{
+public:
+    static constexpr const char* kShowName = "Report <Show> & Co";
+    static constexpr const char* kCustomer = "Customer 'Q' & Sons";
+    static constexpr const char* kFolder = "shows/report";
+
+    explicit ReportShow(bool withNetworks)
+    {
+        const std::filesystem::path base = std::filesystem::u8path(folder_.UserDataFolder().toStdString());
+        const std::filesystem::path showFolder = base / kFolder;
+        std::filesystem::create_directories(showFolder);
+
+        kivo::player::ShowData show;
+        show.name = kShowName;
+        show.songs = {Song("1", "Overture"), Song("2", ""), Song("10", "Finale")};
+        kivo::player::ShowFile::Write((showFolder / kivo::player::ShowFile::fileName).u8string(), show);
+
+        CL::ChangeLogData log;
+        log.version = cmn::KIVOVersion(3, 7);
+        log.modificationTime = 1'700'000'000;
+        if (withNetworks)
+            log.networks = {CL::NetworkPath("Desk <A>", "net-1", "127.0.0.1", 53000),
+                            CL::NetworkPath("Sound & Light", "net-2", "127.0.0.2", 53001, 1)};
+        CL::SongLog one("1");
+        one.Add(CL::Vamp(2 * kBar, 3 * kBar, 1, 0));
+        one.Add(CL::Transpose(4 * kBar, 5 * kBar, 2, 0));
+        CL::Caesura caesura(6 * kBar, 3, 0);
+        caesura.SetVersionTarget(2);
+        one.Add(caesura);
+        one.Add(CL::Osc(7 * kBar, 4, CL::OscProperties("/go <now> & then", "net-9")));
+        one.Add(CL::Osc(8 * kBar, 5, CL::OscProperties("/cue 1", "net-1")));
+        one.Add(CL::Marker(9 * kBar, "<b>&", 6));
+        one.Add(CL::TempoScale(14 * kBar, 15 * kBar, 7, 1.05));
+        // 120 ticks after beat 3 of bar 12
+        one.Add(CL::Repeat(11 * kBar + 2 * kBeat + 120, 13 * kBar, 8, 2));
+        one.Add(CL::Click(30 * kBar, 31 * kBar, 9, 3));
+        log.songs["1"] = one;
+        CL::SongLog ten("10");
+        ten.Add(CL::Marker(kBar, "Last bow", 1));
+        ten.SetAttacca(2);
+        log.songs["10"] = ten;
+        CL::SongLog two("2");
+        two.SetAttacca(1);
+        log.songs["2"] = two;
+        CL::ChangeLogFile::Write(showFolder / "report-3.7.logdata", log);
+
+        kivo::CurrentShow table(base);
+        kivo::ShowInfo info;
+        info.id = "report";
+        info.showName = kShowName;
+        info.customerName = kCustomer;
+        info.folder = kFolder;
+        table.InstallShow(info);
+        table.SetCurrentShowId(info.id);
+        table.Save();
+
+        currentShow_ = std::make_shared<kivo::CurrentShow>(base);
+        player_ = factory_.CreatePlayer(QString::fromStdString(showFolder.u8string()), nullptr);
+        showManager_ = std::make_shared<kivo::ShowManager>(player_);
+    }
+
+    ~ReportShow()
+    {
+        if (showManager_)
+            showManager_->ShutdownPlayer();
+    }
+
+    std::unique_ptr<ExportManager> Exporter(const QUrl& destination, int oscPort = 9100,
+                                            const QString& productName = QStringLiteral("Pel|lora")) const
+    {
+        return std::make_unique<ExportManager>(currentShow_, showManager_, player_, kivo::osc::OscSettings(true, oscPort),
+                                               QString::fromUtf8(kShowName), destination, productName);
+    }
+
+    QString TempPath(const QString& name) const { return QDir(folder_.UserDataFolder()).filePath(name); }
+
+private:
+    fixture::UserFolder folder_;
+    fixture::QuietPlayerFactory factory_;
+    std::shared_ptr<kivo::CurrentShow> currentShow_;
+    std::shared_ptr<Interface> player_;
+    std::shared_ptr<kivo::ShowManager> showManager_;
+};
+
+bool QSvgRendererValid(const QString& path)
+{
+    return QSvgRenderer(path).isValid();
+}
+
+// The row of the events table whose type cell names the type.
+QString RowOf(const QString& html, const QString& type)
+{
+    const QRegularExpression row(QStringLiteral("<tr class='row[AB]'>(?:(?!</tr>).)*<b>%1</b>(?:(?!</tr>).)*</tr>")
+                                     .arg(QRegularExpression::escape(type)));
+    return row.match(html).captured(0);
+}
+
+} // namespace
+
+class TestExportManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void report_html_follows_the_rules()
+    {
+        ReportShow show(true);
+        const QString html = show.Exporter(QUrl())->BuildHtml();
+
+        // title and metadata, show texts escaped
+        QVERIFY(html.startsWith(QLatin1String("<!DOCTYPE html><html><head><meta charset='utf-8'><style>")));
+        QVERIFY(html.contains(QLatin1String("<img src='kivo-logo' style='height:28pt; width:auto; display:block;'/>")));
+        QVERIFY(html.contains(QLatin1String(">Event Log Summary</span>")));
+        QVERIFY(html.contains(QLatin1String("<td class='k'>Show Name</td><td class='v'>Report &lt;Show&gt; &amp; Co</td>")));
+        QVERIFY(html.contains(
+            QLatin1String("<td class='k'>Customer Name</td><td class='v'>Customer &#39;Q&#39; &amp; Sons</td>")));
+        QVERIFY(html.contains(QLatin1String("<td class='k'>Version</td><td class='v'>3.7</td>")));
+        QVERIFY(html.endsWith(QLatin1String("</body></html>")));
+        QCOMPARE(html.count(QLatin1String("<p class='meta'>") + QString(52, QLatin1Char('_')) + QLatin1String("<br/></p>")),
+                 4);
+
+        // contents in text order of the song numbers, songs without a name
+        // named by their number
+        const int toc1 = html.indexOf(QLatin1String("<a href='#song_1'>Song 1: Overture</a>"));
+        const int toc10 = html.indexOf(QLatin1String("<a href='#song_10'>Song 10: Finale</a>"));
+        const int toc2 = html.indexOf(QLatin1String("<a href='#song_2'>Song 2</a>"));
+        QVERIFY(toc1 >= 0 && toc1 < toc10 && toc10 < toc2);
+
+        // a song with nothing in it
+        const int section2 = html.indexOf(QLatin1String("<div id='song_2' class='songHeader'>Song 2</div>"));
+        QVERIFY(section2 > toc2);
+        QVERIFY(html.indexOf(QLatin1String("No events for this song"), section2) > section2);
+        QCOMPARE(html.count(QLatin1String("No events for this song")), 1);
+
+        // playback states by attacca
+        QVERIFY(html.contains(QLatin1String("<img src='icon-check' width='12' height='12'/>")));
+        QVERIFY(html.contains(QLatin1String("<img src='icon-continue' width='12' height='12'/>")));
+        QVERIFY(html.contains(QLatin1String("<img src='icon-skip' width='12' height='12'/>")));
+
+        // values
+        QVERIFY(RowOf(html, "Vamp").contains(QStringLiteral("<td class='num'>\u221E</td>")));
+        QVERIFY(RowOf(html, "Transpose").contains(QLatin1String("<td class='num'>+0</td>")));
+        QVERIFY(RowOf(html, "Caesura").contains(QLatin1String("<td class='num'>M|H only</td>")));
+        QVERIFY(RowOf(html, "Scale Tempo").contains(QLatin1String("<td class='num'>104.99999237060547%</td>")));
+        QVERIFY(RowOf(html, "Click").contains(QLatin1String("<img src='notehead-3' ")));
+        QVERIFY(html.contains(QLatin1String("<td class='num'>/go &lt;now&gt; &amp; then</td>")));
+        QVERIFY(html.contains(QLatin1String("<td class='num'>Send \"/cue 1\" to \"Desk &lt;A&gt;\"</td>")));
+
+        // a marker: its text escaped, its position in the In cell and four
+        // blanks in the Out cell
+        const QString marker = RowOf(html, "Marker");
+        QVERIFY2(marker.contains(QLatin1String("<td>10.1</td><td>    </td><td class='num'>&lt;b&gt;&amp;</td>")),
+                 qPrintable(marker));
+        QVERIFY(!html.contains(QLatin1String("<b>&")));
+
+        // an event 120 ticks past beat 3 of bar 12
+        QVERIFY2(RowOf(html, "Repeat").contains(QLatin1String("<td>12.3<span class='muted'>|120</span></td><td>14.1</td>")),
+                 qPrintable(RowOf(html, "Repeat")));
+
+        // rows run by start tick, numbered from 1 in alternating classes
+        const int vamp = html.indexOf(QLatin1String("<b>Vamp</b>"));
+        const int transpose = html.indexOf(QLatin1String("<b>Transpose</b>"));
+        const int markerAt = html.indexOf(QLatin1String("<b>Marker</b>"));
+        const int repeat = html.indexOf(QLatin1String("<b>Repeat</b>"));
+        QVERIFY(vamp < transpose && transpose < markerAt && markerAt < repeat);
+        QVERIFY(html.contains(QLatin1String("<tr class='rowA'><td class='num'>1</td><td><img src='icon-vamp'></td>")));
+        QVERIFY(html.contains(QLatin1String("<tr class='rowB'><td class='num'>2</td><td><img src='icon-transpose'></td>")));
+
+        // networks
+        QVERIFY(html.contains(QLatin1String("<div class='meta'><b>Osc Listening Port: 9100</div>")));
+        QVERIFY(html.contains(QLatin1String("<tr class='rowA'><td>1</td><td><b>Desk &lt;A&gt;</b></td><td>udp</td>"
+                                            "<td>127.0.0.1</td><td class='num'>53000</td></tr>")));
+        QVERIFY(html.contains(QLatin1String("<tr class='rowB'><td>2</td><td><b>Sound &amp; Light</b></td><td>tcp</td>"
+                                            "<td>127.0.0.2</td><td class='num'>53001</td></tr>")));
+        QVERIFY(!html.contains(QLatin1String("No networks defined")));
+    }
+
+    void show_without_networks()
+    {
+        ReportShow show(false);
+        const QString html = show.Exporter(QUrl(), 55037)->BuildHtml();
+        const int port = html.indexOf(QLatin1String("Osc Listening Port: 55037"));
+        QVERIFY(port > 0);
+        QVERIFY(html.indexOf(QLatin1String("<div class='noEvents'>No networks defined</div>"), port) > port);
+        // with no destination the OSC events show their bare message
+        QVERIFY(html.contains(QLatin1String("<td class='num'>/cue 1</td>")));
+    }
+
+    void report_pdf_reads_back()
+    {
+        ReportShow show(true);
+        const QString path = show.TempPath(QStringLiteral("report.pdf"));
+        show.Exporter(QUrl::fromLocalFile(path))->ExportReport();
+
+        // kept for a look at the layout
+        const QString outputDir = qEnvironmentVariable("KIVO_TEST_OUTPUT_DIR");
+        if (!outputDir.isEmpty() && QDir().mkpath(outputDir)) {
+            QFile::remove(QDir(outputDir).filePath(QStringLiteral("event_log_report.pdf")));
+            QFile::copy(path, QDir(outputDir).filePath(QStringLiteral("event_log_report.pdf")));
+        }
+
+        const QString text = PdfText(path);
+        QVERIFY2(text.contains(QLatin1String("Event Log Summary")), qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("Report <Show> & Co")));
+        QVERIFY(text.contains(QLatin1String("Customer 'Q' & Sons")));
+        QVERIFY(text.contains(QLatin1String("Song 1: Overture")));
+        QVERIFY(text.contains(QLatin1String("Song 10: Finale")));
+        QVERIFY(text.contains(QLatin1String("No events for this song")));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("Marker\\s+10\\.1\\s+<b>&"))));
+        QVERIFY(text.contains(QLatin1String("Osc Listening Port: 9100")));
+        QVERIFY(text.contains(QLatin1String("Desk <A>")));
+    }
+
+    void failed_write_leaves_no_file_and_throws_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing folder") << QStringLiteral("no/such/folder/report.pdf");
+        QTest::newRow("a folder in the way") << QStringLiteral("taken");
+    }
+
+    void failed_write_leaves_no_file_and_throws()
+    {
+        QFETCH(QString, relative);
+        ReportShow show(true);
+        QDir().mkpath(show.TempPath(QStringLiteral("taken")));
+        const QString path = show.TempPath(relative);
+        const QStringList before = QDir(show.TempPath(QString())).entryList(QDir::AllEntries | QDir::Hidden);
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, show.Exporter(QUrl::fromLocalFile(path))->ExportReport());
+        QVERIFY(!QFileInfo(path).isFile());
+        QCOMPARE(QDir(show.TempPath(QString())).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
+    void export_replaces_an_existing_file()
+    {
+        ReportShow show(true);
+        const QString path = show.TempPath(QStringLiteral("old.pdf"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("not a report");
+        }
+        show.Exporter(QUrl::fromLocalFile(path))->ExportReport();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+    }
+
+    void non_local_destination_throws()
+    {
+        ReportShow show(true);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 show.Exporter(QUrl(QStringLiteral("http://127.0.0.1/report.pdf")))->ExportReport());
+    }
+
+    void icon_map_holds_existing_resources()
+    {
+        const QHash<QString, QString> map = ExportManager::BuildIconMap(QStringLiteral("Pel|lora"));
+        QCOMPARE(map.value(QStringLiteral("kivo-logo")), QStringLiteral(":/images/pl_icon.svg"));
+        QCOMPARE(ExportManager::BuildIconMap(QStringLiteral("Morven|hall")).value(QStringLiteral("kivo-logo")),
+                 QStringLiteral(":/images/mh_icon.svg"));
+        for (int n : {1, 2, 3, 4, 6, 7, 8, 12, 14, 16, 24, 28, 30, 31, 32})
+            QVERIFY2(map.contains(QStringLiteral("notehead-%1").arg(n)), qPrintable(QString::number(n)));
+        for (int n : {5, 9, 10, 33})
+            QVERIFY(!map.contains(QStringLiteral("notehead-%1").arg(n)));
+        QCOMPARE(map.value(QStringLiteral("icon-skip")), QStringLiteral(":/images/x.svg"));
+        QCOMPARE(map.value(QStringLiteral("icon-osc")), QStringLiteral(":/images/lan_black.svg"));
+        // every mapped resource that exists is a drawing the renderer reads
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (QFile::exists(it.value()))
+                QVERIFY2(QSvgRendererValid(it.value()), qPrintable(it.value()));
+        }
+    }
+
+    void images_become_svg_objects_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("mapped");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::newRow("icon without size") << QStringLiteral("<img src='icon-cut'>") << true << 12.0 << 12.0;
+        QTest::newRow("icon with size") << QStringLiteral("<img src='icon-check' width='12' height='14'/>") << true
+                                        << 12.0 << 14.0;
+        QTest::newRow("logo without size") << QStringLiteral("<img src='kivo-logo'>") << true << 35.0 << 35.0;
+        QTest::newRow("note head without size") << QStringLiteral("<img src='notehead-4'>") << true << 10.0 << 10.0;
+        QTest::newRow("unmapped key") << QStringLiteral("<img src='notehead-5'>") << false << 0.0 << 0.0;
+    }
+
+    void images_become_svg_objects()
+    {
+        QFETCH(QString, image);
+        QFETCH(bool, mapped);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        const QHash<QString, QString> map{{QStringLiteral("icon-cut"), QStringLiteral(":/images/cut_event_black.svg")},
+                                          {QStringLiteral("icon-check"), QStringLiteral(":/images/check.svg")},
+                                          {QStringLiteral("kivo-logo"), QStringLiteral(":/images/pl_icon.svg")},
+                                          {QStringLiteral("notehead-4"), QStringLiteral(":/images/notehead-4.svg")}};
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<p>before ") + image + QStringLiteral(" after</p>"));
+        if (!mapped)
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^  -> no SVG mapping for key")));
+        ExportManager::ReplaceImagesWithSvgObjects(document, map);
+
+        QCOMPARE(document.toPlainText(), QStringLiteral("before ") + QChar(QChar::ObjectReplacementCharacter)
+                                             + QStringLiteral(" after"));
+        const QTextBlock block = document.begin();
+        QTextCharFormat found;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().text() == QString(QChar(QChar::ObjectReplacementCharacter)))
+                found = it.fragment().charFormat();
+        }
+        if (!mapped) {
+            QVERIFY(found.isImageFormat());
+            QCOMPARE(found.toImageFormat().name(), QStringLiteral("notehead-5"));
+            return;
+        }
+        QCOMPARE(found.objectType(), SvgInlineObject::kObjectType);
+        QVERIFY(!found.isImageFormat());
+        QCOMPARE(found.doubleProperty(SvgInlineObject::kWidthProperty), width);
+        QCOMPARE(found.doubleProperty(SvgInlineObject::kHeightProperty), height);
+    }
+
+    void svg_object_size_and_drawing()
+    {
+        const QHash<QString, QString> map{{QStringLiteral("icon-marker"), QStringLiteral(":/images/marker_black.svg")},
+                                          {QStringLiteral("broken"), QStringLiteral(":/images/no_such.svg")}};
+        SvgInlineObject object(map, nullptr);
+        QTextCharFormat format;
+        format.setProperty(SvgInlineObject::kKeyProperty, QStringLiteral("icon-marker"));
+        QCOMPARE(object.intrinsicSize(nullptr, 0, format), QSizeF(12, 12));
+        format.setProperty(SvgInlineObject::kWidthProperty, 40.0);
+        format.setProperty(SvgInlineObject::kHeightProperty, 20.0);
+        QCOMPARE(object.intrinsicSize(nullptr, 0, format), QSizeF(40, 20));
+
+        // a square drawing in a wide box is drawn centred, as high as the box
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            object.drawObject(&painter, QRectF(0, 0, 40, 20), nullptr, 0, format);
+        }
+        auto columnInked = [&image](int x) {
+            for (int y = 0; y < image.height(); ++y)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+            return false;
+        };
+        QVERIFY(!columnInked(2) && !columnInked(37));
+        QVERIFY(columnInked(15));
+
+        QImage untouched = image;
+        format.setProperty(SvgInlineObject::kKeyProperty, QStringLiteral("broken"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^SVG INVALID key=")));
+        {
+            QPainter painter(&image);
+            object.drawObject(&painter, QRectF(0, 0, 40, 20), nullptr, 0, format);
+            format.setProperty(SvgInlineObject::kKeyProperty, QStringLiteral("unknown"));
+            object.drawObject(&painter, QRectF(0, 0, 40, 20), nullptr, 0, format);
+        }
+        QCOMPARE(image, untouched);
+    }
+
+    // The main window's hand-over: the view's request writes the demo show's
+    // report; a later request replaces the exporter, a show load releases it.
+    void main_window_exports_the_demo_show()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        fixture::QuietPlayerFactory factory;
+        QQmlApplicationEngine engine;
+        kivo::qt::AddModuleImportPath(engine);
+        auto owned = std::make_unique<MusicalMainController>(&engine, &factory);
+        MusicalMainController& controller = *owned;
+        QObject* view = controller.GetQmlObject();
+        QVERIFY(view);
+        QVERIFY(!controller.GetExporter());
+
+        const QString first = QDir(folder.UserDataFolder()).filePath(QStringLiteral("first.pdf"));
+        QVERIFY(QMetaObject::invokeMethod(view, "exportChangelogClicked", Q_ARG(QUrl, QUrl::fromLocalFile(first))));
+        QVERIFY(controller.GetExporter());
+        QCOMPARE(controller.GetExporter()->Destination(), QUrl::fromLocalFile(first));
+
+        const QString text = PdfText(first);
+        QVERIFY2(text.contains(QLatin1String("Event Log Summary")), qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("Demo Show")));
+        QVERIFY(text.contains(QLatin1String("Velmora Works")));
+        QVERIFY(text.contains(QLatin1String("Song 1: Overture")));
+        QVERIFY(text.contains(QLatin1String("Song 2: Opening Number")));
+        QVERIFY(text.contains(QLatin1String("Song 3: Finale")));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("Marker\\s+1\\.1\\s+Intro"))));
+        QVERIFY(text.contains(QLatin1String("Send \"/lights/cue 1\" to \"Lighting desk\"")));
+        QVERIFY(text.contains(QLatin1String("Osc Listening Port: 55037")));
+        QVERIFY(text.contains(QLatin1String("Lighting desk")));
+
+        // a second request replaces the first exporter
+        const QString second = QDir(folder.UserDataFolder()).filePath(QStringLiteral("second.pdf"));
+        controller.ExportChangelogRequested_(QUrl::fromLocalFile(second));
+        QCOMPARE(controller.GetExporter()->Destination(), QUrl::fromLocalFile(second));
+        QVERIFY(QFileInfo(second).size() > 0);
+
+        // an unwritable destination: no file, and the failure is reported
+        const QString blocked = QDir(folder.UserDataFolder()).filePath(QStringLiteral("missing/report.pdf"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Exporting the event log failed: ")));
+        controller.ExportChangelogRequested_(QUrl::fromLocalFile(blocked));
+        QVERIFY(!QFileInfo::exists(blocked));
+
+        controller.LoadCurrentShow_();
+        QVERIFY(!controller.GetExporter());
+
+        owned.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QTEST_MAIN(TestExportManager)
+#include "tst_export_manager.moc"
