@@ -329,6 +329,16 @@ private slots:
                                  show.Exporter(QUrl(QStringLiteral("http://127.0.0.1/report.pdf")))->ExportReport());
     }
 
+    void without_a_show_nothing_is_written()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        ExportManager exporter(nullptr, nullptr, nullptr, kivo::osc::OscSettings(), QString(),
+                               QUrl::fromLocalFile(path), QStringLiteral("Pel|lora"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, exporter.ExportReport());
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void icon_map_holds_existing_resources()
     {
         const QHash<QString, QString> map = ExportManager::BuildIconMap(QStringLiteral("Pel|lora"));
@@ -350,49 +360,56 @@ private slots:
 
     void images_become_svg_objects_data()
     {
-        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("attributes");
         QTest::addColumn<bool>("mapped");
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
-        QTest::newRow("icon without size") << QStringLiteral("<img src='icon-cut'>") << true << 12.0 << 12.0;
-        QTest::newRow("icon with size") << QStringLiteral("<img src='icon-check' width='12' height='14'/>") << true
-                                        << 12.0 << 14.0;
-        QTest::newRow("logo without size") << QStringLiteral("<img src='kivo-logo'>") << true << 35.0 << 35.0;
-        QTest::newRow("note head without size") << QStringLiteral("<img src='notehead-4'>") << true << 10.0 << 10.0;
-        QTest::newRow("unmapped key") << QStringLiteral("<img src='notehead-5'>") << false << 0.0 << 0.0;
+        QTest::newRow("icon without size") << QStringLiteral("icon-cut") << QString() << true << 12.0 << 12.0;
+        QTest::newRow("icon with size") << QStringLiteral("icon-check") << QStringLiteral(" width='12' height='14'")
+                                        << true << 12.0 << 14.0;
+        QTest::newRow("logo without size") << QStringLiteral("kivo-logo") << QString() << true << 35.0 << 35.0;
+        QTest::newRow("note head without size") << QStringLiteral("notehead-4") << QString() << true << 10.0 << 10.0;
+        QTest::newRow("note head with a height") << QStringLiteral("notehead-4") << QStringLiteral(" height='8'")
+                                                 << true << 8.0 << 8.0;
+        QTest::newRow("unmapped note head") << QStringLiteral("notehead-5") << QString() << false << 0.0 << 0.0;
+        QTest::newRow("logo without resource") << QStringLiteral("kivo-logo") << QString() << false << 0.0 << 0.0;
+        QTest::newRow("event of no known kind") << QString() << QString() << false << 0.0 << 0.0;
     }
 
     void images_become_svg_objects()
     {
-        QFETCH(QString, image);
+        QFETCH(QString, key);
+        QFETCH(QString, attributes);
         QFETCH(bool, mapped);
         QFETCH(double, width);
         QFETCH(double, height);
-        const QHash<QString, QString> map{{QStringLiteral("icon-cut"), QStringLiteral(":/images/cut_event_black.svg")},
-                                          {QStringLiteral("icon-check"), QStringLiteral(":/images/check.svg")},
-                                          {QStringLiteral("kivo-logo"), QStringLiteral(":/images/pl_icon.svg")},
-                                          {QStringLiteral("notehead-4"), QStringLiteral(":/images/notehead-4.svg")}};
+        QHash<QString, QString> map{{QStringLiteral("icon-cut"), QStringLiteral(":/images/cut_event_black.svg")},
+                                    {QStringLiteral("icon-check"), QStringLiteral(":/images/check.svg")},
+                                    {QStringLiteral("notehead-4"), QStringLiteral(":/images/notehead-4.svg")}};
+        if (mapped)
+            map.insert(QStringLiteral("kivo-logo"), QStringLiteral(":/images/pl_icon.svg"));
         QTextDocument document;
-        document.setHtml(QStringLiteral("<p>before ") + image + QStringLiteral(" after</p>"));
+        document.setHtml(QStringLiteral("<p>before <img src='%1'%2> after</p>").arg(key, attributes));
         if (!mapped)
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^  -> no SVG mapping for key")));
         ExportManager::ReplaceImagesWithSvgObjects(document, map);
 
         QCOMPARE(document.toPlainText(), QStringLiteral("before ") + QChar(QChar::ObjectReplacementCharacter)
                                              + QStringLiteral(" after"));
-        const QTextBlock block = document.begin();
         QTextCharFormat found;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
+        for (auto it = document.begin().begin(); !it.atEnd(); ++it) {
             if (it.fragment().text() == QString(QChar(QChar::ObjectReplacementCharacter)))
                 found = it.fragment().charFormat();
         }
         if (!mapped) {
             QVERIFY(found.isImageFormat());
-            QCOMPARE(found.toImageFormat().name(), QStringLiteral("notehead-5"));
+            QCOMPARE(found.toImageFormat().name(), key);
             return;
         }
         QCOMPARE(found.objectType(), SvgInlineObject::kObjectType);
         QVERIFY(!found.isImageFormat());
+        QCOMPARE(found.stringProperty(SvgInlineObject::kKeyProperty), key);
         QCOMPARE(found.doubleProperty(SvgInlineObject::kWidthProperty), width);
         QCOMPARE(found.doubleProperty(SvgInlineObject::kHeightProperty), height);
     }
@@ -452,10 +469,15 @@ private slots:
         QVERIFY(view);
         QVERIFY(!controller.GetExporter());
 
+        // exporting pauses playback
+        controller.Play_();
+        QVERIFY(controller.GetPlayer()->GetIsPlaying());
+
         const QString first = QDir(folder.UserDataFolder()).filePath(QStringLiteral("first.pdf"));
         QVERIFY(QMetaObject::invokeMethod(view, "exportChangelogClicked", Q_ARG(QUrl, QUrl::fromLocalFile(first))));
         QVERIFY(controller.GetExporter());
         QCOMPARE(controller.GetExporter()->Destination(), QUrl::fromLocalFile(first));
+        QVERIFY(controller.GetPlayer()->GetIsPaused());
 
         const QString text = PdfText(first);
         QVERIFY2(text.contains(QLatin1String("Event Log Summary")), qPrintable(text));
@@ -485,6 +507,54 @@ private slots:
         QVERIFY(!controller.GetExporter());
 
         owned.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The OSC settings file is read at start when it is there; the report
+    // shows its port.
+    void main_window_reads_the_osc_settings_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("port");
+        QTest::newRow("no file: the product's flag, the default port") << QByteArray() << false << 55037;
+        QTest::newRow("file") << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":9000})") << true
+                              << 9000;
+        QTest::newRow("damaged file") << QByteArray("{\"version\":") << false << 55037;
+    }
+
+    void main_window_reads_the_osc_settings()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, enabled);
+        QFETCH(int, port);
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        const QString settingsPath = QDir(folder.UserDataFolder()).filePath(QStringLiteral("osc_settings.kivo"));
+        if (!file.isEmpty()) {
+            QFile settings(settingsPath);
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write(file);
+        }
+        fixture::QuietPlayerFactory factory;
+        QVERIFY(!factory.oscEnable);
+        QQmlApplicationEngine engine;
+        kivo::qt::AddModuleImportPath(engine);
+        auto controller = std::make_unique<MusicalMainController>(&engine, &factory);
+        QCOMPARE(controller->GetOscSettings().oscEnabled, enabled);
+        QCOMPARE(controller->GetOscSettings().oscListenPort, port);
+        // reading leaves the file as it was
+        if (!file.isEmpty()) {
+            QFile settings(settingsPath);
+            QVERIFY(settings.open(QIODevice::ReadOnly));
+            QCOMPARE(settings.readAll(), file);
+        }
+
+        const QString report = QDir(folder.UserDataFolder()).filePath(QStringLiteral("report.pdf"));
+        controller->ExportChangelogRequested_(QUrl::fromLocalFile(report));
+        QVERIFY(PdfText(report).contains(QStringLiteral("Osc Listening Port: %1").arg(port)));
+
+        controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
