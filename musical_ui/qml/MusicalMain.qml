@@ -30,6 +30,8 @@ ApplicationWindow {
     property alias exportBaseName: responsiveMenu.baseExportName
     property alias menu: responsiveMenu
     property alias aboutWindow: responsiveMenu.aboutWindow
+    // The timeline strip of the music edit page.
+    property alias timelineControl: timelineEditPanel.timelineControl
     property int marginSize: 15
 
     // The status banner's values, written by the controller.
@@ -213,6 +215,16 @@ ApplicationWindow {
                     id: musicEditPage
                     objectName: "musicEditPage"
                     spacing: 0
+
+                    TimeLineEditPanel {
+                        id: timelineEditPanel
+                        objectName: "timelineEditPanel"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: implicitHeight
+                        Layout.alignment: Qt.AlignTop
+                    }
+
+                    // The edit panel fills the rest of the page.
                 }
 
                 // The score view.

@@ -12,6 +12,7 @@
 #include "player_event_registrations.h"
 #include "player_factory.h"
 #include "show_manager.h"
+#include "timeline_controller.h"
 
 #include "kivo_core/current_show.h"
 #include "kivo_core/directory.h"
@@ -44,6 +45,7 @@ const char* const kUpgradeToEditMessage =
     "application.";
 const char* const kErrorSettingAudioTitle = "Error Setting Audio";
 const char* const kLoadingShowFailedTitle = "Loading Show Failed";
+const char* const kLoadingSongFailedTitle = "Loading Song Failed";
 const char* const kRehearsalNoticeId = "ShowRehearsalNotice";
 const char* const kRehearsalNoticeText =
     "Pel|lora is for REHEARSAL PURPOSES ONLY. If you are using Morven|hall for your performances, you will "
@@ -159,6 +161,7 @@ MusicalMainController::~MusicalMainController()
     try {
         if (player_ && !player_->IsStopped())
             player_->Stop();
+        timeline_.reset();
         ShutDownPlayer();
     } catch (const std::exception& exception) {
         qWarning() << "Shutting the player down failed:" << exception.what();
@@ -238,8 +241,9 @@ void MusicalMainController::LoadCurrentShow()
 void MusicalMainController::ReleaseShow()
 {
     mixer_.reset();
-    // The output paths, the connections to the edit controller, the edit
-    // controller and the timeline go here first, in that order.
+    // The output paths, the connections to the edit controller and the edit
+    // controller go here first, in that order.
+    timeline_.reset();
     editModel_.reset();
     ShutDownPlayer();
 }
@@ -267,9 +271,24 @@ void MusicalMainController::CreateShowObjects()
     player_ = std::move(player);
     showModel_ = std::make_shared<kivo::ShowManager>(player_);
     editModel_ = std::make_shared<EditModel>(showModel_, product_->oscEnable);
-    // The timeline controller (on the view's "timelineControl"), the edit
-    // controller (on "editPanelControl") and the output-paths controller are
-    // made here, in that order, each with its connections.
+    CreateTimeline();
+    // The edit controller (on "editPanelControl") and the output-paths
+    // controller are made here, in that order, each with its connections.
+}
+
+void MusicalMainController::CreateTimeline()
+{
+    QObject* timelineControl = View() ? View()->property("timelineControl").value<QObject*>() : nullptr;
+    if (!timelineControl)
+        return;
+    timeline_ = std::make_unique<TimelineController>(timelineControl, engine_, player_, showModel_, editModel_,
+                                                     product_->showAudioFadeRegion, &permissions_,
+                                                     product_->oscEnable);
+    connect(timeline_.get(), &TimelineController::error, this, &MusicalMainController::onError);
+    // Seams for the edit page: EditSelectedSignal goes to
+    // onKivoEditSelectedExternally, EditDoubleClickedSignal to
+    // onEditDoubleClicked, EditDraggedSignal to onKivoEditDragged, and
+    // timelineClicked to onClearOscQueue, once those slots exist.
 }
 
 void MusicalMainController::UpdateEditPermission()
@@ -293,16 +312,20 @@ void MusicalMainController::UpdateEditPermission()
 void MusicalMainController::SetPermissions(Permissions permissions)
 {
     SetAdminPermission(permissions.edit);
-    // The whole record is copied into the timeline controller here.
+    if (timeline_)
+        timeline_->SetPermissions(permissions);
 }
 
 void MusicalMainController::SetAdminPermission(bool admin)
 {
     permissions_.edit = admin;
-    // The timeline controller gets a copy of the permissions, the edit
-    // controller raises its AdminPermissionSet, the timeline rebuilds its
-    // regions and the edit controller refreshes without marking the change
-    // log changed, in that order, here.
+    if (timeline_)
+        timeline_->SetPermissions(permissions_);
+    // The edit controller raises its AdminPermissionSet here.
+    if (timeline_)
+        timeline_->ResetRegions();
+    // The edit controller refreshes here without marking the change log
+    // changed; that rebuilds the timeline's items.
     emit AdminPermissionSet(admin);
 }
 
@@ -595,7 +618,8 @@ void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)
         // The score view controller turns to this page here once it exists.
         break;
     case 13:
-        // The timeline controller moves its playhead here once it exists.
+        if (timeline_)
+            timeline_->SetPlayheadTick(value);
         break;
     case 14:
         SetProperty(View(), "songTitle", text);
@@ -654,9 +678,10 @@ QString MusicalMainController::FlowControlColor(const QString& text)
 
 void MusicalMainController::OnSongLoaded(const QString& songNumber)
 {
-    Q_UNUSED(songNumber);
-    // The timeline and the edit controller rebuild for the song here, the
-    // timeline first.
+    const bool timelineTookSong = ForwardSongToTimeline(songNumber);
+    Q_UNUSED(timelineTookSong);
+    // The edit controller takes the song here, after the timeline and only
+    // when the timeline took it.
     if (!product_->showMixer || !View())
         return;
     auto* mixerView = View()->property("mixerControl").value<QObject*>();
@@ -666,6 +691,19 @@ void MusicalMainController::OnSongLoaded(const QString& songNumber)
     std::unique_ptr<MixerController> previous = std::move(mixer_);
     mixer_ = product_->CreateMixerController(mixerView, engine_, player_, settings_);
     previous.reset();
+}
+
+bool MusicalMainController::ForwardSongToTimeline(const QString& songNumber)
+{
+    if (!timeline_)
+        return true;
+    try {
+        timeline_->OnSongLoaded(ToUtf8(songNumber));
+        return true;
+    } catch (const std::exception& exception) {
+        onError(exception.what(), kLoadingSongFailedTitle);
+        return false;
+    }
 }
 
 void MusicalMainController::HighlightMidiNotice()

@@ -37,6 +37,7 @@ class ExportManager;
 class ResponsiveMenuController;
 class EditModel;
 class MixerController;
+class TimelineController;
 
 // The hub of the main window: creates the main view, loads the installed
 // show into a new player core, holds the user's edit permission and the
@@ -80,6 +81,7 @@ public:
     std::shared_ptr<Interface> GetPlayer() const { return player_; }
     std::shared_ptr<kivo::ShowManager> GetShowManager() const { return showModel_; }
     std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
+    TimelineController* GetTimeline() const { return timeline_.get(); }
     const std::string& GetShowFolder() const { return showFolder_; }
     const std::string& GetUserFolder() const { return userFolder_; }
     const kivo::osc::OscSettings& GetOscSettings() const { return oscSettings_; }
@@ -149,6 +151,10 @@ private:
     void ShowFlowControl(int value, QString text);
     static QString FlowControlColor(const QString& text);
     void OnSongLoaded(const QString& songNumber);
+    void CreateTimeline();
+    // False when the timeline could not take the song (it stays on the
+    // song before; the failure is shown).
+    bool ForwardSongToTimeline(const QString& songNumber);
     void InvokeBannerFunction(const char* name);
 
     std::atomic<bool> ready_{false};
@@ -164,6 +170,8 @@ private:
     std::unique_ptr<ResponsiveMenuController> menu_;
     // Replaced at every song change.
     std::unique_ptr<MixerController> mixer_;
+    // Wraps the view's timelineControl; made by every show load.
+    std::unique_ptr<TimelineController> timeline_;
     std::string showFolder_;
     std::string userFolder_;
     notify::EventObserver eventObserver_;

@@ -1,0 +1,363 @@
+#include "main_window_fixture.h"
+
+#include "edit_model.h"
+#include "marker_list_selection.h"
+#include "musical_main_controller.h"
+#include "qml_engine_setup.h"
+#include "show_manager.h"
+#include "timeline_controller.h"
+
+#include "kivo_core/callback_dispatcher.h"
+#include "kivo_player_core/interface.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::TimelineController;
+
+namespace {
+
+constexpr int kWait = 5000;
+
+// The demo show's first song: 12 bars of 4/4 then 4 of 3/4, 480 ticks a beat.
+constexpr std::uint32_t kSongOneLength = 12 * 1920 + 4 * 1440;
+
+// The real timeline view in a window, over the real player core on the
+// demo show, with its controller.
+class Strip
+{
+public:
+    Strip()
+    {
+        folder_.InstallDemoShow();
+        kivo::qt::AddModuleImportPath(engine_);
+        player_ = factory_.CreatePlayer(folder_.ShowFolder(), nullptr);
+        showManager_ = std::make_shared<kivo::ShowManager>(player_);
+        editModel_ = std::make_shared<kivo::qt::EditModel>(showManager_, false);
+
+        QQmlComponent component(&engine_,
+                                QUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/TimeLineEditPanel.qml")));
+        panel_.reset(qobject_cast<QQuickItem*>(component.create()));
+        if (!panel_)
+            qFatal("%s", qPrintable(component.errorString()));
+        // 710 pixels of strip: 680 base pixels (17000 ticks) in view at scale 1.
+        window_.resize(800, 220);
+        panel_->setParentItem(window_.contentItem());
+        panel_->setWidth(800);
+        window_.show();
+        timeline_ = panel_->property("timelineControl").value<QObject*>();
+        Permissions permissions;
+        permissions.edit = true;
+        controller_ = std::make_unique<TimelineController>(timeline_, &engine_, player_, showManager_, editModel_,
+                                                           false, &permissions, false);
+    }
+    ~Strip()
+    {
+        controller_.reset();
+        panel_.reset();
+        if (player_)
+            player_->Shutdown();
+    }
+
+    void LoadFirstSong() { controller_->OnSongLoaded(player_->GetCurrentSongNumber()); }
+
+    QObject* View() const { return timeline_; }
+    QQuickItem* Item(const char* objectName) const
+    {
+        return timeline_->findChild<QQuickItem*>(QLatin1String(objectName));
+    }
+    // A point of the content at a base pixel, in window coordinates.
+    QPoint ContentPoint(double basePixel) const
+    {
+        const double scale = timeline_->property("viewScale").toDouble();
+        return Item("timelineContent")->mapToScene(QPointF(basePixel * scale, 4)).toPoint();
+    }
+    int Playhead() const { return Item("playhead")->property("basePos").toInt(); }
+
+    fixture::UserFolder folder_;
+    fixture::QuietPlayerFactory factory_;
+    QQmlEngine engine_;
+    std::shared_ptr<Interface> player_;
+    std::shared_ptr<kivo::ShowManager> showManager_;
+    std::shared_ptr<kivo::qt::EditModel> editModel_;
+    QQuickWindow window_;
+    std::unique_ptr<QQuickItem> panel_;
+    QObject* timeline_ = nullptr;
+    std::unique_ptr<TimelineController> controller_;
+};
+
+} // namespace
+
+class TestTimelineController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void a_song_change_sizes_the_strip_and_resets_the_scale()
+    {
+        Strip strip;
+        strip.View()->setProperty("viewScale", 2.5);
+        QCOMPARE(strip.controller_->GetViewScale(), 2.5);
+        strip.LoadFirstSong();
+        QCOMPARE(strip.View()->property("viewScale").toDouble(), 1.0);
+        QCOMPARE(strip.controller_->GetViewScale(), 1.0);
+        QCOMPARE(strip.View()->property("baseWidth").toInt(), static_cast<int>(kSongOneLength / 25.0 + 200));
+        QCOMPARE(strip.editModel_->GetSongNumber(), std::string("1"));
+    }
+
+    void a_song_whose_bars_fail_leaves_the_song_before()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        const int width = strip.View()->property("baseWidth").toInt();
+        const auto bars = strip.editModel_->GetBarsBeats();
+        QVERIFY_THROWS_EXCEPTION(std::exception, strip.controller_->OnSongLoaded("99"));
+        QCOMPARE(strip.editModel_->GetSongNumber(), std::string("1"));
+        QCOMPARE(strip.editModel_->GetBarsBeats(), bars);
+        QCOMPARE(strip.View()->property("baseWidth").toInt(), width);
+    }
+
+    void the_playhead_moves_and_the_view_follows_it()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        QSignalSpy scrolls(strip.View(), SIGNAL(setViewStart(int)));
+        strip.controller_->SetPlayheadTick(1008);
+        QCOMPARE(strip.Playhead(), 40);
+        QCOMPARE(scrolls.count(), 0);
+
+        // past the view's end: the view starts at the playhead
+        strip.controller_->SetPlayheadTick(25000);
+        QCOMPARE(strip.Playhead(), (25000 - 8) / 25);
+        QCOMPARE(scrolls.count(), 1);
+        QCOMPARE(scrolls.at(0).at(0).toInt(), 1000);
+        QCOMPARE(strip.View()->property("viewStart").toInt(), 1000);
+        QCOMPARE(strip.controller_->ViewStartTick(), 25000);
+
+        // back before the view's start
+        strip.controller_->SetPlayheadTick(480);
+        QCOMPARE(strip.View()->property("viewStart").toInt(), 19);
+    }
+
+    void a_follow_pause_drops_scrolls_and_is_not_extended()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        strip.controller_->PauseViewFollow(300);
+        QVERIFY(!strip.controller_->IsFollowingView());
+        strip.controller_->SetPlayheadTick(25000);
+        QCOMPARE(strip.View()->property("viewStart").toInt(), 0);
+        QElapsedTimer running;
+        running.start();
+        strip.controller_->PauseViewFollow(5000); // does not extend the running pause
+        QTRY_VERIFY_WITH_TIMEOUT(strip.controller_->IsFollowingView(), kWait);
+        QVERIFY(running.elapsed() < 4000);
+        strip.controller_->SetPlayheadTick(25000);
+        QCOMPARE(strip.View()->property("viewStart").toInt(), 1000);
+    }
+
+    void a_marker_chosen_in_the_list_is_shown_even_while_following_pauses()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        strip.controller_->PauseViewFollow(5000);
+        kivo::qt::MarkerListSelection choice{12 * 1920, false};
+        notify::CallbackDispatcher::Notify(kivo::qt::MarkerListSelection::kNotification, &choice);
+        QCOMPARE(strip.Playhead(), (12 * 1920 - 8) / 25);
+        QCOMPARE(strip.View()->property("viewStart").toInt(), 12 * 1920 / 25);
+
+        // while playing the player moves the playhead itself
+        kivo::qt::MarkerListSelection playing{0, true};
+        notify::CallbackDispatcher::Notify(kivo::qt::MarkerListSelection::kNotification, &playing);
+        QCOMPARE(strip.Playhead(), (12 * 1920 - 8) / 25);
+
+        // a destroyed controller no longer listens
+        strip.controller_.reset();
+        QCOMPARE(notify::CallbackDispatcher::CallbackCount(kivo::qt::MarkerListSelection::kNotification), 0u);
+    }
+
+    void a_click_seeks_to_the_nearest_bar_or_beat_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("basePixel");
+        QTest::addColumn<uint>("seek");
+        QTest::newRow("closer to the earlier beat") << 1.0 << 40.0 << 960u;
+        QTest::newRow("a tie goes to the earlier beat") << 1.0 << 48.0 << 960u;
+        QTest::newRow("past the middle") << 1.0 << 50.0 << 1440u;
+        QTest::newRow("zoomed in") << 2.0 << 40.0 << 960u;
+        QTest::newRow("zoomed out onto a bar") << 0.5 << 154.0 << 3840u;
+        QTest::newRow("beyond the song's end") << 0.5 << kSongOneLength / 25.0 + 100 << kSongOneLength - 480u;
+    }
+    void a_click_seeks_to_the_nearest_bar_or_beat()
+    {
+        QFETCH(double, scale);
+        QFETCH(double, basePixel);
+        QFETCH(uint, seek);
+        Strip strip;
+        strip.LoadFirstSong();
+        strip.View()->setProperty("viewScale", scale);
+        QSignalSpy clicked(strip.controller_.get(), &TimelineController::timelineClicked);
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
+        QTest::mouseClick(&strip.window_, Qt::LeftButton, {}, strip.ContentPoint(basePixel));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(strip.player_->GetTickIndex(), seek);
+        QVERIFY(!strip.View()->property("selectionActive").toBool());
+    }
+
+    void a_drag_selects_without_seeking()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
+        strip.player_->Seek(1920);
+        QSignalSpy clicked(strip.controller_.get(), &TimelineController::timelineClicked);
+        QTest::mousePress(&strip.window_, Qt::LeftButton, {}, strip.ContentPoint(200));
+        QTest::mouseMove(&strip.window_, strip.ContentPoint(150));
+        QTest::mouseMove(&strip.window_, strip.ContentPoint(100));
+        QTest::mouseRelease(&strip.window_, Qt::LeftButton, {}, strip.ContentPoint(100));
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(strip.player_->GetTickIndex(), 1920u);
+        QVERIFY(strip.View()->property("selectionActive").toBool());
+        QCOMPARE(strip.View()->property("selectionStart").toInt(), 100);
+        QCOMPARE(strip.View()->property("selectionEnd").toInt(), 200);
+        // the main view's ticks of that selection
+        QVariant ticks;
+        QMetaObject::invokeMethod(strip.View(), "calculateScaledPosition", Q_RETURN_ARG(QVariant, ticks),
+                                  Q_ARG(QVariant, 100.0));
+        QCOMPARE(ticks.toDouble(), 2500.0);
+
+        // a press inside the active selection hides it
+        QTest::mouseClick(&strip.window_, Qt::LeftButton, {}, strip.ContentPoint(150));
+        QVERIFY(!strip.View()->property("selectionActive").toBool());
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void zoom_stays_within_its_limits_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<double>("delta");
+        QTest::addColumn<bool>("animate");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("in") << "zoomin" << 0.6 << false << 1.6;
+        QTest::newRow("in, animated") << "zoomin" << 0.6 << true << 1.6;
+        QTest::newRow("in past the top") << "zoomin" << 3.5 << false << 4.0;
+        QTest::newRow("out") << "zoomout" << 0.6 << false << 0.4;
+        QTest::newRow("out past the bottom, animated") << "zoomout" << 0.9 << true << 0.15;
+    }
+    void zoom_stays_within_its_limits()
+    {
+        QFETCH(QString, function);
+        QFETCH(double, delta);
+        QFETCH(bool, animate);
+        QFETCH(double, scale);
+        Strip strip;
+        strip.LoadFirstSong();
+        QMetaObject::invokeMethod(strip.View(), function.toLatin1().constData(), Q_ARG(QVariant, delta),
+                                  Q_ARG(QVariant, animate));
+        QVERIFY(!strip.View()->property("enableZoomAnimation").toBool());
+        if (animate)
+            QVERIFY(strip.View()->property("viewScale").toDouble() != scale);
+        QTRY_VERIFY_WITH_TIMEOUT(qFuzzyCompare(strip.View()->property("viewScale").toDouble(), scale), kWait);
+        QVERIFY(qFuzzyCompare(strip.controller_->GetViewScale(), scale));
+        QVERIFY(qFuzzyCompare(strip.Item("playhead")->property("viewScale").toDouble(), scale));
+    }
+
+    void control_wheel_zooms_in_twelfths()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
+        const QPoint at = strip.ContentPoint(100);
+        auto wheel = [&](int angle, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(at, strip.window_.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&strip.window_, &event);
+        };
+        for (int i = 0; i < 12; ++i)
+            wheel(120, Qt::ControlModifier);
+        QVERIFY(qAbs(strip.View()->property("viewScale").toDouble() - 2.0) < 1e-9);
+        for (int i = 0; i < 40; ++i)
+            wheel(-120, Qt::ControlModifier);
+        QCOMPARE(strip.View()->property("viewScale").toDouble(), 0.15);
+
+        // without the control key the wheel scrolls by 25 pixels, never
+        // before the start
+        strip.View()->setProperty("viewScale", 1.0);
+        auto* flick = strip.Item("timelineFlickable");
+        flick->setProperty("contentX", 0);
+        wheel(120, Qt::NoModifier);
+        QCOMPARE(flick->property("contentX").toDouble(), 25.0);
+        wheel(-120, Qt::NoModifier);
+        wheel(-120, Qt::NoModifier);
+        QCOMPARE(flick->property("contentX").toDouble(), 0.0);
+        // nor beyond the end
+        for (int i = 0; i < 100; ++i)
+            wheel(120, Qt::NoModifier);
+        QCOMPARE(flick->property("contentX").toDouble(),
+                 flick->property("contentWidth").toDouble() - flick->width());
+    }
+
+    void a_zoom_keeps_the_first_tick_in_view()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        QMetaObject::invokeMethod(strip.View(), "setViewStart", Q_ARG(int, 300));
+        QCOMPARE(strip.View()->property("viewStart").toInt(), 300);
+        strip.View()->setProperty("viewScale", 2.0);
+        QCOMPARE(strip.View()->property("viewStart").toInt(), 300);
+        QCOMPARE(strip.Item("timelineFlickable")->property("contentX").toDouble(), 600.0);
+    }
+
+    void the_main_window_shows_the_first_songs_timeline()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        fixture::QuietPlayerFactory factory;
+        {
+            QQmlApplicationEngine engine;
+            kivo::qt::AddModuleImportPath(engine);
+            kivo::qt::MusicalMainController main(&engine, &factory);
+            QVERIFY(main.GetTimeline());
+            QObject* timeline = main.GetQmlObject()->property("timelineControl").value<QObject*>();
+            QVERIFY(timeline);
+            // the player's song-loaded notification reaches the timeline
+            QTRY_COMPARE_WITH_TIMEOUT(timeline->property("baseWidth").toInt(),
+                                      static_cast<int>(kSongOneLength / 25.0 + 200), kWait);
+            QCOMPARE(main.GetEditModel()->GetSongNumber(), std::string("1"));
+
+            // and so does its playhead notification
+            main.DispatchPlayerEvent(13, 1008, QString());
+            auto* playhead = timeline->property("playheadItem").value<QObject*>();
+            QCOMPARE(playhead->property("basePos").toInt(), 40);
+
+            auto* window = qobject_cast<QQuickWindow*>(main.GetQmlObject());
+            QVERIFY(window);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const QImage image = window->grabWindow();
+            QVERIFY(!image.isNull());
+            const QByteArray out = qgetenv("KIVO_TEST_OUTPUT_DIR");
+            if (!out.isEmpty()) {
+                QDir().mkpath(QString::fromLocal8Bit(out));
+                QVERIFY(image.save(QString::fromLocal8Bit(out) + "/main_window_timeline.png"));
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QTEST_MAIN(TestTimelineController)
+#include "tst_timeline_controller.moc"
