@@ -1,11 +1,37 @@
 #include "svg_inline_object.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QRectF>
 #include <QSvgRenderer>
 
 namespace kivo::qt {
+
+namespace {
+
+// The event and state icons are shared with the dark views and drawn in
+// white there; on the report's white page they take the text colour.
+const char* const kPrintedIconColor = "#111111";
+
+QByteArray ReadDrawing(const QString& key, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray svg = file.readAll();
+    if (key.startsWith(QLatin1String("icon-"))) {
+        static const QRegularExpression white(
+            QStringLiteral("(fill|stroke)(=\"|:\\s*)(#ffffff|#fff|white)\\b"), QRegularExpression::CaseInsensitiveOption);
+        QString text = QString::fromUtf8(svg);
+        text.replace(white, QStringLiteral("\\1\\2") + QLatin1String(kPrintedIconColor));
+        svg = text.toUtf8();
+    }
+    return svg;
+}
+
+} // namespace
 
 SvgInlineObject::SvgInlineObject(QHash<QString, QString> iconMap, QObject* parent)
     : QObject(parent)
@@ -31,7 +57,7 @@ void SvgInlineObject::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
     const auto entry = iconMap_.constFind(key);
     if (entry == iconMap_.constEnd() || !painter)
         return;
-    QSvgRenderer renderer(entry.value());
+    QSvgRenderer renderer(ReadDrawing(key, entry.value()));
     if (!renderer.isValid()) {
         qDebug() << "SVG INVALID key=" << key << "path=" << entry.value();
         return;

@@ -442,6 +442,25 @@ private slots:
         QVERIFY(!columnInked(2) && !columnInked(37));
         QVERIFY(columnInked(15));
 
+        // an icon drawn in white for the dark views shows dark on the page
+        {
+            const QHash<QString, QString> shared{{QStringLiteral("icon-check"), QStringLiteral(":/images/check.svg")}};
+            SvgInlineObject printed(shared, nullptr);
+            QTextCharFormat check;
+            check.setProperty(SvgInlineObject::kKeyProperty, QStringLiteral("icon-check"));
+            QImage page(24, 24, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            {
+                QPainter painter(&page);
+                printed.drawObject(&painter, QRectF(0, 0, 24, 24), nullptr, 0, check);
+            }
+            int dark = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    dark += qGray(page.pixel(x, y)) < 100 ? 1 : 0;
+            QVERIFY2(dark > 10, qPrintable(QString::number(dark)));
+        }
+
         QImage untouched = image;
         format.setProperty(SvgInlineObject::kKeyProperty, QStringLiteral("broken"));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^SVG INVALID key=")));
