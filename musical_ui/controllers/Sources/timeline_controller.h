@@ -10,9 +10,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Interface;
 class QQmlEngine;
+class QQuickItem;
+struct EventInfoItem;
+struct MarkerInfoItem;
+
+namespace CL {
+class SongLog;
+}
 
 namespace cmn {
 class KivoEvent;
@@ -25,12 +33,19 @@ class ShowManager;
 namespace kivo::qt {
 
 class EditModel;
+class KivoEventController;
+class TimeLineCaesuraController;
+class TimeLineGlyphController;
+class TimeLineMarkerController;
+class TimeRegionController;
 
-// Drives the main window's timeline strip: the playhead and the view's
-// following of it, the zoom, a click that seeks to the nearest bar or beat,
-// and the song's items with the bars-and-beats ruler. Relays the selection,
-// double-click and drag of an item to the main window controller. Wraps the
-// view (a TimeLine) without owning it. GUI thread only.
+// Drives the main window's timeline strip: the song's edits, caesuras,
+// markers, key, tempo and meter labels and OSC cues as item controllers in
+// the view's rows, the bars-and-beats ruler, the playhead and the view's
+// following of it, the zoom, and a click that seeks to the nearest bar or
+// beat. Relays the selection, double-click and drag of an item to the main
+// window controller. Wraps the view (a TimeLine) without owning it. GUI
+// thread only.
 class TimelineController : public QmlController
 {
     Q_OBJECT
@@ -49,8 +64,14 @@ public:
     // before stays, in the edit model too.
     void OnSongLoaded(const std::string& songNumber);
     void SetPlayheadTick(int tick);
+    // Makes every item again, for an edit, undo, redo or delete.
     void RebuildRegions();
+    // Lets every item go and lays the ruler out again.
     void ResetRegions();
+    // Selects the item of a change-log list row and scrolls to it.
+    void HighlightEventItem(const EventInfoItem& row);
+    // Selects the marker of a marker list row.
+    void HighlightMarkerItem(const MarkerInfoItem& row);
     // Drops the view's following of the playhead for a while; a pause that
     // is running is not extended.
     void PauseViewFollow(int milliseconds);
@@ -65,9 +86,21 @@ public:
     void SetPermissions(const Permissions& permissions) { permissions_ = permissions; }
     bool IsFollowingView() const { return static_cast<bool>(followConnection_); }
 
+    // The items, for those who look at the strip.
+    const std::vector<std::unique_ptr<TimeRegionController>>& Regions() const { return regions_; }
+    const std::vector<std::unique_ptr<TimeLineCaesuraController>>& Caesuras() const { return caesuras_; }
+    const std::vector<std::unique_ptr<TimeLineMarkerController>>& Markers() const { return markers_; }
+    const std::vector<std::unique_ptr<TimeLineMarkerController>>& Keys() const { return keys_; }
+    const std::vector<std::unique_ptr<TimeLineMarkerController>>& Tempos() const { return tempos_; }
+    const std::vector<std::unique_ptr<TimeLineMarkerController>>& Meters() const { return meters_; }
+    const std::vector<std::unique_ptr<TimeLineGlyphController>>& Glyphs() const { return glyphs_; }
+
 public slots:
     void ViewScaleChanged_(double val, bool initializing);
     void TimelineClicked_(int x);
+    void onEditRegionSelected(const cmn::KivoEvent* event);
+    void onEditRegionDoubleClicked();
+    void onEditRegionDragged(const cmn::KivoEvent* event, int start, int end, bool adjustLeft, bool adjustRight);
 
 signals:
     // A scroll request in base pixels, carried to the view while it follows.
@@ -79,28 +112,51 @@ signals:
 
 private:
     QObject* View() const { return GetQmlObject(); }
-    QObject* ReadItem(const char* name) const;
+    QQuickItem* ReadItem(const char* name) const;
     void ConnectFollow();
     // Scrolls the view at once, also while its following is paused: for
     // what the user asked to see.
     void ScrollViewTo(int basePixel);
     void OnMarkerListSelected(void* payload);
     void Rebuild(bool initializing);
+    void MakeItems();
+    void MakeTimelineLabels();
+    void ConnectItem(KivoEventController* item);
+    void RetireItems();
+    void ApplyLabelVisibility();
+    template <typename Visit>
+    void ForEachEventItem(Visit visit) const;
 
     std::shared_ptr<Interface> player_;
     Permissions permissions_;
-    QPointer<QObject> keyMarkersBar_;
-    QPointer<QObject> tempoMarkersBar_;
-    QPointer<QObject> meterMarkersBar_;
-    QPointer<QObject> markersBar_;
-    QPointer<QObject> editsBar_;
-    QPointer<QObject> effectBar_;
-    QPointer<QObject> barsRegion_;
+    QPointer<QQuickItem> keyMarkersBar_;
+    QPointer<QQuickItem> tempoMarkersBar_;
+    QPointer<QQuickItem> meterMarkersBar_;
+    QPointer<QQuickItem> markersBar_;
+    QPointer<QQuickItem> editsBar_;
+    QPointer<QQuickItem> effectBar_;
+    QPointer<QQuickItem> barsRegion_;
     QPointer<QObject> playhead_;
     double viewScale_ = 1.0;
     bool oscEnabled_ = false;
+    std::vector<std::unique_ptr<TimeRegionController>> regions_;
+    std::vector<std::unique_ptr<TimeLineCaesuraController>> caesuras_;
+    std::vector<std::unique_ptr<TimeLineMarkerController>> markers_;
+    std::vector<std::unique_ptr<TimeLineMarkerController>> keys_;
+    std::vector<std::unique_ptr<TimeLineMarkerController>> tempos_;
+    std::vector<std::unique_ptr<TimeLineMarkerController>> meters_;
+    std::vector<std::unique_ptr<TimeLineGlyphController>> glyphs_;
     std::shared_ptr<kivo::ShowManager> showManager_;
     std::shared_ptr<EditModel> editModel_;
+    // The player hands out copies of the song log: the items point into
+    // this one, kept until the next rebuild.
+    std::unique_ptr<CL::SongLog> songLog_;
+    // Items and song logs let go while one of their signals may still be
+    // running (a drag whose edit rebuilds the strip); deleted from the event
+    // loop.
+    std::vector<std::unique_ptr<QObject>> retiredItems_;
+    std::vector<std::unique_ptr<CL::SongLog>> retiredLogs_;
+    bool retiringScheduled_ = false;
     QMetaObject::Connection followConnection_;
     // Ends a follow pause; dropped with the controller.
     QTimer followPause_;

@@ -1,14 +1,24 @@
 #include "main_window_fixture.h"
 
 #include "edit_model.h"
+#include "event_info_item.h"
+#include "marker_info_item.h"
 #include "marker_list_selection.h"
 #include "musical_main_controller.h"
 #include "qml_engine_setup.h"
 #include "show_manager.h"
+#include "time_line_caesura_controller.h"
+#include "time_line_glyph_controller.h"
+#include "time_line_marker_controller.h"
+#include "time_region_controller.h"
 #include "timeline_controller.h"
 
 #include "kivo_core/callback_dispatcher.h"
+#include "kivo_core/kivo_event.h"
 #include "kivo_player_core/interface.h"
+
+#include <QColor>
+#include <QPointer>
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -27,6 +37,7 @@
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
+using kivo::qt::TimeRegionController;
 using kivo::qt::TimelineController;
 
 namespace {
@@ -87,6 +98,18 @@ public:
         return Item("timelineContent")->mapToScene(QPointF(basePixel * scale, 4)).toPoint();
     }
     int Playhead() const { return Item("playhead")->property("basePos").toInt(); }
+    QQuickItem* Row(const char* property) const
+    {
+        return qobject_cast<QQuickItem*>(timeline_->property(property).value<QObject*>());
+    }
+    int VisibleItems(const char* property) const
+    {
+        int count = 0;
+        for (const QQuickItem* child : Row(property)->childItems())
+            count += child->isVisible() ? 1 : 0;
+        return count;
+    }
+    int AllItems(const char* property) const { return static_cast<int>(Row(property)->childItems().size()); }
 
     fixture::UserFolder folder_;
     fixture::QuietPlayerFactory factory_;
@@ -321,6 +344,184 @@ private slots:
         QCOMPARE(strip.View()->property("viewStart").toInt(), 300);
         QCOMPARE(strip.Item("timelineFlickable")->property("contentX").toDouble(), 600.0);
     }
+    void item_counts_per_row_after_a_song_load_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<QList<int>>("rows"); // Key, Tempo, Meter, Markers, Edits, Effects
+        QTest::addColumn<QList<int>>("lists"); // regions, caesuras, markers, keys, tempos, meters, glyphs
+        QTest::newRow("overture") << "1" << QList<int>{3, 3, 3, 2, 2, 0} << QList<int>{5, 0, 2, 2, 2, 2, 0};
+        QTest::newRow("opening number") << "2" << QList<int>{2, 1, 1, 1, 3, 1} << QList<int>{2, 1, 1, 2, 1, 1, 1};
+        QTest::newRow("finale") << "3" << QList<int>{2, 2, 1, 1, 0, 0} << QList<int>{0, 0, 1, 2, 2, 1, 0};
+    }
+    void item_counts_per_row_after_a_song_load()
+    {
+        QFETCH(QString, song);
+        QFETCH(QList<int>, rows);
+        QFETCH(QList<int>, lists);
+        Strip strip;
+        strip.LoadFirstSong();
+        strip.player_->LoadSong(song.toStdString());
+        strip.controller_->OnSongLoaded(song.toStdString());
+        const QList<int> shown{strip.VisibleItems("keyMarkersBar"), strip.VisibleItems("tempoMarkersBar"),
+                               strip.VisibleItems("meterMarkersBar"), strip.VisibleItems("markersBar"),
+                               strip.VisibleItems("editsBar"), strip.VisibleItems("effectBar")};
+        QCOMPARE(shown, rows);
+        const TimelineController& c = *strip.controller_;
+        const QList<int> made{int(c.Regions().size()), int(c.Caesuras().size()), int(c.Markers().size()),
+                              int(c.Keys().size()), int(c.Tempos().size()), int(c.Meters().size()),
+                              int(c.Glyphs().size())};
+        QCOMPARE(made, lists);
+        // the items of the song before are gone once the loop has run
+        QTRY_COMPARE_WITH_TIMEOUT(strip.AllItems("editsBar"), rows.at(4), kWait);
+    }
+
+    void items_show_their_events_where_they_are()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        const TimelineController& c = *strip.controller_;
+        // the vamp of bars 5 and the cut of bar 7, both one bar long
+        QObject* vamp = c.Regions().at(0)->GetQmlObject();
+        QCOMPARE(vamp->property("baseColor").value<QColor>(), QColor("#00BFFF"));
+        QCOMPARE(vamp->property("x").toInt(), 4 * 1920 / 25);
+        QCOMPARE(vamp->property("width").toInt(), 1920 / 25);
+        QCOMPARE(vamp->property("editable").toBool(), true);
+        QCOMPARE(c.Markers().at(1)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" Theme"));
+        QCOMPARE(c.Keys().at(0)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" C"));
+        QCOMPARE(c.Keys().at(1)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" G"));
+        QCOMPARE(c.Tempos().at(0)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" 132.00"));
+        QCOMPARE(c.Meters().at(1)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" 3/4"));
+        QVERIFY(!c.Keys().at(0)->IsEditable());
+        QVERIFY(!c.Keys().at(0)->GetEvent());
+
+        // the scale reaches every item
+        strip.View()->setProperty("viewScale", 2.0);
+        QCOMPARE(vamp->property("x").toInt(), 2 * (4 * 1920 / 25));
+        QCOMPARE(c.Markers().at(1)->GetQmlObject()->property("x").toInt(), 2 * (8 * 1920 / 25));
+    }
+
+    void without_edit_permission_nothing_can_be_dragged()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        Permissions none;
+        strip.controller_->SetPermissions(none);
+        strip.controller_->RebuildRegions();
+        for (const auto& region : strip.controller_->Regions())
+            QVERIFY(!region->GetQmlObject()->property("editable").toBool());
+        for (const auto& marker : strip.controller_->Markers())
+            QVERIFY(!marker->IsEditable());
+    }
+
+    void a_drag_reports_ticks_and_pauses_the_following()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
+        QObject* vamp = strip.controller_->Regions().at(0)->GetQmlObject();
+        const cmn::KivoEvent* event = strip.controller_->Regions().at(0)->GetEvent();
+        QMetaObject::invokeMethod(vamp, "dragged", Q_ARG(int, 100), Q_ARG(int, 180), Q_ARG(bool, false),
+                                  Q_ARG(bool, true));
+        QCOMPARE(drags.count(), 1);
+        QCOMPARE(drags.at(0).at(0).value<const cmn::KivoEvent*>(), event);
+        QCOMPARE(drags.at(0).at(1).toInt(), 2500);
+        QCOMPARE(drags.at(0).at(2).toInt(), 4500);
+        QCOMPARE(drags.at(0).at(3).toBool(), false);
+        QCOMPARE(drags.at(0).at(4).toBool(), true);
+        QVERIFY(!strip.controller_->IsFollowingView());
+        QTRY_VERIFY_WITH_TIMEOUT(strip.controller_->IsFollowingView(), kWait);
+    }
+
+    void a_mouse_drag_of_a_region_moves_it_by_whole_ticks()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
+        QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
+        auto* vamp = qobject_cast<QQuickItem*>(strip.controller_->Regions().at(0)->GetQmlObject());
+        const QPoint from = vamp->mapToScene(QPointF(vamp->width() / 2, vamp->height() / 2)).toPoint();
+        QTest::mousePress(&strip.window_, Qt::LeftButton, {}, from);
+        for (int dx = 5; dx <= 100; dx += 5)
+            QTest::mouseMove(&strip.window_, from + QPoint(dx, 0));
+        QTest::mouseRelease(&strip.window_, Qt::LeftButton, {}, from + QPoint(100, 0));
+        QCOMPARE(drags.count(), 1);
+        const int start = drags.at(0).at(1).toInt();
+        const int end = drags.at(0).at(2).toInt();
+        // the region keeps its width of 76 base pixels (1920 ticks, truncated)
+        QCOMPARE(end - start, 1920 / 25 * 25);
+        QVERIFY(start > 4 * 1920 && start <= 4 * 1920 + 100 * 25);
+        QCOMPARE(start % 25, 0);
+        QCOMPARE(drags.at(0).at(3).toBool(), false);
+        QCOMPARE(drags.at(0).at(4).toBool(), false);
+    }
+
+    void a_drag_whose_edit_rebuilds_the_strip_keeps_the_dragged_item_alive()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        // as the edit controller does after moving the event
+        int rebuilt = 0;
+        connect(strip.controller_.get(), &TimelineController::EditDraggedSignal, strip.controller_.get(),
+                [&] { strip.controller_->RebuildRegions(); ++rebuilt; });
+        QPointer<QObject> vamp = strip.controller_->Regions().at(0)->GetQmlObject();
+        QPointer<QObject> itemBefore = strip.controller_->Regions().at(0).get();
+        QMetaObject::invokeMethod(vamp, "dragged", Q_ARG(int, 100), Q_ARG(int, 180), Q_ARG(bool, false),
+                                  Q_ARG(bool, false));
+        QCOMPARE(rebuilt, 1);
+        QVERIFY(itemBefore); // still there: it was inside its own signal
+        QVERIFY(!vamp->property("visible").toBool());
+        QCOMPARE(strip.controller_->Regions().size(), std::size_t(5));
+        QTRY_VERIFY_WITH_TIMEOUT(!itemBefore, kWait);
+    }
+
+    void a_click_on_an_item_selects_it_alone()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        QSignalSpy selected(strip.controller_.get(), &TimelineController::EditSelectedSignal);
+        const auto& regions = strip.controller_->Regions();
+        QMetaObject::invokeMethod(regions.at(1)->GetQmlObject(), "clicked");
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.at(0).at(0).value<const cmn::KivoEvent*>(), regions.at(1)->GetEvent());
+        QVERIFY(regions.at(1)->IsSelected());
+        QMetaObject::invokeMethod(regions.at(0)->GetQmlObject(), "clicked");
+        QVERIFY(regions.at(0)->IsSelected());
+        QVERIFY(!regions.at(1)->IsSelected());
+        // labels of keys are not connected
+        QMetaObject::invokeMethod(strip.controller_->Keys().at(0)->GetQmlObject(), "doubleClicked");
+        QSignalSpy doubles(strip.controller_.get(), &TimelineController::EditDoubleClickedSignal);
+        QMetaObject::invokeMethod(strip.controller_->Keys().at(0)->GetQmlObject(), "doubleClicked");
+        QCOMPARE(doubles.count(), 0);
+        QMetaObject::invokeMethod(regions.at(0)->GetQmlObject(), "doubleClicked");
+        QCOMPARE(doubles.count(), 1);
+    }
+
+    void a_list_pick_selects_and_shows_its_item_even_while_following_pauses()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        const auto& regions = strip.controller_->Regions();
+        // the tempo scale of bars 11 and 12, far right of the view's start
+        const TimeRegionController* tempoScale = nullptr;
+        for (const auto& region : regions)
+            if (region->GetRegionType() == TimeRegionController::kTempoScale)
+                tempoScale = region.get();
+        QVERIFY(tempoScale);
+        QMetaObject::invokeMethod(strip.View(), "setViewStart", Q_ARG(int, 0));
+        strip.controller_->PauseViewFollow(5000); // as the selection change does
+        strip.controller_->HighlightEventItem(MakeEventInfoItem(*tempoScale->GetEvent()));
+        for (const auto& region : regions)
+            QCOMPARE(region->IsSelected(), region.get() == tempoScale);
+        QCOMPARE(strip.View()->property("viewStart").toInt(), 10 * 1920 / 25);
+
+        MarkerInfoItem theme;
+        theme.name = "Theme";
+        theme.tick = 8 * 1920;
+        strip.controller_->HighlightMarkerItem(theme);
+        QVERIFY(!strip.controller_->Markers().at(0)->IsSelected());
+        QVERIFY(strip.controller_->Markers().at(1)->IsSelected());
+        QCOMPARE(strip.View()->property("viewStart").toInt(), 10 * 1920 / 25); // not scrolled
+    }
 
     void the_main_window_shows_the_first_songs_timeline()
     {
@@ -338,6 +539,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(timeline->property("baseWidth").toInt(),
                                       static_cast<int>(kSongOneLength / 25.0 + 200), kWait);
             QCOMPARE(main.GetEditModel()->GetSongNumber(), std::string("1"));
+            // and its items
+            QCOMPARE(main.GetTimeline()->Regions().size(), std::size_t(5));
+            QCOMPARE(main.GetTimeline()->Markers().size(), std::size_t(2));
 
             // and so does its playhead notification
             main.DispatchPlayerEvent(13, 1008, QString());
