@@ -1,5 +1,6 @@
 #include "timeline_controller.h"
 
+#include "bars_beats_view_controller.h"
 #include "edit_model.h"
 #include "event_info_item.h"
 #include "marker_info_item.h"
@@ -129,7 +130,8 @@ TimelineController::~TimelineController()
 {
     playhead_ = nullptr;
     notify::callbackDispatcher.RemoveCallbacksForTarget(this);
-    // The ruler goes here first: it reads the edit model.
+    // The ruler reads the edit model: it goes first.
+    barsBeatsView_.reset();
     showManager_.reset();
     editModel_.reset();
     regions_.clear();
@@ -164,9 +166,11 @@ void TimelineController::Connect_(bool audioFadeRegions)
     effectBar_ = ReadItem("effectBar");
     playhead_ = ReadItem("playheadItem");
 
-    // The bars-and-beats ruler is made here on barsRegion_ with the
-    // audio-fade switch.
-    Q_UNUSED(audioFadeRegions);
+    barsBeatsView_.reset();
+    if (barsRegion_) {
+        barsBeatsView_ = std::make_unique<BarsBeatsViewController>(barsRegion_, engine_, editModel_.get(),
+                                                                   timeline::kTicksPerBasePixel, audioFadeRegions);
+    }
 
     notify::callbackDispatcher.AddCallback(this, MarkerListSelection::kNotification,
                                            [this](void* payload) { OnMarkerListSelected(payload); });
@@ -252,7 +256,8 @@ void TimelineController::Rebuild(bool initializing)
 void TimelineController::ResetRegions()
 {
     RetireItems();
-    // The ruler lays itself out again here.
+    if (barsBeatsView_)
+        barsBeatsView_->Layout();
 }
 
 void TimelineController::RetireItems()
@@ -426,7 +431,8 @@ void TimelineController::ViewScaleChanged_(double val, bool initializing)
     ApplyLabelVisibility();
     if (playhead_)
         playhead_->setProperty("viewScale", val);
-    // The ruler takes the scale here.
+    if (barsBeatsView_)
+        barsBeatsView_->ScaleChanged(val, false);
     emit SetViewStart_(timeline::TickToBasePixel(ViewStartTick()));
 }
 

@@ -32,6 +32,7 @@ class ShowManager;
 
 namespace kivo::qt {
 
+class BarsBeatsViewController;
 class EditModel;
 class KivoEventController;
 class TimeLineCaesuraController;
@@ -94,6 +95,7 @@ public:
     const std::vector<std::unique_ptr<TimeLineMarkerController>>& Tempos() const { return tempos_; }
     const std::vector<std::unique_ptr<TimeLineMarkerController>>& Meters() const { return meters_; }
     const std::vector<std::unique_ptr<TimeLineGlyphController>>& Glyphs() const { return glyphs_; }
+    BarsBeatsViewController* Ruler() const { return barsBeatsView_.get(); }
 
 public slots:
     void ViewScaleChanged_(double val, bool initializing);
@@ -146,6 +148,7 @@ private:
     std::vector<std::unique_ptr<TimeLineMarkerController>> tempos_;
     std::vector<std::unique_ptr<TimeLineMarkerController>> meters_;
     std::vector<std::unique_ptr<TimeLineGlyphController>> glyphs_;
+    std::unique_ptr<BarsBeatsViewController> barsBeatsView_;
     std::shared_ptr<kivo::ShowManager> showManager_;
     std::shared_ptr<EditModel> editModel_;
     // The player hands out copies of the song log: the items point into
