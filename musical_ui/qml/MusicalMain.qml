@@ -32,6 +32,9 @@ ApplicationWindow {
     property alias aboutWindow: responsiveMenu.aboutWindow
     // The timeline strip of the music edit page.
     property alias timelineControl: timelineEditPanel.timelineControl
+    // The edit panel under it, and its mixer page.
+    property alias editPanelControl: editPanel
+    property alias mixerControl: editPanel.mixerControl
     property int marginSize: 15
 
     // The status banner's values, written by the controller.
@@ -79,7 +82,25 @@ ApplicationWindow {
     signal jumpToBarResult(bool success)
     signal setAdminPermission(bool admin)
 
-    onSetAdminPermission: (admin) => responsiveMenu.setAdminPermission(admin)
+    onSetAdminPermission: (admin) => {
+        editPanel.setAdminPermission(admin)
+        responsiveMenu.setAdminPermission(admin)
+    }
+
+    // Where a new edit goes, in player ticks: the timeline's selection, or
+    // the playhead when nothing is selected.
+    function editStartTick() {
+        const timeline = timelineEditPanel.timelineControl
+        return Math.floor(timeline.selectionActive
+                          ? timeline.calculateScaledPosition(timeline.selectionStart * timeline.viewScale)
+                          : timeline.calculateScaledPosition(timeline.playheadItem.x))
+    }
+    function editEndTick() {
+        const timeline = timelineEditPanel.timelineControl
+        return Math.floor(timeline.selectionActive
+                          ? timeline.calculateScaledPosition(timeline.selectionEnd * timeline.viewScale)
+                          : timeline.calculateScaledPosition(timeline.playheadItem.x))
+    }
 
     // The controller decides whether the window may close.
     onClosing: (close) => { close.accepted = false }
@@ -224,7 +245,27 @@ ApplicationWindow {
                         Layout.alignment: Qt.AlignTop
                     }
 
-                    // The edit panel fills the rest of the page.
+                    EditPanel {
+                        id: editPanel
+                        objectName: "editPanel"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        showMixer: window.showMixer
+                        oscEnable: window.oscEnable
+
+                        onCaesuraButtonPressed: window.caesuraButtonPressed(window.editStartTick())
+                        onMarkerButtonPressed: window.markerButtonPressed(window.editStartTick())
+                        onOscButtonPressed: window.oscButtonPressed(window.editStartTick())
+                        onCutButtonPressed: window.cutButtonPressed(window.editStartTick(), window.editEndTick())
+                        onSkipButtonPressed: window.skipButtonPressed(window.editStartTick(), window.editEndTick())
+                        onVampButtonPressed: window.vampButtonPressed(window.editStartTick(), window.editEndTick())
+                        onTransposeButtonPressed: window.transposeButtonPressed(window.editStartTick(),
+                                                                                window.editEndTick())
+                        onTempoButtonPressed: window.tempoButtonPressed(window.editStartTick(), window.editEndTick())
+                        onRepeatButtonPressed: window.repeatButtonPressed(window.editStartTick(),
+                                                                          window.editEndTick())
+                        onClickButtonPressed: window.clickButtonPressed(window.editStartTick(), window.editEndTick())
+                    }
                 }
 
                 // The score view.

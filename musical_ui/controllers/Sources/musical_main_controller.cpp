@@ -6,6 +6,7 @@
 #include "kivo_networking_http/service_settings.h"
 #include "app_settings.h"
 #include "dialog_controller.h"
+#include "edit_controller.h"
 #include "edit_model.h"
 #include "export_manager.h"
 #include "mixer_controller.h"
@@ -161,6 +162,7 @@ MusicalMainController::~MusicalMainController()
     try {
         if (player_ && !player_->IsStopped())
             player_->Stop();
+        editController_.reset();
         timeline_.reset();
         ShutDownPlayer();
     } catch (const std::exception& exception) {
@@ -241,8 +243,11 @@ void MusicalMainController::LoadCurrentShow()
 void MusicalMainController::ReleaseShow()
 {
     mixer_.reset();
-    // The output paths, the connections to the edit controller and the edit
-    // controller go here first, in that order.
+    // The output paths go here first.
+    if (editController_) {
+        disconnect(this, nullptr, editController_.get(), nullptr);
+        editController_.reset();
+    }
     timeline_.reset();
     editModel_.reset();
     ShutDownPlayer();
@@ -272,8 +277,57 @@ void MusicalMainController::CreateShowObjects()
     showModel_ = std::make_shared<kivo::ShowManager>(player_);
     editModel_ = std::make_shared<EditModel>(showModel_, product_->oscEnable);
     CreateTimeline();
-    // The edit controller (on "editPanelControl") and the output-paths
-    // controller are made here, in that order, each with its connections.
+    CreateEditController();
+    // The output-paths controller is made here with its connections.
+}
+
+void MusicalMainController::CreateEditController()
+{
+    QObject* editPanel = View() ? View()->property("editPanelControl").value<QObject*>() : nullptr;
+    if (!editPanel || !timeline_)
+        return;
+    editController_ = std::make_unique<EditController>(engine_, showModel_, editModel_, player_, editPanel, *timeline_,
+                                                       permissions_, product_->oscEnable);
+    connect(editController_.get(), &EditController::EventItemChangedSignal, this,
+            &MusicalMainController::onEventItemChanged);
+    connect(editController_.get(), &EditController::MarkerItemChangedSignal, this,
+            &MusicalMainController::onMarkerItemChanged);
+    connect(editController_.get(), &EditController::information, this, &MusicalMainController::onInformation);
+    connect(editController_.get(), &EditController::error, this, &MusicalMainController::onError);
+    // EditButtonSignal reaches onEditButton here once the edit tools exist.
+    connect(timeline_.get(), &TimelineController::EditSelectedSignal, this,
+            &MusicalMainController::onKivoEditSelectedExternally);
+}
+
+void MusicalMainController::onEventItemChanged(EventInfoItem item)
+{
+    Q_UNUSED(item);
+    // The timeline highlights the row's item here once it has items.
+    if (editController_)
+        editController_->ClearMarkerListSelection();
+}
+
+void MusicalMainController::onMarkerItemChanged(MarkerInfoItem item)
+{
+    Q_UNUSED(item);
+    // The timeline highlights the row's marker here once it has items.
+    if (editController_)
+        editController_->ClearEventListSelection();
+}
+
+void MusicalMainController::onKivoEditSelectedExternally(const cmn::KivoEvent* kivoEvent)
+{
+    if (!kivoEvent || !editController_)
+        return;
+    // A copy: the timeline's items go at its next rebuild.
+    const cmn::KivoEvent event = *kivoEvent;
+    if (event.code() == codes::kMarker) {
+        editController_->ClearEventListSelection();
+        editController_->onKivoMarkerSelectedExternally(event);
+    } else {
+        editController_->ClearMarkerListSelection();
+        editController_->onKivoEditSelectedExternally(event);
+    }
 }
 
 void MusicalMainController::CreateTimeline()
@@ -285,8 +339,7 @@ void MusicalMainController::CreateTimeline()
                                                      product_->showAudioFadeRegion, &permissions_,
                                                      product_->oscEnable);
     connect(timeline_.get(), &TimelineController::error, this, &MusicalMainController::onError);
-    // Seams for the edit page: EditSelectedSignal goes to
-    // onKivoEditSelectedExternally, EditDoubleClickedSignal to
+    // Seams for the edit page: EditDoubleClickedSignal goes to
     // onEditDoubleClicked, EditDraggedSignal to onKivoEditDragged, and
     // timelineClicked to onClearOscQueue, once those slots exist.
 }
@@ -321,11 +374,15 @@ void MusicalMainController::SetAdminPermission(bool admin)
     permissions_.edit = admin;
     if (timeline_)
         timeline_->SetPermissions(permissions_);
-    // The edit controller raises its AdminPermissionSet here.
+    // Directly: after a reload the new edit controller is not yet connected.
+    if (editController_)
+        emit editController_->AdminPermissionSet(admin);
     if (timeline_)
         timeline_->ResetRegions();
-    // The edit controller refreshes here without marking the change log
-    // changed; that rebuilds the timeline's items.
+    // Without marking the change log changed; it rebuilds the timeline's
+    // items.
+    if (editController_)
+        editController_->RefreshAfterEdit({}, true);
     emit AdminPermissionSet(admin);
 }
 
@@ -381,6 +438,7 @@ void MusicalMainController::ConnectSignals()
         connect(menu_.get(), &ResponsiveMenuController::SeekPrevBarRequested, this,
                 &MusicalMainController::SeekPrevBarRequested_, unique);
     }
+    ConnectEditPage(unique);
     connect(view, SIGNAL(play()), this, SLOT(Play_()), unique);
     connect(view, SIGNAL(stop()), this, SLOT(Stop_()), unique);
     connect(view, SIGNAL(pause()), this, SLOT(PauseToggle_()), unique);
@@ -392,6 +450,24 @@ void MusicalMainController::ConnectSignals()
         connect(menu_.get(), &ResponsiveMenuController::ExportChangelogClicked, this,
                 &MusicalMainController::ExportChangelogRequested_, unique);
     }
+}
+
+void MusicalMainController::ConnectEditPage(Qt::ConnectionType unique)
+{
+    EditController* edit = editController_.get();
+    if (!edit)
+        return;
+    connect(this, &MusicalMainController::SignalAttaccaUpdate, edit, &EditController::TriggerAttaccaUpdate, unique);
+    // The song list's attacca change reaches onAttaccaStageChanged here, and
+    // the edit bar's saveButton() and shareButton() the save slots.
+    connect(this, &MusicalMainController::AdminPermissionSet, edit, &EditController::AdminPermissionSet, unique);
+    if (!menu_)
+        return;
+    connect(edit, &EditController::UpdateUndoRedoState, menu_.get(), &ResponsiveMenuController::UpdateUndoRedoState,
+            unique);
+    connect(menu_.get(), &ResponsiveMenuController::UndoRequested, edit, &EditController::UndoRequested, unique);
+    connect(menu_.get(), &ResponsiveMenuController::RedoRequested, edit, &EditController::RedoRequested, unique);
+    connect(menu_.get(), &ResponsiveMenuController::DeleteRequested, edit, &EditController::DeleteRequested, unique);
 }
 
 void MusicalMainController::ApplyGeneralSettings()
@@ -612,7 +688,8 @@ void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)
         SetProperty(View(), "measure", text.left(4));
         break;
     case 11:
-        // The edit controller marks the passed marker here once it exists.
+        if (editController_)
+            editController_->UpdatePassedMarker(value);
         break;
     case 12:
         // The score view controller turns to this page here once it exists.
@@ -678,10 +755,8 @@ QString MusicalMainController::FlowControlColor(const QString& text)
 
 void MusicalMainController::OnSongLoaded(const QString& songNumber)
 {
-    const bool timelineTookSong = ForwardSongToTimeline(songNumber);
-    Q_UNUSED(timelineTookSong);
-    // The edit controller takes the song here, after the timeline and only
-    // when the timeline took it.
+    if (ForwardSongToTimeline(songNumber))
+        ForwardSongToEditController(songNumber);
     if (!product_->showMixer || !View())
         return;
     auto* mixerView = View()->property("mixerControl").value<QObject*>();
@@ -691,6 +766,17 @@ void MusicalMainController::OnSongLoaded(const QString& songNumber)
     std::unique_ptr<MixerController> previous = std::move(mixer_);
     mixer_ = product_->CreateMixerController(mixerView, engine_, player_, settings_);
     previous.reset();
+}
+
+void MusicalMainController::ForwardSongToEditController(const QString& songNumber)
+{
+    if (!editController_)
+        return;
+    try {
+        editController_->OnSongLoaded(ToUtf8(songNumber));
+    } catch (const std::exception& exception) {
+        onError(exception.what(), kLoadingSongFailedTitle);
+    }
 }
 
 bool MusicalMainController::ForwardSongToTimeline(const QString& songNumber)

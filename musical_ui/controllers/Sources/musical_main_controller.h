@@ -1,11 +1,14 @@
 #pragma once
 
+#include "event_info_item.h"
+#include "marker_info_item.h"
 #include "message_dialog_holder.h"
 #include "osc_settings.h"
 #include "permissions.h"
 #include "qml_controller.h"
 
 #include "kivo_core/event_observer.h"
+#include "kivo_core/kivo_event.h"
 
 #include <QString>
 #include <QUrl>
@@ -33,6 +36,7 @@ class ShowManager;
 namespace kivo::qt {
 
 class AboutWindowController;
+class EditController;
 class ExportManager;
 class ResponsiveMenuController;
 class EditModel;
@@ -82,6 +86,7 @@ public:
     std::shared_ptr<kivo::ShowManager> GetShowManager() const { return showModel_; }
     std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
     TimelineController* GetTimeline() const { return timeline_.get(); }
+    EditController* GetEditController() const { return editController_.get(); }
     const std::string& GetShowFolder() const { return showFolder_; }
     const std::string& GetUserFolder() const { return userFolder_; }
     const kivo::osc::OscSettings& GetOscSettings() const { return oscSettings_; }
@@ -138,6 +143,13 @@ public slots:
     void SeekNextBarRequested_();
     void SeekPrevBarRequested_();
 
+    // The edit page: a row picked in a side list is highlighted on the
+    // timeline and the other list cleared; an item picked on the timeline
+    // shows its row.
+    void onEventItemChanged(EventInfoItem item);
+    void onMarkerItemChanged(MarkerInfoItem item);
+    void onKivoEditSelectedExternally(const cmn::KivoEvent* kivoEvent);
+
 private:
     void LoadCurrentShow();
     void ReleaseShow();
@@ -152,6 +164,9 @@ private:
     static QString FlowControlColor(const QString& text);
     void OnSongLoaded(const QString& songNumber);
     void CreateTimeline();
+    void CreateEditController();
+    void ConnectEditPage(Qt::ConnectionType unique);
+    void ForwardSongToEditController(const QString& songNumber);
     // False when the timeline could not take the song (it stays on the
     // song before; the failure is shown).
     bool ForwardSongToTimeline(const QString& songNumber);
@@ -172,6 +187,9 @@ private:
     std::unique_ptr<MixerController> mixer_;
     // Wraps the view's timelineControl; made by every show load.
     std::unique_ptr<TimelineController> timeline_;
+    // Wraps the view's editPanelControl and holds the timeline: made after
+    // it and let go before it.
+    std::unique_ptr<EditController> editController_;
     std::string showFolder_;
     std::string userFolder_;
     notify::EventObserver eventObserver_;
