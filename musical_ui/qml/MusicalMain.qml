@@ -52,7 +52,7 @@ ApplicationWindow {
     property alias flowControlBackgroundColor: statusBanner.flowControlBackgroundColor
     property alias volumeLevelPercent: statusBanner.volumeLevelPercent
     // Lights the transport bar's Exit Vamp button.
-    property bool highlightContinueButton: false
+    property alias highlightContinueButton: playControl.highlightContinueButton
 
     signal play()
     signal stop()
@@ -102,6 +102,50 @@ ApplicationWindow {
                           : timeline.calculateScaledPosition(timeline.playheadItem.x))
     }
 
+    // The transport bar follows the player's state.
+    onPlayStarted: {
+        playControl.stopToggled = true
+        playControl.pauseEnabled = true
+        playControl.pauseToggled = false
+        playControl.fadeEnabled = true
+    }
+    onPaused: {
+        playControl.pauseToggled = true
+        playControl.fadeEnabled = false
+    }
+    onFading: {
+        playControl.stopToggled = true
+        playControl.pauseEnabled = true
+        playControl.pauseToggled = false
+        playControl.fadeEnabled = false
+    }
+    onStopped: {
+        playControl.stopToggled = false
+        playControl.pauseEnabled = false
+        playControl.pauseToggled = false
+        playControl.fadeEnabled = false
+    }
+    onJumpToBarResult: (success) => jumpToBarPopup.result(success)
+
+    function startJumpToBar() {
+        jumpToBarPopup.open()
+    }
+
+    // Ticks to timeline units of 25 ticks; nothing while there is no timeline.
+    function setSelectionStart(tickValue) {
+        const timeline = window.timelineControl
+        if (timeline)
+            timeline.selectionStart = tickValue / 25
+    }
+
+    function setSelectionEnd(tickValue) {
+        const timeline = window.timelineControl
+        if (!timeline)
+            return
+        timeline.selectionEnd = tickValue / 25
+        timeline.selectionActive = true
+    }
+
     // The controller decides whether the window may close.
     onClosing: (close) => { close.accepted = false }
 
@@ -113,6 +157,14 @@ ApplicationWindow {
         id: root
         anchors.fill: parent
         focus: true
+
+        // The keypad's plus zooms in besides the menu's own shortcuts.
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Plus) {
+                responsiveMenu.zoomIn()
+                event.accepted = true
+            }
+        }
 
         // The responsive menu stands here, 10 from the top and the left.
         Item {
@@ -130,6 +182,7 @@ ApplicationWindow {
                 onChangelogManagerOpened: window.changelogManagerOpened()
                 onExportChangelogClicked: (path) => window.exportChangelogClicked(path)
                 onOutputPaths: window.outputPathsOpened()
+                onJumpToBarStart: window.startJumpToBar()
             }
         }
 
@@ -179,7 +232,21 @@ ApplicationWindow {
                 Layout.leftMargin: window.marginSize
                 Layout.rightMargin: window.marginSize
 
-                // The transport bar stands first in this row.
+                PlayControl {
+                    id: playControl
+                    objectName: "playControl"
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
+                    Layout.preferredWidth: implicitWidth
+                    Layout.preferredHeight: height
+                    showFade: window.showFade
+                    onPlay: window.play()
+                    onStop: window.stop()
+                    onPause: window.pause()
+                    onFade: (fadeTimeMs) => window.fade(fadeTimeMs)
+                    onContinueFlow: window.continueFlow()
+                    onNextSong: window.nextSong()
+                    onPrevSong: window.prevSong()
+                }
 
                 // The status banner fills this place.
                 Item {
@@ -192,8 +259,7 @@ ApplicationWindow {
                         id: statusBanner
                         objectName: "statusBanner"
                         anchors.fill: parent
-                        // A click on the bar or the beat opens the jump-to-bar
-                        // popup here once the transport has it.
+                        onBarBeatClicked: window.startJumpToBar()
 
                         Binding {
                             target: statusBanner.albumArtImageControl
@@ -274,6 +340,12 @@ ApplicationWindow {
                     objectName: "scorePage"
                 }
             }
+        }
+
+        JumpToBar {
+            id: jumpToBarPopup
+            objectName: "jumpToBar"
+            onOk: window.jumpToBar(jumpToBarPopup.barNum)
         }
     }
 }

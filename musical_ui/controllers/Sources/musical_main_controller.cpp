@@ -32,7 +32,10 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 namespace kivo::qt {
@@ -437,6 +440,14 @@ void MusicalMainController::ConnectSignals()
                 &MusicalMainController::SeekNextBarRequested_, unique);
         connect(menu_.get(), &ResponsiveMenuController::SeekPrevBarRequested, this,
                 &MusicalMainController::SeekPrevBarRequested_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::JumpToBarStartRequested, this,
+                &MusicalMainController::JumpToBarStartRequested, unique);
+        connect(menu_.get(), &ResponsiveMenuController::ZoomInRequested, this,
+                &MusicalMainController::ZoomInRequested_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::ZoomOutRequested, this,
+                &MusicalMainController::ZoomOutRequested_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::selectAllRequested, this,
+                &MusicalMainController::onSelectAllRequested_, unique);
     }
     ConnectEditPage(unique);
     connect(view, SIGNAL(play()), this, SLOT(Play_()), unique);
@@ -450,6 +461,9 @@ void MusicalMainController::ConnectSignals()
         connect(menu_.get(), &ResponsiveMenuController::ExportChangelogClicked, this,
                 &MusicalMainController::ExportChangelogRequested_, unique);
     }
+    connect(view, SIGNAL(fade(int)), this, SLOT(Fade_(int)), unique);
+    connect(view, SIGNAL(jumpToBar(QString)), this, SLOT(JumpToBar_(QString)), unique);
+    connect(this, &MusicalMainController::FadeComplete, this, &MusicalMainController::FadeComplete_, unique);
 }
 
 void MusicalMainController::ConnectEditPage(Qt::ConnectionType unique)
@@ -569,6 +583,126 @@ void MusicalMainController::SeekPrevBarRequested_()
 {
     if (showModel_)
         showModel_->GetPlayer()->SeekToPreviousMeasure();
+}
+
+namespace {
+
+// Fade times arrive in milliseconds; the player takes seconds.
+float FadeSeconds(int fadeTimeMs)
+{
+    return static_cast<float>(static_cast<double>(fadeTimeMs) / 1000.0);
+}
+
+} // namespace
+
+void MusicalMainController::Fade_(int fadeTimeMs)
+{
+    if (!player_ || !player_->GetIsPlaying())
+        return;
+    // Runs on the player's thread; the player is shut down before this
+    // controller goes, so no callback outlives it.
+    player_->Fade([this] { emit FadeComplete(true); }, FadeSeconds(fadeTimeMs));
+}
+
+void MusicalMainController::FadeTo_(int fadeTimeMs, double targetVolumerPercent)
+{
+    if (!player_)
+        return;
+    // The player takes the target as a gain factor of the output volume.
+    const double gain = std::clamp(std::isfinite(targetVolumerPercent) ? targetVolumerPercent / 100.0 : 1.0, 0.0, 1.0);
+    player_->FadeTo([this] { emit FadeComplete(false); }, FadeSeconds(fadeTimeMs), static_cast<float>(gain));
+}
+
+void MusicalMainController::FadeToStop_(int fadeTimeMs)
+{
+    if (!player_ || !player_->GetIsPlaying())
+        return;
+    // Stopped before the completion is posted, so that the completion never
+    // sees a faded player and cues the next song instead.
+    Interface* player = player_.get();
+    player_->Fade(
+        [this, player] {
+            player->Stop();
+            emit FadeComplete(true);
+        },
+        FadeSeconds(fadeTimeMs));
+}
+
+void MusicalMainController::FadeComplete_(bool gotoNextSong)
+{
+    if (!player_)
+        return;
+    if (player_->GetIsFaded() && gotoNextSong)
+        player_->NextSong();
+    player_->CancelFade();
+}
+
+void MusicalMainController::JumpToBar_(QString barNum)
+{
+    if (!player_)
+        return;
+    // The OSC cue queue is emptied here once OSC cues are built.
+    const bool found = player_->SeekToBar(ToUtf8(barNum));
+    emit JumpToBarResult(found);
+}
+
+void MusicalMainController::JumpToBarStartRequested()
+{
+    if (View())
+        QMetaObject::invokeMethod(View(), "startJumpToBar");
+}
+
+void MusicalMainController::JumpPlayheadByTicks_(int tickDelta)
+{
+    if (!player_)
+        return;
+    const bool wasPlaying = player_->GetIsPlaying();
+    if (wasPlaying)
+        player_->Pause(false);
+    // A jump past either end stops there instead of wrapping around.
+    const std::int64_t target = static_cast<std::int64_t>(player_->GetTickIndex()) + tickDelta;
+    const auto tick = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(target, 0, std::numeric_limits<std::uint32_t>::max()));
+    player_->Seek(tick);
+    if (wasPlaying)
+        player_->Play();
+}
+
+void MusicalMainController::ZoomInRequested_()
+{
+    InvokeTimelineFunction("zoomin");
+}
+
+void MusicalMainController::ZoomOutRequested_()
+{
+    InvokeTimelineFunction("zoomout");
+}
+
+void MusicalMainController::InvokeTimelineFunction(const char* name)
+{
+    QObject* timeline = View() ? View()->property("timelineControl").value<QObject*>() : nullptr;
+    if (timeline)
+        QMetaObject::invokeMethod(timeline, name, Q_ARG(QVariant, QVariant(0.6)), Q_ARG(QVariant, QVariant(true)));
+}
+
+void MusicalMainController::onSelectAllRequested_()
+{
+    if (!player_ || !View())
+        return;
+    const std::string song = player_->GetCurrentSongNumber();
+    const std::uint32_t start = player_->GetSongAudioStartTick(song);
+    const std::uint32_t end = player_->GetSongAudioEndTick(song);
+    QMetaObject::invokeMethod(View(), "setSelectionStart", Q_ARG(QVariant, QVariant::fromValue(start)));
+    QMetaObject::invokeMethod(View(), "setSelectionEnd", Q_ARG(QVariant, QVariant::fromValue(end)));
+}
+
+void MusicalMainController::onAttaccaStageChanged(std::string songNum, std::uint8_t state)
+{
+    if (!player_)
+        return;
+    player_->SetAttacca(songNum, state);
+    // The edit controller marks the change log as needing saving and
+    // sharing here (MarkChangeLogChanged) once it exists.
 }
 
 void MusicalMainController::performanceEssentialsClicked()

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -142,6 +143,23 @@ public slots:
     void SeekPrevMarkerRequested_();
     void SeekNextBarRequested_();
     void SeekPrevBarRequested_();
+    // Fades: the player calls back on its own thread when a fade ends.
+    void Fade_(int fadeTimeMs);
+    void FadeTo_(int fadeTimeMs, double targetVolumerPercent);
+    void FadeToStop_(int fadeTimeMs);
+    void FadeComplete_(bool gotoNextSong);
+    void JumpToBar_(QString barNum);
+    void JumpToBarStartRequested();
+    void JumpPlayheadByTicks_(int tickDelta);
+    void ZoomInRequested_();
+    void ZoomOutRequested_();
+    void onSelectAllRequested_();
+
+    // A song's attacca state changed in the song list.
+    void onAttaccaStageChanged(std::string songNum, std::uint8_t state);
+    // The selection sync and drag slots (onKivoEditSelectedExternally,
+    // onEventItemChanged, onMarkerItemChanged, onKivoEditDragged through
+    // ClampDraggedRegion) join here with the timeline and edit controllers.
 
     // The edit page: a row picked in a side list is highlighted on the
     // timeline and the other list cleared; an item picked on the timeline
@@ -171,6 +189,7 @@ private:
     // song before; the failure is shown).
     bool ForwardSongToTimeline(const QString& songNumber);
     void InvokeBannerFunction(const char* name);
+    void InvokeTimelineFunction(const char* name);
 
     std::atomic<bool> ready_{false};
     kivo::PlayerFactory* product_ = nullptr;

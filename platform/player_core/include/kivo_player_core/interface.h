@@ -65,50 +65,51 @@ public:
     // Opens the MIDI source; throws std::out_of_range or std::runtime_error.
     virtual void SetMidiSource(std::uint8_t index);
 
-    // --- transport
-    void Play();
-    void Pause(bool fadeCompleted);
-    void Continue();
-    void Stop();
-    void FlowControlExit();
-    bool NextSong();
-    bool PrevSong();
-    bool GetIsPlaying() const;
-    bool GetIsPaused() const;
-    bool GetIsFaded() const;
-    bool IsStopped() const;
+    // --- transport (virtual, like the seeks, fades and song queries the main
+    // window drives, so that a stand-in player can take the engine's place)
+    virtual void Play();
+    virtual void Pause(bool fadeCompleted);
+    virtual void Continue();
+    virtual void Stop();
+    virtual void FlowControlExit();
+    virtual bool NextSong();
+    virtual bool PrevSong();
+    virtual bool GetIsPlaying() const;
+    virtual bool GetIsPaused() const;
+    virtual bool GetIsFaded() const;
+    virtual bool IsStopped() const;
 
     // --- fades; done runs on a player thread when the fade ends
-    void Fade(std::function<void()> done, float seconds);
+    virtual void Fade(std::function<void()> done, float seconds);
     // targetGain is a linear factor of the output volume (1.0 unchanged).
-    void FadeTo(std::function<void()> done, float seconds, float targetGain);
-    void CancelFade();
+    virtual void FadeTo(std::function<void()> done, float seconds, float targetGain);
+    virtual void CancelFade();
 
     // --- position
-    std::uint32_t GetTickIndex() const;
-    void Seek(std::uint32_t tick);
-    bool SeekToBar(const std::string& bar);
-    void SeekToNextMeasure();
-    void SeekToPreviousMeasure();
-    void SeekRight();
-    void SeekLeft();
+    virtual std::uint32_t GetTickIndex() const;
+    virtual void Seek(std::uint32_t tick);
+    virtual bool SeekToBar(const std::string& bar);
+    virtual void SeekToNextMeasure();
+    virtual void SeekToPreviousMeasure();
+    virtual void SeekRight();
+    virtual void SeekLeft();
     // Throws std::invalid_argument for a song the show does not have.
     void LoadSong(const std::string& songNumber);
     void LoadSongAtTime(const std::string& songNumber, std::uint32_t tick);
     std::pair<std::string, std::uint32_t> LookupPage(int page) const;
 
     // --- songs ("" names the current song)
-    std::string GetCurrentSongNumber() const;
+    virtual std::string GetCurrentSongNumber() const;
     bool SongExists(const std::string& songNumber) const;
     std::string GetActualSongNumber(const std::string& songNumber) const;
     std::uint32_t GetSongLength(const std::string& songNumber) const;
     std::uint32_t GetSongStartTickIndex(const std::string& songNumber) const;
-    std::uint32_t GetSongAudioStartTick(const std::string& songNumber) const;
-    std::uint32_t GetSongAudioEndTick(const std::string& songNumber) const;
+    virtual std::uint32_t GetSongAudioStartTick(const std::string& songNumber) const;
+    virtual std::uint32_t GetSongAudioEndTick(const std::string& songNumber) const;
     std::uint32_t GetCurrentStartTickIndex() const;
     std::uint32_t GetMinStartTickIndex() const;
     std::uint8_t GetAttacca(const std::string& songNumber) const;
-    void SetAttacca(const std::string& songNumber, std::uint8_t state);
+    virtual void SetAttacca(const std::string& songNumber, std::uint8_t state);
 
     // --- bars and beats of the current song unless a song is named
     std::string GetBarString(std::uint32_t tick) const;
