@@ -56,7 +56,8 @@ private:
     std::unique_ptr<MusicalMainController> controller_;
 
 private slots:
-    void init()
+    // One window for every case: the player's state is set by each case.
+    void initTestCase()
     {
         folder_ = std::make_unique<fixture::UserFolder>();
         folder_->InstallDemoShow();
@@ -64,10 +65,17 @@ private slots:
         kivo::qt::AddModuleImportPath(*engine_);
         controller_ = std::make_unique<MusicalMainController>(engine_.get(), &factory_);
         QVERIFY(controller_->GetPlayer());
+    }
+
+    void init()
+    {
+        QCoreApplication::processEvents();
+        Player().TakeFadeDone();
+        Player().SetBarFound(true);
         Player().TakeCalls();
     }
 
-    void cleanup()
+    void cleanupTestCase()
     {
         controller_.reset();
         engine_.reset();
