@@ -6,6 +6,7 @@
 #include "kivo_networking_http/service_settings.h"
 #include "app_settings.h"
 #include "dialog_controller.h"
+#include "dragged_region_clamp.h"
 #include "edit_controller.h"
 #include "edit_model.h"
 #include "export_manager.h"
@@ -297,25 +298,55 @@ void MusicalMainController::CreateEditController()
             &MusicalMainController::onMarkerItemChanged);
     connect(editController_.get(), &EditController::information, this, &MusicalMainController::onInformation);
     connect(editController_.get(), &EditController::error, this, &MusicalMainController::onError);
-    // EditButtonSignal reaches onEditButton here once the edit tools exist.
-    connect(timeline_.get(), &TimelineController::EditSelectedSignal, this,
-            &MusicalMainController::onKivoEditSelectedExternally);
+    connect(editController_.get(), &EditController::EditButtonSignal, this, &MusicalMainController::onEditButton);
 }
 
 void MusicalMainController::onEventItemChanged(EventInfoItem item)
 {
-    Q_UNUSED(item);
-    // The timeline highlights the row's item here once it has items.
-    if (editController_)
-        editController_->ClearMarkerListSelection();
+    if (!timeline_ || !editController_)
+        return;
+    timeline_->HighlightEventItem(item);
+    editController_->ClearMarkerListSelection();
 }
 
 void MusicalMainController::onMarkerItemChanged(MarkerInfoItem item)
 {
-    Q_UNUSED(item);
-    // The timeline highlights the row's marker here once it has items.
-    if (editController_)
-        editController_->ClearEventListSelection();
+    if (!timeline_ || !editController_)
+        return;
+    timeline_->HighlightMarkerItem(item);
+    editController_->ClearEventListSelection();
+}
+
+void MusicalMainController::onKivoEditDragged(const cmn::KivoEvent* kivoEvent, int start, int end, bool adjustLeft,
+                                              bool adjustRight)
+{
+    if (!kivoEvent || !player_ || !showModel_ || !editController_)
+        return;
+    // A copy: the refresh below rebuilds the item that holds the event.
+    const cmn::KivoEvent event = *kivoEvent;
+    try {
+        const std::string song = player_->GetCurrentSongNumber();
+        const DraggedRegion region = ClampDraggedRegion(start, end, adjustLeft, adjustRight,
+                                                        showModel_->GetSongStartTickIndex(song),
+                                                        showModel_->GetSongLength(song));
+        const bool moved = editController_->onKivoMoveEvent(event, region.start, region.end, adjustLeft, adjustRight);
+        editController_->RefreshAfterEdit({}, !moved);
+    } catch (const std::exception& error) {
+        onError(error.what(), "Edit Failed");
+    }
+}
+
+void MusicalMainController::onEditDoubleClicked()
+{
+    if (editModel_)
+        onEditButton(editModel_->GetSelectedEvent());
+}
+
+void MusicalMainController::onEditButton(const cmn::KivoEvent* kivoEvent)
+{
+    if (!kivoEvent)
+        return;
+    // The edit tools open here by the event's code.
 }
 
 void MusicalMainController::onKivoEditSelectedExternally(const cmn::KivoEvent* kivoEvent)
@@ -342,9 +373,13 @@ void MusicalMainController::CreateTimeline()
                                                      product_->showAudioFadeRegion, &permissions_,
                                                      product_->oscEnable);
     connect(timeline_.get(), &TimelineController::error, this, &MusicalMainController::onError);
-    // Seams for the edit page: EditDoubleClickedSignal goes to
-    // onEditDoubleClicked, EditDraggedSignal to onKivoEditDragged, and
-    // timelineClicked to onClearOscQueue, once those slots exist.
+    connect(timeline_.get(), &TimelineController::EditSelectedSignal, this,
+            &MusicalMainController::onKivoEditSelectedExternally);
+    connect(timeline_.get(), &TimelineController::EditDoubleClickedSignal, this,
+            &MusicalMainController::onEditDoubleClicked);
+    connect(timeline_.get(), &TimelineController::EditDraggedSignal, this,
+            &MusicalMainController::onKivoEditDragged);
+    // timelineClicked empties the OSC cue queue once it exists.
 }
 
 void MusicalMainController::UpdateEditPermission()
@@ -472,8 +507,8 @@ void MusicalMainController::ConnectEditPage(Qt::ConnectionType unique)
     if (!edit)
         return;
     connect(this, &MusicalMainController::SignalAttaccaUpdate, edit, &EditController::TriggerAttaccaUpdate, unique);
-    // The song list's attacca change reaches onAttaccaStageChanged here, and
-    // the edit bar's saveButton() and shareButton() the save slots.
+    connect(edit, &EditController::AttaccaStateChanged, this, &MusicalMainController::onAttaccaStageChanged, unique);
+    // The edit bar's saveButton() and shareButton() reach the save slots here.
     connect(this, &MusicalMainController::AdminPermissionSet, edit, &EditController::AdminPermissionSet, unique);
     if (!menu_)
         return;
@@ -700,9 +735,14 @@ void MusicalMainController::onAttaccaStageChanged(std::string songNum, std::uint
 {
     if (!player_)
         return;
-    player_->SetAttacca(songNum, state);
-    // The edit controller marks the change log as needing saving and
-    // sharing here (MarkChangeLogChanged) once it exists.
+    try {
+        player_->SetAttacca(songNum, state);
+    } catch (const std::exception& error) {
+        onError(error.what(), "Edit Failed");
+        return;
+    }
+    if (editController_)
+        editController_->MarkChangeLogChanged();
 }
 
 void MusicalMainController::performanceEssentialsClicked()

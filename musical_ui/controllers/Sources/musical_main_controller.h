@@ -157,9 +157,6 @@ public slots:
 
     // A song's attacca state changed in the song list.
     void onAttaccaStageChanged(std::string songNum, std::uint8_t state);
-    // The selection sync and drag slots (onKivoEditSelectedExternally,
-    // onEventItemChanged, onMarkerItemChanged, onKivoEditDragged through
-    // ClampDraggedRegion) join here with the timeline and edit controllers.
 
     // The edit page: a row picked in a side list is highlighted on the
     // timeline and the other list cleared; an item picked on the timeline
@@ -167,6 +164,12 @@ public slots:
     void onEventItemChanged(EventInfoItem item);
     void onMarkerItemChanged(MarkerInfoItem item);
     void onKivoEditSelectedExternally(const cmn::KivoEvent* kivoEvent);
+    // A region dragged on the timeline, kept inside its song and handed to
+    // the change-log editor; a refused move springs the region back.
+    void onKivoEditDragged(const cmn::KivoEvent* kivoEvent, int start, int end, bool adjustLeft, bool adjustRight);
+    void onEditDoubleClicked();
+    // Opens the edit tool for the event's code.
+    void onEditButton(const cmn::KivoEvent* kivoEvent);
 
 private:
     void LoadCurrentShow();

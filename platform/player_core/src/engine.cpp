@@ -653,6 +653,7 @@ void Engine::ProcessFadeLocked(int64_t now)
     }
     fadeGain_ = fade_.to;
     faded_ = true;
+    fadedToSilence_ = fade_.haltAtEnd;
     if (fade_.haltAtEnd && transport_ == Transport::Playing) {
         position_ = PositionLocked(end);
         transport_ = Transport::FadedHalt;
@@ -888,9 +889,13 @@ void Engine::FadeTo(std::function<void()> done, float seconds, float targetGain)
 void Engine::CancelFade()
 {
     std::lock_guard<std::mutex> guard(mutex_);
+    // After a fade to silence the next play starts at full level; a fade to
+    // a level keeps the level it has reached.
+    const bool toSilence = fade_.active ? fade_.haltAtEnd : (faded_ && fadedToSilence_);
     fade_ = FadeState{};
     faded_ = false;
-    fadeGain_ = 1.0f;
+    if (toSilence)
+        fadeGain_ = 1.0f;
     if (transport_ == Transport::FadedHalt)
         transport_ = Transport::Paused;
     FillRenderSnapshotLocked();

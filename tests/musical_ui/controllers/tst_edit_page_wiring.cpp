@@ -7,6 +7,8 @@
 #include "marker_list_controller.h"
 #include "musical_main_controller.h"
 #include "qml_engine_setup.h"
+#include "time_line_marker_controller.h"
+#include "time_region_controller.h"
 #include "timeline_controller.h"
 
 #include "kivo_core/editor.h"
@@ -51,6 +53,33 @@ private:
     QObject* PanelChild(const char* property) const { return Panel()->property(property).value<QObject*>(); }
     QObject* Menu() const { return View()->property("menu").value<QObject*>(); }
     EditController* Edit() const { return main_->GetEditController(); }
+
+    const cmn::KivoEvent* PanelEvent(char code) const
+    {
+        for (const auto& event : main_->GetEditModel()->GetChangeLogPanelEvents())
+            if (event->code() == code)
+                return event.get();
+        return nullptr;
+    }
+
+    // The events of the timeline items that are selected.
+    std::vector<cmn::KivoEvent> SelectedOnTimeline() const
+    {
+        std::vector<cmn::KivoEvent> selected;
+        for (const auto& region : main_->GetTimeline()->Regions())
+            if (region->IsSelected() && region->GetEvent())
+                selected.push_back(*region->GetEvent());
+        for (const auto& marker : main_->GetTimeline()->Markers())
+            if (marker->IsSelected() && marker->GetEvent())
+                selected.push_back(*marker->GetEvent());
+        return selected;
+    }
+
+    QString DialogTitle() const
+    {
+        const auto* dialog = main_->GetMessageDialogs().Current();
+        return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("title").toString() : QString();
+    }
 
     bool AddMarker()
     {
@@ -156,6 +185,103 @@ private slots:
         QCOMPARE(markers->property("currentIndex").toInt(), 1);
         QCOMPARE(events->property("currentIndex").toInt(), -1);
         QCOMPARE(main_->GetEditModel()->GetSelectedEvent(), main_->GetEditModel()->GetMarkerEvents()[1].get());
+    }
+
+    void a_picked_row_selects_its_item_on_the_timeline()
+    {
+        QObject* markers = PanelChild("markerListControl");
+        QObject* events = PanelChild("eventListControl");
+        const auto& panelEvents = main_->GetEditModel()->GetChangeLogPanelEvents();
+        const auto& markerEvents = main_->GetEditModel()->GetMarkerEvents();
+        QVERIFY(panelEvents.size() >= 2 && markerEvents.size() >= 2);
+
+        events->setProperty("currentIndex", 1);
+        std::vector<cmn::KivoEvent> selected = SelectedOnTimeline();
+        QCOMPARE(selected.size(), std::size_t(1));
+        QCOMPARE(selected[0].code(), panelEvents[1]->code());
+        QCOMPARE(selected[0].abs_time(), panelEvents[1]->abs_time());
+
+        // a marker row selects its marker alone among the markers
+        markers->setProperty("currentIndex", 1);
+        int selectedMarkers = 0;
+        for (const auto& marker : main_->GetTimeline()->Markers()) {
+            if (!marker->IsSelected())
+                continue;
+            ++selectedMarkers;
+            QCOMPARE(marker->GetEvent()->abs_time(), markerEvents[1]->abs_time());
+        }
+        QCOMPARE(selectedMarkers, 1);
+    }
+
+    void a_dragged_region_moves_inside_its_song_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("adjustLeft");
+        QTest::addColumn<bool>("adjustRight");
+        QTest::addColumn<int>("wantStart");
+        QTest::addColumn<int>("wantEnd");
+
+        const int length = int(12 * kBar + 4 * 1440); // the first song
+        QTest::newRow("moved whole") << int(2 * kBar) << int(3 * kBar) << false << false << int(2 * kBar)
+                                     << int(3 * kBar);
+        QTest::newRow("moved past the end") << length - 100 << length + int(kBar) - 100 << false << false
+                                            << length - int(kBar) << length;
+        QTest::newRow("moved before the start") << -500 << int(kBar) - 500 << false << false << 0 << int(kBar);
+        QTest::newRow("left edge before the start") << -500 << int(5 * kBar) << true << false << 0
+                                                    << int(5 * kBar);
+        QTest::newRow("right edge past the end") << int(4 * kBar) << length + 999 << false << true
+                                                 << int(4 * kBar) << length;
+    }
+
+    void a_dragged_region_moves_inside_its_song()
+    {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(bool, adjustLeft);
+        QFETCH(bool, adjustRight);
+        QFETCH(int, wantStart);
+        QFETCH(int, wantEnd);
+
+        const cmn::KivoEvent* vamp = PanelEvent(codes::kVamp);
+        QVERIFY(vamp);
+        QVERIFY(!main_->GetEditModel()->NeedsSave());
+        emit main_->GetTimeline()->EditDraggedSignal(vamp, start, end, adjustLeft, adjustRight);
+
+        // the change log, the lists and the timeline all show the move
+        const cmn::KivoEvent* moved = PanelEvent(codes::kVamp);
+        QVERIFY(moved);
+        QCOMPARE(int(moved->start()), wantStart);
+        QCOMPARE(int(moved->end()), wantEnd);
+        QVERIFY(main_->GetEditModel()->NeedsSave());
+        QVERIFY(main_->GetShowManager()->GetEditor()->CanUndo());
+        bool onTimeline = false;
+        for (const auto& region : main_->GetTimeline()->Regions())
+            onTimeline = onTimeline || (region->GetEvent() && region->GetEvent()->code() == codes::kVamp &&
+                                        int(region->GetEvent()->start()) == wantStart &&
+                                        int(region->GetEvent()->end()) == wantEnd);
+        QVERIFY(onTimeline);
+    }
+
+    void a_refused_drag_keeps_the_log_and_flags()
+    {
+        // an item whose event the log no longer holds
+        const CL::Vamp stale(10 * kBar, 11 * kBar, 99, 2);
+        const std::size_t regions = main_->GetTimeline()->Regions().size();
+        emit main_->GetTimeline()->EditDraggedSignal(&stale, int(2 * kBar), int(3 * kBar), false, false);
+        QCOMPARE(DialogTitle(), QStringLiteral("Edit Failed"));
+        QVERIFY(!main_->GetEditModel()->NeedsSave());
+        QVERIFY(!main_->GetShowManager()->GetEditor()->CanUndo());
+        QCOMPARE(main_->GetTimeline()->Regions().size(), regions);
+        QCOMPARE(int(PanelEvent(codes::kVamp)->start()), int(4 * kBar));
+    }
+
+    void attacca_change_needs_saving()
+    {
+        const std::uint8_t before = main_->GetPlayer()->GetAttacca("1");
+        QMetaObject::invokeMethod(PanelChild("songListControl"), "attaccaStateChanged", Q_ARG(QString, "1"));
+        QVERIFY(main_->GetPlayer()->GetAttacca("1") != before);
+        QVERIFY(main_->GetEditModel()->NeedsSave());
     }
 
     void play_position_marks_the_passed_marker()

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 using EventPtr = std::shared_ptr<cmn::KivoEvent>;
@@ -31,6 +33,38 @@ EventPtr SisterOnly(EventPtr e)
 }
 
 const std::vector<int> flowIds{0, 1, 2, 3, 4, 11, 14, 15, 19, 20};
+
+
+// Hands the render function to the test, which pulls the audio itself.
+class PulledOutput : public kivo::player::AudioOutput
+{
+public:
+    bool Start(const std::string&, kivo::player::RenderFunction render) override
+    {
+        render_ = std::move(render);
+        return true;
+    }
+    void Stop() override { render_ = nullptr; }
+    std::string Name() const override { return "pulled"; }
+
+    // The loudest sample of a few blocks, so that the gain ramp of a block
+    // has settled.
+    float Peak()
+    {
+        std::vector<float> frames(2 * 480);
+        float peak = 0.0f;
+        for (int block = 0; block < 3; ++block) {
+            render_(frames.data(), 480, 48000);
+            peak = 0.0f;
+            for (float f : frames)
+                peak = std::max(peak, std::abs(f));
+        }
+        return peak;
+    }
+
+private:
+    kivo::player::RenderFunction render_;
+};
 
 void RunActions(PlayerRig& rig, const QString& actions)
 {
@@ -77,6 +111,7 @@ private slots:
     void fadeThenCancel();
     void stopInsideFadeDone();
     void fadeToKeepsPlayingAtLevel();
+    void cancelledFadeLeavesTheRightLevel();
     void seekToBar_data();
     void seekToBar();
     void startsWithSongLoadedAndTitle();
@@ -239,6 +274,51 @@ void PlayerScenarios::fadeToKeepsPlayingAtLevel()
     rig.player->CancelFade();
     QVERIFY(!rig.player->GetIsFaded());
     QVERIFY(rig.player->GetIsPlaying());
+}
+
+void PlayerScenarios::cancelledFadeLeavesTheRightLevel()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowData show = FixtureShow();
+    show.songs[0].tracks[0].audioFile = "tone.wav";
+    kivo::player::AudioClip tone;
+    tone.samples.assign(48000 * 10, 0.5f);
+    kivo::player::WavFile::Write(dir.filePath("tone.wav").toStdString(), tone);
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), show);
+
+    auto clock = std::make_shared<kivo::player::VirtualClock>();
+    auto output = std::make_unique<PulledOutput>();
+    PulledOutput* audio = output.get();
+    kivo::player::PlayerOptions options;
+    options.clock = clock;
+    options.audio = std::move(output);
+    options.midi = std::make_unique<FakeMidi>();
+    kivo::Pellora2Interface player(dir.path().toStdString(), dir.path().toStdString(), nullptr, std::move(options));
+    clock->Settle();
+    player.SetClickVolume(0); // the tone alone
+    player.Play();
+    QVERIFY(clock->AdvanceMs(200));
+    const float full = audio->Peak();
+    QVERIFY(full > 0.05f);
+
+    // a fade to a level keeps that level once its end is acknowledged
+    player.FadeTo([] {}, 0.2f, 0.5f);
+    QVERIFY(clock->AdvanceMs(500));
+    QVERIFY(std::abs(audio->Peak() - full * 0.5f) < full * 0.05f);
+    player.CancelFade();
+    QVERIFY(std::abs(audio->Peak() - full * 0.5f) < full * 0.05f);
+    QVERIFY(!player.GetIsFaded());
+
+    // a fade to silence gives the next play its full level back
+    player.Fade([] {}, 0.2f);
+    QVERIFY(clock->AdvanceMs(500));
+    QVERIFY(player.GetIsFaded());
+    QCOMPARE(audio->Peak(), 0.0f);
+    player.CancelFade();
+    player.Play();
+    QVERIFY(clock->AdvanceMs(100));
+    QVERIFY(std::abs(audio->Peak() - full) < full * 0.05f);
+    player.Shutdown();
 }
 
 void PlayerScenarios::seekToBar_data()

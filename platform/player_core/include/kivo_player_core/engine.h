@@ -219,6 +219,7 @@ private:
     std::vector<LoopState> loops_;
     bool faded_ = false;
     float fadeGain_ = 1.0f;
+    bool fadedToSilence_ = false;
     FadeState fade_;
     bool inPickup_ = false;
     std::string flowText_;
