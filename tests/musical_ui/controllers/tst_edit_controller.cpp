@@ -137,6 +137,12 @@ private:
         edit_->OnSongLoaded(player_->GetCurrentSongNumber());
     }
 
+    int TimelineItems() const
+    {
+        return int(timeline_->Regions().size() + timeline_->Caesuras().size() + timeline_->Markers().size() +
+                   timeline_->Glyphs().size());
+    }
+
     void AddThroughController(Operation operation)
     {
         CL::Editor& editor = Editor();
@@ -236,18 +242,20 @@ private slots:
         QTest::addColumn<bool>("events");
         QTest::addColumn<bool>("markers");
         QTest::addColumn<bool>("marked");
+        // what the timeline gains in event items
+        QTest::addColumn<int>("items");
 
-        QTest::newRow("add marker") << Operation::AddMarker << false << false << true << true;
-        QTest::newRow("add vamp") << Operation::AddVamp << false << true << false << true;
-        QTest::newRow("add click") << Operation::AddClick << true << true << false << true;
-        QTest::newRow("undo marker") << Operation::UndoAddedMarker << false << false << true << true;
-        QTest::newRow("undo click") << Operation::UndoAddedClick << true << true << false << true;
-        QTest::newRow("redo vamp") << Operation::RedoAddedVamp << false << true << false << true;
-        QTest::newRow("delete vamp") << Operation::DeleteSelectedVamp << false << true << false << true;
+        QTest::newRow("add marker") << Operation::AddMarker << false << false << true << true << 1;
+        QTest::newRow("add vamp") << Operation::AddVamp << false << true << false << true << 1;
+        QTest::newRow("add click") << Operation::AddClick << true << true << false << true << 1;
+        QTest::newRow("undo marker") << Operation::UndoAddedMarker << false << false << true << true << -1;
+        QTest::newRow("undo click") << Operation::UndoAddedClick << true << true << false << true << -1;
+        QTest::newRow("redo vamp") << Operation::RedoAddedVamp << false << true << false << true << 1;
+        QTest::newRow("delete vamp") << Operation::DeleteSelectedVamp << false << true << false << true << -1;
         // nothing in the history: everything rebuilt, nothing newly changed
-        QTest::newRow("refresh, no history") << Operation::RefreshWithoutHistory << true << true << true << false;
-        QTest::newRow("reload, marker code") << Operation::ReloadMarkersOnly << false << false << true << false;
-        QTest::newRow("refresh, click code") << Operation::RefreshClickCodes << true << true << false << true;
+        QTest::newRow("refresh, no history") << Operation::RefreshWithoutHistory << true << true << true << false << 0;
+        QTest::newRow("reload, marker code") << Operation::ReloadMarkersOnly << false << false << true << false << 0;
+        QTest::newRow("refresh, click code") << Operation::RefreshClickCodes << true << true << false << true << 0;
     }
 
     void refresh_rebuilds_what_the_codes_touch()
@@ -257,6 +265,7 @@ private slots:
         QFETCH(bool, events);
         QFETCH(bool, markers);
         QFETCH(bool, marked);
+        QFETCH(int, items);
 
         MakeEditPage(true);
         AddThroughController(operation);
@@ -276,9 +285,11 @@ private slots:
         QSignalSpy buttons(edit_.get(), &EditController::UpdateUndoRedoState);
         QSignalSpy errors(edit_.get(), &EditController::error);
 
+        const int itemsBefore = TimelineItems();
         Run(operation);
 
         QCOMPARE(errors.count(), 0);
+        QCOMPARE(TimelineItems() - itemsBefore, items);
         QCOMPARE(model_->GetBarsBeats() != barsBefore, barsBeats);
         QCOMPARE(eventResets.count() > 0, events);
         QCOMPARE(markerResets.count() > 0, markers);
