@@ -1,4 +1,4 @@
-#include "main_window_fixture.h"
+#include "main_window_under_test.h"
 
 #include "dialog_controller.h"
 #include "edit_controller.h"
@@ -6,7 +6,6 @@
 #include "event_list_controller.h"
 #include "marker_list_controller.h"
 #include "musical_main_controller.h"
-#include "qml_engine_setup.h"
 #include "time_line_marker_controller.h"
 #include "time_region_controller.h"
 #include "timeline_controller.h"
@@ -43,10 +42,9 @@ class TestEditPageWiring : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QQmlApplicationEngine> engine_;
     fixture::QuietPlayerFactory factory_;
-    std::unique_ptr<fixture::UserFolder> folder_;
-    std::unique_ptr<MusicalMainController> main_;
+    std::unique_ptr<fixture::MainWindowUnderTest> window_;
+    MusicalMainController* main_ = nullptr;
 
     QObject* View() const { return main_->GetQmlObject(); }
     QObject* Panel() const { return View()->property("editPanelControl").value<QObject*>(); }
@@ -91,11 +89,8 @@ private:
 private slots:
     void init()
     {
-        folder_ = std::make_unique<fixture::UserFolder>();
-        folder_->InstallDemoShow();
-        engine_ = std::make_unique<QQmlApplicationEngine>();
-        kivo::qt::AddModuleImportPath(*engine_);
-        main_ = std::make_unique<MusicalMainController>(engine_.get(), &factory_);
+        window_ = std::make_unique<fixture::MainWindowUnderTest>(&factory_);
+        main_ = window_->Controller();
         QVERIFY(Edit());
         QVERIFY(main_->GetTimeline());
         // the player's first song change reaches the edit page
@@ -107,10 +102,8 @@ private slots:
 
     void cleanup()
     {
-        main_.reset();
-        engine_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        folder_.reset();
+        main_ = nullptr;
+        window_.reset();
     }
 
     void menu_and_edit_bar_follow_the_history()

@@ -1,7 +1,6 @@
-#include "main_window_fixture.h"
+#include "main_window_under_test.h"
 
 #include "musical_main_controller.h"
-#include "qml_engine_setup.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -83,28 +82,23 @@ private:
     QObject* View() const { return controller_->GetQmlObject(); }
     QObject* Banner() const { return View()->property("statusBannerControl").value<QObject*>(); }
 
-    std::unique_ptr<fixture::UserFolder> folder_;
-    std::unique_ptr<QQmlApplicationEngine> engine_;
     fixture::QuietPlayerFactory factory_;
-    std::unique_ptr<MusicalMainController> controller_;
+    std::unique_ptr<fixture::MainWindowUnderTest> window_;
+    MusicalMainController* controller_ = nullptr;
 
 private slots:
     void init()
     {
-        folder_ = std::make_unique<fixture::UserFolder>();
-        engine_ = std::make_unique<QQmlApplicationEngine>();
-        kivo::qt::AddModuleImportPath(*engine_);
-        controller_ = std::make_unique<MusicalMainController>(engine_.get(), &factory_);
+        window_ = std::make_unique<fixture::MainWindowUnderTest>(&factory_, fixture::MainWindowUnderTest::Show::None);
+        controller_ = window_->Controller();
         QVERIFY(View());
         QVERIFY(Banner());
     }
 
     void cleanup()
     {
-        controller_.reset();
-        engine_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        folder_.reset();
+        controller_ = nullptr;
+        window_.reset();
     }
 
     void banner_starts_empty()
@@ -263,7 +257,7 @@ private slots:
     {
         QFETCH(int, id);
         QFETCH(QByteArray, signal);
-        QSignalSpy spy(controller_.get(), signal.constData());
+        QSignalSpy spy(controller_, signal.constData());
         const QVariantMap before = Snapshot(View());
         controller_->DispatchPlayerEvent(id, 0, QString());
         QCOMPARE(spy.count(), 1);
@@ -272,7 +266,7 @@ private slots:
 
     void midi_learned_unpacks_the_value()
     {
-        QSignalSpy learned(controller_.get(), &MusicalMainController::MidiLearned);
+        QSignalSpy learned(controller_, &MusicalMainController::MidiLearned);
         controller_->DispatchPlayerEvent(16, (3 << 16) | (0x91 << 8) | 60, QString());
         QCOMPARE(learned.count(), 1);
         QCOMPARE(learned.at(0), QVariantList({3, 0x90, 1, 60}));
@@ -288,10 +282,10 @@ private slots:
     void unknown_identifier_does_nothing()
     {
         QFETCH(int, id);
-        QSignalSpy started(controller_.get(), &MusicalMainController::PlayStarted);
-        QSignalSpy stopped(controller_.get(), &MusicalMainController::Stopped);
-        QSignalSpy learned(controller_.get(), &MusicalMainController::MidiLearned);
-        QSignalSpy unlearned(controller_.get(), &MusicalMainController::MidiUnlearned);
+        QSignalSpy started(controller_, &MusicalMainController::PlayStarted);
+        QSignalSpy stopped(controller_, &MusicalMainController::Stopped);
+        QSignalSpy learned(controller_, &MusicalMainController::MidiLearned);
+        QSignalSpy unlearned(controller_, &MusicalMainController::MidiUnlearned);
         const QVariantMap before = Snapshot(View());
         controller_->DispatchPlayerEvent(id, 500, QStringLiteral("Vamp"));
         QCOMPARE(Snapshot(View()), before);
@@ -385,7 +379,7 @@ private slots:
 
         std::thread player([this] {
             for (int i = 1; i <= kCount; ++i)
-                MusicalMainController::PlayerEventCallback(8, i, "", controller_.get());
+                MusicalMainController::PlayerEventCallback(8, i, "", controller_);
         });
         player.join();
         QTRY_COMPARE_WITH_TIMEOUT(recorder.values.size(), kCount, 10000);

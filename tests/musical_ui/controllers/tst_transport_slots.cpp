@@ -1,7 +1,7 @@
+#include "main_window_under_test.h"
 #include "scripted_player.h"
 
 #include "musical_main_controller.h"
-#include "qml_engine_setup.h"
 
 #include <QQmlApplicationEngine>
 #include <QSignalSpy>
@@ -50,20 +50,16 @@ private:
         player.join();
     }
 
-    std::unique_ptr<fixture::UserFolder> folder_;
-    std::unique_ptr<QQmlApplicationEngine> engine_;
     fixture::ScriptedPlayerFactory factory_;
-    std::unique_ptr<MusicalMainController> controller_;
+    std::unique_ptr<fixture::MainWindowUnderTest> window_;
+    MusicalMainController* controller_ = nullptr;
 
 private slots:
     // One window for every case: the player's state is set by each case.
     void initTestCase()
     {
-        folder_ = std::make_unique<fixture::UserFolder>();
-        folder_->InstallDemoShow();
-        engine_ = std::make_unique<QQmlApplicationEngine>();
-        kivo::qt::AddModuleImportPath(*engine_);
-        controller_ = std::make_unique<MusicalMainController>(engine_.get(), &factory_);
+        window_ = std::make_unique<fixture::MainWindowUnderTest>(&factory_);
+        controller_ = window_->Controller();
         QVERIFY(controller_->GetPlayer());
     }
 
@@ -77,10 +73,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        controller_.reset();
-        engine_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        folder_.reset();
+        controller_ = nullptr;
+        window_.reset();
     }
 
     void slot_in_player_state_data()
@@ -193,7 +187,7 @@ private slots:
     {
         QFETCH(bool, found);
         Player().SetBarFound(found);
-        QSignalSpy result(controller_.get(), &MusicalMainController::JumpToBarResult);
+        QSignalSpy result(controller_, &MusicalMainController::JumpToBarResult);
         controller_->JumpToBar_("99");
         QCOMPARE(result.count(), 1);
         QCOMPARE(result.at(0).at(0).toBool(), found);

@@ -1,8 +1,7 @@
-#include "main_window_fixture.h"
+#include "main_window_under_test.h"
 
 #include "dialog_controller.h"
 #include "musical_main_controller.h"
-#include "qml_engine_setup.h"
 
 #include "kivo_player_core/interface.h"
 
@@ -81,19 +80,15 @@ private:
         QCOMPARE(FieldText(), text);
     }
 
-    std::unique_ptr<fixture::UserFolder> folder_;
-    std::unique_ptr<QQmlApplicationEngine> engine_;
     fixture::QuietPlayerFactory factory_;
-    std::unique_ptr<MusicalMainController> controller_;
+    std::unique_ptr<fixture::MainWindowUnderTest> window_;
+    MusicalMainController* controller_ = nullptr;
 
 private slots:
     void init()
     {
-        folder_ = std::make_unique<fixture::UserFolder>();
-        folder_->InstallDemoShow();
-        engine_ = std::make_unique<QQmlApplicationEngine>();
-        kivo::qt::AddModuleImportPath(*engine_);
-        controller_ = std::make_unique<MusicalMainController>(engine_.get(), &factory_);
+        window_ = std::make_unique<fixture::MainWindowUnderTest>(&factory_);
+        controller_ = window_->Controller();
         QVERIFY(controller_->GetPlayer());
         QVERIFY(Window());
         // The notices opened at start would take the clicks.
@@ -109,10 +104,8 @@ private slots:
 
     void cleanup()
     {
-        controller_.reset();
-        engine_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        folder_.reset();
+        controller_ = nullptr;
+        window_.reset();
     }
 
     void transport_bar_at_start()

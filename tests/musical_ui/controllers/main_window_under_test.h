@@ -1,0 +1,50 @@
+#pragma once
+
+// The main window controller on a temporary user folder, let go in the order
+// the window needs: controller, engine, deferred deletes, then the folder.
+#include "main_window_fixture.h"
+
+#include "musical_main_controller.h"
+#include "qml_engine_setup.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QQmlApplicationEngine>
+
+#include <memory>
+
+namespace fixture {
+
+class MainWindowUnderTest
+{
+public:
+    enum class Show { None, Demo };
+
+    explicit MainWindowUnderTest(kivo::PlayerFactory* factory, Show show = Show::Demo)
+    {
+        if (show == Show::Demo)
+            folder_.InstallDemoShow();
+        kivo::qt::AddModuleImportPath(*engine_);
+        controller_ = std::make_unique<kivo::qt::MusicalMainController>(engine_.get(), factory);
+    }
+
+    ~MainWindowUnderTest()
+    {
+        controller_.reset();
+        engine_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    MainWindowUnderTest(const MainWindowUnderTest&) = delete;
+    MainWindowUnderTest& operator=(const MainWindowUnderTest&) = delete;
+
+    kivo::qt::MusicalMainController* Controller() const { return controller_.get(); }
+    const UserFolder& Folder() const { return folder_; }
+
+private:
+    UserFolder folder_;
+    std::unique_ptr<QQmlApplicationEngine> engine_ = std::make_unique<QQmlApplicationEngine>();
+    std::unique_ptr<kivo::qt::MusicalMainController> controller_;
+};
+
+} // namespace fixture
