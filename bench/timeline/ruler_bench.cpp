@@ -1,7 +1,7 @@
 // The bars-and-beats ruler on a 300-bar 4/4 song (1201 lines): the time of a
-// full layout (views made, laid out, collisions resolved), of releasing it,
-// of one scale step of a zoom, and of rendering a frame at scale 1.0 and
-// 0.15. Run by hand:
+// full layout (lines planned, measured, collisions resolved), of releasing
+// it, of one scale step of a zoom, and of rendering a frame at scale 1.0 and
+// 0.15, also while the beat lines fade. Run by hand:
 //   ruler_bench [layouts]
 #include "bar_controller.h"
 #include "bars_beats_event_sequence.h"
@@ -43,6 +43,8 @@ Window {
         property int audioInRegionPos: 0
         property int audioOutRegionWidth: 0
         property int audioOutRegionPos: 0
+        property real viewportX: 0
+        property real viewportWidth: 1600
         width: 30000; height: 200
         Rectangle { id: fadeBox; height: parent.height; color: "#2b2b2b" }
     }
@@ -99,7 +101,7 @@ int main(int argc, char** argv)
     const kivo::qt::BarsBeatsEventSequence song = Song();
     const std::uint32_t songLength = kBars * 4 * kTicksPerBeat;
 
-    kivo::qt::BarsBeatsViewController ruler(bars, &engine, nullptr, 25.0, false);
+    kivo::qt::BarsBeatsViewController ruler(bars, nullptr, 25.0, false);
     Figures layout;
     Figures release;
     for (int i = 0; i < layouts + 1; ++i) {
@@ -111,13 +113,13 @@ int main(int argc, char** argv)
         timer.restart();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const qint64 released = timer.nsecsElapsed();
-        if (i > 0) { // the first run also compiles the view
+        if (i > 0) { // the first run also measures the labels
             layout.Add(laidOut);
             release.Add(released);
         }
     }
     std::printf("ruler lines: %zu\n", ruler.Lines().size());
-    layout.Print("layout (views + collisions)");
+    layout.Print("layout (lines + collisions)");
     release.Print("deferred delete of a layout");
 
     Figures zoomOut;
@@ -143,14 +145,20 @@ int main(int argc, char** argv)
 
     for (double scale : {1.0, 0.15}) {
         ruler.ScaleChanged(scale, false);
+        Figures fading;
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 700) // let the fades finish
+        while (settle.elapsed() < 700) { // the fades run their course
+            if (settle.elapsed() < 450)
+                fading.Add(static_cast<qint64>(RenderMs(*window) * 1e6));
             app.processEvents(QEventLoop::AllEvents, 20);
+        }
         Figures frames;
         for (int i = 0; i < 10; ++i)
             frames.Add(static_cast<qint64>(RenderMs(*window) * 1e6));
         frames.Print(scale == 1.0 ? "rendered frame at scale 1.0" : "rendered frame at scale 0.15");
+        if (scale != 1.0)
+            fading.Print("rendered frame while beats fade");
     }
     return 0;
 }

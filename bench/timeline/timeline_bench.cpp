@@ -1,10 +1,13 @@
 // Builds a show with one 300-bar song carrying 100 change-log events and
 // prints, for the real timeline view and its controller:
 //   - the time of a song change (bars and beats, strip width and every item)
-//     and of a rebuild after an edit, best and median of several;
+//     and of a rebuild after an edit, best and median of several: the call
+//     itself, and until the frame that shows it has been drawn and the items
+//     let go have been deleted; and the ruler's share of it;
 //   - frame times while the song plays at view scale 1.0 and 0.15: the work
 //     of one frame from the playhead notification to the end of the frame.
 //   timeline_bench [rebuilds] [frames per scale]      (default 20 and 600)
+#include "bars_beats_view_controller.h"
 #include "edit_model.h"
 #include "qml_engine_setup.h"
 #include "show_manager.h"
@@ -22,6 +25,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -144,6 +148,15 @@ Figures Summarise(std::vector<double> ms)
     return f;
 }
 
+// The machine's load while the figures were taken.
+QString LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).section(' ', 0, 2);
+}
+
 double Ms(const QElapsedTimer& timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -158,6 +171,21 @@ void Settle(QQuickWindow& window)
     window.requestUpdate();
     loop.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// From a rebuild already timed to the end of the frame that shows it, with
+// the items it let go deleted.
+double UntilShown(QQuickWindow& window, const QElapsedTimer& timer)
+{
+    QEventLoop loop;
+    const auto done = QObject::connect(&window, &QQuickWindow::afterFrameEnd, &loop, &QEventLoop::quit,
+                                       Qt::QueuedConnection);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    window.requestUpdate();
+    loop.exec();
+    QObject::disconnect(done);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return Ms(timer);
 }
 
 // One frame: the playhead notification, then everything up to the end of
@@ -221,28 +249,46 @@ int main(int argc, char** argv)
                                             false);
     Settle(window);
 
-    std::printf("timeline bench: %u bars, %zu change-log events, platform %s\n", kBars,
-                player->GetSongLog().Size(), qPrintable(QGuiApplication::platformName()));
+    std::printf("timeline bench: %u bars, %zu change-log events, platform %s, load average %s\n", kBars,
+                player->GetSongLog().Size(), qPrintable(QGuiApplication::platformName()), qPrintable(LoadAverage()));
 
     std::vector<double> songChanges;
+    std::vector<double> songChangesShown;
     std::vector<double> edits;
+    std::vector<double> editsShown;
+    std::vector<double> rulers;
     for (int i = 0; i < rebuilds; ++i) {
         QElapsedTimer timer;
         timer.start();
         controller.OnSongLoaded("1");
         songChanges.push_back(Ms(timer));
+        songChangesShown.push_back(UntilShown(window, timer));
         Settle(window);
         timer.restart();
         controller.RebuildRegions();
         edits.push_back(Ms(timer));
+        editsShown.push_back(UntilShown(window, timer));
+        Settle(window);
+        timer.restart();
+        controller.Ruler()->Layout();
+        rulers.push_back(Ms(timer));
         Settle(window);
     }
     const Figures song = Summarise(songChanges);
+    const Figures songShown = Summarise(songChangesShown);
     const Figures edit = Summarise(edits);
+    const Figures editShown = Summarise(editsShown);
+    const Figures ruler = Summarise(rulers);
     std::printf("song change (bars, width, items): best %.2f ms, median %.2f ms, worst %.2f ms\n", song.best,
                 song.median, song.worst);
+    std::printf("  until shown, old items deleted: best %.2f ms, median %.2f ms, worst %.2f ms\n", songShown.best,
+                songShown.median, songShown.worst);
     std::printf("rebuild after an edit:            best %.2f ms, median %.2f ms, worst %.2f ms\n", edit.best,
                 edit.median, edit.worst);
+    std::printf("  until shown, old items deleted: best %.2f ms, median %.2f ms, worst %.2f ms\n", editShown.best,
+                editShown.median, editShown.worst);
+    std::printf("ruler layout alone:               best %.2f ms, median %.2f ms, worst %.2f ms (%zu lines)\n",
+                ruler.best, ruler.median, ruler.worst, controller.Ruler()->Lines().size());
 
     player->Play();
     for (const double scale : {1.0, 0.15}) {
@@ -261,6 +307,7 @@ int main(int argc, char** argv)
         std::printf("frames at scale %.2f: mean %.2f ms, median %.2f ms, p95 %.2f ms, worst %.2f ms (%d frames)\n",
                     scale, f.mean, f.median, f.p95, f.worst, frames);
     }
+    std::printf("goal: rebuild under 50 ms, frames under 16 ms; load average now %s\n", qPrintable(LoadAverage()));
     player->Stop();
     player->Shutdown();
     return 0;

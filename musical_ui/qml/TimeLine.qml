@@ -270,11 +270,15 @@ Item {
             }
 
             // The bars-and-beats ruler across the whole content; its lines
-            // and audio regions are laid out by its controller.
+            // and audio regions are laid out by its controller, which draws
+            // the lines only where the ruler is in view.
             Item {
                 id: bars
                 objectName: "bars"
                 anchors.fill: parent
+
+                readonly property real viewportX: flick.contentX - content.x
+                readonly property real viewportWidth: flick.width
 
                 property Item audioFadeBoxControl: audioFadeBox
                 property int audioFadeRegionWidth: 0

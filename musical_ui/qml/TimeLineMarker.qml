@@ -134,11 +134,16 @@ Item {
         }
     }
 
-    KivoToolTip {
-        id: toolTip
-        objectName: "toolTip"
-        text: marker.labelText
-        visible: marker.diamondHovered
-        y: -1.1 * height
+    // Made while the diamond is hovered: a strip has many labels and a tool
+    // tip is heavy to make.
+    Loader {
+        objectName: "toolTipLoader"
+        active: marker.diamondHovered
+        sourceComponent: KivoToolTip {
+            objectName: "toolTip"
+            text: marker.labelText
+            visible: true
+            y: -1.1 * height
+        }
     }
 }

@@ -1,39 +1,43 @@
 #include "bar_controller.h"
 
-#include <QMetaObject>
-#include <QVariant>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <chrono>
 
 namespace kivo::qt {
 
-namespace {
-
-const QUrl kBarView("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/TimeBar.qml");
-
-} // namespace
-
 BarController::BarController(const QString& label, int basePosition, bool isBar, double initialScale,
-                             QQmlEngine* engine, QQuickItem* parentItem)
-    : QmlController(engine, kBarView, parentItem, true,
-                    {{QStringLiteral("basePos"), basePosition},
-                     {QStringLiteral("barLabel"), label},
-                     {QStringLiteral("isBar"), isBar}})
-    , isBar_(isBar)
+                             double labelWidth)
+    : isBar_(isBar)
     , label_(label)
+    , basePosition_(basePosition)
+    , labelWidth_(labelWidth)
 {
     SetViewScale(initialScale, true);
 }
 
-BarController::~BarController() = default;
+std::int64_t BarController::Now()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int BarController::GetX() const
+{
+    return qRound(ExactX());
+}
+
+int BarController::Width() const
+{
+    return qRound(labelWidth_ + 4);
+}
 
 void BarController::SetViewScale(double scale, bool initializing)
 {
     if (scale == viewScale_)
         return;
     viewScale_ = scale;
-    QObject* view = GetQmlObject();
-    if (!view)
-        return;
-    view->setProperty("viewScale", scale);
     if (isBar_)
         return;
     const bool shown = scale >= fadeThreshold_;
@@ -47,49 +51,69 @@ void BarController::SetViewScale(double scale, bool initializing)
 
 void BarController::ShowNow(bool visible)
 {
-    if (!GetQmlObject())
-        return;
-    SetVisible(visible);
-    asked_ = visible ? Asked::Shown : Asked::Hidden;
+    fading_ = false;
+    visible_ = visible;
+    opacity_ = 1.0;
 }
 
 void BarController::FadeIn()
 {
     if (viewScale_ < fadeThreshold_ && !isBar_)
         return;
-    // Shown or fading in already: the view's fade-in would change nothing.
-    if (asked_ == Asked::Shown || asked_ == Asked::FadingIn)
-        return;
-    if (QObject* view = GetQmlObject()) {
-        QMetaObject::invokeMethod(view, "fadeInMethod");
-        asked_ = Asked::FadingIn;
+    const std::int64_t now = Now();
+    if (!IsVisibleAt(now)) {
+        // Faded out to the end: the fade-in starts from nothing.
+        if (fading_)
+            opacity_ = 0.0;
+        fading_ = false;
     }
+    visible_ = true;
+    FadeTo(1.0);
 }
 
 void BarController::FadeOut()
 {
-    if (asked_ == Asked::FadingOut)
+    if (!IsVisibleAt(Now()))
         return;
-    if (QObject* view = GetQmlObject()) {
-        QMetaObject::invokeMethod(view, "fadeOutMethod");
-        asked_ = Asked::FadingOut;
-    }
+    FadeTo(0.0);
 }
 
-void BarController::SetEndBar(bool isEndBar)
+void BarController::FadeTo(double opacity)
 {
-    if (QObject* view = GetQmlObject())
-        view->setProperty("isEndBar", isEndBar);
+    const std::int64_t now = Now();
+    if (fading_ && opacity_ == opacity && now - fadeStart_ < kFadeMs)
+        return;
+    const double current = OpacityAt(now);
+    if (current == opacity) {
+        fading_ = false;
+        opacity_ = opacity;
+        visible_ = opacity > 0.0;
+        return;
+    }
+    fadeFrom_ = current;
+    opacity_ = opacity;
+    fadeStart_ = now;
+    fading_ = true;
 }
 
-void BarController::SetShowLabel(bool showLabel)
+bool BarController::IsFadingAt(std::int64_t nowMs) const
 {
-    if (labelShown_ == int(showLabel))
-        return;
-    if (QObject* view = GetQmlObject()) {
-        view->setProperty("showLabel", showLabel);
-        labelShown_ = int(showLabel);
-    }
+    return fading_ && nowMs - fadeStart_ < kFadeMs;
+}
+
+bool BarController::IsVisibleAt(std::int64_t nowMs) const
+{
+    if (fading_ && opacity_ == 0.0 && nowMs - fadeStart_ >= kFadeMs)
+        return false;
+    return visible_;
+}
+
+double BarController::OpacityAt(std::int64_t nowMs) const
+{
+    if (!IsFadingAt(nowMs))
+        return opacity_;
+    const double done = std::clamp(static_cast<double>(nowMs - fadeStart_) / kFadeMs, 0.0, 1.0);
+    return fadeFrom_ + (opacity_ - fadeFrom_) * done;
 }
 
 } // namespace kivo::qt

@@ -1,50 +1,78 @@
 #pragma once
 
-#include "qml_controller.h"
-
 #include <QString>
+
+#include <cstdint>
 
 namespace kivo::qt {
 
-// One bar or beat line of the bars-and-beats ruler with its label. Beat
+// One bar or beat line of the bars-and-beats ruler with its label: where it
+// lies, whether it and its label are shown and how far it has faded. Beat
 // lines fade out below the fade threshold of the scale; bar lines never do.
-class BarController : public QmlController
+// A plain record: the ruler draws every line with one item.
+class BarController
 {
-    Q_OBJECT
-
 public:
-    // Position in base pixels.
-    BarController(const QString& label, int basePosition, bool isBar, double initialScale, QQmlEngine* engine,
-                  QQuickItem* parentItem);
-    ~BarController() override;
+    // Position in base pixels; the label's natural width in pixels.
+    BarController(const QString& label, int basePosition, bool isBar, double initialScale, double labelWidth);
 
-    // Initializing shows or hides at once; otherwise the view fades.
+    // Initializing shows or hides at once; otherwise the line fades.
     void SetViewScale(double scale, bool initializing);
-    // Shows or hides the line at once. The ruler uses this rather than the
-    // base's SetVisible, so that the line knows what it last asked for.
+    // Shows or hides the line at once.
     void ShowNow(bool visible);
-    // Each is asked for on every scale step of a zoom; only a change of
-    // direction reaches the view.
+    // Each is asked for on every scale step of a zoom; a fade already
+    // running the asked way goes on.
     void FadeIn();
     void FadeOut();
 
     bool IsBar() const { return isBar_; }
+    bool IsEndBar() const { return isEndBar_; }
+    void SetEndBar(bool isEndBar) { isEndBar_ = isEndBar; }
     const QString& Label() const { return label_; }
+    int BasePosition() const { return basePosition_; }
     double ViewScale() const { return viewScale_; }
-    void SetEndBar(bool isEndBar);
-    void SetShowLabel(bool showLabel);
+    bool ShowsLabel() const { return showLabel_; }
+    void SetShowLabel(bool showLabel) { showLabel_ = showLabel; }
+
+    // In view pixels, rounded: the line and its label, with 4 pixels
+    // beside the label; what the collision test measures.
+    double ExactX() const { return basePosition_ * viewScale_; }
+    int GetX() const;
+    int Width() const;
+    int GetRightEdge() const { return GetX() + Width(); }
+
+    // Now, on the ruler's clock.
+    bool IsVisible() const { return IsVisibleAt(Now()); }
+    double Opacity() const { return OpacityAt(Now()); }
+    bool IsFading() const { return IsFadingAt(Now()); }
+    bool IsVisibleAt(std::int64_t nowMs) const;
+    double OpacityAt(std::int64_t nowMs) const;
+    bool IsFadingAt(std::int64_t nowMs) const;
+
+    // Milliseconds of a steady clock.
+    static std::int64_t Now();
 
     static constexpr double kFadeThreshold = 1.0;
+    static constexpr std::int64_t kFadeMs = 500;
 
 private:
-    enum class Asked { Nothing, Shown, FadingIn, FadingOut, Hidden };
+    void FadeTo(double opacity);
 
     double viewScale_ = 1.0;
     bool isBar_ = true;
+    bool isEndBar_ = false;
     QString label_;
+    int basePosition_ = 0;
+    double labelWidth_ = 0;
     double fadeThreshold_ = kFadeThreshold;
-    Asked asked_ = Asked::Nothing;
-    int labelShown_ = -1; // unknown
+    bool showLabel_ = true;
+    // The line as it stands when no fade runs.
+    bool visible_ = true;
+    double opacity_ = 1.0;
+    // A running fade, from the opacity the line had when it began.
+    bool fading_ = false;
+    double fadeFrom_ = 1.0;
+    std::int64_t fadeStart_ = 0;
 };
 
 } // namespace kivo::qt

@@ -2,42 +2,60 @@
 
 #include "bar_controller.h"
 #include "bars_beats_event_sequence.h"
+#include "bars_beats_ruler_item.h"
 #include "edit_model.h"
 #include "ruler_layout.h"
 
 #include "kivo_player_core/interface.h"
 
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QVariant>
 
 namespace kivo::qt {
 
-BarsBeatsViewController::BarsBeatsViewController(QQuickItem* barsRegion, QQmlEngine* engine, EditModel* editModel,
+BarsBeatsViewController::BarsBeatsViewController(QQuickItem* barsRegion, EditModel* editModel,
                                                  double ticksPerPixel, bool audioFadeEnabled)
     : QObject(nullptr)
-    , engine_(engine)
     , barsRegion_(barsRegion)
     , editModel_(editModel)
     , ticksPerPixel_(ticksPerPixel)
     , audioFadeEnabled_(audioFadeEnabled)
 {
-    if (barsRegion_)
-        fadeBox_ = barsRegion_->property("audioFadeBoxControl").value<QQuickItem*>();
+    if (!barsRegion_)
+        return;
+    fadeBox_ = barsRegion_->property("audioFadeBoxControl").value<QQuickItem*>();
+    rulerItem_ = new BarsBeatsRulerItem(barsRegion_);
+    rulerItem_->SetLines(&lines_);
 }
 
 BarsBeatsViewController::~BarsBeatsViewController()
 {
+    // The item reads the lines: it goes first.
+    delete rulerItem_.data();
     ReleaseLines();
+}
+
+BarsBeatsRulerItem* BarsBeatsViewController::RulerItem() const
+{
+    return rulerItem_;
 }
 
 void BarsBeatsViewController::ReleaseLines()
 {
-    // The views go with a deferred delete; out of sight at once.
-    for (const auto& line : lines_) {
-        if (auto* view = qobject_cast<QQuickItem*>(line->GetQmlObject()))
-            view->setVisible(false);
-    }
     lines_.clear();
+    if (rulerItem_)
+        rulerItem_->Refresh();
+}
+
+double BarsBeatsViewController::LabelWidth(const QString& label)
+{
+    const auto known = labelWidths_.constFind(label);
+    if (known != labelWidths_.constEnd())
+        return *known;
+    const double width = QFontMetricsF(BarsBeatsRulerItem::LabelFont()).horizontalAdvance(label);
+    labelWidths_.insert(label, width);
+    return width;
 }
 
 void BarsBeatsViewController::Layout()
@@ -62,23 +80,19 @@ void BarsBeatsViewController::LayoutSong(const BarsBeatsEventSequence* bars, std
 
     const std::vector<ruler::LineSpec> specs = ruler::PlanLines(bars, songLength, ticksPerPixel_);
     lines_.reserve(specs.size());
-    int z = 0;
     for (const ruler::LineSpec& spec : specs) {
-        auto line = std::make_unique<BarController>(QString::fromStdString(spec.label), spec.basePosition,
-                                                    spec.isBar, viewScale_, engine_, barsRegion_);
-        line->SetZ(z);
-        if (spec.isEndBar)
-            line->SetEndBar(true);
-        else
-            --z;
+        const QString label = QString::fromStdString(spec.label);
+        auto line = std::make_unique<BarController>(label, spec.basePosition, spec.isBar, viewScale_,
+                                                    LabelWidth(label));
+        line->SetEndBar(spec.isEndBar);
         lines_.push_back(std::move(line));
     }
 
-    WriteAudioRegions(z, songLength, audioEnd, startTick);
+    WriteAudioRegions(rulerItem_ ? static_cast<int>(rulerItem_->z()) : 0, songLength, audioEnd, startTick);
     ResolveCollisions(true);
 }
 
-void BarsBeatsViewController::WriteAudioRegions(int endLineZ, std::uint32_t songLength, std::uint32_t audioEnd,
+void BarsBeatsViewController::WriteAudioRegions(int linesZ, std::uint32_t songLength, std::uint32_t audioEnd,
                                                 std::uint32_t startTick)
 {
     const ruler::AudioRegions regions =
@@ -87,7 +101,7 @@ void BarsBeatsViewController::WriteAudioRegions(int endLineZ, std::uint32_t song
     barsRegion_->setProperty("audioFadeRegionPos", regions.fadePosition);
     // Every audio box lies below every line.
     if (fadeBox_)
-        fadeBox_->setZ(endLineZ - 1);
+        fadeBox_->setZ(linesZ - 1);
     barsRegion_->setProperty("audioOutRegionWidth", regions.outWidth);
     barsRegion_->setProperty("audioOutRegionPos", regions.outPosition);
     barsRegion_->setProperty("audioInRegionWidth", regions.inWidth);
@@ -108,19 +122,13 @@ void BarsBeatsViewController::ResolveCollisions(bool initializing)
 {
     std::vector<ruler::LineGeometry> geometry;
     geometry.reserve(lines_.size());
-    for (const auto& line : lines_) {
-        if (line->GetQmlObject())
-            geometry.push_back({line->IsBar(), line->GetX(), line->GetRightEdge()});
-        else
-            geometry.push_back({line->IsBar(), 0, 0});
-    }
+    for (const auto& line : lines_)
+        geometry.push_back({line->IsBar(), line->GetX(), line->GetRightEdge()});
 
     const std::vector<ruler::LineDecision> decisions =
         ruler::ResolveCollisions(geometry, labelGap_, viewScale_ >= BarController::kFadeThreshold);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         BarController& line = *lines_[i];
-        if (!line.GetQmlObject())
-            continue;
         if (decisions[i].label != ruler::Label::Unchanged)
             line.SetShowLabel(decisions[i].label == ruler::Label::Shown);
         if (initializing)
@@ -130,6 +138,8 @@ void BarsBeatsViewController::ResolveCollisions(bool initializing)
         else
             line.FadeOut();
     }
+    if (rulerItem_)
+        rulerItem_->Refresh();
 }
 
 } // namespace kivo::qt

@@ -1,24 +1,27 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class QQmlEngine;
 class QQuickItem;
 
 namespace kivo::qt {
 
 class BarController;
 class BarsBeatsEventSequence;
+class BarsBeatsRulerItem;
 class EditModel;
 
 // Lays out the bar and beat lines of the current song in the timeline's
 // ruler item, shades the audio in, out and fade regions, and hides labels
-// and lines that would run into each other at the current scale.
+// and lines that would run into each other at the current scale. The lines
+// are records drawn by one item (BarsBeatsRulerItem), not views of their own.
 class BarsBeatsViewController : public QObject
 {
     Q_OBJECT
@@ -26,8 +29,8 @@ class BarsBeatsViewController : public QObject
 public:
     // The ruler item holds the audio region properties and the fade box
     // (audioFadeBoxControl); the edit model outlives this controller.
-    BarsBeatsViewController(QQuickItem* barsRegion, QQmlEngine* engine, EditModel* editModel,
-                            double ticksPerPixel = 25.0, bool audioFadeEnabled = false);
+    BarsBeatsViewController(QQuickItem* barsRegion, EditModel* editModel, double ticksPerPixel = 25.0,
+                            bool audioFadeEnabled = false);
     ~BarsBeatsViewController() override;
 
     // Rebuilds every line and the audio regions from the edit model.
@@ -41,21 +44,27 @@ public:
 
     double ViewScale() const { return viewScale_; }
     const std::vector<std::unique_ptr<BarController>>& Lines() const { return lines_; }
+    // The item that draws the lines; null without a ruler item.
+    BarsBeatsRulerItem* RulerItem() const;
 
 private:
     void ReleaseLines();
-    void WriteAudioRegions(int endLineZ, std::uint32_t songLength, std::uint32_t audioEnd,
+    double LabelWidth(const QString& label);
+    void WriteAudioRegions(int linesZ, std::uint32_t songLength, std::uint32_t audioEnd,
                            std::uint32_t startTick);
 
     double viewScale_ = 1.0;
-    QQmlEngine* engine_ = nullptr;
     QPointer<QQuickItem> barsRegion_;
+    QPointer<BarsBeatsRulerItem> rulerItem_;
     QPointer<QQuickItem> fadeBox_;
     EditModel* editModel_ = nullptr;
     double ticksPerPixel_ = 25.0;
     int labelGap_ = 20;
     bool audioFadeEnabled_ = false;
     std::vector<std::unique_ptr<BarController>> lines_;
+    // Natural label widths by text: a song repeats its beat names and songs
+    // their bar numbers.
+    QHash<QString, double> labelWidths_;
 };
 
 } // namespace kivo::qt

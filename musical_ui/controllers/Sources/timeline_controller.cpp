@@ -168,7 +168,7 @@ void TimelineController::Connect_(bool audioFadeRegions)
 
     barsBeatsView_.reset();
     if (barsRegion_) {
-        barsBeatsView_ = std::make_unique<BarsBeatsViewController>(barsRegion_, engine_, editModel_.get(),
+        barsBeatsView_ = std::make_unique<BarsBeatsViewController>(barsRegion_, editModel_.get(),
                                                                    timeline::kTicksPerBasePixel, audioFadeRegions);
     }
 

@@ -2,6 +2,7 @@
 
 #include "bar_controller.h"
 #include "bars_beats_event_sequence.h"
+#include "bars_beats_ruler_item.h"
 #include "bars_beats_view_controller.h"
 #include "edit_model.h"
 #include "qml_engine_setup.h"
@@ -45,21 +46,17 @@ Window {
         property int audioOutRegionPos: 0
         property bool shiftRegion: true
         property int doubleBarIndicatorWidth: 4
+        property real viewportX: 0
+        property real viewportWidth: 1600
         width: 60000; height: 200
         Rectangle { id: fadeBox; height: parent.height; color: "#2b2b2b" }
     }
 }
 )";
 
-QQuickItem* View(const BarController& line)
-{
-    return qobject_cast<QQuickItem*>(line.GetQmlObject());
-}
-
-QQuickItem* LineOf(const BarController& line)
-{
-    return View(line)->findChild<QQuickItem*>("line");
-}
+// The ruler's colours: bar lines and beat lines.
+const QColor kBarLine = QColor("#282828").lighter(200);
+const QColor kBeatLine = QColor("#282828").lighter(130);
 
 } // namespace
 
@@ -81,7 +78,7 @@ private:
     {
         int count = 0;
         for (const auto& line : ruler_->Lines())
-            if (line->IsBar() == bars && View(*line)->isVisible())
+            if (line->IsBar() == bars && line->IsVisible())
                 ++count;
         return count;
     }
@@ -115,7 +112,7 @@ private slots:
         window_.reset(qobject_cast<QQuickWindow*>(component.create()));
         QVERIFY2(window_, qPrintable(component.errorString()));
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        ruler_ = std::make_unique<BarsBeatsViewController>(Bars(), &engine_, model_.get(), 25.0, true);
+        ruler_ = std::make_unique<BarsBeatsViewController>(Bars(), model_.get(), 25.0, true);
         ruler_->Layout();
     }
 
@@ -140,20 +137,25 @@ private slots:
         const auto& lines = ruler_->Lines();
         QCOMPARE(lines.size(), plan.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            QQuickItem* view = View(*lines[i]);
-            QCOMPARE(view->parentItem(), Bars());
-            QCOMPARE(view->property("barLabel").toString(), QString::fromStdString(plan[i].label));
-            QCOMPARE(view->property("basePos").toInt(), plan[i].basePosition);
-            QCOMPARE(view->property("isBar").toBool(), plan[i].isBar);
-            QCOMPARE(view->property("isEndBar").toBool(), plan[i].isEndBar);
-            QCOMPARE(view->height(), Bars()->height());
-            // earlier lines lie on top, each one below the one before
-            QCOMPARE(view->z(), -qreal(i));
+            QCOMPARE(lines[i]->Label(), QString::fromStdString(plan[i].label));
+            QCOMPARE(lines[i]->BasePosition(), plan[i].basePosition);
+            QCOMPARE(lines[i]->IsBar(), plan[i].isBar);
+            QCOMPARE(lines[i]->IsEndBar(), plan[i].isEndBar);
         }
+        QCOMPARE(lines.back()->Width(), 4); // no label
+
+        // one item draws them all, as high as the ruler, above the audio boxes
+        BarsBeatsRulerItem* item = ruler_->RulerItem();
+        QVERIFY(item);
+        QCOMPARE(item->parentItem(), Bars());
+        QCOMPARE(item->height(), Bars()->height());
+        QCOMPARE(Bars()->childItems().size(), 2); // the fade box and the item
         QQuickItem* fadeBox = Bars()->property("audioFadeBoxControl").value<QQuickItem*>();
-        QCOMPARE(fadeBox->z(), View(*lines.back())->z() - 1);
-        QVERIFY(View(*lines.back())->findChild<QQuickItem*>("endMark")->isVisible());
-        QCOMPARE(View(*lines.back())->width(), 4.0); // no label
+        QCOMPARE(fadeBox->z(), item->z() - 1);
+        // earlier lines lie on top: drawn last
+        const std::vector<std::size_t> drawn = item->DrawnLines();
+        QCOMPARE(drawn.size(), lines.size()); // the demo song fits the view
+        QVERIFY(std::is_sorted(drawn.rbegin(), drawn.rend()));
 
         const ruler::AudioRegions regions =
             ruler::PlanAudioRegions(songLength, model_->GetSongAudioEndTick(),
@@ -167,9 +169,58 @@ private slots:
 
     void line_width_is_what_the_collision_test_measures()
     {
-        const BarController& first = *ruler_->Lines().front();
-        QQuickItem* label = View(first)->findChild<QQuickItem*>("label");
-        QCOMPARE(first.GetRightEdge() - first.GetX(), qRound(label->implicitWidth() + 4));
+        // as wide as a label of the ruler's font in a view, and 4 pixels
+        QQmlComponent component(&engine_);
+        component.setData("import QtQuick\nText { font.pixelSize: 10; textFormat: Text.PlainText }", QUrl());
+        std::unique_ptr<QObject> text(component.create());
+        QVERIFY2(text, qPrintable(component.errorString()));
+        for (const auto& line : ruler_->Lines()) {
+            text->setProperty("text", line->Label());
+            QCOMPARE(line->GetRightEdge() - line->GetX(), qRound(text->property("implicitWidth").toReal() + 4));
+        }
+        ruler_->ScaleChanged(1.5, false);
+        const BarController& second = *ruler_->Lines()[1];
+        QCOMPARE(second.GetX(), qRound(second.BasePosition() * 1.5));
+    }
+
+    void draws_the_lines_and_labels_in_view()
+    {
+        BarsBeatsRulerItem* item = ruler_->RulerItem();
+        const BarController& bar = *ruler_->Lines()[0];
+        const BarController& beat = *ruler_->Lines()[1];
+        QVERIFY(bar.IsBar() && !beat.IsBar());
+        // a window pixel row below the labels, at a line's x
+        const auto pixel = [this](int x) {
+            const QImage image = window_->grabWindow();
+            return image.pixelColor(x, 150);
+        };
+        QCOMPARE(pixel(bar.GetX()), kBarLine);
+        QCOMPARE(pixel(beat.GetX()), kBeatLine);
+        QCOMPARE(pixel(beat.GetX() - 3), QColor(Qt::black));
+
+        // scrolled: the item covers only what is in view, and draws what lies there
+        const int left = beat.GetX() + 10;
+        Bars()->setProperty("viewportX", left);
+        Bars()->setProperty("viewportWidth", 200);
+        QCOMPARE(item->x(), qreal(left));
+        QCOMPARE(item->width(), 200.0);
+        for (std::size_t i : item->DrawnLines()) {
+            const BarController& line = *ruler_->Lines()[i];
+            QVERIFY(line.GetRightEdge() >= left - 6 && line.GetX() <= left + 200);
+        }
+        QVERIFY(!item->DrawnLines().empty());
+        QCOMPARE(pixel(bar.GetX()), QColor(Qt::black));
+        QCOMPARE(pixel(beat.GetX()), QColor(Qt::black));
+    }
+
+    void end_line_is_double()
+    {
+        const BarController& end = *ruler_->Lines().back();
+        QVERIFY(end.IsEndBar());
+        const QImage image = window_->grabWindow();
+        QCOMPARE(image.pixelColor(end.GetX(), 150), kBarLine);
+        QCOMPARE(image.pixelColor(end.GetX() + 4, 150), kBarLine);
+        QCOMPARE(image.pixelColor(end.GetX() + 2, 150), QColor(Qt::black));
     }
 
     void beats_fade_out_below_one_and_back()
@@ -181,12 +232,17 @@ private slots:
         ruler_->ScaleChanged(0.9, false);
         // fading, not gone at once
         QCOMPARE(CountShown(false), beats);
+        QTRY_VERIFY_WITH_TIMEOUT(ruler_->Lines()[1]->Opacity() < 1.0 && ruler_->Lines()[1]->Opacity() > 0.0, 400);
         QTRY_COMPARE_WITH_TIMEOUT(CountShown(false), 0, 3000);
+        for (std::size_t i : ruler_->RulerItem()->DrawnLines())
+            QVERIFY(ruler_->Lines()[i]->IsBar());
 
         ruler_->ScaleChanged(1.0, false);
         QTRY_COMPARE_WITH_TIMEOUT(CountShown(false), beats, 3000);
         for (const auto& line : ruler_->Lines())
-            QTRY_COMPARE_WITH_TIMEOUT(LineOf(*line)->opacity(), 1.0, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(line->Opacity(), 1.0, 3000);
+        // and the item draws them again
+        QCOMPARE(ruler_->RulerItem()->DrawnLines().size(), ruler_->Lines().size());
     }
 
     void fade_can_turn_back_half_way()
@@ -197,7 +253,7 @@ private slots:
         ruler_->ScaleChanged(1.2, false);
         QTest::qWait(600);
         QCOMPARE(CountShown(false), beats);
-        QTRY_COMPARE_WITH_TIMEOUT(LineOf(*ruler_->Lines()[1])->opacity(), 1.0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ruler_->Lines()[1]->Opacity(), 1.0, 3000);
     }
 
     void layout_below_one_shows_beats_that_fit_until_the_next_scale_change()
@@ -218,18 +274,16 @@ private slots:
         QCOMPARE(CountShown(true), bars);
         ruler_->ScaleChanged(0.15, false);
         QTRY_VERIFY_WITH_TIMEOUT(CountShown(true) < bars, 3000);
-        QVERIFY(View(*ruler_->Lines().back())->isVisible());
-        QVERIFY(View(*ruler_->Lines().front())->isVisible());
+        QVERIFY(ruler_->Lines().back()->IsVisible());
+        QVERIFY(ruler_->Lines().front()->IsVisible());
     }
 
-    void views_go_with_the_controller()
+    void item_goes_with_the_controller()
     {
-        QList<QPointer<QObject>> views;
-        for (const auto& line : ruler_->Lines())
-            views << line->GetQmlObject();
+        const QPointer<QQuickItem> item = ruler_->RulerItem();
+        QVERIFY(item);
         ruler_.reset();
-        for (const QPointer<QObject>& view : views)
-            QTRY_VERIFY_WITH_TIMEOUT(!view, 2000);
+        QVERIFY(!item);
     }
 };
 

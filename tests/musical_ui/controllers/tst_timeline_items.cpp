@@ -327,18 +327,20 @@ private slots:
         TimeLineMarkerController marker(nullptr, false, " 120.00", 300, &engine_, Row());
         QQuickItem* view = View(marker);
         QQuickItem* diamond = Child(view, "diamond");
-        QObject* toolTip = view->findChild<QObject*>("toolTip");
-        QVERIFY(toolTip);
         QVERIFY(!diamond->isVisible());
 
         marker.SetLabelVisible(false);
         QCOMPARE(view->height(), 4.0);
         QVERIFY(diamond->isVisible());
         QVERIFY(!Child(view, "label")->isVisible());
-        QVERIFY(!toolTip->property("visible").toBool());
+        // made only while the diamond is hovered
+        QVERIFY(!view->findChild<QObject*>("toolTip"));
 
         QTest::mouseMove(window_.get(), Centre(diamond));
-        QTRY_VERIFY_WITH_TIMEOUT(toolTip->property("visible").toBool(), 2000);
+        QObject* toolTip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((toolTip = view->findChild<QObject*>("toolTip"))
+                                     && toolTip->property("visible").toBool(),
+                                 2000);
         QCOMPARE(toolTip->property("text").toString(), QString(" 120.00"));
 
         // the diamond of a label nobody may edit can be pulled but springs back
