@@ -112,8 +112,9 @@ void BarsBeatsRulerItem::FollowViewport()
     const QVariant viewportX = region_->property("viewportX");
     const QVariant viewportWidth = region_->property("viewportWidth");
     if (viewportX.isValid() && viewportWidth.isValid()) {
+        const qreal right = viewportX.toReal() + viewportWidth.toReal();
         left = std::clamp(viewportX.toReal(), 0.0, std::max(0.0, regionWidth));
-        width = std::clamp(viewportWidth.toReal(), 0.0, std::max(0.0, regionWidth - left));
+        width = std::clamp(right - left, 0.0, std::max(0.0, regionWidth - left));
     }
     setPosition(QPointF(left, 0));
     setSize(QSizeF(width, region_->height()));

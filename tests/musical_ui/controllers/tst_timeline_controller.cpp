@@ -1,5 +1,8 @@
 #include "main_window_fixture.h"
 
+#include "bar_controller.h"
+#include "bars_beats_ruler_item.h"
+#include "bars_beats_view_controller.h"
 #include "edit_model.h"
 #include "event_info_item.h"
 #include "marker_info_item.h"
@@ -344,6 +347,29 @@ private slots:
         QCOMPARE(strip.View()->property("viewStart").toInt(), 300);
         QCOMPARE(strip.Item("timelineFlickable")->property("contentX").toDouble(), 600.0);
     }
+    void the_ruler_draws_only_what_is_in_view()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        const kivo::qt::BarsBeatsRulerItem* item = strip.controller_->Ruler()->RulerItem();
+        const auto& lines = strip.controller_->Ruler()->Lines();
+        QVERIFY(item);
+        // 30 pixels of padding before the content, 710 of strip
+        QCOMPARE(item->x(), 0.0);
+        QCOMPARE(item->width(), 680.0);
+        QMetaObject::invokeMethod(strip.View(), "setViewStart", Q_ARG(int, 300));
+        QCOMPARE(item->x(), 270.0);
+        QCOMPARE(item->width(), 710.0);
+        std::size_t inView = 0;
+        for (const auto& line : lines)
+            inView += line->GetRightEdge() >= 270 && line->GetX() <= 980 ? 1 : 0;
+        const std::vector<std::size_t> drawn = item->DrawnLines();
+        QCOMPARE(drawn.size(), inView);
+        QVERIFY(inView < lines.size());
+        for (std::size_t i : drawn)
+            QVERIFY(lines[i]->GetRightEdge() >= 270 && lines[i]->GetX() <= 980);
+    }
+
     void item_counts_per_row_after_a_song_load_data()
     {
         QTest::addColumn<QString>("song");
