@@ -245,6 +245,35 @@ private slots:
         QCOMPARE(ruler_->RulerItem()->DrawnLines().size(), ruler_->Lines().size());
     }
 
+    void a_line_fades_from_where_it_stands()
+    {
+        BarController beat("2", 100, false, 1.0, 6.0);
+        QVERIFY(beat.IsVisible());
+        QCOMPARE(beat.Opacity(), 1.0);
+        beat.SetViewScale(0.9, false);
+        QVERIFY(beat.IsVisible() && beat.IsFading());
+        QTRY_VERIFY_WITH_TIMEOUT(!beat.IsVisible(), 3000);
+        QCOMPARE(beat.Opacity(), 0.0);
+        // faded out: nothing more to do, and a beat is not shown below 1.0
+        beat.FadeOut();
+        beat.FadeIn();
+        QVERIFY(!beat.IsVisible() && !beat.IsFading());
+        // back from nothing, not from where it began
+        beat.SetViewScale(1.0, false);
+        QVERIFY(beat.IsVisible());
+        QVERIFY(beat.Opacity() < 0.5);
+        QTRY_COMPARE_WITH_TIMEOUT(beat.Opacity(), 1.0, 3000);
+        QVERIFY(!beat.IsFading());
+        // a layout shows or hides at once
+        beat.SetViewScale(0.5, true);
+        QVERIFY(!beat.IsVisible() && !beat.IsFading());
+
+        // the scale never fades a bar line
+        BarController bar("3", 200, true, 1.0, 6.0);
+        bar.SetViewScale(0.2, false);
+        QVERIFY(bar.IsVisible() && !bar.IsFading());
+    }
+
     void fade_can_turn_back_half_way()
     {
         const int beats = CountBeats();
