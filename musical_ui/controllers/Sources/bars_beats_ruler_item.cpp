@@ -106,15 +106,16 @@ void BarsBeatsRulerItem::FollowViewport()
 {
     if (!region_)
         return;
-    const qreal regionWidth = region_->width();
     qreal left = 0;
-    qreal width = regionWidth;
+    qreal width = region_->width();
     const QVariant viewportX = region_->property("viewportX");
     const QVariant viewportWidth = region_->property("viewportWidth");
     if (viewportX.isValid() && viewportWidth.isValid()) {
-        const qreal right = viewportX.toReal() + viewportWidth.toReal();
-        left = std::clamp(viewportX.toReal(), 0.0, std::max(0.0, regionWidth));
-        width = std::clamp(right - left, 0.0, std::max(0.0, regionWidth - left));
+        // Exactly over the view, also where it reaches past the ruler: the
+        // item then lies on whole window pixels, as the view does, and its
+        // lines stay sharp.
+        left = viewportX.toReal();
+        width = std::max<qreal>(0, viewportWidth.toReal());
     }
     setPosition(QPointF(left, 0));
     setSize(QSizeF(width, region_->height()));

@@ -354,12 +354,18 @@ private slots:
         const kivo::qt::BarsBeatsRulerItem* item = strip.controller_->Ruler()->RulerItem();
         const auto& lines = strip.controller_->Ruler()->Lines();
         QVERIFY(item);
-        // 30 pixels of padding before the content, 710 of strip
-        QCOMPARE(item->x(), 0.0);
-        QCOMPARE(item->width(), 680.0);
+        // 710 pixels of strip, the first 30 of them padding before the content
+        QCOMPARE(item->x(), -30.0);
+        QCOMPARE(item->width(), 710.0);
         QMetaObject::invokeMethod(strip.View(), "setViewStart", Q_ARG(int, 300));
         QCOMPARE(item->x(), 270.0);
         QCOMPARE(item->width(), 710.0);
+        // on whole window pixels, like the strip, also after a zoom
+        strip.View()->setProperty("viewScale", 1.37);
+        const QQuickItem* flick = strip.Item("timelineFlickable");
+        QCOMPARE(item->mapToScene(QPointF(0, 0)).x(), flick->mapToScene(QPointF(0, 0)).x());
+        strip.View()->setProperty("viewScale", 1.0);
+        QMetaObject::invokeMethod(strip.View(), "setViewStart", Q_ARG(int, 300));
         std::size_t inView = 0;
         for (const auto& line : lines)
             inView += line->GetRightEdge() >= 270 && line->GetX() <= 980 ? 1 : 0;
