@@ -3,7 +3,8 @@
 //   - the time of a song change (bars and beats, strip width and every item)
 //     and of a rebuild after an edit, best and median of several: the call
 //     itself, and until the frame that shows it has been drawn and the items
-//     let go have been deleted; and the ruler's share of it;
+//     let go have been deleted; and the ruler's share of it. The first song
+//     change, which also loads the views' types, is given on its own;
 //   - frame times while the song plays at view scale 1.0 and 0.15: the work
 //     of one frame from the playhead notification to the end of the frame.
 //   timeline_bench [rebuilds] [frames per scale]      (default 20 and 600)
@@ -273,6 +274,13 @@ int main(int argc, char** argv)
         controller.Ruler()->Layout();
         rulers.push_back(Ms(timer));
         Settle(window);
+    }
+    // The first song change also loads the item views' types.
+    std::printf("first song change (cold):         %.2f ms, until shown %.2f ms\n", songChanges.front(),
+                songChangesShown.front());
+    if (songChanges.size() > 1) {
+        songChanges.erase(songChanges.begin());
+        songChangesShown.erase(songChangesShown.begin());
     }
     const Figures song = Summarise(songChanges);
     const Figures songShown = Summarise(songChangesShown);
