@@ -66,7 +66,8 @@ Item {
             mousePress(button)
             if (data.holds > 0) {
                 tryCompare(s.held, "count", 1, 3000)
-                verify(Date.now() - start >= data.holdMs - 20, "not before the delay: " + (Date.now() - start))
+                // a coarse timer may fire up to 5 % early
+                verify(Date.now() - start >= data.holdMs * 0.95 - 5, "not before the delay: " + (Date.now() - start))
                 verify(button.pressed)
                 compare(s.clicked.count, 0)
             } else {
