@@ -738,6 +738,9 @@ void MusicalMainController::onAttaccaStageChanged(std::string songNum, std::uint
     try {
         player_->SetAttacca(songNum, state);
     } catch (const std::exception& error) {
+        // The song list moved its row on already: it shows the player's state again.
+        if (editController_)
+            editController_->TriggerAttaccaUpdate();
         onError(error.what(), "Edit Failed");
         return;
     }

@@ -14,6 +14,7 @@
 #include "kivo_core/event_kinds.h"
 #include "kivo_player_core/interface.h"
 
+#include <QAbstractItemModel>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
@@ -34,6 +36,35 @@ namespace {
 constexpr std::uint32_t kBar = 1920;
 constexpr int kWaitMs = 10000;
 
+// A player that can be told to refuse attacca changes, as a read-only change
+// log does.
+class AttaccaRefusingPlayer : public fixture::CountingPlayer
+{
+public:
+    using fixture::CountingPlayer::CountingPlayer;
+    void SetAttacca(const std::string& songNumber, std::uint8_t state) override
+    {
+        if (refuse)
+            throw CL::EditorError("This change log cannot be changed.");
+        fixture::CountingPlayer::SetAttacca(songNumber, state);
+    }
+    static inline std::atomic<bool> refuse{false};
+};
+
+class AttaccaRefusingFactory : public fixture::QuietPlayerFactory
+{
+public:
+    std::unique_ptr<Interface> CreatePlayer(const QString& showFolder,
+                                            std::shared_ptr<kivo::PlayerOscCallback> oscCallback) override
+    {
+        kivo::player::PlayerOptions options;
+        options.audio = std::make_unique<kivo::player::NullAudioOutput>(false);
+        options.midi = std::make_unique<fixture::NoMidiInput>();
+        return std::make_unique<AttaccaRefusingPlayer>(showFolder.toStdString(), dataDirectory().toStdString(),
+                                                       std::move(oscCallback), std::move(options));
+    }
+};
+
 } // namespace
 
 // The edit page inside the real main window on the demo show.
@@ -42,7 +73,7 @@ class TestEditPageWiring : public QObject
     Q_OBJECT
 
 private:
-    fixture::QuietPlayerFactory factory_;
+    AttaccaRefusingFactory factory_;
     std::unique_ptr<fixture::MainWindowUnderTest> window_;
     MusicalMainController* main_ = nullptr;
 
@@ -102,6 +133,7 @@ private slots:
 
     void cleanup()
     {
+        AttaccaRefusingPlayer::refuse = false;
         main_ = nullptr;
         window_.reset();
     }
@@ -275,6 +307,24 @@ private slots:
         QMetaObject::invokeMethod(PanelChild("songListControl"), "attaccaStateChanged", Q_ARG(QString, "1"));
         QVERIFY(main_->GetPlayer()->GetAttacca("1") != before);
         QVERIFY(main_->GetEditModel()->NeedsSave());
+    }
+
+    void refused_attacca_change_keeps_the_shown_state()
+    {
+        QObject* songList = PanelChild("songListControl");
+        const auto* model = songList->property("model").value<QAbstractItemModel*>();
+        QVERIFY(model && model->rowCount() > 0);
+        const QVariant shownBefore = model->data(model->index(0, 0), Qt::UserRole + 2);
+        const std::uint8_t before = main_->GetPlayer()->GetAttacca("1");
+        AttaccaRefusingPlayer::refuse = true;
+
+        QMetaObject::invokeMethod(songList, "attaccaStateChanged", Q_ARG(QString, "1"));
+
+        QCOMPARE(DialogTitle(), QStringLiteral("Edit Failed"));
+        QCOMPARE(main_->GetPlayer()->GetAttacca("1"), before);
+        // the row shows the state the player kept, and nothing needs saving
+        QCOMPARE(model->data(model->index(0, 0), Qt::UserRole + 2), shownBefore);
+        QVERIFY(!main_->GetEditModel()->NeedsSave());
     }
 
     void play_position_marks_the_passed_marker()
