@@ -107,6 +107,7 @@ Item {
 
     NumberAnimation {
         id: zoomAnimation
+        objectName: "zoomAnimation"
         target: timeline
         property: "viewScale"
         duration: 250

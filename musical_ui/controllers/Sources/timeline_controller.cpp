@@ -208,6 +208,11 @@ void TimelineController::OnMarkerListSelected(void* payload)
 
 void TimelineController::OnSongLoaded(const std::string& songNumber)
 {
+    // A zoom still animating would take the old song's scale on over the new one.
+    if (View()) {
+        if (QObject* zoom = View()->findChild<QObject*>(QStringLiteral("zoomAnimation")))
+            QMetaObject::invokeMethod(zoom, "stop");
+    }
     SetViewScale(1.0);
     const std::string previous = editModel_->GetSongNumber();
     editModel_->SetSongNumber(songNumber);

@@ -145,6 +145,19 @@ private slots:
         QCOMPARE(strip.editModel_->GetSongNumber(), std::string("1"));
     }
 
+    void a_song_change_during_an_animated_zoom_still_resets_the_scale()
+    {
+        Strip strip;
+        strip.LoadFirstSong();
+        QMetaObject::invokeMethod(strip.View(), "zoomin", Q_ARG(QVariant, 0.6), Q_ARG(QVariant, true));
+        strip.LoadFirstSong();
+        QCOMPARE(strip.View()->property("viewScale").toDouble(), 1.0);
+        // the zoom's animation does not take the scale on afterwards
+        QTest::qWait(400);
+        QCOMPARE(strip.View()->property("viewScale").toDouble(), 1.0);
+        QCOMPARE(strip.controller_->GetViewScale(), 1.0);
+    }
+
     void a_song_whose_bars_fail_leaves_the_song_before()
     {
         Strip strip;
