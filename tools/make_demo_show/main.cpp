@@ -1,5 +1,7 @@
 // Writes the bundled demo show and installs it as the current show.
-//   make_demo_show [--if-none-installed] [--user-data <folder>]
+//   make_demo_show [--help] [--if-none-installed] [--user-data <folder>]
+// Anything else is refused with status 2 before a file is written.
+#include "demo_show_options.h"
 #include "demo_show_writer.h"
 
 #include "kivo_core/current_show.h"
@@ -15,17 +17,24 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool ifNone = args.contains(QStringLiteral("--if-none-installed"));
-    QString userData = QDir(kivo::paths::UserDataBasePath()).filePath(QStringLiteral("pellora"));
-    const int at = args.indexOf(QStringLiteral("--user-data"));
-    if (at > 0 && at + 1 < args.size())
-        userData = args[at + 1];
+    const auto options = kivo::demo::DemoShowOptions::Parse(app.arguments());
+    using Outcome = kivo::demo::DemoShowOptions::Outcome;
+    if (options.outcome == Outcome::Help) {
+        std::cout << options.message.toStdString();
+        return 0;
+    }
+    if (options.outcome == Outcome::Error) {
+        std::cerr << options.message.toStdString() << std::endl;
+        return 2;
+    }
+    const QString userData = options.userDataFolder.isEmpty()
+        ? QDir(kivo::paths::UserDataBasePath()).filePath(QStringLiteral("pellora"))
+        : options.userDataFolder;
 
     try {
         QDir().mkpath(userData);
         kivo::CurrentShow table(std::filesystem::u8path(userData.toStdString()));
-        if (ifNone && !table.GetShows().empty()) {
+        if (options.ifNoneInstalled && !table.GetShows().empty()) {
             std::cout << "A show is installed; the demo show is left as it is." << std::endl;
             return 0;
         }

@@ -30,6 +30,8 @@ class MakeDemoShow : public QObject
 private slots:
     void writesAShowThePlayerLoads();
     void installsOnceWhenAskedIfNoneInstalled();
+    void helpAndBadOptionsWriteNothing_data();
+    void helpAndBadOptionsWriteNothing();
     void writesAScoreItsKeyDataDecodes();
 };
 
@@ -114,25 +116,78 @@ void MakeDemoShow::writesAScoreItsKeyDataDecodes()
     QCOMPARE(names, expected);
 }
 
+namespace {
+
+// Runs the tool with its per-user data folder under root, so a run that
+// ignores its options writes there and not into the real one.
+int RunTool(const QString& root, const QStringList& arguments, QByteArray* out = nullptr,
+            QByteArray* err = nullptr)
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(MAKE_DEMO_SHOW_PATH), arguments);
+    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (out)
+        *out = run.readAllStandardOutput();
+    if (err)
+        *err = run.readAllStandardError();
+    return run.exitCode();
+}
+
+} // namespace
+
 void MakeDemoShow::installsOnceWhenAskedIfNoneInstalled()
 {
     QTemporaryDir dir;
-    const QString tool = QStringLiteral(MAKE_DEMO_SHOW_PATH);
-    QProcess run;
-    run.start(tool, {"--if-none-installed", "--user-data", dir.path()});
-    QVERIFY(run.waitForFinished(60000));
-    QCOMPARE(run.exitCode(), 0);
-    kivo::CurrentShow table(std::filesystem::u8path(dir.path().toStdString()));
+    QVERIFY(dir.isValid());
+    // The first run installs into the product folder of the per-user data folder.
+    QCOMPARE(RunTool(dir.path(), {"--if-none-installed"}), 0);
+    const QString userData = dir.filePath("data/pellora");
+    kivo::CurrentShow table(std::filesystem::u8path(userData.toStdString()));
     QCOMPARE(table.GetCurrentShowId(), std::string("demo"));
     QVERIFY(QFile::exists(QString::fromStdString((table.GetCurrentShowFolder() / "show.json").string())));
 
-    // A second run with a show installed leaves everything alone.
+    // A second run, naming the same folder, leaves everything alone.
     const QString showJson = QString::fromStdString((table.GetCurrentShowFolder() / "show.json").string());
     QFile::remove(showJson);
-    run.start(tool, {"--if-none-installed", "--user-data", dir.path()});
-    QVERIFY(run.waitForFinished(60000));
-    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(RunTool(dir.path(), {"--if-none-installed", "--user-data", userData}), 0);
     QVERIFY(!QFile::exists(showJson));
+}
+
+void MakeDemoShow::helpAndBadOptionsWriteNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--if-none-installed";
+    QTest::newRow("short help") << QStringList{"-h"} << 0 << "--user-data <folder>";
+    QTest::newRow("help with options") << QStringList{"--if-none-installed", "--help"} << 0 << "Usage:";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
+    QTest::newRow("unknown with known options")
+        << QStringList{"--if-none-installed", "--user-data", "@/named", "--force"} << 2 << "Unknown option 'force'";
+    QTest::newRow("stray argument") << QStringList{"install"} << 2 << "Unexpected argument: install";
+    QTest::newRow("folder missing") << QStringList{"--user-data"} << 2 << "Missing value after '--user-data'";
+    QTest::newRow("folder empty") << QStringList{"--user-data", ""} << 2 << "user-data folder is empty";
+}
+
+void MakeDemoShow::helpAndBadOptionsWriteNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    arguments.replaceInStrings(QStringLiteral("@"), dir.path());
+
+    QByteArray out, err;
+    QCOMPARE(RunTool(dir.path(), arguments, &out, &err), status);
+    QVERIFY2(QString::fromLocal8Bit(status == 0 ? out : err).contains(output), (out + err).constData());
+    QVERIFY2(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             "the tool wrote files");
 }
 
 QTEST_MAIN(MakeDemoShow)

@@ -1,0 +1,49 @@
+#include "demo_show_options.h"
+
+#include <QCommandLineParser>
+
+namespace kivo::demo {
+
+DemoShowOptions DemoShowOptions::Parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the bundled demo show and installs it as the current show."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this text and writes nothing."));
+    const QCommandLineOption ifNone(QStringLiteral("if-none-installed"),
+                                    QStringLiteral("Writes the demo show only when no show is installed."));
+    const QCommandLineOption userData(
+        QStringLiteral("user-data"),
+        QStringLiteral("The product's user-data folder to install into "
+                       "(default: the product's folder under the per-user data folder)."),
+        QStringLiteral("folder"));
+    parser.addOption(help);
+    parser.addOption(ifNone);
+    parser.addOption(userData);
+
+    DemoShowOptions options;
+    const auto refuse = [&](const QString& reason) {
+        options.outcome = Outcome::Error;
+        options.message = reason + QStringLiteral("\nSee make_demo_show --help.");
+        return options;
+    };
+    if (!parser.parse(arguments))
+        return refuse(parser.errorText());
+    if (parser.isSet(help)) {
+        options.outcome = Outcome::Help;
+        options.message = parser.helpText();
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first());
+    options.ifNoneInstalled = parser.isSet(ifNone);
+    if (parser.isSet(userData)) {
+        options.userDataFolder = parser.value(userData);
+        if (options.userDataFolder.isEmpty())
+            return refuse(QStringLiteral("The user-data folder is empty."));
+    }
+    return options;
+}
+
+} // namespace kivo::demo
