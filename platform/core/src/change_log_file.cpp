@@ -289,8 +289,10 @@ void ChangeLogFile::Write(const fs::path& file, const ChangeLogData& data)
     if (!output.open(QIODevice::WriteOnly))
         throw ChangeLogFileError("The change log \"" + file.string() + "\" cannot be written: " +
                                  output.errorString().toStdString() + ".");
+    // The buffer is flushed and checked first: commit() does not see a failed
+    // flush (disk full), and would put the short file in the old one's place.
     if (output.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size()) ||
-        !output.commit())
+        !output.flush() || !output.commit())
         throw ChangeLogFileError("The change log \"" + file.string() + "\" cannot be written: " +
                                  output.errorString().toStdString() + ".");
 }

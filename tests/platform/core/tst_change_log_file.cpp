@@ -4,7 +4,11 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <fstream>
+#include <iterator>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +60,41 @@ void WriteText(const fs::path& file, const std::string& text)
     std::ofstream out(file, std::ios::binary);
     out << text;
 }
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// While it lives, no file of this process grows past `bytes`: a write beyond
+// fails part way, as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool IsSet() const { return set_; }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool set_ = false;
+};
 
 } // namespace
 
@@ -189,13 +228,32 @@ void TestChangeLogFile::newerFormats()
 void TestChangeLogFile::writeReplacesAtomically()
 {
     QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     const fs::path file = fs::path(folder.path().toStdString()) / "Show-1.0.logdata";
+    const QStringList onlyTheLog{"Show-1.0.logdata"};
     CL::ChangeLogData data = FullData();
     CL::ChangeLogFile::Write(file, data);
+    const std::string first = ReadBytes(file);
+
+    // A reader that opened the old file goes on reading it whole.
+    std::ifstream reader(file, std::ios::binary);
+    QVERIFY(reader.is_open());
     data.version = cmn::KIVOVersion(1, 1);
     CL::ChangeLogFile::Write(file, data);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(reader), {}), first);
     QCOMPARE(CL::ChangeLogFile::Read(file).data.version, cmn::KIVOVersion(1, 1));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"Show-1.0.logdata"});
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), onlyTheLog);
+
+    // A write that fails part way leaves the old file as it was and no temporary file.
+    const std::string second = ReadBytes(file);
+    data.version = cmn::KIVOVersion(1, 2);
+    {
+        const FileSizeLimit limit(64);
+        QVERIFY(limit.IsSet());
+        QVERIFY_THROWS_EXCEPTION(CL::ChangeLogFileError, CL::ChangeLogFile::Write(file, data));
+    }
+    QCOMPARE(ReadBytes(file), second);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), onlyTheLog);
 
     // A folder that is not there: an error naming the file, nothing written.
     const fs::path nowhere = fs::path(folder.path().toStdString()) / "missing" / "Show-1.0.logdata";
