@@ -12,6 +12,18 @@ Menu {
 
     property string backgroundColor: theme.lighter_bg_color_popup
 
+    // As wide as the widest row, its text and shortcut or arrow included, so
+    // that no entry is cut; a holder may still set a wider content width.
+    contentWidth: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item)
+                widest = Math.max(widest, item.implicitWidth)
+        }
+        return widest
+    }
+
     function formatShortCutAsNativeString(shortcut) {
         return ShortcutText.nativeShortcutText(shortcut, Qt.platform.os)
     }
@@ -20,6 +32,8 @@ Menu {
         id: row
 
         implicitHeight: 40
+        // the arrow sits over the right padding of a submenu row
+        rightPadding: row.subMenu !== null ? arrowCanvas.width : padding
 
         arrow: Canvas {
             id: arrowCanvas
@@ -45,7 +59,10 @@ Menu {
         }
 
         contentItem: RowLayout {
+            spacing: 20
+
             Text {
+                objectName: "entryText"
                 Layout.fillWidth: true
                 text: row.text
                 font.pixelSize: theme.default_font.pixelSize

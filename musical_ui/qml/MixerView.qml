@@ -40,6 +40,7 @@ Item {
 
         ScrollBar.vertical: CustomScrollBar {
             id: scrollBar
+            objectName: "mixerScrollBar"
             active: true
         }
 
@@ -63,6 +64,7 @@ Item {
 
                     Text {
                         id: clickVolumeLabel
+                        objectName: "clickVolumeLabel"
                         visible: root.showClickVolume
                         text: "Click Volume"
                         color: theme.default_text_color
@@ -83,7 +85,12 @@ Item {
                         id: clickVolumeSlider
                         objectName: "clickVolumeSlider"
                         visible: root.showClickVolume
+                        // gives way first when the pane is narrow, so that
+                        // the value and "Reset Mixer" stay in view
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 80
                         Layout.preferredWidth: 160
+                        Layout.maximumWidth: 160
                         from: Math.exp(root.minClickVolumeDB / 25)
                         to: 1.0
                         value: 1.0
@@ -94,7 +101,7 @@ Item {
                         Text {
                             objectName: "clickVolumeText"
                             visible: root.showClickVolume
-                            Layout.preferredWidth: 48
+                            Layout.preferredWidth: Math.max(48, implicitWidth)
                             text: (25 * Math.log(clickVolumeSlider.value)).toFixed(1) + " dB"
                             color: theme.default_text_color
                             font: theme.default_font

@@ -103,13 +103,29 @@ Item {
         showAcknowledgments: true
     }
 
+    // The documents folder, or the home folder on an account that has none:
+    // a folder that does not exist would leave the dialog listing another one.
+    function exportFolder() {
+        const documents = StandardPaths.locate(StandardPaths.DocumentsLocation, "", StandardPaths.LocateDirectory)
+        const folder = documents.toString() !== "" ? documents
+                                                   : StandardPaths.writableLocation(StandardPaths.HomeLocation)
+        return folder.toString().replace(/\/+$/, "")
+    }
+
+    function openExportDialog() {
+        const folder = exportFolder()
+        exportDialog.currentFolder = folder
+        exportDialog.selectedFile = folder + "/" + encodeURIComponent(baseExportName + ".pdf")
+        exportDialog.open()
+    }
+
     FileDialog {
         id: exportDialog
+        objectName: "exportDialog"
         title: qsTr("Export Event Log")
         fileMode: FileDialog.SaveFile
+        acceptLabel: qsTr("Save")
         nameFilters: [qsTr("PDF files (*.pdf)"), qsTr("All files (*)")]
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        selectedFile: currentFolder + "/" + responsiveMenu.baseExportName + ".pdf"
         onAccepted: responsiveMenu.exportChangelogClicked(selectedFile)
     }
 
@@ -143,7 +159,7 @@ Item {
                 objectName: "exportEventLogAction"
                 text: "Export Event Log..."
                 enabled: responsiveMenu.isAdmin
-                onTriggered: exportDialog.open()
+                onTriggered: responsiveMenu.openExportDialog()
             }
             Action {
                 objectName: "saveEditsAction"
