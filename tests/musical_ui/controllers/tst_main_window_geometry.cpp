@@ -1,0 +1,191 @@
+#include "main_window_probe.h"
+#include "main_window_under_test.h"
+
+#include "dialog_controller.h"
+#include "musical_main_controller.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using fixture::MainWindowProbe;
+using kivo::qt::MusicalMainController;
+
+namespace {
+
+QString Describe(const QRectF& rect)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+} // namespace
+
+// The main window at its smallest size, 1366 x 768, on the demo show: no text
+// of the menus is cut and no control of the edit panel lies outside its pane.
+class TestMainWindowGeometry : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQuickWindow* Window() const { return qobject_cast<QQuickWindow*>(controller_->GetQmlObject()); }
+    QQuickItem* Item(const char* name) const { return probe_->Item(name); }
+
+    // Every item of this name under the given one lies inside the frame.
+    static void VerifyInside(QQuickItem* under, const char* name, const QRectF& frame, int atLeast)
+    {
+        const auto items = MainWindowProbe::ItemsNamed(under, QLatin1String(name));
+        QVERIFY2(items.size() >= atLeast, name);
+        for (QQuickItem* item : items) {
+            const QRectF rect = MainWindowProbe::SceneRect(item);
+            QVERIFY2(MainWindowProbe::Inside(rect, frame),
+                     qPrintable(QStringLiteral("%1 %2 outside %3").arg(name, Describe(rect), Describe(frame))));
+        }
+    }
+
+    fixture::QuietPlayerFactory factory_;
+    std::unique_ptr<fixture::MainWindowUnderTest> window_;
+    std::unique_ptr<MainWindowProbe> probe_;
+    MusicalMainController* controller_ = nullptr;
+
+private slots:
+    void init()
+    {
+        window_ = std::make_unique<fixture::MainWindowUnderTest>(&factory_);
+        controller_ = window_->Controller();
+        QVERIFY(controller_->GetPlayer());
+        QVERIFY(Window());
+        if (auto* dialog = controller_->GetMessageDialogs().Current())
+            if (QObject* notice = dialog->GetQmlObject())
+                notice->setProperty("visible", false);
+        Window()->resize(1366, 768);
+        probe_ = std::make_unique<MainWindowProbe>(Window());
+        QVERIFY(probe_->Activate());
+        QTRY_COMPARE_WITH_TIMEOUT(Window()->contentItem()->size(), QSizeF(1366, 768), 5000);
+    }
+
+    void cleanup()
+    {
+        probe_.reset();
+        controller_ = nullptr;
+        window_.reset();
+    }
+
+    void menu_rows_fit_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("main menu") << QString();
+        for (const char* title : {"File", "Edit", "Player", "View", "Tools", "Help"})
+            QTest::newRow(title) << QString::fromLatin1(title);
+    }
+
+    // Each row shows its whole text and its shortcut or submenu arrow, and
+    // the menu is as wide as its widest row.
+    void menu_rows_fit()
+    {
+        QFETCH(QString, title);
+        QObject* menu = title.isEmpty() ? (probe_->OpenMainMenu() ? probe_->MainMenu() : nullptr)
+                                        : probe_->OpenSubMenu(title);
+        QVERIFY(menu);
+        auto* menuItem = qobject_cast<QQuickItem*>(menu->property("contentItem").value<QObject*>());
+        QVERIFY(menuItem);
+        const QRectF menuRect = MainWindowProbe::SceneRect(menuItem);
+        QVERIFY2(MainWindowProbe::Inside(menuRect, QRectF(0, 0, 1366, 768)), qPrintable(Describe(menuRect)));
+
+        qreal widest = 0;
+        int rows = 0;
+        for (int i = 0; i < MainWindowProbe::RowCount(menu); ++i) {
+            QQuickItem* row = MainWindowProbe::Row(menu, i);
+            QVERIFY(row);
+            if (row->inherits("QQuickMenuSeparator"))
+                continue;
+            ++rows;
+            const QString text = row->property("text").toString();
+            const QRectF rowRect = MainWindowProbe::SceneRect(row);
+            widest = std::max(widest, row->implicitWidth());
+            QVERIFY2(row->width() >= row->implicitWidth() - 0.5, qPrintable(text));
+            QVERIFY2(MainWindowProbe::Inside(rowRect, menuRect), qPrintable(text));
+
+            auto* entry = row->findChild<QQuickItem*>(QStringLiteral("entryText"));
+            QVERIFY2(entry, qPrintable(text));
+            QVERIFY2(!entry->property("truncated").toBool(), qPrintable(text + " is cut"));
+            QVERIFY2(entry->width() >= entry->implicitWidth() - 0.5, qPrintable(text));
+            const QRectF entryRect = MainWindowProbe::SceneRect(entry);
+            QVERIFY2(MainWindowProbe::Inside(entryRect, rowRect), qPrintable(text));
+
+            auto* shortcut = row->findChild<QQuickItem*>(QStringLiteral("shortcutText"));
+            QVERIFY(shortcut);
+            if (MainWindowProbe::SubMenuOf(row)) {
+                auto* arrow = row->property("arrow").value<QQuickItem*>();
+                QVERIFY(arrow && arrow->isVisible());
+                QVERIFY2(entryRect.right() <= MainWindowProbe::SceneRect(arrow).left() + 0.5,
+                         qPrintable(text + " runs under the arrow"));
+            } else if (!shortcut->property("text").toString().isEmpty()) {
+                const QRectF shortcutRect = MainWindowProbe::SceneRect(shortcut);
+                QVERIFY2(shortcut->width() >= shortcut->implicitWidth() - 0.5,
+                         qPrintable(QStringLiteral("%1: shortcut %2 of %3, row %4 of %5")
+                                        .arg(text)
+                                        .arg(shortcut->width())
+                                        .arg(shortcut->implicitWidth())
+                                        .arg(row->width())
+                                        .arg(row->implicitWidth())));
+                QVERIFY2(MainWindowProbe::Inside(shortcutRect, rowRect), qPrintable(text + " shortcut outside"));
+                QVERIFY2(entryRect.right() < shortcutRect.left(), qPrintable(text + " touches its shortcut"));
+            }
+        }
+        QVERIFY(rows > 0);
+        QVERIFY2(menuItem->width() >= widest - 0.5,
+                 qPrintable(QStringLiteral("menu %1 for rows of %2").arg(menuItem->width()).arg(widest)));
+        probe_->CloseMenus();
+    }
+
+    // "Reset Mixer" and every track's controls inside the mixer's pane and
+    // clear of its scroll bar.
+    void mixer_fits_its_pane()
+    {
+        QQuickItem* pane = Item("markerPane");
+        QQuickItem* mixer = Item("mixerView");
+        QVERIFY(pane && mixer);
+        QCOMPARE(Item("markerTabs")->property("currentIndex").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(mixer->isVisible() && mixer->width() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!MainWindowProbe::ItemsNamed(mixer, QStringLiteral("volumeSlider")).isEmpty(), 5000);
+
+        QRectF frame = MainWindowProbe::SceneRect(pane);
+        QVERIFY(MainWindowProbe::Inside(frame, QRectF(0, 0, 1366, 768)));
+        // clear of the scroll bar at the right
+        QQuickItem* scrollBar = Item("mixerScrollBar");
+        QVERIFY(scrollBar);
+        if (scrollBar->isVisible())
+            frame.setRight(MainWindowProbe::SceneRect(scrollBar).left());
+        // the click volume row, left to right, whole and apart
+        QRectF previous;
+        for (const char* name : {"clickVolumeLabel", "clickVolumeSlider", "clickVolumeText", "resetMixerButton"}) {
+            QQuickItem* item = Item(name);
+            QVERIFY2(item && item->isVisible(), name);
+            const QRectF rect = MainWindowProbe::SceneRect(item);
+            QVERIFY2(MainWindowProbe::Inside(rect, frame),
+                     qPrintable(QStringLiteral("%1 %2 outside %3").arg(name, Describe(rect), Describe(frame))));
+            QVERIFY2(item->width() >= std::min<qreal>(item->implicitWidth(), 80) - 0.5, name);
+            QVERIFY2(previous.isNull() || previous.right() <= rect.left(), name);
+            previous = rect;
+        }
+        QVERIFY(Item("resetMixerButton")->width() >= Item("resetMixerButton")->implicitWidth() - 0.5);
+
+        // the tracks scroll vertically; sideways they must fit
+        frame.setTop(-1e6);
+        frame.setBottom(1e6);
+        for (const char* name : {"muteButton", "soloButton", "nameText", "instrumentBox", "panDial", "volumeSlider"})
+            VerifyInside(mixer, name, frame, 2);
+        for (QQuickItem* slider : MainWindowProbe::ItemsNamed(mixer, QStringLiteral("volumeSlider")))
+            QVERIFY2(slider->width() >= 80 - 0.5, qPrintable(QString::number(slider->width())));
+    }
+};
+
+QTEST_MAIN(TestMainWindowGeometry)
+#include "tst_main_window_geometry.moc"

@@ -1,0 +1,237 @@
+#include "main_window_probe.h"
+#include "main_window_under_test.h"
+#include "qml_warning_guard.h"
+
+#include "dialog_controller.h"
+#include "musical_main_controller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::MusicalMainController;
+
+namespace {
+
+QQuickItem* FindItem(QQuickItem* item, const std::function<bool(QQuickItem*)>& match)
+{
+    if (!item)
+        return nullptr;
+    if (match(item))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = FindItem(child, match))
+            return found;
+    return nullptr;
+}
+
+void CollectButtonTexts(QQuickItem* item, QStringList& texts)
+{
+    if (!item)
+        return;
+    if (item->inherits("QQuickAbstractButton") && item->isVisible())
+        texts << item->property("text").toString();
+    for (QQuickItem* child : item->childItems())
+        CollectButtonTexts(child, texts);
+}
+
+QList<QWindow*> VisibleWindows()
+{
+    QList<QWindow*> windows;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible())
+            windows << window;
+    return windows;
+}
+
+} // namespace
+
+// Every dialog and window that the main menu opens, opened through the menu
+// of the real main window on the demo show, with no QML warning on the way.
+class TestMenuWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQuickWindow* Window() const { return qobject_cast<QQuickWindow*>(controller_->GetQmlObject()); }
+    QQuickItem* SceneRoot() const { return Window()->contentItem(); }
+    QString AppName() const { return probe_->Find("mainMenu")->parent()->property("appName").toString(); }
+
+    // The non-native file dialog's own item of this object name, while shown.
+    QQuickItem* DialogItem(const char* name) const
+    {
+        return FindItem(SceneRoot(), [name](QQuickItem* item) {
+            return item->objectName() == QLatin1String(name) && item->isVisible();
+        });
+    }
+    // The dialog's popup, as the file dialog implementation draws it.
+    QObject* DialogPopup() const
+    {
+        QQuickItem* item = DialogItem("fileDialogListView");
+        while (item && !item->inherits("QQuickPopupItem"))
+            item = item->parentItem();
+        return item ? item->parent() : nullptr;
+    }
+
+    fixture::QuietPlayerFactory factory_;
+    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<fixture::QmlWarningGuard> warnings_;
+    std::unique_ptr<fixture::MainWindowUnderTest> window_;
+    std::unique_ptr<fixture::MainWindowProbe> probe_;
+    MusicalMainController* controller_ = nullptr;
+    QByteArray savedHome_;
+    QByteArray savedConfigHome_;
+
+private slots:
+    void initTestCase()
+    {
+        savedHome_ = qgetenv("HOME");
+        savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    }
+
+    void init()
+    {
+        // A fresh account: the documents folder comes from HOME alone.
+        home_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(home_->isValid());
+        qputenv("HOME", home_->path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", QDir(home_->path()).filePath(QStringLiteral(".config")).toUtf8());
+
+        warnings_ = std::make_unique<fixture::QmlWarningGuard>();
+        window_ = std::make_unique<fixture::MainWindowUnderTest>(&factory_);
+        controller_ = window_->Controller();
+        QVERIFY(controller_->GetPlayer());
+        QVERIFY(Window());
+        if (auto* dialog = controller_->GetMessageDialogs().Current())
+            if (QObject* notice = dialog->GetQmlObject())
+                notice->setProperty("visible", false);
+        probe_ = std::make_unique<fixture::MainWindowProbe>(Window());
+        QVERIFY(probe_->Activate());
+    }
+
+    void cleanup()
+    {
+        probe_.reset();
+        controller_ = nullptr;
+        window_.reset();
+        const QString report = warnings_->Report();
+        warnings_.reset();
+        qputenv("HOME", savedHome_);
+        qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+        home_.reset();
+        QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("QML warnings:\n") + report));
+    }
+
+    void every_submenu_opens()
+    {
+        const QStringList titles{"File", "Edit", "Player", "View", "Tools", "Help"};
+        QVERIFY(probe_->OpenMainMenu());
+        QObject* menu = probe_->MainMenu();
+        QCOMPARE(fixture::MainWindowProbe::RowCount(menu), titles.size());
+        for (const QString& title : titles)
+            QVERIFY2(probe_->OpenSubMenu(title), qPrintable(title));
+        probe_->CloseMenus();
+    }
+
+    void about_window_and_acknowledgements()
+    {
+        QObject* popup = probe_->Find("aboutPopup");
+        QVERIFY(popup);
+        QVERIFY(probe_->Choose("Help", "About " + AppName() + "..."));
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::MainWindowProbe::IsOpen(popup), 3000);
+        auto* about = qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>());
+        QVERIFY(about);
+        const auto buttons = fixture::MainWindowProbe::ItemsNamed(about, QStringLiteral("acknowledgementsButton"));
+        QCOMPARE(buttons.size(), 1);
+        QQuickItem* acknowledgements = buttons.first();
+
+        const auto before = VisibleWindows();
+        QVERIFY(probe_->Click(acknowledgements));
+        QTRY_COMPARE_WITH_TIMEOUT(VisibleWindows().size(), before.size() + 1, 5000);
+        for (QWindow* window : VisibleWindows())
+            if (!before.contains(window))
+                window->close();
+    }
+
+    void jump_to_bar_popup()
+    {
+        QObject* popup = probe_->Find("jumpToBarPopup");
+        QVERIFY(popup);
+        QVERIFY(probe_->Choose("Player", "Jump to Bar..."));
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::MainWindowProbe::IsOpen(popup), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(probe_->Find("barField")->property("activeFocus").toBool(), 3000);
+    }
+
+    void export_dialog_data()
+    {
+        QTest::addColumn<bool>("documentsFolder");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("no documents folder") << false;
+    }
+
+    // Starts where a PDF may be saved, proposes the show's report name there
+    // and saves it under that name.
+    void export_dialog()
+    {
+        QFETCH(bool, documentsFolder);
+        QDir home(home_->path());
+        if (documentsFolder)
+            QVERIFY(home.mkpath(QStringLiteral("Documents")));
+        const QString folder = documentsFolder ? home.filePath(QStringLiteral("Documents")) : home.path();
+        // something for the dialog to list
+        QFile earlier(QDir(folder).filePath(QStringLiteral("Earlier Report.pdf")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.close();
+
+        QObject* dialog = probe_->Find("exportDialog");
+        QVERIFY(dialog);
+        const QString baseName = Window()->property("exportBaseName").toString();
+        QVERIFY(baseName.contains(QStringLiteral("Demo Show")));
+        QVERIFY(probe_->Find("exportEventLogAction")->property("enabled").toBool());
+        QVERIFY(probe_->Choose("File", "Export Event Log..."));
+        QTRY_VERIFY_WITH_TIMEOUT(DialogPopup() && fixture::MainWindowProbe::IsOpen(DialogPopup()), 5000);
+
+        QObject* popup = DialogPopup();
+        QCOMPARE(popup->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder));
+        QCOMPARE(dialog->property("selectedFile").toUrl(),
+                 QUrl::fromLocalFile(QDir(folder).filePath(baseName + ".pdf")));
+        QQuickItem* fileName = DialogItem("fileNameTextField");
+        QVERIFY2(fileName, "save mode asks for a file name");
+        QCOMPARE(fileName->property("text").toString(), baseName + ".pdf");
+
+        // the listing is that of the folder shown
+        QObject* listing = DialogItem("fileDialogListView")->property("model").value<QObject*>();
+        QVERIFY(listing);
+        QCOMPARE(listing->property("folder").toUrl(), QUrl::fromLocalFile(folder));
+        QTRY_COMPARE_WITH_TIMEOUT(listing->property("count").toInt(), 1, 5000);
+
+        QStringList buttons;
+        CollectButtonTexts(qobject_cast<QQuickItem*>(popup->property("footer").value<QObject*>()), buttons);
+        QVERIFY2(buttons.contains(QStringLiteral("Save")), qPrintable(buttons.join(", ")));
+        QVERIFY2(!buttons.contains(QStringLiteral("Open")), qPrintable(buttons.join(", ")));
+
+        QQuickItem* save = FindItem(qobject_cast<QQuickItem*>(popup->property("footer").value<QObject*>()),
+                                    [](QQuickItem* item) {
+                                        return item->inherits("QQuickAbstractButton")
+                                            && item->property("text").toString() == QStringLiteral("Save");
+                                    });
+        QVERIFY(probe_->Click(save));
+        const QString report = QDir(folder).filePath(baseName + ".pdf");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(report).size() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture::MainWindowProbe::IsOpen(popup), 3000);
+    }
+};
+
+QTEST_MAIN(TestMenuWindows)
+#include "tst_menu_windows.moc"
