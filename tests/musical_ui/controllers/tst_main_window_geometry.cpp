@@ -185,6 +185,65 @@ private slots:
         for (QQuickItem* slider : MainWindowProbe::ItemsNamed(mixer, QStringLiteral("volumeSlider")))
             QVERIFY2(slider->width() >= 80 - 0.5, qPrintable(QString::number(slider->width())));
     }
+
+    // The edit bar, the three panes and each page of them, side by side
+    // inside the window.
+    void edit_panel_pages_fit()
+    {
+        const QRectF window(0, 0, 1366, 768);
+        QQuickItem* panel = Item("editPanel");
+        QVERIFY(panel);
+        const QRectF panelRect = MainWindowProbe::SceneRect(panel);
+        QVERIFY2(MainWindowProbe::Inside(panelRect, window), qPrintable(Describe(panelRect)));
+
+        QQuickItem* bar = Item("editBar");
+        const QRectF barRect = MainWindowProbe::SceneRect(bar);
+        QVERIFY(MainWindowProbe::Inside(barRect, panelRect));
+        QList<QQuickItem*> buttons;
+        MainWindowProbe::FindItems(
+            bar, [](QQuickItem* item) { return item->objectName().endsWith(QLatin1String("Button")); }, buttons);
+        QVERIFY(buttons.size() >= 16);
+        for (QQuickItem* button : buttons)
+            QVERIFY2(MainWindowProbe::Inside(MainWindowProbe::SceneRect(button), barRect),
+                     qPrintable(button->objectName()));
+
+        QRectF previous;
+        for (const char* name : {"songPane", "markerPane", "eventPane"}) {
+            const QRectF pane = MainWindowProbe::SceneRect(Item(name));
+            QVERIFY2(MainWindowProbe::Inside(pane, panelRect), qPrintable(name + Describe(pane)));
+            QVERIFY2(pane.top() >= barRect.bottom() - 0.5, name);
+            QVERIFY2(previous.isNull() || previous.right() <= pane.left(), name);
+            previous = pane;
+            QList<QQuickItem*> tabs;
+            MainWindowProbe::FindItems(
+                Item(name), [](QQuickItem* item) { return item->inherits("QQuickTabButton") && item->isVisible(); },
+                tabs);
+            QVERIFY2(!tabs.isEmpty(), name);
+            for (QQuickItem* tab : tabs)
+                QVERIFY2(MainWindowProbe::Inside(MainWindowProbe::SceneRect(tab), pane),
+                         qPrintable(name + tab->property("text").toString()));
+        }
+
+        const QRectF eventPane = MainWindowProbe::SceneRect(Item("eventPane"));
+        const QRectF version = MainWindowProbe::SceneRect(Item("logVersionLabel"));
+        QVERIFY(MainWindowProbe::Inside(version, eventPane));
+
+        // each page of each pane, the marker pane's two in turn
+        QQuickItem* markerTabs = Item("markerTabs");
+        struct Page { const char* page; const char* pane; int tab; };
+        for (const Page& page : {Page{"songList", "songPane", -1}, Page{"markerList", "markerPane", 0},
+                                 Page{"mixerView", "markerPane", 1}, Page{"eventList", "eventPane", -1}}) {
+            if (page.tab >= 0) {
+                markerTabs->setProperty("currentIndex", page.tab);
+                QVERIFY(probe_->Settled());
+            }
+            QQuickItem* item = Item(page.page);
+            QVERIFY2(item && item->isVisible() && item->width() > 0 && item->height() > 0, page.page);
+            const QRectF rect = MainWindowProbe::SceneRect(item);
+            QVERIFY2(MainWindowProbe::Inside(rect, MainWindowProbe::SceneRect(Item(page.pane))),
+                     qPrintable(page.page + Describe(rect)));
+        }
+    }
 };
 
 QTEST_MAIN(TestMainWindowGeometry)
