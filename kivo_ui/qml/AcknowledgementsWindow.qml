@@ -46,6 +46,7 @@ Window {
                 interactive: false
 
                 ScrollBar.vertical: CustomScrollBar {
+                    id: scrollBar
                     objectName: "noticesScrollBar"
                 }
 
@@ -58,6 +59,8 @@ Window {
                     readOnly: true
                     selectByMouse: true
                     background: null
+                    // the lines wrap before the scroll bar, which lies over the text
+                    rightPadding: padding + scrollBar.width
 
                     MouseArea {
                         anchors.fill: parent

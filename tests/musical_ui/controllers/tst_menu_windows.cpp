@@ -19,6 +19,8 @@
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+// the product's module, with the acknowledgements text
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_pellora2_uiPlugin)
 
 using kivo::qt::MusicalMainController;
 
@@ -159,9 +161,27 @@ private slots:
         const auto before = VisibleWindows();
         QVERIFY(probe_->Click(acknowledgements));
         QTRY_COMPARE_WITH_TIMEOUT(VisibleWindows().size(), before.size() + 1, 5000);
+        QQuickWindow* notices = nullptr;
         for (QWindow* window : VisibleWindows())
             if (!before.contains(window))
-                window->close();
+                notices = qobject_cast<QQuickWindow*>(window);
+        QVERIFY(notices);
+        QVERIFY(QTest::qWaitForWindowExposed(notices, 5000));
+        QVERIFY(QQuickTest::qWaitForPolish(notices, 3000));
+
+        // every line wraps before the always-shown scroll bar
+        fixture::MainWindowProbe noticesProbe(notices);
+        QQuickItem* text = noticesProbe.Item("noticesText");
+        QQuickItem* scrollBar = noticesProbe.Item("noticesScrollBar");
+        QVERIFY(text && scrollBar && scrollBar->isVisible());
+        QVERIFY(text->property("text").toString().contains(QStringLiteral("libarchive")));
+        const qreal textRight = fixture::MainWindowProbe::SceneRect(text).left()
+            + text->property("leftPadding").toReal() + text->property("contentWidth").toReal();
+        QVERIFY2(textRight <= fixture::MainWindowProbe::SceneRect(scrollBar).left() + 0.5,
+                 qPrintable(QStringLiteral("text to %1, scroll bar from %2")
+                                .arg(textRight)
+                                .arg(fixture::MainWindowProbe::SceneRect(scrollBar).left())));
+        notices->close();
     }
 
     void jump_to_bar_popup()
