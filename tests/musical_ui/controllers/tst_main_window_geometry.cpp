@@ -146,9 +146,22 @@ private slots:
     }
 
     // "Reset Mixer" and every track's controls inside the mixer's pane and
-    // clear of its scroll bar.
+    // clear of its scroll bar, at the smallest size and at a larger one.
+    void mixer_fits_its_pane_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("clickSliderWidth");
+        QTest::newRow("smallest") << QSize(1366, 768) << qreal(-1);
+        QTest::newRow("full HD") << QSize(1920, 1080) << qreal(160);
+    }
+
     void mixer_fits_its_pane()
     {
+        QFETCH(QSize, size);
+        QFETCH(qreal, clickSliderWidth);
+        Window()->resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(Window()->contentItem()->size(), QSizeF(size), 5000);
+        QVERIFY(probe_->Settled());
         QQuickItem* pane = Item("markerPane");
         QQuickItem* mixer = Item("mixerView");
         QVERIFY(pane && mixer);
@@ -157,7 +170,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!MainWindowProbe::ItemsNamed(mixer, QStringLiteral("volumeSlider")).isEmpty(), 5000);
 
         QRectF frame = MainWindowProbe::SceneRect(pane);
-        QVERIFY(MainWindowProbe::Inside(frame, QRectF(0, 0, 1366, 768)));
+        QVERIFY(MainWindowProbe::Inside(frame, QRectF(QPointF(0, 0), QSizeF(size))));
+        // where there is room the click volume slider keeps its own width
+        if (clickSliderWidth > 0)
+            QCOMPARE(Item("clickVolumeSlider")->width(), clickSliderWidth);
         // clear of the scroll bar at the right
         QQuickItem* scrollBar = Item("mixerScrollBar");
         QVERIFY(scrollBar);
