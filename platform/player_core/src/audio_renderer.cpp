@@ -8,12 +8,11 @@ namespace kivo::player {
 namespace {
 constexpr double twoPi = 6.283185307179586;
 constexpr double clickSeconds = 0.03;
+constexpr double crossfadeSeconds = 0.005;
+// A path further than this from where the clock says it should be is placed anew.
+constexpr double driftLimitSeconds = 0.02;
+constexpr double eps = 1e-6;
 } // namespace
-
-AudioRenderer::AudioRenderer(std::shared_ptr<Clock> clock)
-    : clock_(std::move(clock))
-{
-}
 
 float AudioRenderer::GainOfRaw(uint8_t raw)
 {
@@ -24,120 +23,290 @@ float AudioRenderer::GainOfRaw(uint8_t raw)
     return static_cast<float>(std::pow(10.0, db / 20.0));
 }
 
-void AudioRenderer::SetSnapshot(Snapshot snapshot)
+double AudioRenderer::SpanEndTau(const RouteSpan& span) const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
-    snapshot_ = std::move(snapshot);
+    return span.startSeconds + timing_->SecondsAt(span.to) - timing_->SecondsAt(span.from);
 }
 
-void AudioRenderer::Render(float* frames, unsigned count, unsigned sampleRate)
+double AudioRenderer::TickAt(const RouteSpan& span, double tau) const
 {
-    std::fill(frames, frames + count * 2, 0.0f);
-    Snapshot s;
-    {
-        std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
-        if (!guard.owns_lock()) {
-            // The engine is changing state; a silent buffer is better than a wait here.
-            return;
-        }
-        s = snapshot_;
+    if (tau <= span.startSeconds)
+        return span.from;
+    return timing_->TickAtExact(timing_->SecondsAt(span.from) + (tau - span.startSeconds));
+}
+
+double AudioRenderer::AudioAt(const RouteSpan& span, double tau) const
+{
+    const double base = stems_ ? stems_->audioStartSeconds : 0.0;
+    return timing_->AudioSecondsAtExact(TickAt(span, tau)) - base;
+}
+
+void AudioRenderer::StartTail()
+{
+    if (!active_ || !route_ || span_ >= route_->spans.size() || tau_ < 0)
+        return;
+    const RouteSpan& span = route_->spans[span_];
+    const double rate = static_cast<double>(tailRate_);
+    tailAudio_ = AudioAt(span, tau_);
+    tailStep_ = AudioAt(span, tau_ + 1.0 / rate) - tailAudio_;
+    tailTotal_ = tailLeft_ = static_cast<int>(crossfadeSeconds * rate);
+    tailStems_ = stems_;
+}
+
+void AudioRenderer::Adopt(const Snapshot& s, double tau)
+{
+    timing_ = s.timing;
+    stems_ = s.stems;
+    route_ = s.route;
+    active_ = s.advancing && timing_ && route_ && !route_->spans.empty();
+    tau_ = tau;
+    span_ = 0;
+    if (!active_)
+        return;
+    const auto& spans = route_->spans;
+    while (span_ + 1 < spans.size() && spans[span_ + 1].startSeconds <= tau_)
+        ++span_;
+    const RouteSpan& span = spans[span_];
+    if (tau_ >= SpanEndTau(span) && span.end != RouteSpan::Jump) {
+        active_ = false; // already in the hold or past the end
+        return;
     }
-    const double rate = sampleRate;
+    // A beat up to a sample ago still sounds, on the first frame.
+    const double tick = TickAt(span, tau_ - 1.0 / tailRate_);
+    const auto& beats = timing_->Beats(true);
+    nextBeat_ = static_cast<size_t>(
+        std::lower_bound(beats.begin(), beats.end(), tick - eps,
+                         [](const BeatRecord& b, double t) { return b.tick < t; })
+        - beats.begin());
+    if (nextBeat_ < beats.size() && beats[nextBeat_].tick == span.from && !span.beatAtFrom)
+        ++nextBeat_;
+    fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * tailRate_);
+}
 
-    if (s.advancing && s.timing) {
-        const SongTiming& timing = *s.timing;
-        const double anchorSeconds = timing.SecondsAt(s.anchorTick);
-        const double nowSeconds = anchorSeconds + (clock_->NowNs() - s.anchorNs) / 1e9;
-        uint32_t startTick = std::min(timing.TickAt(nowSeconds), s.endTick);
-        // Continue where the last buffer ended unless the engine jumped.
-        if (s.generation == renderedGeneration_ && startTick < lastEndTick_ && lastEndTick_ - startTick < 480)
-            startTick = lastEndTick_;
-        const double startSeconds = timing.SecondsAt(startTick);
-        const double endSeconds = startSeconds + count / rate;
-        const uint32_t endTick = std::min(timing.TickAt(endSeconds), s.endTick);
-        renderedGeneration_ = s.generation;
-        lastEndTick_ = endTick;
-
-        // Click voices for the beats in this buffer.
-        const auto& beats = timing.Beats(true);
-        auto it = std::lower_bound(beats.begin(), beats.end(), startTick,
-                                   [](const BeatRecord& r, uint32_t t) { return r.tick < t; });
-        for (; it != beats.end() && it->tick < endTick; ++it) {
-            Voice v;
-            v.startFrame = static_cast<int64_t>((timing.SecondsAt(it->tick) - startSeconds) * rate);
-            v.remaining = static_cast<int>(clickSeconds * rate);
-            v.step = twoPi * (it->beat == 1 ? 1760.0 : 1320.0) / rate;
-            v.amplitude = it->beat == 1 ? 0.9f : 0.6f;
-            voices_.push_back(v);
-        }
-
-        // Stems, read at the speed the tempo scale gives.
-        if (s.stems && !s.stems->stems.empty()) {
-            const double audioStart = timing.AudioSecondsAt(startTick) - s.stems->audioStartSeconds;
-            const double audioEnd = timing.AudioSecondsAt(endTick) - s.stems->audioStartSeconds;
-            for (const Stem& stem : s.stems->stems) {
-                const AudioClip& clip = stem.clip;
-                float left = 0, right = 0;
-                for (const TrackMix& m : s.mix)
-                    if (m.trackId == stem.trackId) {
-                        left = m.left;
-                        right = m.right;
-                    }
-                if ((left == 0 && right == 0) || clip.Frames() == 0)
-                    continue;
-                const double from = audioStart * clip.sampleRate;
-                const double step = (audioEnd - audioStart) * clip.sampleRate / count;
-                const size_t frameCount = clip.Frames();
-                const unsigned ch = clip.channels;
-                for (unsigned i = 0; i < count; ++i) {
-                    const double pos = from + i * step;
-                    if (pos < 0)
-                        continue;
-                    const size_t idx = static_cast<size_t>(pos);
-                    if (idx + 1 >= frameCount)
-                        break;
-                    const float frac = static_cast<float>(pos - idx);
-                    const float* a = &clip.samples[idx * ch];
-                    const float* b = &clip.samples[(idx + 1) * ch];
-                    const float l = a[0] + (b[0] - a[0]) * frac;
-                    const float r = ch > 1 ? a[1] + (b[1] - a[1]) * frac : l;
-                    frames[2 * i] += l * left;
-                    frames[2 * i + 1] += r * right;
-                }
+void AudioRenderer::UpdateGains(const Snapshot& s)
+{
+    const SongStems* stems = stems_.get();
+    const size_t n = stems ? stems->stems.size() * 2 : 0;
+    std::vector<float> target(n, 0.0f);
+    for (size_t i = 0; stems && i < stems->stems.size(); ++i)
+        for (const TrackMix& m : s.mix)
+            if (m.trackId == stems->stems[i].trackId) {
+                target[2 * i] = m.left;
+                target[2 * i + 1] = m.right;
             }
-        }
+    if (stems != gainsFor_ || gainsTo_.size() != n) {
+        gainsFor_ = stems;
+        gainsFrom_ = target;
     } else {
-        renderedGeneration_ = ~0ull;
+        gainsFrom_.swap(gainsTo_);
     }
+    gainsTo_.swap(target);
+}
 
-    // Clicks ring out even after a stop.
-    for (Voice& v : voices_) {
+void AudioRenderer::MixStems(const SongStems* stems, float* frames, unsigned offset, unsigned k, double audioFrom,
+                             double audioStep, Envelope env)
+{
+    if (!stems || stems != gainsFor_ || k == 0)
+        return;
+    const double blockCount = blockCount_;
+    for (size_t si = 0; si < stems->stems.size(); ++si) {
+        const AudioClip& clip = stems->stems[si].clip;
+        const float gl0 = gainsFrom_[2 * si], gl1 = gainsTo_[2 * si];
+        const float gr0 = gainsFrom_[2 * si + 1], gr1 = gainsTo_[2 * si + 1];
+        if ((gl0 == 0 && gl1 == 0 && gr0 == 0 && gr1 == 0) || clip.Frames() < 2)
+            continue;
+        const size_t frameCount = clip.Frames();
+        const unsigned ch = clip.channels;
+        const double from = audioFrom * clip.sampleRate;
+        const double step = audioStep * clip.sampleRate;
+        for (unsigned j = 0; j < k; ++j) {
+            const double pos = from + j * step;
+            if (pos < 0)
+                continue;
+            const size_t idx = static_cast<size_t>(pos);
+            if (idx + 1 >= frameCount)
+                break;
+            const float frac = static_cast<float>(pos - idx);
+            const float* a = &clip.samples[idx * ch];
+            const float* b = &clip.samples[(idx + 1) * ch];
+            const float l = a[0] + (b[0] - a[0]) * frac;
+            const float r = ch > 1 ? a[1] + (b[1] - a[1]) * frac : l;
+            const float w = static_cast<float>(std::clamp(env.start + j * env.step, 0.0, 1.0));
+            const float t = static_cast<float>((offset + j + 1) / blockCount);
+            frames[2 * (offset + j)] += l * (gl0 + (gl1 - gl0) * t) * w;
+            frames[2 * (offset + j) + 1] += r * (gr0 + (gr1 - gr0) * t) * w;
+        }
+    }
+}
+
+void AudioRenderer::RenderTail(float* frames, unsigned offset, unsigned count)
+{
+    if (tailLeft_ <= 0 || offset >= count)
+        return;
+    const unsigned n = std::min<unsigned>(count - offset, static_cast<unsigned>(tailLeft_));
+    const Envelope env{static_cast<double>(tailLeft_) / tailTotal_, -1.0 / tailTotal_};
+    MixStems(tailStems_.get(), frames, offset, n, tailAudio_, tailStep_, env);
+    tailAudio_ += n * tailStep_;
+    tailLeft_ -= static_cast<int>(n);
+}
+
+void AudioRenderer::AddVoice(int64_t frame, uint32_t beat, unsigned rate)
+{
+    if (voiceCount_ == voices_.size()) {
+        std::move(voices_.begin() + 1, voices_.end(), voices_.begin());
+        --voiceCount_;
+    }
+    Voice& v = voices_[voiceCount_++];
+    v.startFrame = frame;
+    v.remaining = static_cast<int>(clickSeconds * rate);
+    v.phase = 0;
+    v.step = twoPi * (beat == 1 ? 1760.0 : 1320.0) / rate;
+    v.amplitude = beat == 1 ? 0.9f : 0.6f;
+}
+
+void AudioRenderer::AddBeats(const RouteSpan& span, unsigned offset, unsigned k, unsigned rate, bool)
+{
+    const auto& beats = timing_->Beats(true);
+    const double fromSeconds = timing_->SecondsAt(span.from);
+    while (nextBeat_ < beats.size()) {
+        const BeatRecord& b = beats[nextBeat_];
+        if (b.tick >= span.to)
+            break;
+        const double at = span.startSeconds + timing_->SecondsAt(b.tick) - fromSeconds;
+        double frame = std::ceil((at - tau_) * rate - eps);
+        if (frame >= k)
+            break;
+        AddVoice(offset + static_cast<int64_t>(std::max(0.0, frame)), b.beat, rate);
+        ++nextBeat_;
+    }
+}
+
+void AudioRenderer::RenderSpans(float* frames, unsigned count, unsigned rate, unsigned& at)
+{
+    while (at < count && active_) {
+        if (tau_ < 0) {
+            // The path starts later in this block or after it.
+            const double wait = std::ceil(-tau_ * rate - eps);
+            const unsigned k = static_cast<unsigned>(std::min<double>(count - at, std::max(1.0, wait)));
+            at += k;
+            tau_ += static_cast<double>(k) / rate;
+            continue;
+        }
+        const auto& spans = route_->spans;
+        const RouteSpan& span = spans[span_];
+        const double endTau = SpanEndTau(span);
+        const double left = (endTau - tau_) * rate;
+        const unsigned k = left <= eps ? 0u : static_cast<unsigned>(std::min<double>(count - at, std::ceil(left - eps)));
+        double step = 0;
+        if (k > 0) {
+            const double tauEnd = tau_ + static_cast<double>(k) / rate;
+            const double a0 = AudioAt(span, tau_);
+            const double a1 = AudioAt(span, tauEnd);
+            step = (a1 - a0) / k;
+            AddBeats(span, at, k, rate, false);
+            Envelope env;
+            if (fadeInLeft_ > 0) {
+                env.start = 1.0 - static_cast<double>(fadeInLeft_) / fadeInTotal_;
+                env.step = 1.0 / fadeInTotal_;
+                fadeInLeft_ = std::max(0, fadeInLeft_ - static_cast<int>(k));
+            }
+            MixStems(stems_.get(), frames, at, k, a0, step, env);
+            at += k;
+            tau_ = tauEnd;
+            if (tau_ < endTau - eps / rate)
+                continue; // the span goes on in the next block
+        }
+        // The span ends here.
+        const auto& beats = timing_->Beats(true);
+        if (span.beatAtTo && nextBeat_ < beats.size() && beats[nextBeat_].tick == span.to) {
+            AddVoice(at, beats[nextBeat_].beat, rate);
+            ++nextBeat_;
+        }
+        tailAudio_ = AudioAt(span, endTau);
+        tailStep_ = step != 0 ? step : AudioAt(span, endTau) - AudioAt(span, endTau - 1.0 / rate);
+        tailTotal_ = tailLeft_ = static_cast<int>(crossfadeSeconds * rate);
+        tailAudio_ += (tau_ - endTau) * rate * tailStep_;
+        tailStems_ = stems_;
+        RenderTail(frames, at, count);
+        if (span.end == RouteSpan::Jump && span_ + 1 < spans.size()) {
+            ++span_;
+            const RouteSpan& next = spans[span_];
+            nextBeat_ = static_cast<size_t>(
+                std::lower_bound(beats.begin(), beats.end(), next.from,
+                                 [](const BeatRecord& b, uint32_t t) { return b.tick < t; })
+                - beats.begin());
+            if (nextBeat_ < beats.size() && beats[nextBeat_].tick == next.from && !next.beatAtFrom)
+                ++nextBeat_;
+            fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * rate);
+        } else {
+            active_ = false;
+        }
+    }
+}
+
+void AudioRenderer::RenderVoices(float* frames, unsigned count, unsigned rate, float gain)
+{
+    size_t kept = 0;
+    for (size_t n = 0; n < voiceCount_; ++n) {
+        Voice& v = voices_[n];
         const int64_t first = std::max<int64_t>(0, v.startFrame);
         for (int64_t i = first; i < count && v.remaining > 0; ++i, --v.remaining) {
             const float env = static_cast<float>(v.remaining / (clickSeconds * rate));
-            const float x = static_cast<float>(std::sin(v.phase)) * v.amplitude * env * s.click;
+            const float x = static_cast<float>(std::sin(v.phase)) * v.amplitude * env * gain;
             v.phase += v.step;
             frames[2 * i] += x;
             frames[2 * i + 1] += x;
         }
         v.startFrame = std::max<int64_t>(0, v.startFrame - count);
+        if (v.remaining > 0)
+            voices_[kept++] = v;
     }
-    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.remaining <= 0; }),
-                  voices_.end());
+    voiceCount_ = kept;
+}
 
-    float peak = 0;
-    const float from = s.generation == renderedGeneration_ ? lastFade_ : s.fade;
+bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, unsigned rate, int64_t firstNs)
+{
+    std::fill(frames, frames + count * 2, 0.0f);
+    if (rate == 0)
+        return false;
+    tailRate_ = rate;
+    bool drop = false;
+    bool newPath = s.generation != generation_;
+    const double tauNow = s.route ? (firstNs - s.route->anchorNs) / 1e9 : 0.0;
+    if (!newPath && active_ && s.route && std::fabs(tau_ - tauNow) > driftLimitSeconds)
+        newPath = true; // the device and the clock drifted apart
+    if (newPath) {
+        drop = s.generation != generation_ && !s.smooth;
+        // A replaced path is dropped with a short fade by the output; one that
+        // continues (tempo, edits, drift) is crossfaded here.
+        if (!drop)
+            StartTail();
+        else
+            tailLeft_ = 0;
+        const float fade = s.generation != generation_ ? s.fade : fadeFrom_;
+        generation_ = s.generation;
+        Adopt(s, tauNow);
+        fadeFrom_ = fade;
+    } else {
+        route_ = s.route; // the same path, perhaps extended
+    }
+    if (count == 0)
+        return drop; // a new path placed before there is room for it
+    blockCount_ = count;
+    UpdateGains(s);
+
+    RenderTail(frames, 0, count);
+    unsigned at = 0;
+    RenderSpans(frames, count, rate, at);
+    RenderVoices(frames, count, rate, s.click);
+
     for (unsigned i = 0; i < count; ++i) {
-        const float g = s.master * (from + (s.fade - from) * (i + 1) / count);
-        frames[2 * i] = std::clamp(frames[2 * i] * g, -1.0f, 1.0f);
-        frames[2 * i + 1] = std::clamp(frames[2 * i + 1] * g, -1.0f, 1.0f);
-        peak = std::max(peak, std::max(std::fabs(frames[2 * i]), std::fabs(frames[2 * i + 1])));
+        const float g = fadeFrom_ + (s.fade - fadeFrom_) * (i + 1) / count;
+        frames[2 * i] *= g;
+        frames[2 * i + 1] *= g;
     }
-    lastFade_ = s.fade;
-    const int milli = static_cast<int>(peak * 1000.0f + 0.5f);
-    int seen = level_.load();
-    while (milli > seen && !level_.compare_exchange_weak(seen, milli)) {
-    }
+    fadeFrom_ = s.fade;
+    return drop;
 }
 
 } // namespace kivo::player

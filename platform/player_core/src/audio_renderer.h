@@ -1,13 +1,13 @@
 #pragma once
 
-#include "kivo_player_core/clock.h"
+#include "play_route.h"
+
 #include "kivo_player_core/song_timing.h"
 #include "kivo_player_core/wav_file.h"
 
-#include <atomic>
+#include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace kivo::player {
@@ -25,7 +25,9 @@ struct SongStems
     double audioStartSeconds = 0; // unscaled seconds of the audio start tick
 };
 
-// Mixes the click and the stems for the output device.
+// Renders the played path block by block, advancing by samples: the stems
+// and the click follow the route the engine hands over, jumps are
+// crossfaded, and the clock is consulted only to place a new route.
 class AudioRenderer
 {
 public:
@@ -38,23 +40,19 @@ public:
     struct Snapshot
     {
         bool advancing = false;
-        uint32_t anchorTick = 0;
-        int64_t anchorNs = 0;
-        uint32_t endTick = 0;
+        uint64_t generation = 0; // changes whenever the path is replaced
+        bool smooth = false;     // the new path continues the old one (tempo, edits)
         std::shared_ptr<const SongTiming> timing;
         std::shared_ptr<const SongStems> stems;
+        std::shared_ptr<const Route> route;
         std::vector<TrackMix> mix;
         float click = 0.5f;
-        float master = 1.0f;
         float fade = 1.0f;
-        uint64_t generation = 0; // changes at every jump or song change
     };
 
-    explicit AudioRenderer(std::shared_ptr<Clock> clock);
-    void SetSnapshot(Snapshot snapshot);
-    void Render(float* frames, unsigned count, unsigned sampleRate);
-    // Peak since the last call, thousandths of full scale.
-    int TakeLevel() { return level_.exchange(0); }
+    // Renders count frames whose first is heard at firstNs on the engine's
+    // clock. Returns true when audio queued for an older path is to be dropped.
+    bool Render(const Snapshot& s, float* frames, unsigned count, unsigned rate, int64_t firstNs);
 
     // 0..127 to a gain on the mixer's scale; 0 is silence.
     static float GainOfRaw(uint8_t raw);
@@ -62,21 +60,59 @@ public:
 private:
     struct Voice
     {
-        int64_t startFrame = 0; // relative to the buffer
+        int64_t startFrame = 0; // relative to the block
         int remaining = 0;
         double phase = 0;
         double step = 0;
         float amplitude = 0;
     };
+    struct Envelope
+    {
+        double start = 1.0;
+        double step = 0.0;
+    };
 
-    std::shared_ptr<Clock> clock_;
-    std::mutex mutex_;
-    Snapshot snapshot_;
-    uint64_t renderedGeneration_ = ~0ull;
-    uint32_t lastEndTick_ = 0;
-    float lastFade_ = 1.0f;
-    std::vector<Voice> voices_;
-    std::atomic<int> level_{0};
+    void Adopt(const Snapshot& s, double tau);
+    void StartTail();
+    double SpanEndTau(const RouteSpan& span) const;
+    double TickAt(const RouteSpan& span, double tau) const;
+    double AudioAt(const RouteSpan& span, double tau) const;
+    void RenderSpans(float* frames, unsigned count, unsigned rate, unsigned& at);
+    void AddBeats(const RouteSpan& span, unsigned offset, unsigned k, unsigned rate, bool includeTo);
+    void AddVoice(int64_t frame, uint32_t beat, unsigned rate);
+    void RenderTail(float* frames, unsigned offset, unsigned count);
+    void MixStems(const SongStems* stems, float* frames, unsigned offset, unsigned k, double audioFrom, double audioStep,
+                  Envelope env);
+    void RenderVoices(float* frames, unsigned count, unsigned rate, float gain);
+    void UpdateGains(const Snapshot& s);
+
+    uint64_t generation_ = ~0ull;
+    bool active_ = false;
+    size_t span_ = 0;
+    double tau_ = 0;   // route seconds at the next frame
+    size_t nextBeat_ = 0;
+    std::shared_ptr<const SongTiming> timing_;
+    std::shared_ptr<const SongStems> stems_;
+    std::shared_ptr<const Route> route_;
+
+    // The old path fading out under the new one.
+    int tailLeft_ = 0;
+    int tailTotal_ = 0;
+    double tailAudio_ = 0;
+    double tailStep_ = 0;
+    std::shared_ptr<const SongStems> tailStems_;
+    int fadeInLeft_ = 0;
+    int fadeInTotal_ = 0;
+
+    std::vector<float> gainsFrom_; // per stem, left and right, at the block start
+    std::vector<float> gainsTo_;
+    const SongStems* gainsFor_ = nullptr;
+    float fadeFrom_ = 1.0f;
+    unsigned blockCount_ = 0;
+    unsigned tailRate_ = 48000;
+
+    std::array<Voice, 16> voices_{};
+    size_t voiceCount_ = 0;
 };
 
 } // namespace kivo::player

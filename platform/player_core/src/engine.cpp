@@ -1,6 +1,8 @@
 #include "kivo_player_core/engine.h"
 
 #include "audio_renderer.h"
+#include "play_route.h"
+#include "render_thread.h"
 
 #include <QDir>
 
@@ -63,7 +65,7 @@ Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plan
     , hooks_(std::move(hooks))
     , clock_(clock ? std::move(clock) : std::make_shared<SteadyClock>())
     , audio_(std::move(audio))
-    , renderer_(std::make_unique<AudioRenderer>(clock_))
+    , render_(std::make_unique<RenderThread>(clock_))
     , plans_(std::move(plans))
 {
     plans_.resize(show_.songs.size());
@@ -96,12 +98,13 @@ void Engine::Start()
         std::lock_guard<std::mutex> guard(mutex_);
         LoadSongLocked(0, std::nullopt, false, clock_->NowNs());
     }
+    render_->Start();
     if (audio_) {
-        const bool ok = audio_->Start(outputDevice_, [this](float* f, unsigned n, unsigned r) { Render(f, n, r); });
+        const bool ok = OpenOutput(*audio_, outputDevice_);
         deviceOpen_ = ok && audio_->Name() != "null";
         if (!ok) {
             audio_ = std::make_unique<NullAudioOutput>(true);
-            audio_->Start(std::string(), [this](float* f, unsigned n, unsigned r) { Render(f, n, r); });
+            OpenOutput(*audio_, std::string());
         }
     }
     thread_ = std::thread([this] { Run(); });
@@ -126,6 +129,16 @@ void Engine::Shutdown()
     }
     if (audio_)
         audio_->Stop();
+    render_->Stop();
+}
+
+bool Engine::OpenOutput(AudioOutput& output, const std::string& uid)
+{
+    output.SetFilledProbe([this] { return render_->Filled(); });
+    if (!output.Start(uid, [this](float* f, unsigned n, unsigned r) { Render(f, n, r); }))
+        return false;
+    render_->SetDeviceLatencyFrames(output.LatencyFrames());
+    return true;
 }
 
 // ---------------------------------------------------------------- thread
@@ -194,6 +207,8 @@ int64_t Engine::NextDueLocked(int64_t now) const
     if (advancing) {
         if (cursor_ < triggers_.size())
             due = std::min(due, TimeOfTickLocked(triggers_[cursor_].tick));
+        if (beatAtAnchor_)
+            due = std::min(due, anchorNs_);
         due = std::min(due, lastPlayheadNs_ + throttleNs);
     }
     if (transport_ == Transport::Playing)
@@ -209,6 +224,8 @@ uint32_t Engine::PositionLocked(int64_t now) const
 {
     if (transport_ != Transport::Playing || hold_ != Hold::None)
         return position_;
+    if (now < anchorNs_)
+        return anchorTick_; // not heard yet
     const SongTiming& t = *timings_[song_];
     const double seconds = t.SecondsAt(anchorTick_) + (now - anchorNs_) / 1e9;
     return std::min(t.TickAt(seconds), t.Length());
@@ -220,17 +237,37 @@ int64_t Engine::TimeOfTickLocked(uint32_t tick) const
     return anchorNs_ + static_cast<int64_t>(std::llround((t.SecondsAt(tick) - t.SecondsAt(anchorTick_)) * 1e9));
 }
 
-void Engine::AnchorLocked(uint32_t tick, int64_t now)
+void Engine::AnchorLocked(uint32_t tick, int64_t at, Move move)
 {
     anchorTick_ = tick;
-    anchorNs_ = now;
+    anchorNs_ = at;
     position_ = tick;
+    if (move != Move::Follow) {
+        ResyncLocked();
+        smooth_ = move == Move::Smooth;
+    }
+}
+
+void Engine::ResyncLocked()
+{
     ++generation_;
+    smooth_ = false;
+    routeDirty_ = true;
+    beatAtAnchor_ = false;
+}
+
+int64_t Engine::LatencyNs() const
+{
+    return render_->LatencyNs();
 }
 
 void Engine::AdvanceLocked(int64_t now)
 {
     ProcessFadeLocked(now);
+    if (beatAtAnchor_ && transport_ == Transport::Playing && hold_ == Hold::None && now >= anchorNs_) {
+        beatAtAnchor_ = false;
+        PublishBeatLocked(anchorTick_);
+    }
     if (transport_ == Transport::Playing) {
         // Triggers that are due, one by one, each at its own time.
         while (hold_ == Hold::None && transport_ == Transport::Playing && cursor_ < triggers_.size()) {
@@ -245,7 +282,7 @@ void Engine::AdvanceLocked(int64_t now)
             QueueLocked(Playhead, static_cast<int>(PositionLocked(now)));
         if (transport_ == Transport::Playing && now - lastLevelNs_ >= throttleNs) {
             lastLevelNs_ = now;
-            QueueLocked(Level, renderer_->TakeLevel());
+            QueueLocked(Level, render_->TakeLevel());
         }
     }
     FillRenderSnapshotLocked();
@@ -324,7 +361,7 @@ bool Engine::HandleTriggerLocked(const Trigger& t, int64_t at)
     const SongData& song = show_.songs[song_];
     const SongPlan& plan = plans_[song_];
     auto jumpTo = [&](uint32_t target) {
-        AnchorLocked(target, at);
+        AnchorLocked(target, at, Move::Follow);
         cursor_ = static_cast<size_t>(
             std::lower_bound(triggers_.begin(), triggers_.end(), target,
                              [](const Trigger& tr, uint32_t tick) { return tr.tick < tick; })
@@ -546,7 +583,7 @@ void Engine::SeekLocked(uint32_t tick, int64_t now)
         SetFlowLocked("", 0);
     hold_ = Hold::None;
     loops_.clear();
-    AnchorLocked(tick, now);
+    AnchorLocked(tick, now + LatencyNs(), Move::Jump);
     cursor_ = static_cast<size_t>(std::upper_bound(triggers_.begin(), triggers_.end(), tick,
                                                    [](uint32_t t, const Trigger& tr) { return t < tr.tick; })
                                   - triggers_.begin());
@@ -657,6 +694,7 @@ void Engine::ProcessFadeLocked(int64_t now)
     if (fade_.haltAtEnd && transport_ == Transport::Playing) {
         position_ = PositionLocked(end);
         transport_ = Transport::FadedHalt;
+        ResyncLocked();
         QueueLocked(Stopped, 0);
         QueueLocked(Playhead, static_cast<int>(position_));
     }
@@ -666,15 +704,133 @@ void Engine::ProcessFadeLocked(int64_t now)
     WakeLocked();
 }
 
+void Engine::BuildRouteLocked()
+{
+    route_.reset();
+    if (transport_ != Transport::Playing || hold_ != Hold::None)
+        return;
+    bool beat = beatAtAnchor_;
+    for (size_t i = cursor_; i < triggers_.size() && triggers_[i].tick == anchorTick_; ++i)
+        beat = beat || triggers_[i].type == TBeat;
+    walk_ = RouteWalk{anchorTick_, cursor_, loops_, 0.0, beat};
+    auto route = std::make_shared<Route>();
+    route->anchorNs = anchorNs_;
+    route_ = std::move(route);
+    ExtendRouteLocked(anchorNs_);
+}
+
+// Walks the triggers ahead as the engine will meet them without the user:
+// cuts and loops jump, skips and caesuras hold, the song end stops.
+void Engine::ExtendRouteLocked(int64_t now)
+{
+    auto route = std::make_shared<Route>(*route_);
+    const SongTiming& timing = *timings_[song_];
+    const SongPlan& plan = plans_[song_];
+    const double horizon = (now - route->anchorNs) / 1e9 + 8.0;
+    auto findLoop = [&](int type, size_t index) {
+        return std::find_if(walk_.loops.begin(), walk_.loops.end(),
+                            [&](const LoopState& l) { return l.type == type && l.index == index; });
+    };
+    for (int added = 0; !route->complete && added < 64 && walk_.seconds < horizon; ++added) {
+        RouteSpan span;
+        span.from = walk_.tick;
+        span.startSeconds = walk_.seconds;
+        span.beatAtFrom = walk_.beatAtFrom;
+        std::optional<uint32_t> jump;
+        bool ended = false;
+        while (!ended) {
+            if (walk_.cursor >= triggers_.size()) {
+                span.to = std::max(span.from, timing.Length());
+                span.end = RouteSpan::Stop;
+                break;
+            }
+            const Trigger t = triggers_[walk_.cursor++];
+            auto end = [&](RouteSpan::End how, bool beatAtTo) {
+                span.to = t.tick;
+                span.end = how;
+                span.beatAtTo = beatAtTo;
+                ended = true;
+            };
+            switch (t.type) {
+            case TCut:
+                jump = plan.cuts[t.index].end;
+                end(RouteSpan::Jump, false);
+                break;
+            case TVampStart:
+            case TRepeatStart:
+                if (findLoop(t.type, t.index) == walk_.loops.end())
+                    walk_.loops.push_back(LoopState{t.type, t.index, 1, false});
+                break;
+            case TVampEnd:
+            case TRepeatEnd: {
+                const int startType = t.type == TVampEnd ? TVampStart : TRepeatStart;
+                const PlanRange& r = t.type == TVampEnd ? plan.vamps[t.index] : plan.repeats[t.index];
+                auto it = findLoop(startType, t.index);
+                const int passes = it == walk_.loops.end() ? 1 : it->passes;
+                const bool exit = it != walk_.loops.end() && it->exit;
+                if (!exit && (r.value == 0 || passes < r.value)) {
+                    if (it == walk_.loops.end()) {
+                        walk_.loops.push_back(LoopState{startType, t.index, 1, false});
+                        it = std::prev(walk_.loops.end());
+                    }
+                    ++it->passes;
+                    jump = r.start;
+                    end(RouteSpan::Jump, false);
+                } else if (it != walk_.loops.end()) {
+                    walk_.loops.erase(it);
+                }
+                break;
+            }
+            case TSkipStart:
+                if (findLoop(TSkipStart, t.index) == walk_.loops.end())
+                    walk_.loops.push_back(LoopState{TSkipStart, t.index, 1, false});
+                break;
+            case TSkipEnd:
+                if (findLoop(TSkipStart, t.index) != walk_.loops.end())
+                    end(RouteSpan::Hold, false);
+                break;
+            case TCaesura:
+                end(RouteSpan::Hold, true);
+                break;
+            case TSongEnd:
+                end(RouteSpan::Stop, true);
+                break;
+            default:
+                break;
+            }
+        }
+        route->spans.push_back(span);
+        if (!jump) {
+            route->complete = true;
+            break;
+        }
+        walk_.seconds = span.startSeconds + timing.SecondsAt(span.to) - timing.SecondsAt(span.from);
+        walk_.tick = *jump;
+        walk_.beatAtFrom = true;
+        walk_.cursor = static_cast<size_t>(
+            std::lower_bound(triggers_.begin(), triggers_.end(), *jump,
+                             [](const Trigger& tr, uint32_t tick) { return tr.tick < tick; })
+            - triggers_.begin());
+    }
+    route_ = std::move(route);
+}
+
 void Engine::FillRenderSnapshotLocked()
 {
+    const int64_t now = clock_->NowNs();
+    if (routeDirty_) {
+        routeDirty_ = false;
+        BuildRouteLocked();
+    } else if (route_ && !route_->complete && (now - route_->anchorNs) / 1e9 + 4.0 > walk_.seconds) {
+        ExtendRouteLocked(now);
+    }
     AudioRenderer::Snapshot s;
     s.advancing = transport_ == Transport::Playing && hold_ == Hold::None;
-    s.anchorTick = anchorTick_;
-    s.anchorNs = anchorNs_;
-    s.endTick = show_.songs[song_].audioEndTick;
+    s.generation = generation_;
+    s.smooth = smooth_;
     s.timing = timings_[song_];
     s.stems = stems_[song_];
+    s.route = route_;
     for (const TrackState& t : tracks_[song_]) {
         const bool audible = t.soloed || (!t.muted && !t.mutedByOtherSolo);
         const float gain = audible ? AudioRenderer::GainOfRaw(t.volume) : 0.0f;
@@ -683,10 +839,9 @@ void Engine::FillRenderSnapshotLocked()
                          static_cast<float>(gain * std::sin(p) * 1.4142135623730951)});
     }
     s.click = AudioRenderer::GainOfRaw(clickVolume_) * 0.5f;
-    s.master = static_cast<float>(volume_);
     s.fade = fadeGain_;
-    s.generation = generation_;
-    renderer_->SetSnapshot(std::move(s));
+    render_->SetMaster(static_cast<float>(volume_));
+    render_->SetSnapshot(std::move(s));
 }
 
 // ---------------------------------------------------------------- transport
@@ -703,7 +858,13 @@ void Engine::Play()
         fadeGain_ = 1.0f;
     }
     transport_ = Transport::Playing;
-    AnchorLocked(position_, now);
+    AnchorLocked(position_, now + LatencyNs(), Move::Jump);
+    // Starting on a beat sounds it, unless its trigger is still ahead.
+    const auto same = std::equal_range(triggers_.begin(), triggers_.end(), Trigger{position_, 0, 0, 0},
+                                       [](const Trigger& a, const Trigger& b) { return a.tick < b.tick; });
+    for (auto it = same.first; it != same.second && it < triggers_.begin() + static_cast<std::ptrdiff_t>(cursor_); ++it)
+        if (it->type == TBeat)
+            beatAtAnchor_ = true;
     lastLevelNs_ = now;
     QueueLocked(Started, 0);
     FillRenderSnapshotLocked();
@@ -716,6 +877,7 @@ void Engine::Pause(bool fadeCompleted)
     if (transport_ == Transport::Playing || transport_ == Transport::FadedHalt) {
         position_ = PositionLocked(now);
         transport_ = Transport::Paused;
+        ResyncLocked();
         QueueLocked(Paused, 0);
         QueueLocked(Playhead, static_cast<int>(position_));
         QueueLocked(Level, 0);
@@ -765,7 +927,7 @@ void Engine::FlowControlExit()
         QueueLocked(VampOff, 0);
         SetFlowLocked("", 0);
         if (transport_ == Transport::Playing)
-            AnchorLocked(position_, now);
+            AnchorLocked(position_, now + LatencyNs(), Move::Jump);
         FillRenderSnapshotLocked();
         return;
     }
@@ -775,12 +937,14 @@ void Engine::FlowControlExit()
     if (inner.type == TVampStart && !inner.exit) {
         inner.exit = true;
         QueueLocked(VampOff, 0);
+        if (transport_ == Transport::Playing && hold_ == Hold::None)
+            AnchorLocked(PositionLocked(now), now, Move::Smooth); // the path no longer loops
     } else if (inner.type == TSkipStart) {
         const uint32_t end = plan.skips[inner.index].end;
         loops_.pop_back();
         QueueLocked(VampOff, 0);
         SetFlowLocked("", 0);
-        AnchorLocked(end, now);
+        AnchorLocked(end, now + LatencyNs(), Move::Jump);
         cursor_ = static_cast<size_t>(
             std::lower_bound(triggers_.begin(), triggers_.end(), end,
                              [](const Trigger& tr, uint32_t tick) { return tr.tick < tick; })
@@ -913,7 +1077,9 @@ void Engine::SetTempoScale(double factor)
     tempoScale_ = factor;
     RebuildTimingsLocked();
     if (transport_ == Transport::Playing && hold_ == Hold::None)
-        AnchorLocked(pos, now);
+        AnchorLocked(pos, now, Move::Smooth);
+    else
+        ResyncLocked();
     FillRenderSnapshotLocked();
 }
 
@@ -951,7 +1117,9 @@ void Engine::SetPlans(std::vector<SongPlan> plans)
     RebuildTimingsLocked();
     BuildTriggersLocked();
     if (transport_ == Transport::Playing && hold_ == Hold::None)
-        AnchorLocked(pos, now);
+        AnchorLocked(pos, now, Move::Smooth);
+    else
+        ResyncLocked();
     cursor_ = static_cast<size_t>(std::upper_bound(triggers_.begin(), triggers_.end(), pos,
                                                    [](uint32_t t, const Trigger& tr) { return t < tr.tick; })
                                   - triggers_.begin());
@@ -1013,20 +1181,19 @@ void Engine::SetOutputDevice(const std::string& uid)
     if (!started_ || !audio_)
         return;
     audio_->Stop();
-    auto render = [this](float* f, unsigned n, unsigned r) { Render(f, n, r); };
-    if (audio_->Start(uid, render)) {
+    if (OpenOutput(*audio_, uid)) {
         deviceOpen_ = audio_->Name() != "null";
         return;
     }
     // The chosen device is gone: the default one, else the clock alone.
     auto system = MakeSystemAudioOutput();
-    if (system->Start(std::string(), render)) {
+    if (OpenOutput(*system, std::string())) {
         audio_ = std::move(system);
         deviceOpen_ = true;
         return;
     }
     audio_ = std::make_unique<NullAudioOutput>(true);
-    audio_->Start(std::string(), render);
+    OpenOutput(*audio_, std::string());
     deviceOpen_ = false;
 }
 
@@ -1082,7 +1249,7 @@ uint8_t Engine::ClickVolume() const
 
 void Engine::Render(float* frames, unsigned count, unsigned sampleRate)
 {
-    renderer_->Render(frames, count, sampleRate);
+    render_->Callback(frames, count, sampleRate);
 }
 
 } // namespace kivo::player

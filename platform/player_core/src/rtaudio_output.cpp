@@ -50,6 +50,8 @@ public:
             unsigned frames = 512;
             audio_->openStream(&out, nullptr, RTAUDIO_FLOAT32, sampleRate_, &frames, &RtAudioOutput::Callback, this);
             audio_->startStream();
+            const long latency = audio_->getStreamLatency();
+            latency_ = latency > 0 ? static_cast<unsigned>(latency) : frames;
             name_ = info.name;
             return true;
         } catch (const std::exception& e) {
@@ -75,6 +77,7 @@ public:
     }
 
     std::string Name() const override { return name_; }
+    unsigned LatencyFrames() const override { return latency_; }
 
 private:
     static int Callback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus, void* user)
@@ -88,6 +91,7 @@ private:
     RenderFunction render_;
     unsigned sampleRate_ = 48000;
     std::string name_;
+    unsigned latency_ = 0;
 };
 
 } // namespace

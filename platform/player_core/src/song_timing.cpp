@@ -112,6 +112,34 @@ uint32_t SongTiming::TickAt(double seconds) const
     return static_cast<uint32_t>(std::floor(tick + 1e-6));
 }
 
+double SongTiming::SecondsAtExact(double tick) const
+{
+    const uint32_t whole = tick <= 0 ? 0u : tick >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(tick);
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), whole,
+                               [](uint32_t t, const Segment& s) { return t < s.tick; });
+    const Segment& s = *std::prev(it);
+    return s.seconds + (tick - s.tick) * s.secondsPerTick;
+}
+
+double SongTiming::AudioSecondsAtExact(double tick) const
+{
+    const uint32_t whole = tick <= 0 ? 0u : tick >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(tick);
+    auto it = std::upper_bound(audioSegments_.begin(), audioSegments_.end(), whole,
+                               [](uint32_t t, const Segment& s) { return t < s.tick; });
+    const Segment& s = *std::prev(it);
+    return s.seconds + (tick - s.tick) * s.secondsPerTick;
+}
+
+double SongTiming::TickAtExact(double seconds) const
+{
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), seconds,
+                               [](double sec, const Segment& s) { return sec < s.seconds; });
+    if (it == segments_.begin())
+        return seconds / segments_.front().secondsPerTick;
+    const Segment& s = *std::prev(it);
+    return s.tick + (seconds - s.seconds) / s.secondsPerTick;
+}
+
 MeterPoint SongTiming::MeterAt(uint32_t tick) const
 {
     MeterPoint m = meter_.front();

@@ -2,7 +2,79 @@
 
 #include <QDir>
 
+#include <chrono>
+#include <cmath>
 #include <sstream>
+
+bool PulledOutput::Start(const std::string&, kivo::player::RenderFunction render)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    render_ = std::move(render);
+    pulled_ = false;
+    return true;
+}
+
+void PulledOutput::Stop()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    render_ = nullptr;
+}
+
+bool PulledOutput::Pull(float* frames, unsigned count)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!render_)
+        return false;
+    bool ready = true;
+    if (pulled_ && filled_) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!filled_()) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ready = false;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    }
+    pulled_ = true;
+    if (aroundCallback)
+        aroundCallback(true);
+    render_(frames, count, rate_);
+    if (aroundCallback)
+        aroundCallback(false);
+    return ready;
+}
+
+bool PulledOutput::Stream(kivo::player::VirtualClock& clock, double seconds, unsigned count, std::vector<float>& out,
+                          int64_t stepNs)
+{
+    std::vector<float> block(2 * count);
+    const long blocks = std::lround(seconds * rate_ / count);
+    bool ok = true;
+    for (long b = 0; b < blocks; ++b) {
+        ok = Pull(block.data(), count) && ok;
+        out.insert(out.end(), block.begin(), block.end());
+        // The clock moves by whole nanoseconds and never drifts from the samples.
+        const int64_t from = 1'000'000'000LL * b * count / rate_;
+        const int64_t to = 1'000'000'000LL * (b + 1) * count / rate_;
+        ok = clock.Advance(to - from, stepNs > 0 ? stepNs : to - from) && ok;
+    }
+    return ok;
+}
+
+float PulledOutput::Peak()
+{
+    std::vector<float> frames(2 * 480);
+    float peak = 0.0f;
+    // Past what was queued before the call, and past the ramp after it.
+    for (int block = 0; block < 6; ++block) {
+        Pull(frames.data(), 480);
+        peak = 0.0f;
+        for (float f : frames)
+            peak = std::max(peak, std::abs(f));
+    }
+    return peak;
+}
 
 kivo::player::ShowData FixtureShow()
 {

@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +43,43 @@ public:
     }
     std::mutex mutex;
     MessageFunction handler;
+};
+
+// Stands for the device: the test pulls the audio itself, each pull once
+// the engine has the frames ready, so that what is rendered is deterministic.
+class PulledOutput : public kivo::player::AudioOutput
+{
+public:
+    explicit PulledOutput(unsigned rate = 48000)
+        : rate_(rate)
+    {
+    }
+    bool Start(const std::string&, kivo::player::RenderFunction render) override;
+    void Stop() override;
+    std::string Name() const override { return "pulled"; }
+    void SetFilledProbe(std::function<bool()> filled) override { filled_ = std::move(filled); }
+
+    // One device callback of count frames; false when the engine did not get
+    // the frames ready within a second.
+    bool Pull(float* frames, unsigned count);
+    // Pulls seconds of audio in callbacks of count frames, moving the clock
+    // on by each callback's length after it (in steps of stepNs, 0: at once);
+    // appends interleaved stereo.
+    bool Stream(kivo::player::VirtualClock& clock, double seconds, unsigned count, std::vector<float>& out,
+                int64_t stepNs = 0);
+    // The loudest sample of a few blocks, so that the gain ramp of a block
+    // has settled.
+    float Peak();
+    unsigned Rate() const { return rate_; }
+    // Runs around each callback, on the thread that pulls (allocation checks).
+    std::function<void(bool inside)> aroundCallback;
+
+private:
+    unsigned rate_;
+    std::mutex mutex_;
+    kivo::player::RenderFunction render_;
+    std::function<bool()> filled_;
+    bool pulled_ = false;
 };
 
 // Every player event, in order, with the thread it came on.

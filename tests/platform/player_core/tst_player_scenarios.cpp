@@ -35,37 +35,6 @@ EventPtr SisterOnly(EventPtr e)
 const std::vector<int> flowIds{0, 1, 2, 3, 4, 11, 14, 15, 19, 20};
 
 
-// Hands the render function to the test, which pulls the audio itself.
-class PulledOutput : public kivo::player::AudioOutput
-{
-public:
-    bool Start(const std::string&, kivo::player::RenderFunction render) override
-    {
-        render_ = std::move(render);
-        return true;
-    }
-    void Stop() override { render_ = nullptr; }
-    std::string Name() const override { return "pulled"; }
-
-    // The loudest sample of a few blocks, so that the gain ramp of a block
-    // has settled.
-    float Peak()
-    {
-        std::vector<float> frames(2 * 480);
-        float peak = 0.0f;
-        for (int block = 0; block < 3; ++block) {
-            render_(frames.data(), 480, 48000);
-            peak = 0.0f;
-            for (float f : frames)
-                peak = std::max(peak, std::abs(f));
-        }
-        return peak;
-    }
-
-private:
-    kivo::player::RenderFunction render_;
-};
-
 void RunActions(PlayerRig& rig, const QString& actions)
 {
     for (const QString& step : actions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

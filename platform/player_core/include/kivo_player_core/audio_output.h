@@ -21,6 +21,11 @@ public:
     virtual bool Start(const std::string& deviceUid, RenderFunction render) = 0;
     virtual void Stop() = 0;
     virtual std::string Name() const = 0;
+    // Frames between the callback and the speaker.
+    virtual unsigned LatencyFrames() const { return 0; }
+    // Tells whether the audio ahead of the callback is ready; only an output
+    // that a test drives waits on it, a device never does.
+    virtual void SetFilledProbe(std::function<bool()> filled) { (void)filled; }
 };
 
 // No device: audio is pulled at the pace of the steady clock (so levels and

@@ -18,7 +18,8 @@
 
 namespace kivo::player {
 
-class AudioRenderer;
+class RenderThread;
+struct Route;
 struct SongStems;
 
 // The playback engine: one thread keeps the position on a clock, applies the
@@ -122,6 +123,9 @@ public:
 
 private:
     enum class Transport { Stopped, Playing, Paused, FadedHalt };
+    // How a new anchor relates to what sounds: a jump of the path itself, a
+    // path that goes on from here (tempo, edits), or a new place.
+    enum class Move { Follow, Smooth, Jump };
     enum class Hold { None, Caesura, Skip };
     struct Trigger
     {
@@ -153,14 +157,28 @@ private:
         int passes = 0;
         bool exit = false;
     };
+    // Where the look-ahead of the played path stands.
+    struct RouteWalk
+    {
+        uint32_t tick = 0;
+        size_t cursor = 0;
+        std::vector<LoopState> loops;
+        double seconds = 0;
+        bool beatAtFrom = false;
+    };
 
     void Run();
+    bool OpenOutput(AudioOutput& output, const std::string& uid);
     void RebuildTimingsLocked();
     void BuildTriggersLocked();
     void LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs);
     uint32_t PositionLocked(int64_t now) const;
     int64_t TimeOfTickLocked(uint32_t tick) const;
-    void AnchorLocked(uint32_t tick, int64_t now);
+    void AnchorLocked(uint32_t tick, int64_t at, Move move);
+    void ResyncLocked();
+    int64_t LatencyNs() const;
+    void BuildRouteLocked();
+    void ExtendRouteLocked(int64_t now);
     void AdvanceLocked(int64_t now);
     bool HandleTriggerLocked(const Trigger& t, int64_t at);
     void SongEndLocked(int64_t at);
@@ -185,7 +203,7 @@ private:
     Hooks hooks_;
     std::shared_ptr<Clock> clock_;
     std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<AudioRenderer> renderer_;
+    std::unique_ptr<RenderThread> render_;
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
@@ -229,6 +247,11 @@ private:
     int lastPage_ = -1;
 
     uint64_t generation_ = 0;
+    bool smooth_ = false;
+    bool routeDirty_ = true;
+    bool beatAtAnchor_ = false; // the beat on the anchor tick sounds when play starts
+    std::shared_ptr<const Route> route_;
+    RouteWalk walk_;
     std::vector<std::shared_ptr<const SongStems>> stems_;
     std::vector<std::function<void()>> outbox_;
 };

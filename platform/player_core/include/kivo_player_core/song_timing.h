@@ -49,6 +49,10 @@ public:
     uint32_t TickAt(double seconds) const;
     // Seconds at tempo scale 1 and without ranges: the time of the recorded audio.
     double AudioSecondsAt(uint32_t tick) const;
+    // The same on fractional ticks, for audio that advances by samples.
+    double SecondsAtExact(double tick) const;
+    double TickAtExact(double seconds) const;
+    double AudioSecondsAtExact(double tick) const;
 
     double BpmAt(uint32_t tick) const;         // from the tempo map
     double ScaleFactorAt(uint32_t tick) const; // global scale times the range's factor

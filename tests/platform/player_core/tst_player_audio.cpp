@@ -1,0 +1,343 @@
+// The player's rendered audio, analysed: pitch by zero crossings, continuity
+// at buffer edges, click onsets against the bar/beat events, and a device
+// callback that never allocates.
+#include "player_fixture.h"
+
+#include "kivo_player_core/wav_file.h"
+
+#include "kivo_core/change_log_file.h"
+#include "kivo_core/event_kinds.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace {
+thread_local bool t_countAllocations = false;
+std::atomic<long> g_allocations{0};
+
+void* Allocate(std::size_t n)
+{
+    if (t_countAllocations)
+        ++g_allocations;
+    return std::malloc(n ? n : 1);
+}
+} // namespace
+
+// Every allocation of the test binary passes here; only those on an armed
+// thread (the pulled device callback) are counted.
+void* operator new(std::size_t n)
+{
+    if (void* p = Allocate(n))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n)
+{
+    if (void* p = Allocate(n))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace kivo::player;
+using EventPtr = std::shared_ptr<cmn::KivoEvent>;
+
+namespace {
+
+constexpr unsigned rate = 48000;
+
+SongData Song(std::string number, double bpm, uint32_t bars, std::string stem)
+{
+    SongData s;
+    s.number = number;
+    s.name = "Song " + number;
+    s.length = bars * 1920;
+    s.audioEndTick = s.length;
+    s.tempoMap = {{0, bpm}};
+    s.meterMap = {{0, 4, 4}};
+    s.keyMap = {{0, 0, 0}};
+    s.tracks = {{1, "Piano", false, 0, 127, 64, stem}};
+    return s;
+}
+
+void WriteTone(const QString& path, double hz, double seconds)
+{
+    AudioClip clip;
+    clip.sampleRate = rate;
+    clip.samples.resize(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < clip.samples.size(); ++i)
+        clip.samples[i] = static_cast<float>(0.5 * std::sin(6.283185307179586 * hz * i / rate));
+    WavFile::Write(path.toStdString(), clip);
+}
+
+// Bar/beat events with the clock time they came at.
+class BeatTimes
+{
+public:
+    explicit BeatTimes(std::shared_ptr<VirtualClock> clock)
+        : clock_(std::move(clock))
+    {
+        observer_.SetCallbackFunc(
+            [this](int, int, const char*, void*) {
+                std::lock_guard<std::mutex> guard(mutex_);
+                times_.push_back(clock_->NowNs());
+            },
+            nullptr);
+        observer_.Register(notify::PlayerEventKind(10), 10);
+    }
+    std::vector<int64_t> Times()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return times_;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        times_.clear();
+    }
+
+private:
+    std::shared_ptr<VirtualClock> clock_;
+    notify::EventObserver observer_;
+    std::mutex mutex_;
+    std::vector<int64_t> times_;
+};
+
+struct AudioRig
+{
+    AudioRig(std::vector<SongData> songs, const std::vector<EventPtr>& song1Events = {})
+    {
+        ShowData show;
+        show.name = "Audio";
+        show.songs = std::move(songs);
+        const std::string path = dir.path().toStdString();
+        WriteTone(dir.filePath("tone.wav"), 440.0, 30.0);
+        ShowFile::Write(path + "/show.json", show);
+        if (!song1Events.empty()) {
+            CL::ChangeLogData data;
+            data.version = cmn::KIVOVersion(1, 0);
+            CL::SongLog one("1");
+            for (const auto& e : song1Events)
+                one.Add(*e);
+            data.songs["1"] = one;
+            CL::ChangeLogFile::Write(path + "/audio-1.0.logdata", data);
+        }
+        PlayerOptions options;
+        options.clock = clock;
+        auto pulled = std::make_unique<PulledOutput>(rate);
+        out = pulled.get();
+        options.audio = std::move(pulled);
+        options.midi = std::make_unique<FakeMidi>();
+        player = std::make_unique<kivo::Pellora2Interface>(path, path, nullptr, std::move(options));
+        clock->Settle();
+    }
+    ~AudioRig() { player->Shutdown(); }
+
+    // The device runs before anything plays, as a real one does.
+    bool Prime(unsigned frames)
+    {
+        std::vector<float> silence;
+        return out->Stream(*clock, static_cast<double>(frames) / rate, frames, silence);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    PulledOutput* out = nullptr;
+    std::unique_ptr<kivo::Pellora2Interface> player;
+};
+
+std::vector<float> Left(const std::vector<float>& stereo, size_t fromFrame)
+{
+    std::vector<float> left;
+    for (size_t i = fromFrame; 2 * i < stereo.size(); ++i)
+        left.push_back(stereo[2 * i]);
+    return left;
+}
+
+double ZeroCrossingHz(const std::vector<float>& x)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double at = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+// Frames where a click starts: the first loud sample after 50 ms of quiet.
+std::vector<size_t> Onsets(const std::vector<float>& x)
+{
+    std::vector<size_t> onsets;
+    size_t quiet = rate;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (std::fabs(x[i]) > 0.01f) {
+            if (quiet >= rate / 20)
+                onsets.push_back(i);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
+} // namespace
+
+class PlayerAudio : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stemAdvancesBySamples_data();
+    void stemAdvancesBySamples();
+    void clickSoundsEveryBeatOnce_data();
+    void clickSoundsEveryBeatOnce();
+    void callbackNeverAllocates();
+};
+
+void PlayerAudio::stemAdvancesBySamples_data()
+{
+    QTest::addColumn<unsigned>("frames");
+    QTest::newRow("480-frame buffers") << 480u;
+    QTest::newRow("512-frame buffers") << 512u;
+}
+
+void PlayerAudio::stemAdvancesBySamples()
+{
+    QFETCH(unsigned, frames);
+    AudioRig rig({Song("1", 120.0, 20, "tone.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(frames));
+    rig.player->Play();
+    std::vector<float> out;
+    QVERIFY(rig.out->Stream(*rig.clock, 4.0, frames, out));
+
+    const size_t from = rate / 4; // past the start's fade-in
+    const std::vector<float> left = Left(out, from);
+    const double hz = ZeroCrossingHz(left);
+    QVERIFY2(std::fabs(hz - 440.0) < 440.0 * 0.005, qPrintable(QString::number(hz)));
+
+    float peak = 0;
+    for (float v : left)
+        peak = std::max(peak, std::fabs(v));
+    QVERIFY(peak > 0.3f);
+    // No step at a buffer edge beyond the steepest of a clean sine.
+    const double clean = 2.0 * peak * std::sin(3.141592653589793 * 440.0 / rate);
+    double worst = 0;
+    for (size_t edge = frames * (from / frames + 1); edge + 1 < out.size() / 2; edge += frames)
+        worst = std::max(worst, std::fabs(static_cast<double>(out[2 * edge]) - out[2 * (edge - 1)]));
+    QVERIFY2(worst <= clean * 1.01, qPrintable(QString("%1 > %2").arg(worst).arg(clean)));
+}
+
+void PlayerAudio::clickSoundsEveryBeatOnce_data()
+{
+    QTest::addColumn<unsigned>("frames");
+    QTest::addColumn<double>("bpm");
+    QTest::newRow("480 frames, 120 BPM") << 480u << 120.0;
+    QTest::newRow("512 frames, 97 BPM") << 512u << 97.0;
+    QTest::newRow("1024 frames, 140 BPM") << 1024u << 140.0;
+}
+
+void PlayerAudio::clickSoundsEveryBeatOnce()
+{
+    QFETCH(unsigned, frames);
+    QFETCH(double, bpm);
+    // Bar 2 twice, bar 4 cut, bar 6 vamped twice, bar 8 a skip that holds at its end.
+    AudioRig rig({Song("1", bpm, 12, "")},
+                 {std::make_shared<CL::Repeat>(1920u, 3840u, 1u, 2), std::make_shared<CL::Cut>(5760u, 7680u, 2u, 0),
+                  std::make_shared<CL::Vamp>(9600u, 11520u, 3u, 2),
+                  std::make_shared<CL::Fermata>(13440u, 15360u, 4u, 0)});
+    rig.player->SetClickVolume(127);
+    BeatTimes beats(rig.clock);
+    QVERIFY(rig.Prime(frames));
+    const double bar = 4 * 60.0 / bpm;
+    const int64_t step = 500'000; // events come within half a millisecond of their time
+
+    std::vector<int64_t> onsets;
+    auto stream = [&](double seconds) {
+        std::vector<float> out;
+        const int64_t start = rig.clock->NowNs();
+        QVERIFY(rig.out->Stream(*rig.clock, seconds, frames, out, step));
+        for (size_t i : Onsets(Left(out, 0)))
+            onsets.push_back(start + static_cast<int64_t>(std::llround(i * 1e9 / rate)));
+    };
+    beats.Clear();
+    rig.player->Play();
+    stream(9 * bar + 0.4); // bars 1, 2, 2, 3, 5, 6, 6, 7, 8, then the hold
+    QVERIFY(rig.player->GetIsPlaying());
+    rig.player->FlowControlExit();
+    stream(4 * bar - 0.25); // bars 9 to 12, short of the end
+
+    const std::vector<int64_t> events = beats.Times();
+    QCOMPARE(events.size(), size_t(13 * 4));
+    QCOMPARE(onsets.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        QVERIFY2(std::llabs(onsets[i] - events[i]) <= 1'000'000,
+                 qPrintable(QString("beat %1: onset %2 ns from its event").arg(i).arg(onsets[i] - events[i])));
+}
+
+void PlayerAudio::callbackNeverAllocates()
+{
+    // The counter counts.
+    t_countAllocations = true;
+    auto* probe = new int(1);
+    t_countAllocations = false;
+    delete probe;
+    QCOMPARE(g_allocations.load(), 1L);
+    g_allocations = 0;
+
+    AudioRig rig({Song("1", 120.0, 12, "tone.wav"), Song("2", 100.0, 8, "tone.wav")},
+                 {std::make_shared<CL::Vamp>(3840u, 5760u, 1u, 0), std::make_shared<CL::Cut>(7680u, 9600u, 2u, 0)});
+    rig.out->aroundCallback = [](bool inside) { t_countAllocations = inside; };
+    QVERIFY(rig.Prime(512));
+    std::vector<float> out;
+    auto stream = [&](double seconds) { QVERIFY(rig.out->Stream(*rig.clock, seconds, 512, out)); };
+    kivo::Pellora2Interface& p = *rig.player;
+    p.Play();
+    stream(2.5); // into the vamp
+    p.FlowControlExit();
+    stream(2.5); // out of it and over the cut
+    p.Seek(1920);
+    stream(0.5);
+    p.SetTrackVolume(1, 80);
+    p.SetClickVolume(60);
+    p.SetVolume(0.5, static_cast<kivo_audio::VolumeType>(1));
+    stream(0.5);
+    p.SetTempoScale(0.8);
+    p.UpdateOnce();
+    stream(0.5);
+    p.SetTransposition(2);
+    p.UpdateOnce();
+    stream(0.5);
+    p.Pause(false);
+    stream(0.2);
+    p.Continue();
+    stream(0.3);
+    p.NextSong();
+    p.Play();
+    stream(0.5);
+    p.Stop();
+    stream(0.2);
+    QCOMPARE(g_allocations.load(), 0L);
+    float peak = 0;
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
+    QVERIFY(peak > 0.1f); // it did play
+}
+
+QTEST_GUILESS_MAIN(PlayerAudio)
+#include "tst_player_audio.moc"
