@@ -15,6 +15,7 @@ namespace kivo::player {
 
 namespace {
 
+std::atomic<int> runningThreads{0};
 constexpr int64_t throttleNs = 33'000'000; // playhead and level, about 30 a second
 constexpr int64_t fadeStepNs = 10'000'000;
 
@@ -84,8 +85,18 @@ Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plan
 Engine::~Engine()
 {
     Shutdown();
-    if (thread_.joinable())
-        thread_.detach(); // destroyed from inside its own hook
+    clock_->Attach(nullptr, nullptr);
+    if (thread_.joinable()) {
+        // Destroyed from inside one of its own hooks: the thread returns from
+        // the hook, sees that the engine is gone and ends without touching it.
+        alive_->store(false);
+        thread_.detach();
+    }
+}
+
+int Engine::RunningThreads()
+{
+    return runningThreads.load();
 }
 
 void Engine::Start()
@@ -107,7 +118,11 @@ void Engine::Start()
             OpenOutput(*audio_, std::string());
         }
     }
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this, alive = alive_] {
+        ++runningThreads;
+        Run(*alive);
+        --runningThreads;
+    });
 }
 
 void Engine::Shutdown()
@@ -119,17 +134,14 @@ void Engine::Shutdown()
         fade_ = FadeState{};
         WakeLocked();
     }
-    if (thread_.joinable()) {
-        if (std::this_thread::get_id() == thread_.get_id()) {
-            // From inside a hook: the thread ends when the hook returns; a
-            // later Shutdown from another thread joins it.
-            return;
-        }
-        thread_.join();
-    }
+    // The device and the render thread stop first: they call into the engine.
     if (audio_)
         audio_->Stop();
     render_->Stop();
+    if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id())
+        thread_.join();
+    // From inside a hook the thread ends when the hook returns; a later
+    // Shutdown from another thread joins it.
 }
 
 bool Engine::OpenOutput(AudioOutput& output, const std::string& uid)
@@ -143,7 +155,7 @@ bool Engine::OpenOutput(AudioOutput& output, const std::string& uid)
 
 // ---------------------------------------------------------------- thread
 
-void Engine::Run()
+void Engine::Run(const std::atomic<bool>& alive)
 {
     threadId_ = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -159,6 +171,10 @@ void Engine::Run()
                     f();
                 } catch (const std::exception& e) {
                     std::cerr << "Player callback failed: " << e.what() << std::endl;
+                }
+                if (!alive.load()) {
+                    lock.release(); // the mutex went with the engine
+                    return;
                 }
             }
             lock.lock();
@@ -181,8 +197,10 @@ void Engine::QueueLocked(int kind, int value, const std::string& text)
     if (kind == Playhead)
         lastPlayheadNs_ = clock_->NowNs();
     outbox_.push_back([this, kind, value, text] {
-        if (hooks_.publish)
-            hooks_.publish(kind, value, text);
+        // A copy: the hook may destroy the engine and its hooks with it.
+        const auto publish = hooks_.publish;
+        if (publish)
+            publish(kind, value, text);
     });
     WakeLocked();
 }

@@ -1,6 +1,8 @@
 // Bad show data and calls from several threads at once.
 #include "player_fixture.h"
 
+#include "kivo_player_core/engine.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -41,6 +43,7 @@ private slots:
     void shutdownWhileFading();
     void showFileRoundTrip();
     void levelFollowsTheClick();
+    void destroyedFromItsOwnCallback();
 };
 
 void PlayerRobustness::badShowFile_data()
@@ -214,6 +217,35 @@ void PlayerRobustness::levelFollowsTheClick()
     };
     QTRY_VERIFY_WITH_TIMEOUT(silentAfterStop(), 2000);
     player->Shutdown();
+}
+
+void PlayerRobustness::destroyedFromItsOwnCallback()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    std::mutex mutex;
+    std::unique_ptr<kivo::Pellora2Interface> player = RealTimePlayer(dir.path());
+    std::atomic<bool> destroyed{false};
+    notify::EventObserver observer;
+    observer.SetCallbackFunc(
+        [&](int id, int, const char*, void*) {
+            if (id != 0 || destroyed)
+                return;
+            // The player's own thread, inside its own callback, with audio running.
+            std::lock_guard<std::mutex> guard(mutex);
+            player.reset();
+            destroyed = true;
+        },
+        nullptr);
+    observer.Register(notify::PlayerEventKind(0), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(kivo::player::Engine::RunningThreads() == 1, 2000);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        player->Play();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(destroyed.load(), 3000);
+    // The thread ends without touching the freed engine (the sanitizers watch).
+    QTRY_COMPARE_WITH_TIMEOUT(kivo::player::Engine::RunningThreads(), 0, 3000);
 }
 
 QTEST_GUILESS_MAIN(PlayerRobustness)

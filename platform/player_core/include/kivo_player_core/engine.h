@@ -62,8 +62,12 @@ public:
 
     // Starts the thread and reports the first song (loaded, title, state).
     void Start();
-    // Stops the thread after the hooks in flight; idempotent.
+    // Stops the thread after the hooks in flight; idempotent. From inside a
+    // hook it stops the audio and leaves the thread to end on its own.
     void Shutdown();
+    // Engine threads still running in this process (they may outlive an
+    // engine destroyed from its own hook by a moment).
+    static int RunningThreads();
 
     // --- transport
     void Play();
@@ -167,7 +171,7 @@ private:
         bool beatAtFrom = false;
     };
 
-    void Run();
+    void Run(const std::atomic<bool>& alive);
     bool OpenOutput(AudioOutput& output, const std::string& uid);
     void RebuildTimingsLocked();
     void BuildTriggersLocked();
@@ -214,6 +218,7 @@ private:
     bool quit_ = false;
     bool wake_ = false;
     std::atomic<bool> deviceOpen_{false};
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
     std::vector<SongPlan> plans_;
     std::vector<std::shared_ptr<const SongTiming>> timings_;
