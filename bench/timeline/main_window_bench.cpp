@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -153,11 +154,10 @@ kivo::player::SongData LongSong(const std::string& number, const std::string& na
     static const char* const kInstruments[] = {"Piano", "Bass", "Guitar", "Strings", "Brass", "Reeds", "Synth",
                                                "Harp"};
     std::uint16_t id = 1;
-    for (const char* instrument : kInstruments) {
-        if (id == 9)
-            song.tracks.push_back({id++, "Drums", false, 0, 100, 64, ""});
+    for (const char* instrument : kInstruments)
         song.tracks.push_back({id++, instrument, false, 0, 100, 64, ""});
-    }
+    // Track 9 takes the drum kits.
+    song.tracks.push_back({id++, "Drums", false, 0, 100, 64, ""});
     for (const char* voice : {"Soprano", "Alto", "Tenor"})
         song.tracks.push_back({id++, voice, true, 52, 96, 64, ""});
     return song;
@@ -261,6 +261,15 @@ double Ms(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
+// The GUI thread's own processor time: less hit by other work on the
+// machine than the time on the clock.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Lets queued work, deferred deletes and a frame run.
 void Settle(QQuickWindow& window)
 {
@@ -310,6 +319,7 @@ struct Path
 {
     const char* name;
     std::vector<double> shown;
+    std::vector<double> cpu;
     std::vector<double> handling;
     std::vector<double> frame;
 };
@@ -319,9 +329,10 @@ void Print(const Path& path)
     const Figures shown = Summarise(path.shown);
     const Figures handling = Summarise(path.handling);
     const Figures frame = Summarise(path.frame);
+    const Figures cpu = Summarise(path.cpu);
     std::printf("%-12s until shown: best %6.2f ms, median %6.2f ms, worst %6.2f ms"
-                " | call %6.2f ms, frame %5.2f ms (medians)\n",
-                path.name, shown.best, shown.median, shown.worst, handling.median, frame.median);
+                " | GUI thread cpu %6.2f ms, call %6.2f ms, frame %5.2f ms (medians)\n",
+                path.name, shown.best, shown.median, shown.worst, cpu.median, handling.median, frame.median);
 }
 
 } // namespace
@@ -369,20 +380,22 @@ int main(int argc, char** argv)
                 qPrintable(LoadAverage()));
     std::printf("window open until the first song shown: %.2f ms\n", firstShown);
 
-    Path songChange{"song change", {}, {}, {}};
-    Path addMarker{"add marker", {}, {}, {}};
-    Path undo{"undo", {}, {}, {}};
-    Path drag{"drag", {}, {}, {}};
+    Path songChange{"song change", {}, {}, {}, {}};
+    Path addMarker{"add marker", {}, {}, {}, {}};
+    Path undo{"undo", {}, {}, {}, {}};
+    Path drag{"drag", {}, {}, {}, {}};
 
     const auto measure = [&](Path& path, const std::function<void()>& action, const std::function<bool()>& done) {
         Settle(*window);
         app.dispatchMs = 0;
         QElapsedTimer t;
+        const double cpuStart = ThreadCpuMs();
         t.start();
         action();
         const double call = Ms(t);
         const double shown = UntilShown(*window, t, done);
         path.shown.push_back(shown);
+        path.cpu.push_back(ThreadCpuMs() - cpuStart);
         // A song change is handled when the player's notification arrives.
         path.handling.push_back(app.dispatchMs > 0 ? app.dispatchMs : call);
         path.frame.push_back(app.lastFrameMs);
@@ -405,6 +418,7 @@ int main(int argc, char** argv)
             if (firstChange) {
                 coldChange = songChange.shown.back();
                 songChange.shown.clear();
+                songChange.cpu.clear();
                 songChange.handling.clear();
                 songChange.frame.clear();
                 firstChange = false;
