@@ -46,7 +46,7 @@ void EventListController::RefreshEvents()
     for (const auto& event : editModel_->RefreshChangeLogPanelEvents())
         items.push_back(MakeEventInfoItem(*event));
     SetCurrentIndex(-1);
-    model_->ResetItems(std::move(items));
+    model_->ReplaceItems(std::move(items));
 }
 
 void EventListController::SelectEvent(const cmn::KivoEvent& event)

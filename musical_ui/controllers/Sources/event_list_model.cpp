@@ -1,6 +1,7 @@
 #include "event_list_model.h"
 
 #include "edit_model.h"
+#include "list_row_changes.h"
 
 #include "kivo_core/event_codes.h"
 
@@ -56,11 +57,9 @@ QHash<int, QByteArray> EventListModel::roleNames() const
     return {{InRole, "in"}, {OutRole, "out"}, {TypeRole, "type"}, {CountRole, "count"}};
 }
 
-void EventListModel::ResetItems(std::vector<EventInfoItem> items)
+void EventListModel::ReplaceItems(std::vector<EventInfoItem> items)
 {
-    beginResetModel();
-    items_ = std::move(items);
-    endResetModel();
+    ListRowUpdater::Apply(*this, items_, std::move(items));
 }
 
 EventInfoItem EventListModel::ItemAt(int row) const

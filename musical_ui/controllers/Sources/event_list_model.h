@@ -32,7 +32,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void ResetItems(std::vector<EventInfoItem> items);
+    // Replaces the rows; only the rows that differ are announced, so the
+    // view keeps its delegates.
+    void ReplaceItems(std::vector<EventInfoItem> items);
     const std::vector<EventInfoItem>& Items() const { return items_; }
     // The item of a row; an empty item outside the list.
     EventInfoItem ItemAt(int row) const;
@@ -43,6 +45,8 @@ public:
     static QString TypeText(char code);
 
 private:
+    friend class ListRowUpdater;
+
     QString BarString(int tick) const;
 
     std::vector<EventInfoItem> items_;

@@ -44,7 +44,7 @@ void MarkerListController::RefreshMarkers()
     for (const auto& [marker, barString] : editModel_->GetMarkers())
         items.push_back(MarkerInfoItem{marker->value(), barString, static_cast<int>(marker->abs_time())});
     SetCurrentIndex(-1);
-    model_->ResetItems(std::move(items));
+    model_->ReplaceItems(std::move(items));
 }
 
 void MarkerListController::SelectMarker(const cmn::KivoEvent& marker)

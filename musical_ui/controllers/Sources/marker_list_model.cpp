@@ -1,5 +1,7 @@
 #include "marker_list_model.h"
 
+#include "list_row_changes.h"
+
 #include <algorithm>
 
 namespace kivo::qt {
@@ -34,20 +36,17 @@ QHash<int, QByteArray> MarkerListModel::roleNames() const
     return {{NameRole, "name"}, {LocationRole, "location"}};
 }
 
-void MarkerListModel::ResetItems(std::vector<MarkerInfoItem> items)
+void MarkerListModel::ReplaceItems(std::vector<MarkerInfoItem> items)
 {
-    beginResetModel();
-    items_ = std::move(items);
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const MarkerInfoItem& a, const MarkerInfoItem& b) {
-                         // Ticks are unsigned player ticks carried in an int.
-                         return static_cast<std::uint32_t>(a.tick) < static_cast<std::uint32_t>(b.tick);
-                     });
+    std::stable_sort(items.begin(), items.end(), [](const MarkerInfoItem& a, const MarkerInfoItem& b) {
+        // Ticks are unsigned player ticks carried in an int.
+        return static_cast<std::uint32_t>(a.tick) < static_cast<std::uint32_t>(b.tick);
+    });
+    ListRowUpdater::Apply(*this, items_, std::move(items));
     ticks_.clear();
     ticks_.reserve(items_.size());
     for (const MarkerInfoItem& item : items_)
         ticks_.push_back(static_cast<std::uint32_t>(item.tick));
-    endResetModel();
 }
 
 MarkerInfoItem MarkerListModel::ItemAt(int row) const

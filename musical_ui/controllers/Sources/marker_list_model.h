@@ -28,9 +28,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Replaces the rows in one model reset; markers on the same tick keep
-    // the order they came in.
-    void ResetItems(std::vector<MarkerInfoItem> items);
+    // Replaces the rows, sorted by tick; markers on the same tick keep the
+    // order they came in. Only the rows that differ are announced, so the
+    // view keeps its delegates.
+    void ReplaceItems(std::vector<MarkerInfoItem> items);
     const std::vector<MarkerInfoItem>& Items() const { return items_; }
     // The item of a row; an empty item outside the list.
     MarkerInfoItem ItemAt(int row) const;
@@ -41,6 +42,8 @@ public:
     int PassedIndexForTick(std::uint32_t tick) const;
 
 private:
+    friend class ListRowUpdater;
+
     std::vector<MarkerInfoItem> items_;
     std::vector<std::uint32_t> ticks_;
 };

@@ -38,6 +38,25 @@ using kivo::qt::TimelineController;
 
 namespace {
 
+// Whatever a list model announces when its rows are refreshed: rows
+// changed, rows in or out, or a reset.
+struct Refreshes
+{
+    explicit Refreshes(QAbstractItemModel* model)
+        : resets(model, &QAbstractItemModel::modelReset)
+        , changes(model, &QAbstractItemModel::dataChanged)
+        , insertions(model, &QAbstractItemModel::rowsInserted)
+        , removals(model, &QAbstractItemModel::rowsRemoved)
+    {
+    }
+    int count() const { return resets.count() + changes.count() + insertions.count() + removals.count(); }
+
+    QSignalSpy resets;
+    QSignalSpy changes;
+    QSignalSpy insertions;
+    QSignalSpy removals;
+};
+
 const char* const kWindow = R"(
 import QtQuick
 import com.velmoraworks.musical_ui
@@ -280,8 +299,8 @@ private slots:
 
         // Held, so a rebuilt sequence cannot take the old one's address.
         const auto barsBefore = model_->GetBarsBeats();
-        QSignalSpy eventResets(EventModel(), &QAbstractItemModel::modelReset);
-        QSignalSpy markerResets(MarkerModel(), &QAbstractItemModel::modelReset);
+        Refreshes eventRefreshes(EventModel());
+        Refreshes markerRefreshes(MarkerModel());
         QSignalSpy buttons(edit_.get(), &EditController::UpdateUndoRedoState);
         QSignalSpy errors(edit_.get(), &EditController::error);
 
@@ -291,8 +310,8 @@ private slots:
         QCOMPARE(errors.count(), 0);
         QCOMPARE(TimelineItems() - itemsBefore, items);
         QCOMPARE(model_->GetBarsBeats() != barsBefore, barsBeats);
-        QCOMPARE(eventResets.count() > 0, events);
-        QCOMPARE(markerResets.count() > 0, markers);
+        QCOMPARE(eventRefreshes.count() > 0, events);
+        QCOMPARE(markerRefreshes.count() > 0, markers);
         QCOMPARE(model_->NeedsSave(), marked);
         QCOMPARE(model_->NeedsUpload(), marked);
         QVERIFY(!model_->GetSelectedEvent());
@@ -319,8 +338,8 @@ private slots:
         model_->SetNeedsUpload(needsUpload);
         const std::size_t eventsBefore = model_->GetChangeLogPanelEvents().size();
         QSignalSpy errors(edit_.get(), &EditController::error);
-        QSignalSpy eventResets(EventModel(), &QAbstractItemModel::modelReset);
-        QSignalSpy markerResets(MarkerModel(), &QAbstractItemModel::modelReset);
+        Refreshes eventRefreshes(EventModel());
+        Refreshes markerRefreshes(MarkerModel());
 
         // a repeat must play at least once
         QVERIFY(!edit_->onKivoMakeEvent(CL::Repeat(2 * kBar, 3 * kBar, NewId(Editor(), 2 * kBar, codes::kRepeat), 0)));
@@ -334,8 +353,8 @@ private slots:
         QCOMPARE(model_->NeedsUpload(), needsUpload);
         QCOMPARE(model_->GetChangeLogPanelEvents().size(), eventsBefore);
         // the lists are rebuilt all the same
-        QVERIFY(eventResets.count() > 0);
-        QVERIFY(markerResets.count() > 0);
+        QVERIFY(eventRefreshes.count() > 0);
+        QVERIFY(markerRefreshes.count() > 0);
         QVERIFY(!Editor().CanUndo());
     }
 
@@ -369,8 +388,8 @@ private slots:
         int selectionNotices = 0;
         notify::CallbackDispatcher::AddCallback(this, EditModel::kSelectionNotification,
                                                 [&selectionNotices](void*) { ++selectionNotices; });
-        QSignalSpy eventResets(EventModel(), &QAbstractItemModel::modelReset);
-        QSignalSpy markerResets(MarkerModel(), &QAbstractItemModel::modelReset);
+        Refreshes eventRefreshes(EventModel());
+        Refreshes markerRefreshes(MarkerModel());
         QSignalSpy buttons(edit_.get(), &EditController::UpdateUndoRedoState);
         QSignalSpy errors(edit_.get(), &EditController::error);
         const auto barsBefore = model_->GetBarsBeats();
@@ -379,8 +398,8 @@ private slots:
         edit_->RedoRequested();
 
         QVERIFY(player_->GetIsPaused());
-        QCOMPARE(eventResets.count(), 0);
-        QCOMPARE(markerResets.count(), 0);
+        QCOMPARE(eventRefreshes.count(), 0);
+        QCOMPARE(markerRefreshes.count(), 0);
         QCOMPARE(buttons.count(), 0);
         QCOMPARE(errors.count(), 0);
         QCOMPARE(selectionNotices, 0);
@@ -391,11 +410,11 @@ private slots:
     void delete_with_nothing_selected_does_nothing()
     {
         MakeEditPage(true);
-        QSignalSpy eventResets(EventModel(), &QAbstractItemModel::modelReset);
+        Refreshes eventRefreshes(EventModel());
         QSignalSpy buttons(edit_.get(), &EditController::UpdateUndoRedoState);
         const std::size_t before = model_->GetChangeLogPanelEvents().size();
         edit_->DeleteRequested();
-        QCOMPARE(eventResets.count(), 0);
+        QCOMPARE(eventRefreshes.count(), 0);
         QCOMPARE(buttons.count(), 0);
         QCOMPARE(model_->GetChangeLogPanelEvents().size(), before);
         QVERIFY(!model_->NeedsSave());
@@ -491,7 +510,7 @@ private slots:
         MakeEditPage(true);
         PanelChild("eventListControl")->setProperty("currentIndex", 0);
         QVERIFY(model_->GetSelectedEvent());
-        QSignalSpy markerResets(MarkerModel(), &QAbstractItemModel::modelReset);
+        Refreshes markerRefreshes(MarkerModel());
 
         player_->LoadSong("2");
         timeline_->OnSongLoaded("2");
@@ -500,7 +519,7 @@ private slots:
         QVERIFY(!model_->GetSelectedEvent());
         QVERIFY(!BarEnabled("editButton") && !BarEnabled("deleteButton"));
         QCOMPARE(model_->GetSongNumber(), std::string("2"));
-        QVERIFY(markerResets.count() > 0);
+        QVERIFY(markerRefreshes.count() > 0);
         QCOMPARE(MarkerModel()->rowCount(), 1);
         QCOMPARE(PanelChild("songListControl")->property("currentIndex").toInt(), 1);
         QCOMPARE(Panel()->property("logVersionText").toString(),

@@ -6,6 +6,7 @@
 #include "kivo_core/event_kinds.h"
 #include "kivo_core/kivo_event.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -18,6 +19,19 @@ using kivo::qt::MarkerListModel;
 namespace {
 
 MarkerInfoItem Item(const char* name, int tick) { return MarkerInfoItem{name, "loc", tick}; }
+
+// A list written as letters: each letter is a marker on a tick of its own in
+// alphabetical order; a lower-case letter is the same marker with another
+// location, as after a change of the bars and beats.
+std::vector<MarkerInfoItem> Items(const QString& letters)
+{
+    std::vector<MarkerInfoItem> items;
+    for (const QChar letter : letters) {
+        const char upper = letter.toUpper().toLatin1();
+        items.push_back(MarkerInfoItem{std::string(1, upper), letter.isUpper() ? "loc" : "moved", (upper - 'A') * 100});
+    }
+    return items;
+}
 
 MarkerInfoItem SignalItem(const QSignalSpy& spy, int at) { return spy.at(at).at(0).value<MarkerInfoItem>(); }
 
@@ -46,10 +60,72 @@ private slots:
         QFETCH(int, passed);
         MarkerListModel model;
         // Given out of order: the model sorts them, keeping same-tick order.
-        model.ResetItems({Item("D", 300), Item("B", 200), Item("A", 100), Item("C", 200)});
+        model.ReplaceItems({Item("D", 300), Item("B", 200), Item("A", 100), Item("C", 200)});
         QCOMPARE(model.Items()[1].name, std::string("B"));
         QCOMPARE(model.Items()[2].name, std::string("C"));
         QCOMPARE(model.PassedIndexForTick(static_cast<std::uint32_t>(tick)), passed);
+    }
+
+    // The view keeps the delegates of the rows a refresh leaves: no reset,
+    // rows inserted or removed only for the difference.
+    void replaceItemsChangesOnlyWhatDiffers_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("the same rows") << "ABCD" << "ABCD" << -1 << 0 << 0;
+        QTest::newRow("a marker added") << "ABD" << "ABCD" << 2 << 1 << 0;
+        QTest::newRow("a marker deleted") << "ABCD" << "ABD" << 2 << 0 << 1;
+        QTest::newRow("one location changed") << "ABCD" << "AbCD" << -1 << 0 << 0;
+        QTest::newRow("another song, fewer markers") << "ABCD" << "EFG" << 3 << 0 << 1;
+        QTest::newRow("another song, more markers") << "AB" << "EFGH" << 2 << 2 << 0;
+        QTest::newRow("the first markers") << "" << "ABC" << 0 << 3 << 0;
+        QTest::newRow("the last marker deleted") << "A" << "" << 0 << 0 << 1;
+    }
+
+    void replaceItemsChangesOnlyWhatDiffers()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, first);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        MarkerListModel model;
+        model.ReplaceItems(Items(before));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        model.ReplaceItems(Items(after));
+
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(insertions.count(), inserted > 0 ? 1 : 0);
+        QCOMPARE(removals.count(), removed > 0 ? 1 : 0);
+        if (inserted > 0) {
+            QCOMPARE(insertions.at(0).at(1).toInt(), first);
+            QCOMPARE(insertions.at(0).at(2).toInt(), first + inserted - 1);
+        }
+        if (removed > 0) {
+            QCOMPARE(removals.at(0).at(1).toInt(), first);
+            QCOMPARE(removals.at(0).at(2).toInt(), first + removed - 1);
+        }
+        QVERIFY(model.Items() == Items(after));
+        QCOMPARE(model.rowCount(), after.size());
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QCOMPARE(model.data(model.index(row), MarkerListModel::LocationRole).toString(),
+                     QString::fromStdString(Items(after)[static_cast<std::size_t>(row)].location));
+        }
+        // Every row left is announced, its text may have changed.
+        QCOMPARE(changes.count(), after.isEmpty() ? 0 : 1);
+        if (!after.isEmpty()) {
+            QCOMPARE(changes.at(0).at(0).value<QModelIndex>().row(), 0);
+            QCOMPARE(changes.at(0).at(1).value<QModelIndex>().row(), model.rowCount() - 1);
+        }
+        QCOMPARE(model.PassedIndexForTick(100000), model.rowCount() - 1);
     }
 
     void passedIndexOfEmptyList()
@@ -62,7 +138,7 @@ private slots:
     void findRowComparesNameAndTick()
     {
         MarkerListModel model;
-        model.ResetItems({Item("Verse", 100), Item("Verse", 200), Item("Verse", 200), Item("verse", 300)});
+        model.ReplaceItems({Item("Verse", 100), Item("Verse", 200), Item("Verse", 200), Item("verse", 300)});
         QCOMPARE(model.FindRow(MarkerInfoItem{"Verse", "", 200}), 1);
         QCOMPARE(model.FindRow(MarkerInfoItem{"Verse", "other", 100}), 0);
         QCOMPARE(model.FindRow(MarkerInfoItem{"Verse", "", 300}), -1);
@@ -74,7 +150,7 @@ private slots:
     void modelRoles()
     {
         MarkerListModel model;
-        model.ResetItems({MarkerInfoItem{"Intro \u00e9", "1.1", 0}});
+        model.ReplaceItems({MarkerInfoItem{"Intro \u00e9", "1.1", 0}});
         QCOMPARE(model.roleNames().value(257), QByteArray("name"));
         QCOMPARE(model.roleNames().value(258), QByteArray("location"));
         QCOMPARE(model.data(model.index(0), 257).toString(), QStringLiteral("Intro \u00e9"));
