@@ -34,7 +34,7 @@ Slider {
     }
 
     function applyTypedValue() {
-        const typed = customInvertFunction(valueField.text)
+        const typed = customInvertFunction(valueContent.item.field.text)
         value = isNaN(typed) ? from : typed
         valuePopup.close()
         moved()
@@ -60,7 +60,7 @@ Slider {
                 control.moved()
             } else {
                 valuePopup.open()
-                valueField.forceActiveFocus()
+                valueContent.item.field.forceActiveFocus()
             }
         }
     }
@@ -138,23 +138,33 @@ Slider {
             border.width: 0
         }
 
-        contentItem: Item {
-            Row {
-                anchors.centerIn: parent
-                spacing: 10
+        onAboutToShow: valueContent.active = true
 
-                RecessedTextInput {
-                    id: valueField
-                    objectName: "valueField"
-                    width: 120
-                    text: control.customDisplayFunction(control.value)
-                    // Return applies the value; the keypad's Enter does not.
-                    Keys.onReturnPressed: control.applyTypedValue()
-                }
-                FlatButton {
-                    objectName: "okButton"
-                    text: "OK"
-                    onClicked: control.applyTypedValue()
+        // Made when the popup first opens: most sliders never open it, and
+        // a mixer makes many sliders at every song change.
+        contentItem: Loader {
+            id: valueContent
+            active: false
+            sourceComponent: Item {
+                property alias field: valueField
+
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 10
+
+                    RecessedTextInput {
+                        id: valueField
+                        objectName: "valueField"
+                        width: 120
+                        text: control.customDisplayFunction(control.value)
+                        // Return applies the value; the keypad's Enter does not.
+                        Keys.onReturnPressed: control.applyTypedValue()
+                    }
+                    FlatButton {
+                        objectName: "okButton"
+                        text: "OK"
+                        onClicked: control.applyTypedValue()
+                    }
                 }
             }
         }
