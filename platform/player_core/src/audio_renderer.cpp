@@ -289,6 +289,11 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
         fadeFrom_ = fade;
     } else {
         route_ = s.route; // the same path, perhaps extended
+        if (s.stems != stems_) {
+            // The stems arrived while the path was playing: they fade in.
+            stems_ = s.stems;
+            fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * rate);
+        }
     }
     if (count == 0)
         return drop; // a new path placed before there is room for it

@@ -6,6 +6,7 @@
 #include "kivo_player_core/wav_file.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,8 +22,21 @@ struct Stem
 // The recorded stems of one song; sample 0 sounds at the audio start tick.
 struct SongStems
 {
+    SongStems() = default;
+    SongStems(const SongStems&) = delete;
+    SongStems& operator=(const SongStems&) = delete;
+    ~SongStems() { live -= samples; }
+    void Count()
+    {
+        for (const Stem& s : stems)
+            samples += s.clip.samples.size();
+        live += samples;
+    }
+
     std::vector<Stem> stems;
     double audioStartSeconds = 0; // unscaled seconds of the audio start tick
+    size_t samples = 0;
+    static inline std::atomic<size_t> live{0}; // decoded samples held, all songs
 };
 
 // Renders the played path block by block, advancing by samples: the stems

@@ -3,6 +3,7 @@
 #include "audio_renderer.h"
 #include "play_route.h"
 #include "render_thread.h"
+#include "stem_reader.h"
 
 #include <QDir>
 
@@ -99,12 +100,18 @@ int Engine::RunningThreads()
     return runningThreads.load();
 }
 
+size_t Engine::DecodedSamples()
+{
+    return SongStems::live.load();
+}
+
 void Engine::Start()
 {
     std::lock_guard<std::mutex> life(lifeMutex_);
     if (started_)
         return;
     started_ = true;
+    loader_ = std::thread([this] { RunLoader(); });
     {
         std::lock_guard<std::mutex> guard(mutex_);
         LoadSongLocked(0, std::nullopt, false, clock_->NowNs());
@@ -134,10 +141,17 @@ void Engine::Shutdown()
         fade_ = FadeState{};
         WakeLocked();
     }
-    // The device and the render thread stop first: they call into the engine.
+    // The device, the render thread and the loader stop first: they call into the engine.
     if (audio_)
         audio_->Stop();
     render_->Stop();
+    {
+        std::lock_guard<std::mutex> guard(loadMutex_);
+        loadQuit_ = true;
+    }
+    loadCv_.notify_all();
+    if (loader_.joinable())
+        loader_.join();
     if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id())
         thread_.join();
     // From inside a hook the thread ends when the hook returns; a later
@@ -656,8 +670,12 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
     fadeGain_ = 1.0f;
     song_ = index;
     lastPage_ = -1;
+    // Only the current song's stems stay decoded.
+    for (size_t i = 0; i < stems_.size(); ++i)
+        if (i != index)
+            stems_[i].reset();
     if (!stems_[index])
-        stems_[index] = LoadStems(index);
+        RequestStemsLocked(index);
     BuildTriggersLocked();
     const SongData& song = show_.songs[index];
     QueueLocked(SongLoaded, 0, song.number);
@@ -666,22 +684,54 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
     SeekLocked(tick ? *tick : song.audioStartTick, atNs);
 }
 
-std::shared_ptr<const SongStems> Engine::LoadStems(size_t index) const
+void Engine::RequestStemsLocked(size_t index)
+{
+    {
+        std::lock_guard<std::mutex> guard(loadMutex_);
+        loadRequest_ = index;
+    }
+    loadCv_.notify_one();
+}
+
+void Engine::RunLoader()
+{
+    for (;;) {
+        size_t index = 0;
+        {
+            std::unique_lock<std::mutex> lock(loadMutex_);
+            loadCv_.wait(lock, [this] { return loadQuit_ || loadRequest_.has_value(); });
+            if (loadQuit_)
+                return;
+            index = *loadRequest_;
+            loadRequest_.reset();
+        }
+        const unsigned rate = render_->Rate();
+        std::shared_ptr<SongStems> stems = LoadStems(index, rate ? rate : 48000);
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (song_ != index || stems_[index])
+            continue; // the user moved on meanwhile
+        stems->audioStartSeconds = timings_[index]->AudioSecondsAt(show_.songs[index].audioStartTick);
+        stems_[index] = std::move(stems);
+        FillRenderSnapshotLocked();
+    }
+}
+
+std::shared_ptr<SongStems> Engine::LoadStems(size_t index, unsigned rate) const
 {
     auto stems = std::make_shared<SongStems>();
     const SongData& song = show_.songs[index];
-    stems->audioStartSeconds = timings_[index]->AudioSecondsAt(song.audioStartTick);
     const QDir folder(QString::fromStdString(showFolder_));
     for (const TrackData& t : song.tracks) {
         if (t.audioFile.empty())
             continue;
         const std::string path = folder.filePath(QString::fromStdString(t.audioFile)).toStdString();
         try {
-            stems->stems.push_back(Stem{t.id, WavFile::Read(path)});
+            stems->stems.push_back(Stem{t.id, StemReader::Read(path, rate)});
         } catch (const std::exception& e) {
             std::cerr << "Stem left out: " << e.what() << std::endl;
         }
     }
+    stems->Count();
     return stems;
 }
 

@@ -42,6 +42,8 @@ public:
     int TakeLevel() { return level_.exchange(0); }
     // From a frame rendered now to the moment it is heard; 0 before the first callback.
     int64_t LatencyNs() const;
+    // The device's rate, 0 before its first callback.
+    unsigned Rate() const { return rate_.load(); }
     // The ring holds what it should and the last snapshot is rendered (for test outputs).
     bool Filled() const;
 

@@ -3,12 +3,15 @@
 // callback that never allocates.
 #include "player_fixture.h"
 
+#include "kivo_player_core/engine.h"
 #include "kivo_player_core/wav_file.h"
 
 #include "kivo_core/change_log_file.h"
 #include "kivo_core/event_kinds.h"
 
 #include <QTest>
+
+#include <sndfile.h>
 
 #include <atomic>
 #include <cmath>
@@ -79,6 +82,23 @@ void WriteTone(const QString& path, double hz, double seconds)
     WavFile::Write(path.toStdString(), clip);
 }
 
+// A 440 Hz tone in any format libsndfile writes.
+void WriteToneAs(const QString& path, int format, int fileRate, double seconds)
+{
+    SF_INFO info{};
+    info.samplerate = fileRate;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    QVERIFY2(file, sf_strerror(nullptr));
+    std::vector<float> samples(static_cast<size_t>(seconds * fileRate));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(0.5 * std::sin(6.283185307179586 * 440.0 * i / fileRate));
+    QCOMPARE(sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size())),
+             static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+}
+
 // Bar/beat events with the clock time they came at.
 class BeatTimes
 {
@@ -114,8 +134,12 @@ private:
 
 struct AudioRig
 {
-    AudioRig(std::vector<SongData> songs, const std::vector<EventPtr>& song1Events = {})
+    // write puts further files into the show folder before the player opens it.
+    AudioRig(std::vector<SongData> songs, const std::vector<EventPtr>& song1Events = {},
+             const std::function<void(const QTemporaryDir&)>& write = {})
     {
+        if (write)
+            write(dir);
         ShowData show;
         show.name = "Audio";
         show.songs = std::move(songs);
@@ -207,6 +231,9 @@ private slots:
     void clickSoundsEveryBeatOnce_data();
     void clickSoundsEveryBeatOnce();
     void callbackNeverAllocates();
+    void stemFormats_data();
+    void stemFormats();
+    void decodedAudioStaysBounded();
 };
 
 void PlayerAudio::stemAdvancesBySamples_data()
@@ -337,6 +364,59 @@ void PlayerAudio::callbackNeverAllocates()
     for (float v : out)
         peak = std::max(peak, std::fabs(v));
     QVERIFY(peak > 0.1f); // it did play
+}
+
+void PlayerAudio::stemFormats_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("fileRate");
+    QTest::newRow("16-bit WAV") << "a.wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 48000;
+    QTest::newRow("24-bit WAV") << "a.wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 48000;
+    QTest::newRow("float WAV") << "a.wav" << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 48000;
+    QTest::newRow("FLAC") << "a.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 48000;
+    QTest::newRow("Ogg") << "a.ogg" << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << 48000;
+    QTest::newRow("16 kHz WAV") << "a.wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 16000;
+    QTest::newRow("44.1 kHz FLAC") << "a.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 44100;
+}
+
+void PlayerAudio::stemFormats()
+{
+    QFETCH(QString, file);
+    QFETCH(int, format);
+    QFETCH(int, fileRate);
+    AudioRig rig({Song("1", 120.0, 8, file.toStdString())}, {},
+                 [&](const QTemporaryDir& dir) { WriteToneAs(dir.filePath(file), format, fileRate, 6.0); });
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(480));
+    QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
+    rig.player->Play();
+    std::vector<float> out;
+    QVERIFY(rig.out->Stream(*rig.clock, 2.0, 480, out));
+    const std::vector<float> left = Left(out, rate / 4);
+    float peak = 0;
+    for (float v : left)
+        peak = std::max(peak, std::fabs(v));
+    QVERIFY2(peak > 0.3f, qPrintable(QString::number(peak)));
+    const double hz = ZeroCrossingHz(left);
+    QVERIFY2(std::fabs(hz - 440.0) < 440.0 * 0.005, qPrintable(QString::number(hz)));
+}
+
+void PlayerAudio::decodedAudioStaysBounded()
+{
+    AudioRig rig({Song("1", 120.0, 8, "tone.wav"), Song("2", 120.0, 8, "tone.wav"), Song("3", 120.0, 8, "tone.wav")});
+    QVERIFY(rig.Prime(480));
+    const size_t song = 30 * rate; // one song's stem: the 30 s tone, mono
+    QTRY_COMPARE_WITH_TIMEOUT(Engine::DecodedSamples(), song, 5000);
+    for (int change = 0; change < 30; ++change) {
+        if ((change / 2) % 2 == 0)
+            rig.player->NextSong();
+        else
+            rig.player->PrevSong();
+        QVERIFY(rig.clock->Settle());
+        QVERIFY2(Engine::DecodedSamples() <= song, qPrintable(QString::number(Engine::DecodedSamples())));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Engine::DecodedSamples(), song, 5000);
 }
 
 QTEST_GUILESS_MAIN(PlayerAudio)

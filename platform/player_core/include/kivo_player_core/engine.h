@@ -68,6 +68,8 @@ public:
     // Engine threads still running in this process (they may outlive an
     // engine destroyed from its own hook by a moment).
     static int RunningThreads();
+    // Decoded stem samples held by all engines (stems are kept for the current song only).
+    static size_t DecodedSamples();
 
     // --- transport
     void Play();
@@ -200,7 +202,9 @@ private:
     float FadeGainLocked(int64_t now) const;
     int NextPlayableSongLocked(size_t from, int step) const;
     void FillRenderSnapshotLocked();
-    std::shared_ptr<const SongStems> LoadStems(size_t index) const;
+    std::shared_ptr<SongStems> LoadStems(size_t index, unsigned rate) const;
+    void RequestStemsLocked(size_t index);
+    void RunLoader();
 
     ShowData show_;
     std::string showFolder_;
@@ -259,6 +263,13 @@ private:
     RouteWalk walk_;
     std::vector<std::shared_ptr<const SongStems>> stems_;
     std::vector<std::function<void()>> outbox_;
+
+    // Stems are decoded on a thread of their own, never under the lock.
+    std::thread loader_;
+    std::mutex loadMutex_;
+    std::condition_variable loadCv_;
+    std::optional<size_t> loadRequest_;
+    bool loadQuit_ = false;
 };
 
 } // namespace kivo::player
