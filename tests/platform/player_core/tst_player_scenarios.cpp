@@ -2,6 +2,7 @@
 // events and state out.
 #include "player_fixture.h"
 
+#include "kivo_player_core/engine.h"
 #include "kivo_player_core/player_osc_callback.h"
 #include "kivo_player_core/wav_file.h"
 
@@ -264,6 +265,7 @@ void PlayerScenarios::cancelledFadeLeavesTheRightLevel()
     options.midi = std::make_unique<FakeMidi>();
     kivo::Pellora2Interface player(dir.path().toStdString(), dir.path().toStdString(), nullptr, std::move(options));
     clock->Settle();
+    QTRY_VERIFY_WITH_TIMEOUT(kivo::player::Engine::DecodedSamples() > 0, 5000); // stems load on their own thread
     player.SetClickVolume(0); // the tone alone
     player.Play();
     QVERIFY(clock->AdvanceMs(200));
