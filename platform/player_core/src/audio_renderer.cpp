@@ -132,7 +132,7 @@ void AudioRenderer::MixStems(const SongStems* stems, float* frames, unsigned off
             const float l = a[0] + (b[0] - a[0]) * frac;
             const float r = ch > 1 ? a[1] + (b[1] - a[1]) * frac : l;
             const float w = static_cast<float>(std::clamp(env.start + j * env.step, 0.0, 1.0));
-            const float t = static_cast<float>((offset + j + 1) / blockCount);
+            const float t = static_cast<float>(std::min(1.0, (offset + j + 1) / blockCount));
             frames[2 * (offset + j)] += l * (gl0 + (gl1 - gl0) * t) * w;
             frames[2 * (offset + j) + 1] += r * (gr0 + (gr1 - gr0) * t) * w;
         }
@@ -210,7 +210,10 @@ void AudioRenderer::RenderSpans(float* frames, unsigned count, unsigned rate, un
                 env.step = 1.0 / fadeInTotal_;
                 fadeInLeft_ = std::max(0, fadeInLeft_ - static_cast<int>(k));
             }
-            MixStems(stems_.get(), frames, at, k, a0, step, env);
+            if (stretched_)
+                PullStretched(frames, at, k, rate);
+            else
+                MixStems(stems_.get(), frames, at, k, a0, step, env);
             at += k;
             tau_ = tauEnd;
             if (tau_ < endTau - eps / rate)
@@ -222,11 +225,15 @@ void AudioRenderer::RenderSpans(float* frames, unsigned count, unsigned rate, un
             AddVoice(at, beats[nextBeat_].beat, rate);
             ++nextBeat_;
         }
+        if (stretched_)
+            tailLeft_ = 0; // the stretcher went over the jump already
         tailAudio_ = AudioAt(span, endTau);
         tailStep_ = step != 0 ? step : AudioAt(span, endTau) - AudioAt(span, endTau - 1.0 / rate);
         tailTotal_ = tailLeft_ = static_cast<int>(crossfadeSeconds * rate);
         tailAudio_ += (tau_ - endTau) * rate * tailStep_;
         tailStems_ = stems_;
+        if (stretched_)
+            tailTotal_ = tailLeft_ = 0;
         RenderTail(frames, at, count);
         if (span.end == RouteSpan::Jump && span_ + 1 < spans.size()) {
             ++span_;
@@ -264,6 +271,68 @@ void AudioRenderer::RenderVoices(float* frames, unsigned count, unsigned rate, f
     voiceCount_ = kept;
 }
 
+bool AudioRenderer::WantsStretch(const Snapshot& s) const
+{
+    return s.timing && (s.timing->Scaled() || s.transposition != 0 || !s.transpositions.empty());
+}
+
+double AudioRenderer::PitchAt(double tick) const
+{
+    int semitones = transposition_;
+    for (const TranspositionRange& r : transpositions_)
+        if (tick >= r.start && tick < r.end)
+            semitones += r.semitones;
+    return std::pow(2.0, semitones / 12.0);
+}
+
+void AudioRenderer::SeatFeeder()
+{
+    feedSpan_ = span_;
+    feedDone_ = !active_;
+    if (active_) {
+        const RouteSpan& span = route_->spans[span_];
+        feedTick_ = TickAt(span, std::max(tau_, span.startSeconds));
+    }
+    // The start delay depends on the ratio and the pitch: set them first.
+    stretcher_->Set(1.0 / timing_->ScaleFactorAt(static_cast<uint32_t>(feedTick_)), PitchAt(feedTick_));
+    stretcher_->Reset();
+}
+
+void AudioRenderer::Feed(size_t frames, unsigned rate)
+{
+    feed_.assign(2 * frames, 0.0f);
+    const double base = stems_ ? stems_->audioStartSeconds : 0.0;
+    stretcher_->Set(1.0 / timing_->ScaleFactorAt(static_cast<uint32_t>(feedTick_)), PitchAt(feedTick_));
+    size_t pos = 0;
+    while (pos < frames && !feedDone_) {
+        const RouteSpan& span = route_->spans[feedSpan_];
+        const double a0 = timing_->AudioSecondsAtExact(feedTick_);
+        const double aEnd = timing_->AudioSecondsAtExact(span.to);
+        const double left = std::max(0.0, std::ceil((aEnd - a0) * rate - eps));
+        const size_t m = static_cast<size_t>(std::min<double>(frames - pos, left));
+        MixStems(stems_.get(), feed_.data(), static_cast<unsigned>(pos), static_cast<unsigned>(m), a0 - base,
+                 1.0 / rate, Envelope{});
+        pos += m;
+        feedTick_ = timing_->TickAtAudio(a0 + static_cast<double>(m) / rate);
+        if (m < left)
+            break;
+        if (span.end == RouteSpan::Jump && feedSpan_ + 1 < route_->spans.size()) {
+            ++feedSpan_;
+            feedTick_ = route_->spans[feedSpan_].from;
+        } else {
+            feedDone_ = true;
+        }
+    }
+    stretcher_->Process(feed_.data(), frames);
+}
+
+void AudioRenderer::PullStretched(float* frames, unsigned offset, unsigned k, unsigned rate)
+{
+    for (int rounds = 0; stretcher_->Available() < k && rounds < 256; ++rounds)
+        Feed(std::clamp<size_t>(stretcher_->Required(), 256, 4096), rate);
+    stretcher_->AddTo(frames + 2 * offset, k);
+}
+
 bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, unsigned rate, int64_t firstNs)
 {
     std::fill(frames, frames + count * 2, 0.0f);
@@ -287,13 +356,31 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
         generation_ = s.generation;
         Adopt(s, tauNow);
         fadeFrom_ = fade;
+        transposition_ = s.transposition;
+        transpositions_ = s.transpositions;
+        stretched_ = WantsStretch(s);
+        if (stretched_) {
+            if (!stretcher_ || stretcher_->Rate() != rate)
+                stretcher_ = std::make_unique<MixStretcher>(rate);
+            SeatFeeder();
+        }
     } else {
         route_ = s.route; // the same path, perhaps extended
-        if (s.stems != stems_) {
+        const bool stems = s.stems != stems_;
+        if (stems) {
             // The stems arrived while the path was playing: they fade in.
             stems_ = s.stems;
             fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * rate);
         }
+        transposition_ = s.transposition;
+        transpositions_ = s.transpositions;
+        const bool stretch = WantsStretch(s);
+        if (stretch && (!stretched_ || stems)) {
+            if (!stretcher_ || stretcher_->Rate() != rate)
+                stretcher_ = std::make_unique<MixStretcher>(rate);
+            SeatFeeder();
+        }
+        stretched_ = stretch;
     }
     if (count == 0)
         return drop; // a new path placed before there is room for it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mix_stretcher.h"
 #include "play_route.h"
 
 #include "kivo_player_core/song_timing.h"
@@ -51,8 +52,16 @@ public:
         float left = 0;
         float right = 0;
     };
+    struct TranspositionRange
+    {
+        uint32_t start = 0;
+        uint32_t end = 0;
+        int semitones = 0;
+    };
     struct Snapshot
     {
+        int transposition = 0; // semitones, everywhere
+        std::vector<TranspositionRange> transpositions;
         bool advancing = false;
         uint64_t generation = 0; // changes whenever the path is replaced
         bool smooth = false;     // the new path continues the old one (tempo, edits)
@@ -99,6 +108,11 @@ private:
                   Envelope env);
     void RenderVoices(float* frames, unsigned count, unsigned rate, float gain);
     void UpdateGains(const Snapshot& s);
+    bool WantsStretch(const Snapshot& s) const;
+    void SeatFeeder();
+    void Feed(size_t frames, unsigned rate);
+    void PullStretched(float* frames, unsigned offset, unsigned k, unsigned rate);
+    double PitchAt(double tick) const;
 
     uint64_t generation_ = ~0ull;
     bool active_ = false;
@@ -124,6 +138,17 @@ private:
     float fadeFrom_ = 1.0f;
     unsigned blockCount_ = 0;
     unsigned tailRate_ = 48000;
+
+    // Tempo scale and transposition: the stems are fed along the route into
+    // the stretcher ahead of what it gives back.
+    std::unique_ptr<MixStretcher> stretcher_;
+    bool stretched_ = false;
+    size_t feedSpan_ = 0;
+    double feedTick_ = 0;
+    bool feedDone_ = false;
+    std::vector<float> feed_;
+    int transposition_ = 0;
+    std::vector<TranspositionRange> transpositions_;
 
     std::array<Voice, 16> voices_{};
     size_t voiceCount_ = 0;

@@ -908,6 +908,9 @@ void Engine::FillRenderSnapshotLocked()
     }
     s.click = AudioRenderer::GainOfRaw(clickVolume_) * 0.5f;
     s.fade = fadeGain_;
+    s.transposition = transposition_;
+    for (const PlanRange& r : plans_[song_].transpositions)
+        s.transpositions.push_back({r.start, r.end, r.value});
     render_->SetMaster(static_cast<float>(volume_));
     render_->SetSnapshot(std::move(s));
 }
@@ -1161,6 +1164,7 @@ void Engine::SetTransposition(int semitones)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     transposition_ = std::clamp(semitones, -24, 24);
+    FillRenderSnapshotLocked();
 }
 
 int Engine::GetTransposition() const

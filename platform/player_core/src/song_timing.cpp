@@ -140,6 +140,26 @@ double SongTiming::TickAtExact(double seconds) const
     return s.tick + (seconds - s.seconds) / s.secondsPerTick;
 }
 
+double SongTiming::TickAtAudio(double audioSeconds) const
+{
+    auto it = std::upper_bound(audioSegments_.begin(), audioSegments_.end(), audioSeconds,
+                               [](double sec, const Segment& s) { return sec < s.seconds; });
+    if (it == audioSegments_.begin())
+        return audioSeconds / audioSegments_.front().secondsPerTick;
+    const Segment& s = *std::prev(it);
+    return s.tick + (audioSeconds - s.seconds) / s.secondsPerTick;
+}
+
+bool SongTiming::Scaled() const
+{
+    if (std::fabs(tempoScale_ - 1.0) > 1e-9)
+        return true;
+    for (const TempoScaleRange& r : scales_)
+        if (r.end > r.start && std::fabs(r.factor - 1.0) > 1e-9)
+            return true;
+    return false;
+}
+
 MeterPoint SongTiming::MeterAt(uint32_t tick) const
 {
     MeterPoint m = meter_.front();

@@ -234,6 +234,8 @@ private slots:
     void stemFormats_data();
     void stemFormats();
     void decodedAudioStaysBounded();
+    void tempoAndTransposition_data();
+    void tempoAndTransposition();
 };
 
 void PlayerAudio::stemAdvancesBySamples_data()
@@ -417,6 +419,69 @@ void PlayerAudio::decodedAudioStaysBounded()
         QVERIFY2(Engine::DecodedSamples() <= song, qPrintable(QString::number(Engine::DecodedSamples())));
     }
     QTRY_COMPARE_WITH_TIMEOUT(Engine::DecodedSamples(), song, 5000);
+}
+
+void PlayerAudio::tempoAndTransposition_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("semitones");
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<double>("longer");
+    QTest::newRow("as recorded") << 1.0 << 0 << 440.0 << 1.0;
+    QTest::newRow("80 %") << 0.8 << 0 << 440.0 << 1.25;
+    QTest::newRow("an octave up") << 1.0 << 12 << 880.0 << 1.0;
+    QTest::newRow("an octave down") << 1.0 << -12 << 220.0 << 1.0;
+    QTest::newRow("80 % and a tone up") << 0.8 << 2 << 493.883 << 1.25;
+    QTest::newRow("half speed") << 0.5 << 0 << 440.0 << 2.0;
+}
+
+void PlayerAudio::tempoAndTransposition()
+{
+    QFETCH(double, scale);
+    QFETCH(int, semitones);
+    QFETCH(double, hz);
+    QFETCH(double, longer);
+    // Two seconds of tone, then silence.
+    AudioRig rig({Song("1", 120.0, 8, "burst.wav")}, {}, [](const QTemporaryDir& dir) {
+        AudioClip clip;
+        clip.sampleRate = rate;
+        clip.samples.assign(6 * rate, 0.0f);
+        for (size_t i = 0; i < 2 * rate; ++i)
+            clip.samples[i] = static_cast<float>(0.5 * std::sin(6.283185307179586 * 440.0 * i / rate));
+        WavFile::Write(dir.filePath("burst.wav").toStdString(), clip);
+    });
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
+    rig.player->SetTempoScale(scale);
+    rig.player->SetTransposition(semitones);
+    rig.player->UpdateOnce();
+    const int64_t start = rig.clock->NowNs() + 1'000'000'000LL * 512 * 3 / rate; // latency: ring and buffer
+    rig.player->Play();
+    std::vector<float> out;
+    const int64_t streamStart = rig.clock->NowNs();
+    QVERIFY(rig.out->Stream(*rig.clock, 2.0 * longer + 0.5, 512, out));
+    const std::vector<float> left = Left(out, 0);
+    // The tone's edges where it crosses half its level: the stretcher
+    // smears an abrupt edge evenly over its window.
+    float peak = 0;
+    for (float v : left)
+        peak = std::max(peak, std::fabs(v));
+    QVERIFY(peak > 0.3f);
+    size_t first = left.size(), last = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (std::fabs(left[i]) > 0.5f * peak) {
+            first = std::min(first, i);
+            last = i;
+        }
+    QVERIFY(first < last);
+    const double heardStart = (streamStart - start) / 1e9 + static_cast<double>(first) / rate;
+    QVERIFY2(std::fabs(heardStart) < 0.01, qPrintable(QString::number(heardStart)));
+    const double seconds = static_cast<double>(last - first) / rate;
+    QVERIFY2(std::fabs(seconds - 2.0 * longer) < 0.01, qPrintable(QString::number(seconds)));
+    const size_t margin = rate / 5;
+    const double measured = ZeroCrossingHz(std::vector<float>(left.begin() + first + margin, left.begin() + last - margin));
+    QVERIFY2(std::fabs(measured - hz) < hz * 0.005, qPrintable(QString::number(measured)));
 }
 
 QTEST_GUILESS_MAIN(PlayerAudio)

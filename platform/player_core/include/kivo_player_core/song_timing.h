@@ -53,6 +53,10 @@ public:
     double SecondsAtExact(double tick) const;
     double TickAtExact(double seconds) const;
     double AudioSecondsAtExact(double tick) const;
+    // The fractional tick of a time of the recorded audio.
+    double TickAtAudio(double audioSeconds) const;
+    // Whether any tick plays at other than the recorded tempo.
+    bool Scaled() const;
 
     double BpmAt(uint32_t tick) const;         // from the tempo map
     double ScaleFactorAt(uint32_t tick) const; // global scale times the range's factor

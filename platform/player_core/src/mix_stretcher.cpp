@@ -1,0 +1,98 @@
+#include "mix_stretcher.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+
+namespace kivo::player {
+
+using RubberBand::RubberBandStretcher;
+
+MixStretcher::MixStretcher(unsigned rate)
+    : rate_(rate)
+    , stretcher_(std::make_unique<RubberBandStretcher>(
+          rate, 2,
+          RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionPitchHighConsistency
+              | RubberBandStretcher::OptionChannelsTogether))
+{
+    stretcher_->setMaxProcessSize(4096);
+    left_.resize(4096);
+    right_.resize(4096);
+    Reset();
+}
+
+MixStretcher::~MixStretcher() = default;
+
+void MixStretcher::Reset()
+{
+    stretcher_->reset();
+    // Padding in front, and the same delay skipped at the output, line the
+    // stretched audio up with what was fed.
+    const size_t pad = stretcher_->getPreferredStartPad();
+    std::fill(left_.begin(), left_.end(), 0.0f);
+    std::fill(right_.begin(), right_.end(), 0.0f);
+    for (size_t done = 0; done < pad;) {
+        const size_t n = std::min(pad - done, left_.size());
+        const float* in[2] = {left_.data(), right_.data()};
+        stretcher_->process(in, n, false);
+        done += n;
+    }
+    skip_ = stretcher_->getStartDelay();
+}
+
+void MixStretcher::Set(double timeRatio, double pitchScale)
+{
+    if (stretcher_->getTimeRatio() != timeRatio)
+        stretcher_->setTimeRatio(timeRatio);
+    if (stretcher_->getPitchScale() != pitchScale)
+        stretcher_->setPitchScale(pitchScale);
+}
+
+size_t MixStretcher::Required() const
+{
+    return stretcher_->getSamplesRequired();
+}
+
+void MixStretcher::Process(const float* interleaved, size_t frames)
+{
+    for (size_t done = 0; done < frames;) {
+        const size_t n = std::min(frames - done, left_.size());
+        for (size_t i = 0; i < n; ++i) {
+            left_[i] = interleaved[2 * (done + i)];
+            right_[i] = interleaved[2 * (done + i) + 1];
+        }
+        const float* in[2] = {left_.data(), right_.data()};
+        stretcher_->process(in, n, false);
+        done += n;
+    }
+}
+
+size_t MixStretcher::Available() const
+{
+    const int n = stretcher_->available();
+    const size_t available = n > 0 ? static_cast<size_t>(n) : 0;
+    return available > skip_ ? available - skip_ : 0;
+}
+
+size_t MixStretcher::AddTo(float* interleaved, size_t frames)
+{
+    while (skip_ > 0 && stretcher_->available() > 0) {
+        float* out[2] = {left_.data(), right_.data()};
+        skip_ -= stretcher_->retrieve(out, std::min(skip_, left_.size()));
+    }
+    size_t done = 0;
+    while (done < frames && skip_ == 0) {
+        float* out[2] = {left_.data(), right_.data()};
+        const size_t got = stretcher_->retrieve(out, std::min(frames - done, left_.size()));
+        if (got == 0)
+            break;
+        for (size_t i = 0; i < got; ++i) {
+            interleaved[2 * (done + i)] += left_[i];
+            interleaved[2 * (done + i) + 1] += right_[i];
+        }
+        done += got;
+    }
+    return done;
+}
+
+} // namespace kivo::player
