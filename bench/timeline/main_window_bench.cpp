@@ -10,7 +10,10 @@
 //   - an animated zoom in and out: the work of each frame, from the
 //     animation's step to the frame swapped.
 // The first song change, which also loads the views' types, is given on its
-// own. The user's data folder is a temporary one.
+// own. The user's data folder is a temporary one. Frames are drawn on the
+// GUI thread (render loop "basic" unless QSG_RENDER_LOOP says otherwise), so
+// that "shown" is the frame swapped after the change, also under xvfb-run
+// with OpenGL.
 //   main_window_bench [runs] [zooms]      (default 15 and 6)
 #include "demo_show_writer.h"
 #include "edit_controller.h"
@@ -342,6 +345,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
     BenchApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(2, atoi(argv[1])) : 15;
     const int zooms = argc > 2 ? std::max(1, atoi(argv[2])) : 6;
