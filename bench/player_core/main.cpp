@@ -1,14 +1,23 @@
 // Timing and cost of the player engine, run by hand:
-//   bench_player_core [--scale 10] [--stems 16] [--cost-seconds 20]
+//   bench_player_core [--scale 10] [--stems 16] [--cost-seconds 20] [--listen-seconds 60] [--stem-seconds 60]
+// (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
 // against the steady clock and the jitter of the bar/beat events.
 // Cost: the CPU the player's threads use while 16 stems play, in % of a core.
+// Listening (--listen-seconds 60 --stem-seconds 60): 16 stereo stems, a cut
+// and a vamp, tempo 0.8 and +2 semitones, pulled at 48 kHz in 512-frame
+// callbacks on the steady clock; prints CPU, callback p99/max, buffers with a
+// dropout, bar/beat event jitter against the sample where the click leaves
+// the output, the latency and the peak memory.
+#include "kivo_player_core/engine.h"
 #include "kivo_player_core/pellora2_interface.h"
 #include "kivo_player_core/show_file.h"
 #include "kivo_player_core/song_timing.h"
 #include "kivo_player_core/wav_file.h"
 
+#include "kivo_core/change_log_file.h"
+#include "kivo_core/event_kinds.h"
 #include "kivo_core/event_observer.h"
 
 #include <QCoreApplication>
@@ -75,6 +84,74 @@ SongData LongSong(int stems, const std::string& folder, double stemSeconds)
     return s;
 }
 
+long PeakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// A device on the steady clock that keeps what it played and how long each
+// callback took.
+class ListeningOutput : public AudioOutput
+{
+public:
+    bool Start(const std::string&, RenderFunction render) override
+    {
+        running_ = true;
+        thread_ = std::thread([this, render] {
+            std::vector<float> buffer(frames * 2);
+            const auto period = std::chrono::nanoseconds(1'000'000'000LL * frames / rate);
+            auto next = Wall::now();
+            while (running_) {
+                const auto t0 = Wall::now();
+                render(buffer.data(), frames, rate);
+                const auto t1 = Wall::now();
+                if (recording_) {
+                    callbackUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+                    starts.push_back(t0);
+                    // A dropout: a run of exact zeros inside a buffer while the stems sound.
+                    int zeros = 0, longest = 0;
+                    for (unsigned i = 0; i < frames; ++i) {
+                        zeros = buffer[2 * i] == 0.0f ? zeros + 1 : 0;
+                        longest = std::max(longest, zeros);
+                    }
+                    dropouts += expectSound_ && longest >= 32;
+                    if (keep_)
+                        left.insert(left.end(), buffer.begin(), buffer.end());
+                }
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+        return true;
+    }
+    void Stop() override
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::string Name() const override { return "listening"; }
+    void Record(bool on, bool sound, bool keep)
+    {
+        expectSound_ = sound;
+        keep_ = keep;
+        recording_ = on;
+    }
+
+    static constexpr unsigned rate = 48000;
+    static constexpr unsigned frames = 512;
+    std::vector<double> callbackUs;
+    std::vector<Wall::time_point> starts;
+    std::vector<float> left; // interleaved, while kept
+    long dropouts = 0;
+
+private:
+    std::atomic<bool> running_{false}, recording_{false}, expectSound_{false}, keep_{false};
+    std::thread thread_;
+};
+
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -137,14 +214,14 @@ int main(int argc, char** argv)
         observer.UnregisterAll();
 
         // Beat events against the times the tempo map gives; the beat at
-        // tick 0 was reported before Play, so event i is beat i + 1.
+        // tick 0 sounds when play starts, so event i is beat i.
         std::vector<double> jitter;
         std::vector<double> signedLate;
         const auto& beats = timing.Beats(true);
         {
             std::lock_guard<std::mutex> guard(mutex);
-            for (size_t i = 0; i < beatTimes.size() && i + 1 < beats.size(); ++i) {
-                const double expected = timing.SecondsAt(beats[i + 1].tick);
+            for (size_t i = 0; i < beatTimes.size() && i < beats.size(); ++i) {
+                const double expected = timing.SecondsAt(beats[i].tick);
                 const double got = std::chrono::duration<double>(beatTimes[i] - start).count();
                 jitter.push_back(std::fabs(got - expected) * 1000.0);
                 signedLate.push_back((got - expected) * 1000.0);
@@ -190,6 +267,125 @@ int main(int argc, char** argv)
         std::printf("cost: %d stems at 48 kHz stereo, engine and render threads together: %.2f %% of one core "
                     "(%.2f s CPU in %.1f s)\n",
                     stems, 100.0 * cpu / wall, cpu, wall);
+    }
+
+    // ---- listening
+    const double listenSeconds = Arg(args, "--listen-seconds", 60.0);
+    const double stemSeconds = Arg(args, "--stem-seconds", 60.0);
+    if (listenSeconds > 0) {
+        QTemporaryDir dir;
+        ShowData show;
+        show.name = "Bench";
+        SongData song = LongSong(0, dir.path().toStdString(), 0);
+        for (int t = 0; t < stems; ++t) {
+            AudioClip clip;
+            clip.channels = 2;
+            clip.samples.resize(static_cast<size_t>(stemSeconds * 48000) * 2);
+            for (size_t i = 0; i < clip.samples.size() / 2; ++i)
+                clip.samples[2 * i] = clip.samples[2 * i + 1] =
+                    0.03f * static_cast<float>(std::sin(i * (0.01 + t * 0.003)));
+            const std::string name = "stereo" + std::to_string(t) + ".wav";
+            WavFile::Write(dir.filePath(QString::fromStdString(name)).toStdString(), clip);
+            song.tracks.push_back({static_cast<uint16_t>(t + 1), name, false, 0, 100, 64, name});
+        }
+        show.songs = {song};
+        ShowFile::Write(dir.filePath("show.json").toStdString(), show);
+        CL::ChangeLogData log;
+        log.version = cmn::KIVOVersion(1, 0);
+        CL::SongLog one("1");
+        one.Add(CL::Cut(4 * 1920, 6 * 1920, 1, 0));
+        one.Add(CL::Vamp(8 * 1920, 10 * 1920, 2, 2));
+        log.songs["1"] = one;
+        CL::ChangeLogFile::Write(dir.filePath("bench-1.0.logdata").toStdString(), log);
+
+        auto output = std::make_unique<ListeningOutput>();
+        ListeningOutput* out = output.get();
+        PlayerOptions options;
+        options.audio = std::move(output);
+        auto player = std::make_unique<kivo::Pellora2Interface>(dir.path().toStdString(), dir.path().toStdString(),
+                                                               nullptr, std::move(options));
+        while (kivo::player::Engine::DecodedSamples() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        player->SetTempoScale(0.8);
+        player->SetTransposition(2);
+        player->UpdateOnce();
+
+        // Cost, with the stems sounding.
+        out->Record(true, true, false);
+        const double cpu0 = CpuSeconds();
+        const auto t0 = Wall::now();
+        player->Play();
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(listenSeconds, stemSeconds * 0.8 - 1)));
+        const double cpu = CpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(Wall::now() - t0).count();
+        out->Record(false, false, false);
+        player->Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::printf("listening: %d stereo stems of %.0f s, a cut and a vamp, tempo 0.8 and +2, 48 kHz, %u frames\n",
+                    stems, stemSeconds, ListeningOutput::frames);
+        std::printf("  CPU: %.1f %% of one core over %.1f s\n", 100.0 * cpu / wall, wall);
+        std::printf("  callback: p99 %.1f us, max %.1f us over %zu callbacks (period %.0f us); buffers with a dropout: %ld\n",
+                    Percentile(out->callbackUs, 0.99), Percentile(out->callbackUs, 1.0), out->callbackUs.size(),
+                    1e6 * ListeningOutput::frames / ListeningOutput::rate, out->dropouts);
+        std::printf("  peak memory (max RSS of the process): %.0f MB\n", PeakRssKb() / 1024.0);
+        std::printf("  latency: %u frames queued ahead plus the buffer playing, %.1f ms, plus the device's own\n",
+                    3 * ListeningOutput::frames, 3e3 * ListeningOutput::frames / ListeningOutput::rate);
+
+        // Event jitter against the output: the stems muted, the click alone.
+        for (int t = 0; t < stems; ++t)
+            player->SetTrackIsMuted(static_cast<uint16_t>(t + 1), true);
+        std::mutex mutex;
+        std::vector<Wall::time_point> beatTimes;
+        notify::EventObserver observer;
+        observer.SetCallbackFunc(
+            [&](int, int, const char*, void*) {
+                std::lock_guard<std::mutex> guard(mutex);
+                beatTimes.push_back(Wall::now());
+            },
+            nullptr);
+        observer.RegisterBarBeat(10);
+        out->callbackUs.clear();
+        out->starts.clear();
+        out->Record(true, false, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            beatTimes.clear();
+        }
+        player->Play();
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        out->Record(false, false, false);
+        observer.UnregisterAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::vector<Wall::time_point> onsets;
+        size_t quiet = 48000;
+        for (size_t i = 0; 2 * i < out->left.size(); ++i) {
+            if (std::fabs(out->left[2 * i]) > 0.01f) {
+                const size_t block = i / ListeningOutput::frames;
+                if (quiet >= 2400 && block < out->starts.size())
+                    onsets.push_back(out->starts[block]
+                                     + std::chrono::nanoseconds((i % ListeningOutput::frames) * 1'000'000'000LL
+                                                                / ListeningOutput::rate));
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+        std::vector<double> jitter;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            for (const auto& e : beatTimes) {
+                double best = 1e9;
+                for (const auto& o : onsets)
+                    best = std::min(best, std::fabs(std::chrono::duration<double, std::milli>(o - e).count()));
+                jitter.push_back(best);
+            }
+            std::printf("  bar/beat events %zu, click onsets %zu; event against its onset: p50 %.3f ms, p99 %.3f ms, "
+                        "max %.3f ms\n",
+                        beatTimes.size(), onsets.size(), Percentile(jitter, 0.5), Percentile(jitter, 0.99),
+                        Percentile(jitter, 1.0));
+        }
+        player->Shutdown();
     }
     return 0;
 }
