@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 
 namespace kivo {
 PlayerOscCallback::~PlayerOscCallback() = default;
@@ -33,6 +35,21 @@ namespace {
 constexpr const char* directorDataFile = "director.data";
 constexpr const char* defaultChangeLogBase = "changelog";
 constexpr const char* midiCommandsFile = "midi_commands.json";
+
+// Whether a change-log file of that version lies in the folder, whatever its
+// base name.
+bool HasChangeLogVersion(const std::string& folder, const cmn::FileVersion& version)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder), error)) {
+        const auto found = cmn::FileVersion::FromFileName(entry.path().filename().u8string());
+        if (found && *found == version)
+            return true;
+    }
+    if (error)
+        throw std::runtime_error("The show folder cannot be read: " + error.message() + ".");
+    return false;
+}
 
 std::string BarLabel(int bar)
 {
@@ -253,6 +270,15 @@ std::string Interface::SaveChangelog(std::uint16_t major, std::uint16_t minor)
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (editor_.ChangelogIsReadOnly())
         throw CL::EditorError("This change log needs a newer version of the application; it cannot be saved.");
+    // File names carry each part in one byte; a larger number would be
+    // written and then never found again.
+    if (major > 255 || minor > 255)
+        throw std::out_of_range("The change-log version " + std::to_string(major) + "." + std::to_string(minor)
+                                + " is past 255.255; it cannot be saved.");
+    const cmn::FileVersion wanted(static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor));
+    if (HasChangeLogVersion(showFolder_, wanted))
+        throw std::runtime_error("The change-log version " + wanted.GetAsString()
+                                 + " exists already in the show folder; it was not replaced.");
     std::string base = defaultChangeLogBase;
     if (!changeLogFile_.empty()) {
         const std::string name = std::filesystem::u8path(changeLogFile_).filename().u8string();
