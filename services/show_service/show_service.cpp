@@ -1,5 +1,6 @@
 #include "show_service.h"
 
+#include "kivo_core/change_log_file.h"
 #include "kivo_networking_http/file_name_rules.h"
 #include "kivo_networking_http/protocol.h"
 #include "kivo_security/key_data_file.h"
@@ -264,8 +265,15 @@ QHttpServerResponse ShowService::UploadLog(const QHttpServerRequest& request)
     if (!kivo::networking::IsBareChangelogFileName(name.toStdString()) || !nameVersion
         || *nameVersion != cmn::FileVersion(*major, *minor))
         return Error(Status::BadRequest, "The change log's file name does not match its version.");
-    if (data->size() > protocol::kMaxChangelogBytes || !QJsonDocument::fromJson(*data).isObject())
+    if (data->size() > protocol::kMaxChangelogBytes)
         return Error(Status::BadRequest, "The uploaded data is not a change-log file.");
+    // Stored only when the players can read it: one unreadable log would stop
+    // every player of the show at start.
+    try {
+        CL::ChangeLogFile::FromJson(data->toStdString(), name.toStdString());
+    } catch (const std::exception& error) {
+        return Error(Status::BadRequest, QString("The uploaded data is not a change-log file: ") + error.what());
+    }
     if (!show->DirectorMatches(*director))
         return Error(Status::Unauthorized, "The director token was not accepted.");
     if (show->FindLog(*nameVersion))

@@ -2,6 +2,7 @@
 
 #include "api_call.h"
 #include "http_exchange.h"
+#include "kivo_core/change_log_file.h"
 #include "kivo_networking_http/file_name_rules.h"
 #include "kivo_networking_http/protocol.h"
 #include "kivo_networking_http/service_settings.h"
@@ -9,7 +10,6 @@
 #include "kivo_security/two_fish_cipher_stream.h"
 #include "service_address.h"
 
-#include <QJsonDocument>
 #include <QSaveFile>
 
 #include <filesystem>
@@ -81,8 +81,12 @@ void KIVODownloader::Download(const std::string& link, const std::string& destin
         {Bytes(firstBlock, firstLength), Bytes(secondBlock, secondLength)}, Bytes(key, keyLength), tag);
     const std::string plain =
         kivo_sec::TwoFishCipherStream::Decode(response.body.toStdString(), keys, "The downloaded change log");
-    if (!QJsonDocument::fromJson(QByteArray::fromStdString(plain)).isObject())
-        throw std::runtime_error("The downloaded change log is not a change-log file.");
+    // A log that does not read would stop the show from opening: it replaces nothing.
+    try {
+        CL::ChangeLogFile::FromJson(plain, target.filename().string());
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("The downloaded change log cannot be read: ") + error.what());
+    }
 
     QSaveFile file(QString::fromStdString(target.string()));
     if (!file.open(QIODevice::WriteOnly)

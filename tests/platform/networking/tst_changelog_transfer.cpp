@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +141,30 @@ private slots:
         }
         QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    }
+
+    // A service that serves a JSON object the change-log reader refuses: the
+    // log already in the folder stays as it was.
+    void a_download_that_does_not_read_replaces_nothing()
+    {
+        fixture_.WriteLog("Demo-9.0.logdata", ShowServiceFixture::NotAChangeLogJson());
+        const auto cleanup = qScopeGuard([this] { QFile::remove(fixture_.LogsFolder() + "/Demo-9.0.logdata"); });
+        QTemporaryDir folder;
+        const QString destination = folder.filePath("Demo-9.0.logdata");
+        QFile kept(destination);
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write(ShowServiceFixture::LogJson(9, 0));
+        kept.close();
+        const ChangelogFullInfo link = Link(9, 0);
+        QCOMPARE(QString::fromStdString(link.fileName), QString("Demo-9.0.logdata"));
+        try {
+            Download(link, destination, fixture_.Keys());
+            QFAIL("no error");
+        } catch (const std::runtime_error& error) {
+            QVERIFY2(QString(error.what()).contains("cannot be read"), error.what());
+        }
+        QCOMPARE(Read(destination), ShowServiceFixture::LogJson(9, 0));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"Demo-9.0.logdata"});
     }
 
     void unsafe_names_from_a_service_are_refused_data()

@@ -1,5 +1,6 @@
 #include "show_service_fixture.h"
 
+#include "kivo_core/change_log_file.h"
 #include "kivo_security/key_data_file.h"
 
 #include <QCryptographicHash>
@@ -121,6 +122,14 @@ void ShowServiceFixture::WriteLog(const QString& name, const QByteArray& json) c
 
 QByteArray ShowServiceFixture::LogJson(int major, int minor)
 {
-    return QJsonDocument(QJsonObject{{"format", 1}, {"version", QString("%1.%2").arg(major).arg(minor)}, {"songs", QJsonObject{}}})
+    CL::ChangeLogData data;
+    data.version = cmn::KIVOVersion(static_cast<std::uint16_t>(major), static_cast<std::uint16_t>(minor));
+    data.modificationTime = 1700000000;
+    return QByteArray::fromStdString(CL::ChangeLogFile::ToJson(data));
+}
+
+QByteArray ShowServiceFixture::NotAChangeLogJson()
+{
+    return QJsonDocument(QJsonObject{{"format", 1}, {"version", "9.0"}, {"songs", QJsonObject{}}})
         .toJson(QJsonDocument::Compact);
 }

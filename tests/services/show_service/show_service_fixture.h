@@ -33,7 +33,12 @@ public:
 
     void WriteFile(const QString& relativeName, const QByteArray& bytes) const;
     void WriteLog(const QString& name, const QByteArray& json) const;
+    // A change log of that version, as the core library writes it.
     static QByteArray LogJson(int major, int minor);
+    // A JSON object that is no change log.
+    static QByteArray NotAChangeLogJson();
+    // The folder of the shows; another show's folder may be added before Start.
+    QString RootFolder() const { return root_.path(); }
 
     static QString ServicePath();
 

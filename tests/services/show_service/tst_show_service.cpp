@@ -173,6 +173,8 @@ private slots:
         QCOMPARE(post(Upload(300, 0, "Demo-300.0.logdata", director, data)).status, 400);
         QCOMPARE(post(Upload(7, 0, "../Demo-7.0.logdata", director, data)).status, 400);
         QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", director, "not a log")).status, 400);
+        // A JSON object the change-log reader refuses would become the latest.
+        QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", director, ShowServiceFixture::NotAChangeLogJson())).status, 400);
         QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", "wrong director", data)).status, 401);
         QVERIFY(!QFile::exists(fixture_.LogsFolder() + "/Demo-7.0.logdata"));
 
