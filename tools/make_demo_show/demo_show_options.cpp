@@ -18,9 +18,15 @@ DemoShowOptions DemoShowOptions::Parse(const QStringList& arguments)
         QStringLiteral("The product's user-data folder to install into "
                        "(default: the product's folder under the per-user data folder)."),
         QStringLiteral("folder"));
+    const QCommandLineOption serviceFolder(
+        QStringLiteral("service-folder"),
+        QStringLiteral("Also writes the show service's folder for the demo show (its subfolder \"demo\") "
+                       "and installs the show with the credential the service checks."),
+        QStringLiteral("folder"));
     parser.addOption(help);
     parser.addOption(ifNone);
     parser.addOption(userData);
+    parser.addOption(serviceFolder);
 
     DemoShowOptions options;
     const auto refuse = [&](const QString& reason) {
@@ -42,6 +48,11 @@ DemoShowOptions DemoShowOptions::Parse(const QStringList& arguments)
         options.userDataFolder = parser.value(userData);
         if (options.userDataFolder.isEmpty())
             return refuse(QStringLiteral("The user-data folder is empty."));
+    }
+    if (parser.isSet(serviceFolder)) {
+        options.serviceFolder = parser.value(serviceFolder);
+        if (options.serviceFolder.isEmpty())
+            return refuse(QStringLiteral("The service folder is empty."));
     }
     return options;
 }

@@ -15,6 +15,10 @@ struct DemoShowOptions
     bool ifNoneInstalled = false;
     // Empty: the product's folder under the per-user data base folder.
     QString userDataFolder;
+    // Not empty: also write the folder the show service serves the demo show
+    // from, as the subfolder "demo" of this one, and give the installed show
+    // the credential it checks.
+    QString serviceFolder;
     // The usage text for Help, the reason and a pointer to --help for Error.
     QString message;
 

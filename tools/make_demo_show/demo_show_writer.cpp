@@ -199,7 +199,7 @@ void DemoShowWriter::Write(const std::string& folder)
     kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(folder) / scoreName, RenderScorePages(show), keys);
 }
 
-std::string DemoShowWriter::Install(const std::string& userDataFolder)
+std::string DemoShowWriter::Install(const std::string& userDataFolder, const std::string& credential)
 {
     const std::filesystem::path base = std::filesystem::u8path(userDataFolder);
     const std::string folder = (base / folderName).u8string();
@@ -208,8 +208,9 @@ std::string DemoShowWriter::Install(const std::string& userDataFolder)
     kivo::ShowInfo info;
     info.id = "demo";
     info.showName = showName;
-    info.customerName = "Velmora Works";
+    info.customerName = customerName;
     info.folder = folderName;
+    info.credential = credential;
     table.InstallShow(info);
     table.SetCurrentShowId(info.id);
     table.Save();

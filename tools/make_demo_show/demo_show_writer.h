@@ -13,6 +13,7 @@ class DemoShowWriter
 {
 public:
     static constexpr const char* showName = "Demo Show";
+    static constexpr const char* customerName = "Velmora Works";
     static constexpr const char* folderName = "shows/demo";
     static constexpr const char* changeLogName = "demo-1.0.logdata";
     static constexpr const char* scoreName = "Demo Show.score";
@@ -21,8 +22,9 @@ public:
     // Throws std::runtime_error when a file cannot be written.
     static void Write(const std::string& folder);
     // Writes the show under a product's user-data folder and makes it the
-    // current show of that folder's show table; returns the show's folder.
-    static std::string Install(const std::string& userDataFolder);
+    // current show of that folder's show table, with the web credential
+    // given; returns the show's folder.
+    static std::string Install(const std::string& userDataFolder, const std::string& credential = {});
 
 private:
     static void WriteStems(const std::string& folder, const kivo::player::ShowData& show);

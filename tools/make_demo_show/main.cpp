@@ -1,6 +1,7 @@
 // Writes the bundled demo show and installs it as the current show.
-//   make_demo_show [--help] [--if-none-installed] [--user-data <folder>]
+//   make_demo_show [--help] [--if-none-installed] [--user-data <folder>] [--service-folder <folder>]
 // Anything else is refused with status 2 before a file is written.
+#include "demo_service_writer.h"
 #include "demo_show_options.h"
 #include "demo_show_writer.h"
 
@@ -38,8 +39,17 @@ int main(int argc, char** argv)
             std::cout << "A show is installed; the demo show is left as it is." << std::endl;
             return 0;
         }
-        const std::string folder = kivo::demo::DemoShowWriter::Install(userData.toStdString());
+        const std::string credential =
+            options.serviceFolder.isEmpty() ? std::string() : kivo::demo::DemoServiceWriter::NewCredential();
+        const std::string folder = kivo::demo::DemoShowWriter::Install(userData.toStdString(), credential);
         std::cout << "Demo show written to " << folder << std::endl;
+        if (!options.serviceFolder.isEmpty()) {
+            const QString served = QDir(options.serviceFolder).filePath(QStringLiteral("demo"));
+            kivo::demo::DemoServiceWriter::Write(folder, served.toStdString(), credential,
+                                                 kivo::demo::DemoShowWriter::showName,
+                                                 kivo::demo::DemoShowWriter::customerName);
+            std::cout << "Show service folder written to " << served.toStdString() << std::endl;
+        }
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "The demo show could not be written: " << e.what() << std::endl;

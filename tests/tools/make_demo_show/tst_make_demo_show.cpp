@@ -12,8 +12,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,6 +36,7 @@ private slots:
     void helpAndBadOptionsWriteNothing_data();
     void helpAndBadOptionsWriteNothing();
     void writesAScoreItsKeyDataDecodes();
+    void writesTheShowServiceFolder();
 };
 
 void MakeDemoShow::writesAShowThePlayerLoads()
@@ -188,6 +192,40 @@ void MakeDemoShow::helpAndBadOptionsWriteNothing()
     QVERIFY2(QString::fromLocal8Bit(status == 0 ? out : err).contains(output), (out + err).constData());
     QVERIFY2(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              "the tool wrote files");
+}
+
+// The service folder names the installed show's credential and director
+// data by their hashes and serves its files but not the director data.
+void MakeDemoShow::writesTheShowServiceFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString userData = dir.filePath("user");
+    QCOMPARE(RunTool(dir.path(), {"--user-data", userData, "--service-folder", dir.filePath("service")}), 0);
+    const kivo::CurrentShow table(std::filesystem::u8path(userData.toStdString()));
+    const std::string credential = table.GetCurrentShowInfo().GetCredential();
+    QVERIFY(credential.size() >= 32);
+    const QDir show(QString::fromStdString(table.GetCurrentShowFolder().string()));
+    const QDir served(dir.filePath("service/demo"));
+
+    QFile description(served.filePath("service.json"));
+    QVERIFY(description.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(description.readAll()).object();
+    const auto sha256 = [](const QByteArray& bytes) {
+        return QString(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    };
+    QCOMPARE(json.value("credential_sha256").toString(), sha256(QByteArray::fromStdString(credential)));
+    QFile director(show.filePath("director.data"));
+    QVERIFY(director.open(QIODevice::ReadOnly));
+    QCOMPARE(json.value("director_sha256").toString(), sha256(director.readAll()));
+    QCOMPARE(json.value("name").toString(), QString(kivo::demo::DemoShowWriter::showName));
+
+    QVERIFY(QFile::exists(served.filePath("files/show.json")));
+    QVERIFY(QFile::exists(served.filePath("files/show.keydata")));
+    QVERIFY(!QFile::exists(served.filePath("files/director.data")));
+    QCOMPARE(QDir(served.filePath("files")).entryList({"*.logdata"}, QDir::Files), QStringList());
+    QCOMPARE(QDir(served.filePath("logs")).entryList(QDir::Files),
+             QStringList{kivo::demo::DemoShowWriter::changeLogName});
 }
 
 QTEST_MAIN(MakeDemoShow)
