@@ -5,6 +5,8 @@
 
 #include "kivo_networking_http/service_settings.h"
 #include "app_settings.h"
+#include "changelog_manager_controller.h"
+#include "changelog_versions.h"
 #include "dialog_controller.h"
 #include "dragged_region_clamp.h"
 #include "edit_controller.h"
@@ -166,6 +168,7 @@ MusicalMainController::~MusicalMainController()
     try {
         if (player_ && !player_->IsStopped())
             player_->Stop();
+        versions_.reset();
         editController_.reset();
         timeline_.reset();
         ShutDownPlayer();
@@ -248,6 +251,7 @@ void MusicalMainController::ReleaseShow()
 {
     mixer_.reset();
     // The output paths go here first.
+    versions_.reset();
     if (editController_) {
         disconnect(this, nullptr, editController_.get(), nullptr);
         editController_.reset();
@@ -282,6 +286,7 @@ void MusicalMainController::CreateShowObjects()
     editModel_ = std::make_shared<EditModel>(showModel_, product_->oscEnable);
     CreateTimeline();
     CreateEditController();
+    CreateChangelogVersions();
     // The output-paths controller is made here with its connections.
 }
 
@@ -299,6 +304,102 @@ void MusicalMainController::CreateEditController()
     connect(editController_.get(), &EditController::information, this, &MusicalMainController::onInformation);
     connect(editController_.get(), &EditController::error, this, &MusicalMainController::onError);
     connect(editController_.get(), &EditController::EditButtonSignal, this, &MusicalMainController::onEditButton);
+}
+
+void MusicalMainController::CreateChangelogVersions()
+{
+    ChangelogVersions::Parts parts;
+    parts.engine = engine_;
+    parts.view = View();
+    parts.currentShow = currentShow_;
+    parts.showManager = showModel_;
+    parts.editModel = editModel_;
+    parts.editController = editController_.get();
+    parts.showFolder = showFolder_;
+    parts.productKey = product_->productKey;
+    parts.productType = product_->productType;
+    versions_ = std::make_unique<ChangelogVersions>(std::move(parts));
+    connect(versions_.get(), &ChangelogVersions::information, this, &MusicalMainController::onInformation);
+    connect(versions_.get(), &ChangelogVersions::error, this, &MusicalMainController::onError);
+    connect(versions_.get(), &ChangelogVersions::SaveCompleted, this, &MusicalMainController::SaveCompleted);
+    connect(versions_.get(), &ChangelogVersions::AttaccaUpdate, this, &MusicalMainController::SignalAttaccaUpdate);
+}
+
+bool MusicalMainController::HasUnsavedChanges() const
+{
+    return versions_ && versions_->HasUnsavedChanges();
+}
+
+bool MusicalMainController::GetLatestLocalChangelogVersion(std::uint8_t& major, std::uint8_t& minor) const
+{
+    major = 0;
+    minor = 0;
+    return versions_ && versions_->GetLatestLocalVersion(major, minor);
+}
+
+QString MusicalMainController::GetLatestLocalChangelogName() const
+{
+    return versions_ ? versions_->GetLatestLocalName() : QString();
+}
+
+bool MusicalMainController::TouchChangelogFile(const QString& path)
+{
+    return ChangelogVersions::TouchFile(path);
+}
+
+void MusicalMainController::ReloadCurrentSong()
+{
+    if (versions_)
+        versions_->ReloadCurrentSong();
+}
+
+void MusicalMainController::onSaveButton()
+{
+    if (versions_)
+        versions_->Save();
+}
+
+void MusicalMainController::onSaveAndUploadButton()
+{
+    if (versions_)
+        versions_->SaveAndShare();
+}
+
+void MusicalMainController::GetLatestLogClicked_()
+{
+    if (versions_)
+        versions_->GetLatest();
+}
+
+void MusicalMainController::ShowChangelogManager_()
+{
+    ChangelogManagerController* manager = versions_ ? versions_->CreateManager() : nullptr;
+    if (!manager)
+        return;
+    connect(manager, &ChangelogManagerController::ChangelogLocalSelected, this,
+            &MusicalMainController::ChangelogLocalSelected_);
+    connect(manager, &ChangelogManagerController::ChangelogServerSelected, this,
+            &MusicalMainController::ChangelogServerSelected_);
+    connect(manager, &ChangelogManagerController::Closing, this, &MusicalMainController::ChangelogManagerClosing_);
+    versions_->ShowManagerWindow();
+}
+
+void MusicalMainController::ChangelogLocalSelected_(int index)
+{
+    if (versions_)
+        versions_->LocalSelected(index);
+}
+
+void MusicalMainController::ChangelogServerSelected_(int index)
+{
+    if (versions_)
+        versions_->ServerSelected(index);
+}
+
+void MusicalMainController::ChangelogManagerClosing_()
+{
+    if (versions_)
+        versions_->ReleaseManager();
 }
 
 void MusicalMainController::onEventItemChanged(EventInfoItem item)
@@ -483,6 +584,14 @@ void MusicalMainController::ConnectSignals()
                 &MusicalMainController::ZoomOutRequested_, unique);
         connect(menu_.get(), &ResponsiveMenuController::selectAllRequested, this,
                 &MusicalMainController::onSelectAllRequested_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::saveRequested, this, &MusicalMainController::onSaveButton,
+                unique);
+        connect(menu_.get(), &ResponsiveMenuController::shareRequested, this,
+                &MusicalMainController::onSaveAndUploadButton, unique);
+        connect(menu_.get(), &ResponsiveMenuController::getLatestChangelogClicked, this,
+                &MusicalMainController::GetLatestLogClicked_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::ViewPastLogsRequested, this,
+                &MusicalMainController::ShowChangelogManager_, unique);
     }
     ConnectEditPage(unique);
     connect(view, SIGNAL(play()), this, SLOT(Play_()), unique);
@@ -492,6 +601,7 @@ void MusicalMainController::ConnectSignals()
     connect(view, SIGNAL(nextSong()), this, SLOT(NextSong_()), unique);
     connect(view, SIGNAL(prevSong()), this, SLOT(PrevSong_()), unique);
     connect(view, SIGNAL(exportChangelogClicked(QUrl)), this, SLOT(ExportChangelogRequested_(QUrl)), unique);
+    connect(view, SIGNAL(changelogManagerOpened()), this, SLOT(ShowChangelogManager_()), unique);
     if (menu_) {
         connect(menu_.get(), &ResponsiveMenuController::ExportChangelogClicked, this,
                 &MusicalMainController::ExportChangelogRequested_, unique);
@@ -508,7 +618,7 @@ void MusicalMainController::ConnectEditPage(Qt::ConnectionType unique)
         return;
     connect(this, &MusicalMainController::SignalAttaccaUpdate, edit, &EditController::TriggerAttaccaUpdate, unique);
     connect(edit, &EditController::AttaccaStateChanged, this, &MusicalMainController::onAttaccaStageChanged, unique);
-    // The edit bar's saveButton() and shareButton() reach the save slots here.
+    ConnectEditBar(unique);
     connect(this, &MusicalMainController::AdminPermissionSet, edit, &EditController::AdminPermissionSet, unique);
     if (!menu_)
         return;
@@ -517,6 +627,15 @@ void MusicalMainController::ConnectEditPage(Qt::ConnectionType unique)
     connect(menu_.get(), &ResponsiveMenuController::UndoRequested, edit, &EditController::UndoRequested, unique);
     connect(menu_.get(), &ResponsiveMenuController::RedoRequested, edit, &EditController::RedoRequested, unique);
     connect(menu_.get(), &ResponsiveMenuController::DeleteRequested, edit, &EditController::DeleteRequested, unique);
+}
+
+void MusicalMainController::ConnectEditBar(Qt::ConnectionType unique)
+{
+    QObject* editBar = View() ? View()->findChild<QObject*>(QStringLiteral("editBar")) : nullptr;
+    if (!editBar)
+        return;
+    connect(editBar, SIGNAL(saveButton()), this, SLOT(onSaveButton()), unique);
+    connect(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()), unique);
 }
 
 void MusicalMainController::ApplyGeneralSettings()

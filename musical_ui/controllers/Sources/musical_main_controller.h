@@ -37,6 +37,7 @@ class ShowManager;
 namespace kivo::qt {
 
 class AboutWindowController;
+class ChangelogVersions;
 class EditController;
 class ExportManager;
 class ResponsiveMenuController;
@@ -94,6 +95,15 @@ public:
     // The exporter of the last report request; none before the first one
     // and after a show load.
     const ExportManager* GetExporter() const { return exporter_.get(); }
+    // The change log's versions of the loaded show; none without a show.
+    ChangelogVersions* GetChangelogVersions() const { return versions_.get(); }
+
+    // The edit model's needs-saving flag; false without an edit page.
+    bool HasUnsavedChanges() const;
+    bool GetLatestLocalChangelogVersion(std::uint8_t& major, std::uint8_t& minor) const;
+    QString GetLatestLocalChangelogName() const;
+    bool TouchChangelogFile(const QString& path);
+    void ReloadCurrentSong();
 
 signals:
     void PlayStarted();
@@ -171,6 +181,15 @@ public slots:
     // Opens the edit tool for the event's code.
     void onEditButton(const cmn::KivoEvent* kivoEvent);
 
+    // Change-log versions: each reports its failure and keeps the edits.
+    void onSaveButton();
+    void onSaveAndUploadButton();
+    void GetLatestLogClicked_();
+    void ShowChangelogManager_();
+    void ChangelogLocalSelected_(int index);
+    void ChangelogServerSelected_(int index);
+    void ChangelogManagerClosing_();
+
 private:
     void LoadCurrentShow();
     void ReleaseShow();
@@ -186,6 +205,8 @@ private:
     void OnSongLoaded(const QString& songNumber);
     void CreateTimeline();
     void CreateEditController();
+    void CreateChangelogVersions();
+    void ConnectEditBar(Qt::ConnectionType unique);
     void ConnectEditPage(Qt::ConnectionType unique);
     void ForwardSongToEditController(const QString& songNumber);
     // False when the timeline could not take the song (it stays on the
@@ -212,6 +233,8 @@ private:
     // Wraps the view's editPanelControl and holds the timeline: made after
     // it and let go before it.
     std::unique_ptr<EditController> editController_;
+    // Holds the edit controller: made after it and let go before it.
+    std::unique_ptr<ChangelogVersions> versions_;
     std::string showFolder_;
     std::string userFolder_;
     notify::EventObserver eventObserver_;
