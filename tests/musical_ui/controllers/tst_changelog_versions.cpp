@@ -1,0 +1,345 @@
+#include "shared_demo_show.h"
+
+#include "unsaved_edits_prompt.h"
+
+#include <QMetaObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using fixture::SharedDemoShow;
+using kivo::qt::MusicalMainController;
+using kivo::qt::UnsavedEditsPrompt;
+
+namespace {
+
+using Prepare = SharedDemoShow::Prepare;
+using Step = Prepare; // a step after the show opened
+
+// An address on 127.0.0.1 where nothing listens.
+QString DeadAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QString("http://127.0.0.1:%1/").arg(probe.serverPort());
+}
+
+// Root may write anywhere; without this capability it obeys the folder's
+// mode like any other user.
+bool SetFolderPermissionOverride(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_FOWNER}) {
+        const unsigned mask = 1u << (capability % 32);
+        if (on)
+            data[capability / 32].effective |= mask & data[capability / 32].permitted;
+        else
+            data[capability / 32].effective &= ~mask;
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Prepare)
+
+class TestChangelogVersions : public QObject
+{
+    Q_OBJECT
+
+private:
+    fixture::QuietPlayerFactory factory_;
+
+    std::unique_ptr<SharedDemoShow> Open(const Prepare& prepare = {})
+    {
+        auto show = std::make_unique<SharedDemoShow>(&factory_, prepare);
+        if (!show->StartProblem().isEmpty())
+            qWarning() << show->StartProblem();
+        return show;
+    }
+
+private slots:
+    void local_save_data()
+    {
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no logs gives 0.1") << Prepare([](SharedDemoShow& s) { s.RemoveLocalLogs(); })
+                                           << "changelog-0.1.logdata" << "Save Complete";
+        QTest::newRow("2.3 and 2.10 give 2.11") << Prepare([](SharedDemoShow& s) {
+            s.RemoveLocalLogs();
+            s.WriteLocalLog("demo-2.3.logdata", 2, 3);
+            s.WriteLocalLog("demo-2.10.logdata", 2, 10);
+        }) << "demo-2.11.logdata" << "Save Complete";
+        QTest::newRow("a name that reads no version is skipped") << Prepare([](SharedDemoShow& s) {
+            s.WriteLocalLog("demo-1.300.logdata", 1, 300);
+            s.WriteLocalLog("nodash.logdata", 8, 0);
+        }) << "demo-1.1.logdata" << "Save Complete";
+        QTest::newRow("minor 255 is refused") << Prepare([](SharedDemoShow& s) {
+            s.WriteLocalLog("demo-1.255.logdata", 1, 255);
+        }) << QString() << "Save Failed";
+    }
+
+    void local_save()
+    {
+        QFETCH(Prepare, prepare);
+        QFETCH(QString, written);
+        QFETCH(QString, title);
+        auto show = Open(prepare);
+        QVERIFY(show->StartProblem().isEmpty());
+        show->MarkEdited();
+        const QStringList before = show->LocalLogs();
+        QSignalSpy completed(show->Controller(), &MusicalMainController::SaveCompleted);
+
+        QMetaObject::invokeMethod(show->EditBarButton("saveButton"), "clicked");
+
+        QCOMPARE(show->HeldTitle(), title);
+        if (written.isEmpty()) {
+            QCOMPARE(show->LocalLogs(), before);
+            QCOMPARE(completed.count(), 0);
+            QVERIFY(show->NeedsSave());
+            QVERIFY(show->HeldText().contains("1.255"));
+            return;
+        }
+        QCOMPARE(show->LocalLogs().size(), before.size() + 1);
+        QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
+        QCOMPARE(completed.count(), 1);
+        QVERIFY(!show->NeedsSave());
+        QVERIFY(show->NeedsUpload());
+        QCOMPARE(show->Controller()->GetLatestLocalChangelogName(), written);
+        QCOMPARE(QString::fromStdString(show->LogVersion()), written.section('-', -1).chopped(8));
+    }
+
+    // The player core never replaces a version file and writes only versions
+    // the file names can carry.
+    void player_refuses_existing_and_out_of_range_versions_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::newRow("existing 1.0") << 1 << 0;
+        QTest::newRow("existing 1.0 under another name") << 1 << 0;
+        QTest::newRow("minor 256") << 1 << 256;
+        QTest::newRow("major 256") << 256 << 0;
+    }
+
+    void player_refuses_existing_and_out_of_range_versions()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        auto show = Open([](SharedDemoShow& s) {
+            if (QString(QTest::currentDataTag()).contains("another name"))
+                QFile::rename(QDir(s.ShowFolder()).filePath("demo-1.0.logdata"),
+                              QDir(s.ShowFolder()).filePath("Other Name-1.0.logdata"));
+        });
+        const QStringList before = show->LocalLogs();
+        QFile original(QDir(show->ShowFolder()).filePath(before.first()));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray content = original.readAll();
+        original.close();
+        QVERIFY_THROWS_EXCEPTION(std::exception, show->Controller()->GetPlayer()->SaveChangelog(major, minor));
+        QCOMPARE(show->LocalLogs(), before);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), content);
+    }
+
+    void read_only_show_folder_keeps_the_edits()
+    {
+        auto show = Open();
+        QVERIFY(show->StartProblem().isEmpty());
+        show->MarkEdited();
+        const QStringList before = show->LocalLogs();
+        QFile::Permissions mode = QFile::permissions(show->ShowFolder());
+        QVERIFY(QFile::setPermissions(show->ShowFolder(), QFile::ReadOwner | QFile::ExeOwner));
+        if (!SetFolderPermissionOverride(false)) {
+            QFile::setPermissions(show->ShowFolder(), mode);
+            QSKIP("cannot give up the permission override");
+        }
+        QMetaObject::invokeMethod(show->EditBarButton("saveButton"), "clicked");
+        SetFolderPermissionOverride(true);
+        QFile::setPermissions(show->ShowFolder(), mode);
+
+        QCOMPARE(show->HeldTitle(), QString("Save Failed"));
+        QCOMPARE(show->LocalLogs(), before);
+        QVERIFY(show->NeedsSave());
+        QVERIFY(show->EditBarButton("saveButton")->isEnabled());
+        // Still up: a second save once the folder is writable succeeds.
+        // (Its "Save Complete" waits behind the error still on screen.)
+        show->Controller()->onSaveButton();
+        QVERIFY(show->LocalLogs().contains("demo-1.1.logdata"));
+        QVERIFY(!show->NeedsSave());
+    }
+
+    void share_data()
+    {
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<Step>("before");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("majors 1 and 4 give 5.0") << Prepare([](SharedDemoShow& s) {
+            s.WriteServedLog("Demo-4.0.logdata", 4, 0);
+        }) << Step() << "demo-5.0.logdata" << "Share Complete";
+        QTest::newRow("an empty list gives 1.0") << Prepare([](SharedDemoShow& s) {
+            s.RemoveServedLogs();
+            s.RemoveLocalLogs();
+        }) << Step() << "changelog-1.0.logdata" << "Share Complete";
+        QTest::newRow("an empty list beside a local 1.0 gives 2.0") << Prepare([](SharedDemoShow& s) {
+            s.RemoveServedLogs();
+        }) << Step() << "demo-2.0.logdata" << "Share Complete";
+        QTest::newRow("the list fails") << Prepare() << Step([](SharedDemoShow&) {
+            kivo::networking::ServiceSettings::SetBaseUrl(DeadAddress().toStdString());
+        }) << QString() << "Server Error on Save";
+        QTest::newRow("server major 255") << Prepare([](SharedDemoShow& s) {
+            s.WriteServedLog("Demo-255.0.logdata", 255, 0);
+        }) << Step() << QString() << "Save and Share Failed";
+        QTest::newRow("a bad director token") << Prepare([](SharedDemoShow& s) {
+            QFile director(QDir(s.ShowFolder()).filePath("director.data"));
+            director.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            director.write("not the director");
+        }) << Step() << "demo-2.0.logdata" << "Save and Share Failed";
+    }
+
+    void share()
+    {
+        QFETCH(Prepare, prepare);
+        QFETCH(Step, before);
+        QFETCH(QString, written);
+        QFETCH(QString, title);
+        auto show = Open(prepare);
+        QVERIFY(show->StartProblem().isEmpty());
+        show->MarkEdited();
+        if (before)
+            before(*show);
+        const QStringList localBefore = show->LocalLogs();
+        const QStringList servedBefore = show->ServedLogNames();
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+
+        QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
+
+        QCOMPARE(show->HeldTitle(), title);
+        const bool shared = title == "Share Complete";
+        QCOMPARE(show->NeedsSave(), !shared);
+        QCOMPARE(show->NeedsUpload(), !shared);
+        QCOMPARE(show->EditBarButton("saveButton")->isEnabled(), !shared);
+        QCOMPARE(show->EditBarButton("shareButton")->isEnabled(), !shared);
+        if (written.isEmpty()) {
+            QCOMPARE(show->LocalLogs(), localBefore);
+            QCOMPARE(show->ServedLogNames(), servedBefore);
+            return;
+        }
+        QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
+        QCOMPARE(show->ServedLogNames().contains(written), shared);
+        if (shared) {
+            QCOMPARE(show->ServedLogNames().size(), servedBefore.size() + 1);
+            QVERIFY(QFileInfo(QDir(show->ShowFolder()).filePath(written)).lastModified() >= start);
+        }
+    }
+
+    void get_latest_data()
+    {
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<Step>("before");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("it loads") << Prepare([](SharedDemoShow& s) {
+            s.WriteServedLog("Demo-3.0.logdata", 3, 0);
+        }) << Step() << "3.0" << "Download successful";
+        QTest::newRow("a higher local version wins") << Prepare([](SharedDemoShow& s) {
+            s.WriteServedLog("Demo-3.0.logdata", 3, 0);
+        }) << Step([](SharedDemoShow& s) { s.WriteLocalLog("demo-7.0.logdata", 7, 0); }) << "7.0"
+                                                     << "Download successful";
+        QTest::newRow("the service is down") << Prepare() << Step([](SharedDemoShow&) {
+            kivo::networking::ServiceSettings::SetBaseUrl(DeadAddress().toStdString());
+        }) << "1.0" << "Download Error";
+        QTest::newRow("a served log that does not read") << Prepare([](SharedDemoShow& s) {
+            QFile junk(s.ServedLogs() + "/demo-9.0.logdata");
+            junk.open(QIODevice::WriteOnly);
+            junk.write(ShowServiceFixture::NotAChangeLogJson());
+        }) << Step() << "1.0" << "Download Error";
+    }
+
+    void get_latest()
+    {
+        QFETCH(Prepare, prepare);
+        QFETCH(Step, before);
+        QFETCH(QString, loaded);
+        QFETCH(QString, title);
+        auto show = Open(prepare);
+        QVERIFY(show->StartProblem().isEmpty());
+        if (before)
+            before(*show);
+        QSignalSpy attacca(show->Controller(), &MusicalMainController::SignalAttaccaUpdate);
+
+        show->Controller()->GetLatestLogClicked_();
+
+        QCOMPARE(show->HeldTitle(), title);
+        QCOMPARE(QString::fromStdString(show->LogVersion()), loaded);
+        if (title == "Download Error") {
+            QVERIFY(show->HeldText().startsWith("Log failed to download. "));
+            QVERIFY(!show->LocalLogs().contains("demo-9.0.logdata"));
+            // The show still opens.
+            show->Controller()->LoadCurrentShow_();
+            QVERIFY(show->Controller()->GetPlayer());
+            QCOMPARE(QString::fromStdString(show->LogVersion()), QString("1.0"));
+        }
+    }
+
+    void unsaved_edits_are_asked_about_data()
+    {
+        QTest::addColumn<bool>("fromManager");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<bool>("needsSave");
+        for (const bool manager : {false, true}) {
+            const char* where = manager ? "manager load, " : "get latest, ";
+            QTest::newRow(QByteArray(where).append("cancel").constData()) << manager << "negateDialog" << "1.0" << true;
+            QTest::newRow(QByteArray(where).append("discard").constData()) << manager << "cancelDialog" << "3.0" << false;
+            QTest::newRow(QByteArray(where).append("save first").constData()) << manager << "acceptDialog" << "3.0"
+                                                                              << false;
+        }
+    }
+
+    void unsaved_edits_are_asked_about()
+    {
+        QFETCH(bool, fromManager);
+        QFETCH(QString, answer);
+        QFETCH(QString, loaded);
+        QFETCH(bool, needsSave);
+        auto show = Open([](SharedDemoShow& s) { s.WriteServedLog("Demo-3.0.logdata", 3, 0); });
+        QVERIFY(show->StartProblem().isEmpty());
+        show->MarkEdited();
+        if (fromManager) {
+            show->Controller()->ShowChangelogManager_();
+            QVERIFY(show->Versions()->GetManager());
+            show->Controller()->ChangelogServerSelected_(1);
+        } else {
+            show->Controller()->GetLatestLogClicked_();
+        }
+        const UnsavedEditsPrompt* prompt = show->Versions()->GetPrompt();
+        QVERIFY(prompt);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->GetWindow()->property("visible").toBool(), 2000);
+        QCOMPARE(QString::fromStdString(show->LogVersion()), QString("1.0"));
+
+        QMetaObject::invokeMethod(prompt->GetWindow(), answer.toLatin1().constData());
+
+        QCOMPARE(QString::fromStdString(show->LogVersion()), loaded);
+        QCOMPARE(show->NeedsSave(), needsSave);
+        QCOMPARE(show->LocalLogs().contains("demo-1.1.logdata"), answer == "acceptDialog");
+        QCOMPARE(show->Versions()->GetManager() != nullptr, fromManager && answer == "negateDialog");
+    }
+};
+
+QTEST_MAIN(TestChangelogVersions)
+#include "tst_changelog_versions.moc"
