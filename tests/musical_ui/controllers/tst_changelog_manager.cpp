@@ -140,6 +140,12 @@ private slots:
         QCOMPARE(Versions(false), (QStringList{"1.0", "2.0"}));
         QCOMPARE(List(true)->property("title").toString(), QString("Local Logs"));
         QCOMPARE(List(false)->property("title").toString(), QString("Server Logs"));
+        QVERIFY(ClickRow(true, 1));
+        const QByteArray out = qgetenv("KIVO_TEST_OUTPUT_DIR");
+        if (!out.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(out));
+            QVERIFY(Window()->grabWindow().save(QString::fromLocal8Bit(out) + "/changelog_manager.png"));
+        }
     }
 
     void a_pick_clears_the_other_list_and_load_needs_one()
