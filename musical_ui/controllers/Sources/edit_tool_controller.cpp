@@ -1,0 +1,264 @@
+#include "edit_tool_controller.h"
+
+#include "bar_list_model.h"
+#include "edit_controller.h"
+
+#include "kivo_core/editor.h"
+#include "kivo_player_core/interface.h"
+
+#include <QDebug>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+namespace kivo::qt {
+
+EditToolController::EditToolController(QQmlEngine* engine, const QUrl& url, EditController* editController,
+                                       std::shared_ptr<Interface> player, char eventCode, QQuickItem* parent,
+                                       bool clickEdited)
+    : QmlController(engine, url, parent, true)
+    , player_(std::move(player))
+    , editController_(editController)
+    , eventCode_(eventCode)
+{
+    const std::uint32_t startTick = player_->GetCurrentStartTickIndex();
+    const auto sequence = player_->GetBarsBeats(player_->GetCurrentSongNumber(), clickEdited);
+    barList_ = new BarListModel(this, &sequence, startTick);
+
+    if (QObject* view = GetQmlObject()) {
+        connect(view, SIGNAL(inBarChanged()), this, SLOT(inBarBeatChanged_()));
+        connect(view, SIGNAL(inBeatChanged()), this, SLOT(inBarBeatChanged_()));
+    }
+}
+
+EditToolController::~EditToolController() = default;
+
+QObject* EditToolController::FindViewObject(const char* objectName) const
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return nullptr;
+    if (view->objectName() == QLatin1String(objectName))
+        return view;
+    if (auto* found = view->findChild<QObject*>(QLatin1String(objectName)))
+        return found;
+    // A window's items hang under its content item.
+    if (auto* window = qobject_cast<QQuickWindow*>(view))
+        return window->contentItem()->findChild<QObject*>(QLatin1String(objectName));
+    return nullptr;
+}
+
+void EditToolController::SetViewProperty(const char* objectName, const char* property,
+                                         const QVariant& value) const
+{
+    if (QObject* object = FindViewObject(objectName))
+        object->setProperty(property, value);
+}
+
+QVariant EditToolController::BeatList(int row) const
+{
+    QVariantList numbers;
+    for (quint32 beat : barList_->getBeats(row).value<QList<quint32>>())
+        numbers.append(static_cast<int>(beat));
+    return numbers;
+}
+
+int EditToolController::FindBarRow(const TL::BarsBeats& position) const
+{
+    const QString bar = QString::fromStdString(position.bar_number());
+    for (int row = 0; row < barList_->rowCount(); ++row) {
+        if (barList_->data(barList_->index(row), BarListModel::BarRole).toString() == bar)
+            return row;
+    }
+    return -1;
+}
+
+void EditToolController::SetBarInputs(const TL::BarsBeats& start, const TL::BarsBeats& end)
+{
+    const QVariant model = QVariant::fromValue<QObject*>(barList_);
+    SetViewProperty("inBarInput", "model", model);
+    SetViewProperty("outBarInput", "model", model);
+    SetViewProperty("inBarInput", "currentIndex", std::max(0, FindBarRow(start)));
+    SetViewProperty("outBarInput", "currentIndex", std::max(0, FindBarRow(end)));
+}
+
+namespace {
+
+int BeatIndex(const TL::BarsBeats& position)
+{
+    return position.GetBeat() == 0 ? 0 : static_cast<int>(position.GetBeat()) - 1;
+}
+
+int PositionIn(const QVariant& beats, std::uint32_t beat)
+{
+    const int found = static_cast<int>(beats.toList().indexOf(QVariant(static_cast<int>(beat))));
+    return std::max(0, found);
+}
+
+} // namespace
+
+void EditToolController::SetBeatInputs(const TL::BarsBeats& start, const TL::BarsBeats& end)
+{
+    const int startRow = FindBarRow(start);
+    const int endRow = FindBarRow(end);
+    QVariant inBeats;
+    QVariant outBeats;
+    int inIndex = 0;
+    int outIndex = 0;
+    if (startRow < 0) {
+        inBeats = outBeats = BeatList(0);
+    } else if (startRow == 0) {
+        inBeats = BeatList(0);
+        outBeats = BeatList(endRow > 0 ? endRow : 0);
+        inIndex = PositionIn(inBeats, start.GetBeat());
+        outIndex = PositionIn(outBeats, end.GetBeat());
+    } else if (endRow < startRow) {
+        inBeats = outBeats = BeatList(startRow);
+        inIndex = outIndex = BeatIndex(start);
+    } else {
+        inBeats = BeatList(startRow);
+        outBeats = BeatList(endRow);
+        inIndex = BeatIndex(start);
+        outIndex = BeatIndex(end);
+    }
+    SetViewProperty("inBeatInput", "model", inBeats);
+    SetViewProperty("inBeatInput", "currentIndex", inIndex);
+    SetViewProperty("outBeatInput", "model", outBeats);
+    SetViewProperty("outBeatInput", "currentIndex", outIndex);
+}
+
+void EditToolController::onInBeatInputUpdateRequest(QVariant index)
+{
+    SetViewProperty("inBeatInput", "model", BeatList(index.toInt()));
+}
+
+void EditToolController::onOutBeatInputUpdateRequest(QVariant index)
+{
+    SetViewProperty("outBeatInput", "model", BeatList(index.toInt()));
+}
+
+void EditToolController::inBarBeatChanged_()
+{
+    try {
+        QObject* view = GetQmlObject();
+        QObject* barInput = FindViewObject("inBarInput");
+        QObject* beatInput = FindViewObject("inBeatInput");
+        if (!view || !barInput || !beatInput || barInput->property("displayText").toString().isEmpty())
+            return;
+        const int row = barInput->property("currentIndex").toInt();
+        const int beatPosition = beatInput->property("currentIndex").toInt();
+        if (row < 0 || beatPosition < 0 || row >= barList_->rowCount())
+            return;
+        const std::string bar =
+            barList_->data(barList_->index(row), BarListModel::BarRole).toString().toStdString();
+        const auto beats = barList_->getBeats(row).value<QList<quint32>>();
+        if (beatPosition >= beats.size())
+            return;
+        const QVariant tick = barList_->getTime(bar, static_cast<int>(beats[beatPosition]));
+        if (!tick.isValid())
+            return;
+        if (!view->property("isEdit").toBool()) {
+            const std::uint32_t id = player_->GetChangeLogEditor()->GetSuggestedEventIdAtTick(
+                tick.value<quint32>(), static_cast<unsigned char>(eventCode_));
+            view->setProperty("eventId", QString::number(id));
+        }
+        UpdateInShift();
+    } catch (const std::exception& failure) {
+        std::cout << "Error: " << failure.what() << "\n";
+    }
+}
+
+void EditToolController::SetIntValue(std::int32_t value)
+{
+    if (QObject* view = GetQmlObject()) {
+        view->setProperty("intValue", value);
+        view->setProperty("value", value);
+    }
+}
+
+void EditToolController::SetStrValue(const std::string& value)
+{
+    if (QObject* view = GetQmlObject())
+        view->setProperty("strValue", QString::fromStdString(value));
+}
+
+int EditToolController::InShiftMinimum(const BarListModel& barList, std::uint32_t minimumStartTick)
+{
+    const std::string& leadInBar = barList.LeadInBar();
+    for (int row = 0; row < barList.rowCount(); ++row) {
+        if (barList.data(barList.index(row), BarListModel::BarRole).toString().toStdString() != leadInBar)
+            continue;
+        if (!barList.getBeats(row).value<QList<quint32>>().contains(barList.LeadInBeat()))
+            return 0;
+        // Signed: a minimum before the lead-in beat allows no negative shift.
+        const std::int64_t ticks =
+            static_cast<std::int64_t>(minimumStartTick) - static_cast<std::int64_t>(barList.LeadInTick());
+        return static_cast<int>(std::clamp<std::int64_t>(ticks, 0, INT32_MAX));
+    }
+    return 0;
+}
+
+void EditToolController::SetInShiftMinimum(std::uint32_t minimumStartTick)
+{
+    minimumStartTick_ = minimumStartTick;
+    if (QObject* view = GetQmlObject())
+        view->setProperty("inShiftMin", InShiftMinimum(*barList_, minimumStartTick));
+}
+
+template <class Call>
+bool EditToolController::Forward(const char* failureText, Call call)
+{
+    if (!editController_)
+        return false;
+    try {
+        call();
+        return true;
+    } catch (const std::exception& failure) {
+        qDebug() << failureText << failure.what();
+        return false;
+    }
+}
+
+bool EditToolController::AddEvent(const cmn::KivoEvent& event)
+{
+    return Forward("Error adding event:", [&] { editController_->onKivoMakeEvent(event); });
+}
+
+bool EditToolController::EditEventStartEndValues(const cmn::KivoEvent& event, const unsigned int& startValue,
+                                                 const unsigned int& endValue)
+{
+    return Forward("Error editing event:",
+                   [&] { editController_->onKivoEditEventStartEndValues(event, startValue, endValue); });
+}
+
+bool EditToolController::EditEventStringValue(const cmn::KivoEvent& event, const std::string& value)
+{
+    return Forward("Error editing event:", [&] { editController_->onKivoEditEventStringValues(event, value); });
+}
+
+bool EditToolController::EditEventIntValue(const cmn::KivoEvent& event, const int& value)
+{
+    return Forward("Error editing event:", [&] { editController_->onKivoEditEventIntValues(event, value); });
+}
+
+bool EditToolController::EditEventFloatValue(const cmn::KivoEvent& event, const float& value)
+{
+    return Forward("Error editing event:", [&] { editController_->onKivoEditEventFloatValues(event, value); });
+}
+
+bool EditToolController::EditEventSFXPropertyValues(const cmn::KivoEvent& event,
+                                                    const CL::SfxProperties& properties)
+{
+    return Forward("Error editing event: ", [&] { editController_->EditEventSFXPropertyValues(event, properties); });
+}
+
+bool EditToolController::EditEventOscPropertyValues(const cmn::KivoEvent& event,
+                                                    const CL::OscProperties& properties)
+{
+    return Forward("Error editing event: ", [&] { editController_->EditEventOscPropertyValues(event, properties); });
+}
+
+} // namespace kivo::qt

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "qml_controller.h"
+
+#include "kivo_core/bars_beats.h"
+#include "kivo_core/event_kinds.h"
+#include "kivo_core/kivo_event.h"
+
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class Interface;
+class QQmlEngine;
+class QQuickItem;
+
+namespace kivo::qt {
+
+class BarListModel;
+class EditController;
+
+// Common base of the edit-tool controllers: fills the bar and beat pickers of
+// the tool's window from the current song, turns the user's choice into a
+// tick, suggests an event id for a new event and hands finished events and
+// changes to the edit controller.
+class EditToolController : public QmlController
+{
+    Q_OBJECT
+
+public:
+    EditToolController(QQmlEngine* engine, const QUrl& url, EditController* editController,
+                       std::shared_ptr<Interface> player, char eventCode, QQuickItem* parent,
+                       bool clickEdited = true);
+    ~EditToolController() override;
+
+    virtual void ConnectViewSignals() = 0;
+    virtual void UpdateInShift() {}
+    virtual bool AddEvent(const cmn::KivoEvent& event);
+    virtual bool EditEventStartEndValues(const cmn::KivoEvent& event, const unsigned int& startValue,
+                                         const unsigned int& endValue);
+    virtual bool EditEventStringValue(const cmn::KivoEvent& event, const std::string& value);
+    virtual bool EditEventIntValue(const cmn::KivoEvent& event, const int& value);
+    virtual bool EditEventFloatValue(const cmn::KivoEvent& event, const float& value);
+    virtual bool EditEventSFXPropertyValues(const cmn::KivoEvent& event, const CL::SfxProperties& properties);
+    virtual bool EditEventOscPropertyValues(const cmn::KivoEvent& event, const CL::OscProperties& properties);
+
+    BarListModel* GetBarList() const { return barList_; }
+    char GetEventCode() const { return eventCode_; }
+
+    // The lowest In shift the lead-in beat allows for a start no earlier than
+    // minimumStartTick: the ticks from the lead-in beat up to it, never below
+    // 0, and 0 when the model has no usable lead-in.
+    static int InShiftMinimum(const BarListModel& barList, std::uint32_t minimumStartTick);
+
+signals:
+    void valuesUpdated();
+
+public slots:
+    void inBarBeatChanged_();
+    void onInBeatInputUpdateRequest(QVariant index);
+    void onOutBeatInputUpdateRequest(QVariant index);
+
+protected:
+    int FindBarRow(const TL::BarsBeats& position) const;
+    void SetBarInputs(const TL::BarsBeats& start, const TL::BarsBeats& end);
+    void SetBarInputs(const TL::BarsBeats& position) { SetBarInputs(position, position); }
+    void SetBeatInputs(const TL::BarsBeats& start, const TL::BarsBeats& end);
+    void SetBeatInputs(const TL::BarsBeats& position) { SetBeatInputs(position, position); }
+    void SetIntValue(std::int32_t value);
+    void SetStrValue(const std::string& value);
+    void SetInShiftMinimum(std::uint32_t minimumStartTick);
+
+    // A copy, so a tool never points into a change log that was reloaded.
+    void SetHeldEvent(const cmn::KivoEvent& event) { heldEvent_ = event; }
+    const std::optional<cmn::KivoEvent>& GetHeldEvent() const { return heldEvent_; }
+
+    // The view or a child of it with that object name, or null.
+    QObject* FindViewObject(const char* objectName) const;
+    void SetViewProperty(const char* objectName, const char* property, const QVariant& value) const;
+    QVariant BeatList(int row) const;
+
+    std::shared_ptr<Interface> player_;
+    EditController* editController_ = nullptr;
+    std::uint32_t minimumStartTick_ = 0;
+
+private:
+    template <class Call>
+    bool Forward(const char* failureText, Call call);
+
+    char eventCode_;
+    BarListModel* barList_ = nullptr;
+    std::optional<cmn::KivoEvent> heldEvent_;
+};
+
+} // namespace kivo::qt
