@@ -121,8 +121,6 @@ Item {
 
         // Space is taken on release by the base box; the press handler
         // above already dealt with it.
-        onPressedChanged: arrow.requestPaint()
-        onEnabledChanged: arrow.requestPaint()
         Keys.onPressed: (event) => root.handleKeyPressed(event)
         Keys.onReleased: (event) => { event.accepted = event.key === Qt.Key_Space }
 
@@ -151,23 +149,30 @@ Item {
             }
         }
 
-        indicator: Canvas {
+        // A down arrow: a square turned on its corner, of which the lower
+        // half shows, drawn out to the arrow's height. Cheaper to make than
+        // a canvas, and a mixer makes a box per track at every song change.
+        indicator: Item {
             id: arrow
             x: combo.width - width - combo.rightPadding
             y: (combo.height - height) / 2
             width: 12
             height: 8
-            contextType: "2d"
+            clip: true
 
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                ctx.moveTo(0, 0)
-                ctx.lineTo(width, 0)
-                ctx.lineTo(width / 2, height)
-                ctx.closePath()
-                ctx.fillStyle = !combo.enabled ? "gray" : (combo.pressed ? "silver" : "white")
-                ctx.fill()
+            Rectangle {
+                readonly property real side: arrow.width / Math.SQRT2
+                x: (arrow.width - side) / 2
+                y: -side / 2
+                width: side
+                height: side
+                rotation: 45
+                antialiasing: true
+                color: !combo.enabled ? "gray" : (combo.pressed ? "silver" : "white")
+                transform: Scale {
+                    origin.y: arrow.width / Math.SQRT2 / 2
+                    yScale: arrow.height / (arrow.width / 2)
+                }
             }
         }
 
@@ -246,14 +251,21 @@ Item {
                 return combo.height - Math.max(0, bottom + height - overlay.height)
             }
             y: placement()
-            onAboutToShow: y = Qt.binding(placement)
+            onAboutToShow: {
+                if (!popupList.model)
+                    popupList.model = combo.delegateModel
+                y = Qt.binding(placement)
+            }
 
             contentItem: ListView {
                 id: popupList
                 objectName: "popupList"
                 clip: true
                 implicitHeight: contentHeight
-                model: combo.delegateModel
+                // The rows are made when the list first opens: most boxes
+                // are never opened, and a mixer makes a box per track at
+                // every song change.
+                model: null
                 currentIndex: combo.highlightedIndex
                 highlightMoveDuration: 0
                 ScrollBar.vertical: CustomScrollBar {}

@@ -80,12 +80,24 @@ Item {
                 id: nameHover
                 anchors.fill: parent
                 hoverEnabled: true
+                onContainsMouseChanged: if (containsMouse) nameToolTipSlot.active = true
             }
 
-            KivoToolTip {
-                visible: nameHover.containsMouse && nameText.truncated
-                delay: 500
-                text: root.name
+            // Made on the first hover, as a mixer makes every track at
+            // each song change.
+            Loader {
+                id: nameToolTipSlot
+                anchors.fill: parent
+                active: false
+                sourceComponent: Item {
+                    KivoToolTip {
+                        delay: 500
+                        text: root.name
+                        // bound after the delay is set, so it holds for the
+                        // first hover too
+                        Component.onCompleted: visible = Qt.binding(() => nameHover.containsMouse && nameText.truncated)
+                    }
+                }
             }
         }
 

@@ -58,11 +58,23 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         onClicked: root.clicked()
+        onContainsMouseChanged: if (containsMouse) toolTipSlot.active = true
     }
 
-    KivoToolTip {
-        visible: root.hovered && root.toolTipText !== ""
-        delay: 500
-        text: root.toolTipText
+    // The tip is made on the first hover: a mixer makes two of these per
+    // track at every song change, and most never show their tip.
+    Loader {
+        id: toolTipSlot
+        anchors.fill: parent
+        active: false
+        sourceComponent: Item {
+            KivoToolTip {
+                delay: 500
+                text: root.toolTipText
+                // bound once the delay is set, so that it holds for the
+                // hover that made the tip too
+                Component.onCompleted: visible = Qt.binding(() => root.hovered && root.toolTipText !== "")
+            }
+        }
     }
 }
