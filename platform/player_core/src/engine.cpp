@@ -1319,6 +1319,11 @@ uint8_t Engine::ClickVolume() const
     return clickVolume_;
 }
 
+bool Engine::AudioReady() const
+{
+    return render_->Filled();
+}
+
 void Engine::Render(float* frames, unsigned count, unsigned sampleRate)
 {
     render_->Callback(frames, count, sampleRate);

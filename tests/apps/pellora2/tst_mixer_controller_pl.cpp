@@ -23,7 +23,13 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
@@ -61,15 +67,21 @@ public:
         throw std::out_of_range("no track");
     }
     double TempoScale() const { return engine().GetTempoScale(); }
-    // Peak of a second of the engine's output from the current time. The
-    // renderer gives a silent buffer while the engine changes its state, so
-    // the loudest of a few takes counts.
+    // Peak of the engine's output once what was queued before has played:
+    // pulled like a device, each callback once the engine has its frames ready.
     float Peak() const
     {
-        std::vector<float> frames(2 * 48000);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (kivo::player::Engine::DecodedSamples() == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<float> frames(2 * 512);
         float peak = 0;
-        for (int take = 0; take < 3; ++take) {
-            engine().Render(frames.data(), 48000, 48000);
+        for (int take = 0; take < 24; ++take) {
+            for (int wait = 0; take > 0 && !engine().AudioReady() && wait < 100000; ++wait)
+                std::this_thread::sleep_for(std::chrono::microseconds(10));
+            engine().Render(frames.data(), 512, 48000);
+            if (take < 12)
+                continue; // queued before the call, and the gain ramp
             for (float f : frames)
                 peak = std::max(peak, std::abs(f));
         }

@@ -118,8 +118,11 @@ public:
     void SetClickVolume(uint8_t raw);
     uint8_t ClickVolume() const;
     bool AudioDeviceOpen() const { return deviceOpen_.load(); }
-    // Renders audio as the output device asks for it.
+    // The device callback: copies what the render thread has queued.
     void Render(float* frames, unsigned count, unsigned sampleRate);
+    // The queue ahead of the callback is full and follows the latest state
+    // (for outputs that tests drive; a device never waits on it).
+    bool AudioReady() const;
 
     // --- for the owner
     // Runs the task on the engine thread, outside the lock.
