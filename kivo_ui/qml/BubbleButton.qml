@@ -79,18 +79,25 @@ Button {
             lightness: 0.10
             visible: control.radiant && control.enabled
 
+            // Hidden (not radiant, disabled, or the button not shown) the glow
+            // holds still: a running animation would render the window at
+            // full frame rate with nothing to see. Shown again, each pulse
+            // resumes from where it stopped.
             SequentialAnimation on lightness {
+                objectName: "glowLightness"
                 loops: Animation.Infinite
                 running: true
-                paused: !control.enabled
+                paused: !glow.visible
                 NumberAnimation { to: 0.35; duration: 800 }
                 NumberAnimation { to: 0.10; duration: 800 }
                 NumberAnimation { to: 0.16; duration: 800 }
                 NumberAnimation { to: 0.05; duration: 800 }
             }
             SequentialAnimation on hue {
+                objectName: "glowHue"
                 loops: Animation.Infinite
                 running: true
+                paused: !glow.visible
                 NumberAnimation { to: 0.547; duration: 800 }
                 NumberAnimation { to: 0.58; duration: 800 }
             }

@@ -25,6 +25,7 @@ Item {
         }
     }
     Component { id: spy; SignalSpy {} }
+    Component { id: holderItem; Item {} }
 
     KivoTestCase {
         name: "BubbleButton"
@@ -148,6 +149,54 @@ Item {
             verify(glow.visible)
             const first = glow.lightness
             tryVerify(() => glow.lightness !== first, 2000, "the glow pulses")
+        }
+
+        // While the glow is hidden its animations hold still (a running
+        // one would render the window at full rate for nothing); shown, both
+        // run. The values are watched for longer than one 800 ms step.
+        function test_glow_animates_only_while_shown_data() {
+            return [
+                { tag: "not radiant", flags: { radiant: false }, shown: false },
+                { tag: "radiant but disabled", flags: { radiant: true, enabled: false }, shown: false },
+                { tag: "radiant in a hidden bar", flags: { radiant: true }, hideParent: true, shown: false },
+                { tag: "radiant", flags: { radiant: true }, shown: true }
+            ]
+        }
+
+        function test_glow_animates_only_while_shown(data) {
+            const holder = createTemporaryObject(holderItem, root, { visible: !data.hideParent })
+            const button = createTemporaryObject(bubble, holder, data.flags)
+            const glow = button.background.children[2]
+            const animations = [findChild(glow, "glowLightness"), findChild(glow, "glowHue")]
+            compare(glow.visible, data.shown)
+            for (const animation of animations) {
+                verify(animation)
+                compare(animation.running && !animation.paused, data.shown, animation.objectName)
+            }
+            const lightness = glow.lightness
+            const hue = glow.hue
+            if (data.shown) {
+                tryVerify(() => glow.lightness !== lightness && glow.hue !== hue, 2000, "the glow pulses")
+            } else {
+                wait(1000)
+                compare(glow.lightness, lightness)
+                compare(glow.hue, hue)
+            }
+        }
+
+        // The lightness pulse stops where it is while disabled and goes on
+        // from there once enabled again.
+        function test_glow_resumes_where_it_stopped() {
+            const button = createTemporaryObject(bubble, root, { radiant: true })
+            const glow = button.background.children[2]
+            tryVerify(() => glow.lightness > 0.2, 2000)
+            button.enabled = false
+            const held = glow.lightness
+            wait(300)
+            compare(glow.lightness, held)
+            button.enabled = true
+            verify(glow.visible)
+            verify(Math.abs(glow.lightness - held) < 0.05, "resumed at " + glow.lightness + ", stopped at " + held)
         }
 
         function test_disabled_look() {
