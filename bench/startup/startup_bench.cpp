@@ -1,7 +1,10 @@
 // Starts the application on the demo show several times and prints, for each
 // start, the time from process start to the main window's first frame and the
-// peak resident memory, then the median.
+// peak resident memory up to 3 s after it, then the medians.
 //   startup_bench [runs]        (default 5; each run is a child process)
+// The children use the display the bench runs on, e.g. under
+//   xvfb-run -a -s "-screen 0 1920x1080x24" startup_bench
+// and the offscreen platform when there is no display.
 #include "demo_show_writer.h"
 #include "musical_app.h"
 #include "pellora_player_factory.h"
@@ -16,6 +19,7 @@
 #include <QProcess>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <sys/resource.h>
@@ -34,6 +38,8 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_pellora2_uiPlugin)
 namespace {
 
 bool childMode = false;
+// How long after the first frame the peak memory is still watched.
+constexpr int settleMs = 3000;
 
 long long MonotonicNs()
 {
@@ -66,10 +72,16 @@ protected:
             connect(
                 window, &QQuickWindow::frameSwapped, this,
                 [guarded] {
-                    std::printf("FIRST_FRAME_NS %lld\nPEAK_RSS_KB %ld\n", MonotonicNs(), PeakRssKb());
+                    std::printf("FIRST_FRAME_NS %lld\nFIRST_FRAME_RSS_KB %ld\n", MonotonicNs(), PeakRssKb());
                     std::fflush(stdout);
-                    if (guarded)
-                        guarded->close();
+                    // The peak of the whole start: what the first seconds
+                    // after the first frame still load counts too.
+                    QTimer::singleShot(settleMs, guarded, [guarded] {
+                        std::printf("PEAK_RSS_KB %ld\n", PeakRssKb());
+                        std::fflush(stdout);
+                        if (guarded)
+                            guarded->close();
+                    });
                 },
                 Qt::SingleShotConnection);
         }
@@ -111,8 +123,12 @@ double Median(std::vector<double> values)
 int RunParent(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The parent only writes the demo show; the children start on the
+    // display the bench was started with (offscreen when there is none).
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool onDisplay = !platform.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir home;
     const QString userData = QDir(home.path()).filePath(QStringLiteral("pellora"));
@@ -120,6 +136,11 @@ int RunParent(int argc, char** argv)
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLocal8Bit(platform));
+    else if (onDisplay)
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    std::printf("platform: %s\n", !platform.isEmpty() ? platform.constData() : onDisplay ? "the display" : "offscreen");
 
     std::vector<double> times;
     std::vector<double> memories;
@@ -136,19 +157,21 @@ int RunParent(int argc, char** argv)
         }
         const QByteArray output = child.readAllStandardOutput();
         const long long frame = ReadValue(output, "FIRST_FRAME_NS");
+        const long long firstRss = ReadValue(output, "FIRST_FRAME_RSS_KB");
         const long long rss = ReadValue(output, "PEAK_RSS_KB");
         if (frame < 0) {
             std::printf("run %d: no first frame\n", run);
             continue;
         }
         const double ms = static_cast<double>(frame - started) / 1e6;
-        const double mb = static_cast<double>(rss) / 1024.0;
+        const double mb = static_cast<double>(std::max(rss, firstRss)) / 1024.0;
         times.push_back(ms);
         memories.push_back(mb);
-        std::printf("run %d: first frame after %.1f ms, peak memory %.1f MB\n", run, ms, mb);
+        std::printf("run %d: first frame after %.1f ms (%.1f MB by then), peak memory %.1f MB\n", run, ms,
+                    static_cast<double>(firstRss) / 1024.0, mb);
     }
     std::printf("median of %zu runs: first frame after %.1f ms, peak memory %.1f MB (goal: under 1000 ms and "
-                "200 MB)\n",
+                "150 MB)\n",
                 times.size(), Median(times), Median(memories));
     return times.empty() ? 1 : 0;
 }
