@@ -93,6 +93,10 @@ Item {
             Layout.preferredWidth: visible ? 75 : 0
             Layout.preferredHeight: visible ? 75 : 0
             Layout.rightMargin: visible ? 10 : 0
+            // Decoded at the size it is shown: a show's artwork may be
+            // thousands of pixels wide.
+            sourceSize.width: 75
+            sourceSize.height: 75
             smooth: true
             mipmap: true
             fillMode: Image.PreserveAspectFit

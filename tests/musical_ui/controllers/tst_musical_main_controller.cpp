@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
@@ -307,6 +308,14 @@ private slots:
             : QUrl();
         QCOMPARE(view->property("albumArtImageUrl").toUrl(), expected);
         QCOMPARE(view->property("showAlbumArtImage").toBool(), present);
+        if (present) {
+            // Decoded no larger than it is shown (the demo's artwork is 600 x 600).
+            auto* image = view->findChild<QQuickItem*>(QStringLiteral("albumArtImage"));
+            QVERIFY(image);
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 5000); // Image.Ready
+            QVERIFY2(image->implicitWidth() <= 75 && image->implicitHeight() <= 75,
+                     qPrintable(QStringLiteral("%1 x %2").arg(image->implicitWidth()).arg(image->implicitHeight())));
+        }
     }
 
     void registrations_in_order()
