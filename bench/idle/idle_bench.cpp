@@ -67,6 +67,8 @@ std::map<std::string, double> ThreadCpuSeconds()
 {
     std::map<std::string, double> byName;
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    const std::string programName = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed().toStdString() : std::string();
     const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& task : tasks) {
         QFile file(QStringLiteral("/proc/self/task/%1/stat").arg(task));
@@ -77,7 +79,13 @@ std::map<std::string, double> ThreadCpuSeconds()
         const int close = stat.lastIndexOf(')');
         if (open < 0 || close < open)
             continue;
-        const std::string name = stat.mid(open + 1, close - open - 1).toStdString();
+        std::string name = stat.mid(open + 1, close - open - 1).toStdString();
+        // Threads nobody named carry the program's name; the GUI thread is
+        // the one whose id is the process id.
+        if (task.toLongLong() == static_cast<long long>(getpid()))
+            name = "(GUI thread)";
+        else if (name == programName)
+            name = "(unnamed)";
         // Fields after the name: state is field 3; utime and stime are 14 and 15.
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
         if (fields.size() < 13)
