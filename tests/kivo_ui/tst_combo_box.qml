@@ -31,7 +31,7 @@ Item {
         function open(box) {
             box.comboControl.forceActiveFocus()
             keyClick(Qt.Key_Space)
-            tryVerify(() => box.choices.opened, 2000)
+            waitForPopup(box.choices)
         }
 
         function list(box) {
@@ -127,7 +127,7 @@ Item {
             compare(box.currentIndex, 1)
 
             mouseClick(box.comboControl)
-            tryVerify(() => box.choices.opened, 2000)
+            waitForPopup(box.choices)
             mouseClick(list(box).itemAtIndex(3))
             tryVerify(() => !box.choices.visible, 2000)
             compare(box.currentIndex, 3)

@@ -227,7 +227,7 @@ Item {
             input.field.selectAll()
             mouseClick(input, 50, 5, Qt.RightButton)
             const menu = findChild(input, "contextMenu")
-            tryVerify(() => menu.opened, 2000)
+            waitForPopup(menu)
             mouseClick(menu.itemAt(0))
             tryVerify(() => !menu.visible, 2000)
             other.field.forceActiveFocus()

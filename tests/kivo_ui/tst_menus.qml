@@ -102,7 +102,7 @@ Item {
             const menu = createTemporaryObject(mainMenu, root)
             const triggered = createTemporaryObject(spy, root, { target: menu.actionAt(1), signalName: "triggered" })
             menu.open()
-            tryVerify(() => menu.opened, 2000)
+            waitForPopup(menu)
             mouseClick(menu.itemAt(1))
             compare(triggered.count, 1)
             tryVerify(() => !menu.visible, 2000)

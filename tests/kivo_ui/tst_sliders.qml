@@ -87,7 +87,7 @@ Item {
         function typeValue(control, text, key) {
             mouseClick(control, 30, control.height / 2, Qt.RightButton)
             const popup = findChild(control, "valuePopup")
-            tryVerify(() => popup.opened, 2000)
+            waitForPopup(popup)
             const field = findChild(control, "valueField")
             verify(field.field.activeFocus, "the popup's field has the focus")
             field.text = text
@@ -118,7 +118,7 @@ Item {
             const control = createTemporaryObject(volume, root, { value: root.minus6dB })
             mouseClick(control, 30, control.height / 2, Qt.RightButton)
             const popup = findChild(control, "valuePopup")
-            tryVerify(() => popup.opened, 2000)
+            waitForPopup(popup)
             compare(popup.width, 200)
             compare(popup.height, 50)
             compare(findChild(control, "valueField").text, "-6.000")
