@@ -158,6 +158,22 @@ Rectangle {
     KivoTestCase {
         name: "Gallery"
 
+        // Whether the image shows more than one colour inside the item's bounds:
+        // an item that renders nothing leaves the page's plain background.
+        function drawsSomething(image, item) {
+            const corner = item.mapToItem(page, 0, 0)
+            const left = Math.max(0, Math.floor(corner.x))
+            const top = Math.max(0, Math.floor(corner.y))
+            const right = Math.min(image.width, Math.ceil(corner.x + item.width))
+            const bottom = Math.min(image.height, Math.ceil(corner.y + item.height))
+            const first = String(image.pixel(left, top))
+            for (let y = top; y < bottom; y += 2)
+                for (let x = left; x < right; x += 2)
+                    if (String(image.pixel(x, y)) !== first)
+                        return true
+            return false
+        }
+
         function test_screenshot() {
             menu.open()
             contextMenu.open()
@@ -165,10 +181,19 @@ Rectangle {
             tip.open()
             waitIndicator.start(4)
             tryVerify(() => waitIndicator.progress > 0.2, 5000)
-            waitForRendering(page)
-            // Let the tips' and menus' enter transitions finish.
-            wait(400)
+            // The menus' and the tip's enter transitions have finished.
+            for (const popup of [menu, contextMenu, plainMenu, tip])
+                waitForPopup(popup)
             const image = grabImage(page)
+            compare(image.width, page.width)
+            compare(image.height, page.height)
+            for (let i = 0; i < grid.children.length; ++i) {
+                const cell = grid.children[i]
+                if (cell.visible && cell.width > 0 && cell.height > 0)
+                    verify(drawsSomething(image, cell), "cell " + i + " (" + cell + ") shows nothing")
+            }
+            for (const popup of [menu, contextMenu, plainMenu, tip])
+                verify(drawsSomething(image, popup.contentItem), popup + " shows nothing")
             const path = kivoTestOutputDir + "/kivo_ui_gallery.png"
             image.save(path) // throws when the file cannot be written
         }
