@@ -457,17 +457,6 @@ private slots:
 
     // The holder of the main window keeps one dialog: a new one replaces the
     // one before, and its window goes with it.
-    void nextDialogReplacesTheHeldOne()
-    {
-        std::unique_ptr<DialogController> held;
-        held = std::make_unique<DialogController>("First", "Error", 0, nullptr, &engine_);
-        QPointer<QObject> first = held->GetQmlObject();
-        held = std::make_unique<DialogController>("Second", "Error", 0, nullptr, &engine_);
-        QTRY_VERIFY(first.isNull());
-        QCOMPARE(VisibleTopLevelWindows(), 1);
-        QCOMPARE(held->GetQmlObject()->property("text").toString(), QStringLiteral("Second"));
-    }
-
     void suppressedNoticeShowsNothing()
     {
         auto settings = OpenSettings();

@@ -2,6 +2,7 @@
 
 #include "dialog_controller.h"
 #include "edit_model.h"
+#include "message_dialog_holder.h"
 #include "musical_main_controller.h"
 #include "player_event_registrations.h"
 #include "qml_engine_setup.h"
@@ -13,6 +14,7 @@
 #include "kivo_networking_http/service_settings.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -60,6 +62,7 @@ QString ExpectedExportBaseName()
 } // namespace
 
 Q_DECLARE_METATYPE(Show)
+Q_DECLARE_METATYPE(kivo::qt::MessageDialogHolder::Kind)
 
 class TestMusicalMainController : public QObject
 {
@@ -390,14 +393,60 @@ private slots:
         fixture::UserFolder folder;
         folder.InstallDemoShow();
         auto controller = Make();
-        controller->GetPlayer()->Play();
+        const std::weak_ptr<Interface> player = controller->GetPlayer();
+        const int destroyedBefore = fixture::CountingPlayer::destroyed.load();
+        player.lock()->Play();
         for (int i = 0; i < 50; ++i)
             notify::PublishPlayerEvent(PlayerEventKind::PlaybackStarted, 0);
         // Destroyed with events still queued and the player running.
         controller.reset();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(fixture::CountingPlayer::destroyed.load() > 0, true);
+        QVERIFY(player.expired());
+        QCOMPARE(fixture::CountingPlayer::destroyed.load(), destroyedBefore + 1);
+    }
+
+    void message_dialog_holder_data()
+    {
+        using Kind = kivo::qt::MessageDialogHolder::Kind;
+        QTest::addColumn<Kind>("first");
+        QTest::addColumn<Kind>("second");
+        QTest::addColumn<bool>("waits");
+
+        QTest::newRow("notice replaces notice") << Kind::Notice << Kind::Notice << false;
+        QTest::newRow("error replaces notice") << Kind::Notice << Kind::Error << false;
+        QTest::newRow("error replaces error") << Kind::Error << Kind::Error << false;
+        QTest::newRow("notice waits for the error to close") << Kind::Error << Kind::Notice << true;
+    }
+    void message_dialog_holder()
+    {
+        using Kind = kivo::qt::MessageDialogHolder::Kind;
+        QFETCH(Kind, first);
+        QFETCH(Kind, second);
+        QFETCH(bool, waits);
+        const auto make = [this](Kind kind, const char* text) {
+            return [this, kind, text] {
+                return std::make_unique<kivo::qt::DialogController>(text, "Title", kind == Kind::Error ? 0 : 2,
+                                                                    nullptr, engine_.get());
+            };
+        };
+
+        kivo::qt::MessageDialogHolder holder;
+        holder.Show(first, make(first, "First"));
+        QVERIFY(WindowVisible(holder.Current()));
+        const QPointer<QObject> firstWindow = holder.Current()->GetQmlObject();
+        holder.Show(second, make(second, "Second"));
+        if (waits) {
+            QCOMPARE(holder.Current()->GetQmlObject(), firstWindow.data());
+            QVERIFY(holder.HasWaitingNotices());
+            firstWindow->setProperty("visible", false);
+        }
+        // The one held before goes with its window; only the new one shows.
+        QTRY_VERIFY_WITH_TIMEOUT(firstWindow.isNull(), 5000);
+        QVERIFY(holder.Current());
+        QCOMPARE(holder.Current()->GetQmlObject()->property("text").toString(), QStringLiteral("Second"));
+        QVERIFY(WindowVisible(holder.Current()));
+        QVERIFY(!holder.HasWaitingNotices());
     }
 
     void second_load_replaces_the_show_once()
