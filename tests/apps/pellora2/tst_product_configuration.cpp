@@ -2,7 +2,9 @@
 #include "pellora_player_factory.h"
 
 #include <QDir>
-#include <QStandardPaths>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -61,16 +63,19 @@ private slots:
 
     void data_and_log_folders_are_one_folder_and_created()
     {
+        // Each folder call on a data folder of this test's own, where nothing exists yet.
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", previous); });
         kivo::qt::PelloraPlayerFactory product;
-        const QString expected = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                                     .filePath("pellora");
-        QDir(expected).removeRecursively();
-
-        QCOMPARE(QString::fromStdString(product.logDirectory()), expected);
-        QVERIFY(QDir(expected).exists());
-        QDir(expected).removeRecursively();
-        QCOMPARE(product.dataDirectory(), expected);
-        QVERIFY(QDir(expected).exists());
+        for (const bool log : {true, false}) {
+            QTemporaryDir home;
+            QVERIFY(home.isValid());
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+            const QString expected = QDir(home.path()).filePath("pellora");
+            QVERIFY(!QDir(expected).exists());
+            QCOMPARE(log ? QString::fromStdString(product.logDirectory()) : product.dataDirectory(), expected);
+            QVERIFY(QDir(expected).exists());
+        }
     }
 };
 

@@ -64,11 +64,15 @@ public:
     static constexpr const char* kShowName = "Demo Show";
     static constexpr const char* kCustomer = "Velmora Works";
 
-    UserFolder()
+    UserFolder() : previousHome_(qgetenv("XDG_DATA_HOME"))
     {
         qputenv("XDG_DATA_HOME", home_.path().toUtf8());
         QDir().mkpath(UserDataFolder());
     }
+    // Later tests write into the folder the test binary set, not into this removed one.
+    ~UserFolder() { qputenv("XDG_DATA_HOME", previousHome_); }
+    UserFolder(const UserFolder&) = delete;
+    UserFolder& operator=(const UserFolder&) = delete;
 
     QString UserDataFolder() const { return QDir(home_.path()).filePath(QStringLiteral("pellora")); }
     QString ShowFolder() const
@@ -103,6 +107,7 @@ public:
     void RemoveShowFile(const QString& name) const { QFile::remove(QDir(ShowFolder()).filePath(name)); }
 
 private:
+    QByteArray previousHome_;
     QTemporaryDir home_;
 };
 
