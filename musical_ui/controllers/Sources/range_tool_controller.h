@@ -1,0 +1,71 @@
+#pragma once
+
+#include "edit_tool_controller.h"
+
+#include "kivo_core/bars_beats.h"
+#include "kivo_core/kivo_event.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class Interface;
+class QQmlEngine;
+class QQuickItem;
+
+namespace kivo::qt {
+
+class EditController;
+
+// What the tools over a range of the song (cut, skip, vamp, repeat,
+// transposition, tempo scale) share: opening on a selection or on an
+// existing event, turning the chosen bars and beats into a start and end
+// tick, and sending a new event or the change of the held one. Each tool
+// gives its event, its value and the names of its slots and signals.
+class RangeToolController : public EditToolController
+{
+    Q_OBJECT
+
+public:
+    // The view file lives in the application's view module.
+    RangeToolController(QQmlEngine* engine, const char* viewFile, std::shared_ptr<Interface> player,
+                        EditController* editController, char eventCode, QQuickItem* parent);
+
+    static QUrl ViewUrl(const char* viewFile);
+
+protected:
+    struct Range
+    {
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+    };
+
+    // The event a create request sends.
+    virtual cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId,
+                                     int value) const = 0;
+    // Shows an existing event's value; nothing for the tools without one.
+    virtual void ShowValue(const cmn::KivoEvent&) {}
+    // Sends the value of a change after its start and end.
+    virtual void ChangeValue(const cmn::KivoEvent&, int) {}
+
+    void OpenForNew(const TL::BarsBeats& start, const TL::BarsBeats& end);
+    void OpenOnExisting(const cmn::KivoEvent* event);
+    void Create(const QString& startBar, int startBeat, const QString& endBar, int endBeat, int value);
+    void Change(const QString& startBar, int startBeat, const QString& endBar, int endBeat, int value);
+
+    // Signatures as SIGNAL() and SLOT() give them.
+    void ConnectRangeView(const char* createSignal, const char* createSlot, const char* changeSignal,
+                          const char* changeSlot, const char* closingSignal, const char* closingSlot);
+
+private:
+    // Ticks of the chosen positions, the start no earlier than the song's
+    // start tick; none, and the user told why, when a position is not one
+    // of the song's.
+    std::optional<Range> ResolveRange(const QString& startBar, int startBeat, const QString& endBar,
+                                      int endBeat);
+    std::optional<std::uint32_t> ResolveTick(const QString& bar, int beat);
+};
+
+} // namespace kivo::qt
