@@ -1,0 +1,229 @@
+#pragma once
+
+// The main window on a copy of the demo show, and what a test needs to drive
+// an edit tool's window as a user would: pick rows in its boxes with the
+// keys, type into a field, press its buttons, read the song's change log and
+// save a picture of the window.
+#include "main_window_under_test.h"
+
+#include "edit_controller.h"
+#include "edit_model.h"
+#include "musical_main_controller.h"
+#include "show_manager.h"
+
+#include "kivo_core/editor.h"
+#include "kivo_core/song_log.h"
+#include "kivo_player_core/interface.h"
+#include "kivo_player_core/show_file.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+constexpr int kToolWaitMs = 10000;
+
+class ToolWindowFixture
+{
+public:
+    using Prepare = std::function<void(const UserFolder&)>;
+
+    // `prepare` runs on the installed show before the window loads it.
+    explicit ToolWindowFixture(kivo::PlayerFactory* factory, const Prepare& prepare = {})
+        : window_(std::make_unique<MainWindowUnderTest>(factory, MainWindowUnderTest::Show::None))
+    {
+        Folder().InstallDemoShow();
+        if (prepare)
+            prepare(Folder());
+        Main()->LoadCurrentShow_();
+    }
+
+    // The song's bar 1 beat 1 moved to `tick` in the show file.
+    static void SetSongStartTick(const UserFolder& folder, const std::string& song, std::uint32_t tick)
+    {
+        const std::string path =
+            QDir(folder.ShowFolder()).filePath(kivo::player::ShowFile::fileName).toStdString();
+        kivo::player::ShowData show = kivo::player::ShowFile::Read(path);
+        for (auto& data : show.songs)
+            if (data.number == song)
+                data.startTick = tick;
+        kivo::player::ShowFile::Write(path, show);
+    }
+
+    // Whether the window shows the show's first song with its edit page.
+    bool Loaded() const
+    {
+        return Main()->GetEditController() && Main()->GetPlayer() &&
+               QTest::qWaitFor([this] { return Editor() && Editor()->GetSelectedSongNumber() == "1"; },
+                               kToolWaitMs);
+    }
+
+    kivo::qt::MusicalMainController* Main() const { return window_->Controller(); }
+    const UserFolder& Folder() const { return window_->Folder(); }
+    std::shared_ptr<Interface> Player() const { return Main()->GetPlayer(); }
+    kivo::qt::EditController* Edit() const { return Main()->GetEditController(); }
+    CL::Editor* Editor() const
+    {
+        return Main()->GetShowManager() ? Main()->GetShowManager()->GetEditor() : nullptr;
+    }
+    QQmlEngine* Engine() const { return qmlEngine(Main()->GetQmlObject()); }
+    QQuickItem* RootItem() const
+    {
+        auto* window = qobject_cast<QQuickWindow*>(Main()->GetQmlObject());
+        return window ? window->contentItem() : nullptr;
+    }
+
+    // Copies of the current song's events of one kind, in tick order.
+    std::vector<cmn::KivoEvent> Events(int code) const
+    {
+        std::vector<cmn::KivoEvent> events;
+        const CL::SongLog* log = Editor()->GetSongLog(Editor()->GetSelectedSongNumber());
+        for (const cmn::KivoEvent* event : log->ByCode(static_cast<codes::EventCode>(code)))
+            events.push_back(*event);
+        return events;
+    }
+    // The log's own event, as the edit page hands it to a tool.
+    cmn::KivoEvent* LogEvent(int code, std::uint32_t id) const
+    {
+        const CL::SongLog* log = Editor()->GetSongLog(Editor()->GetSelectedSongNumber());
+        return const_cast<cmn::KivoEvent*>(log->Find(static_cast<codes::EventCode>(code), id));
+    }
+    // Whether the event list of the edit page shows an event of that kind and id.
+    bool Listed(int code, std::uint32_t id) const
+    {
+        for (const auto& event : Main()->GetEditModel()->GetChangeLogPanelEvents())
+            if (event->code() == code && event->EventId() == id)
+                return true;
+        return false;
+    }
+
+    TL::BarsBeats Position(std::uint32_t tick) const { return Player()->GetBarBeatByTick(tick); }
+
+private:
+    std::unique_ptr<MainWindowUnderTest> window_;
+};
+
+// A tool window, shown and active, with its parts by object name.
+class ToolWindow
+{
+public:
+    explicit ToolWindow(QObject* view) : window_(qobject_cast<QQuickWindow*>(view)) {}
+
+    QQuickWindow* Window() const { return window_; }
+    bool Shown() const { return window_ && QTest::qWaitForWindowExposed(window_, kToolWaitMs); }
+
+    QQuickItem* Find(const char* name) const
+    {
+        if (!window_)
+            return nullptr;
+        if (auto* item = window_->findChild<QQuickItem*>(QLatin1String(name)))
+            return item;
+        return window_->contentItem()->findChild<QQuickItem*>(QLatin1String(name));
+    }
+    QVariant Get(const char* name, const char* property) const
+    {
+        QQuickItem* item = Find(name);
+        return item ? item->property(property) : QVariant();
+    }
+    QString Text(const char* box) const { return Get(box, "displayText").toString(); }
+
+    // Opens the box's list with Space, walks to the row with the arrow keys
+    // and confirms it with Return, as a keyboard user does.
+    bool ChooseRow(const char* box, int row) const
+    {
+        QQuickItem* combo = Find(box);
+        if (!combo)
+            return false;
+        auto* control = combo->property("comboControl").value<QQuickItem*>();
+        QObject* popup = combo->property("choices").value<QObject*>();
+        if (!control || !popup)
+            return false;
+        control->forceActiveFocus();
+        if (!QTest::qWaitFor([control] { return control->hasActiveFocus(); }, kToolWaitMs))
+            return false;
+        QTest::keyClick(window_, Qt::Key_Space);
+        if (!QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, kToolWaitMs))
+            return false;
+        const int from = combo->property("currentIndex").toInt();
+        for (int step = from; step < row; ++step)
+            QTest::keyClick(window_, Qt::Key_Down);
+        for (int step = from; step > row; --step)
+            QTest::keyClick(window_, Qt::Key_Up);
+        QTest::keyClick(window_, Qt::Key_Return);
+        return QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, kToolWaitMs) &&
+               combo->property("currentIndex").toInt() == row;
+    }
+
+    // The row of the box whose shown text is `text`, or -1.
+    int RowOf(const char* box, const QString& text) const
+    {
+        QQuickItem* combo = Find(box);
+        if (!combo)
+            return -1;
+        const int count = combo->property("count").toInt();
+        QQuickItem* control = combo->property("comboControl").value<QQuickItem*>();
+        for (int row = 0; row < count; ++row) {
+            QString shown;
+            QMetaObject::invokeMethod(control, "textAt", Q_RETURN_ARG(QString, shown), Q_ARG(int, row));
+            if (shown == text)
+                return row;
+        }
+        return -1;
+    }
+    bool Choose(const char* box, const QString& text) const
+    {
+        const int row = RowOf(box, text);
+        return row >= 0 && ChooseRow(box, row);
+    }
+
+    void Click(const char* name) const
+    {
+        QQuickItem* item = Find(name);
+        if (!item)
+            return;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    // Replaces the text of the field inside `name` with `text`, as typed.
+    bool Type(const char* name, const QString& text) const
+    {
+        QQuickItem* holder = Find(name);
+        auto* field = holder ? holder->findChild<QQuickItem*>(QStringLiteral("field")) : nullptr;
+        auto* input = field ? field->property("field").value<QQuickItem*>() : nullptr;
+        if (!input)
+            return false;
+        input->forceActiveFocus();
+        if (!QTest::qWaitFor([input] { return input->hasActiveFocus(); }, kToolWaitMs))
+            return false;
+        QTest::keyClick(window_, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window_, Qt::Key_Backspace);
+        for (const QChar c : text)
+            QTest::keyClick(window_, c.toLatin1());
+        return input->property("text").toString() == text;
+    }
+
+    // Saved under the test's output folder as screenshots/<name>.png.
+    bool SaveScreenshot(const QString& name) const
+    {
+        const QByteArray out = qgetenv("KIVO_TEST_OUTPUT_DIR");
+        if (out.isEmpty())
+            return true;
+        const QString folder = QString::fromLocal8Bit(out) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        return window_->grabWindow().save(folder + "/" + name + ".png");
+    }
+
+private:
+    QQuickWindow* window_ = nullptr;
+};
+
+} // namespace fixture
