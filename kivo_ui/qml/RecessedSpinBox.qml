@@ -65,7 +65,11 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 25
             onEditingFinished: root.editingFinished()
-            onTextEdited: root.textEdited()
+            // The spin box's value is what the field shows, typed or set.
+            onTextEdited: {
+                root.value = text
+                root.textEdited()
+            }
         }
         FlatButton {
             id: plus

@@ -162,6 +162,20 @@ Item {
             verify(box.incrementButton.enabled)
         }
 
+        function test_recessed_spin_value_follows_typing() {
+            const box = createTemporaryObject(recessedSpin, root, { from: 0, to: 99, defaultValue: "2" })
+            const field = findChild(box, "field")
+            field.forceActiveFocus()
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_7)
+            keyClick(Qt.Key_0)
+            compare(box.value, "70")
+            // the integer stays the user's to set
+            compare(box.intValue, 2)
+            box.value = "5"
+            compare(field.text, "5")
+        }
+
         function test_recessed_input_focus_selects_all() {
             const first = createTemporaryObject(neighbour, root)
             const input = createTemporaryObject(recessedInput, root)
