@@ -30,8 +30,7 @@ void CutToolController::onCutEdit(cmn::KivoEvent* kivoEvent)
     OpenOnExisting(kivoEvent);
 }
 
-void CutToolController::onCutCreationRequest(QVariant startBar, QVariant startBeat, QVariant endBar,
-                                             QVariant endBeat)
+void CutToolController::onCutCreationRequest(QVariant startBar, QVariant startBeat, QVariant endBar, QVariant endBeat)
 {
     Create(startBar.toString(), startBeat.toInt(), endBar.toString(), endBeat.toInt(), 0);
 }

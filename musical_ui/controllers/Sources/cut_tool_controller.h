@@ -29,8 +29,7 @@ public slots:
     void onCutToolClosing();
 
 protected:
-    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId,
-                             int value) const override;
+    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
 };
 
 } // namespace kivo::qt

@@ -79,8 +79,7 @@ std::optional<RangeToolController::Range> RangeToolController::ResolveRange(cons
     return Range{std::max(*start, player_->GetCurrentStartTickIndex()), *end};
 }
 
-void RangeToolController::Create(const QString& startBar, int startBeat, const QString& endBar, int endBeat,
-                                 int value)
+void RangeToolController::Create(const QString& startBar, int startBeat, const QString& endBar, int endBeat, int value)
 {
     QObject* view = GetQmlObject();
     const auto range = ResolveRange(startBar, startBeat, endBar, endBeat);
@@ -90,8 +89,7 @@ void RangeToolController::Create(const QString& startBar, int startBeat, const Q
     AddEvent(MakeEvent(range->start, range->end, eventId, value));
 }
 
-void RangeToolController::Change(const QString& startBar, int startBeat, const QString& endBar, int endBeat,
-                                 int value)
+void RangeToolController::Change(const QString& startBar, int startBeat, const QString& endBar, int endBeat, int value)
 {
     const auto& held = GetHeldEvent();
     const auto range = ResolveRange(startBar, startBeat, endBar, endBeat);
@@ -102,9 +100,8 @@ void RangeToolController::Change(const QString& startBar, int startBeat, const Q
     emit valuesUpdated();
 }
 
-void RangeToolController::ConnectRangeView(const char* createSignal, const char* createSlot,
-                                           const char* changeSignal, const char* changeSlot,
-                                           const char* closingSignal, const char* closingSlot)
+void RangeToolController::ConnectRangeView(const char* createSignal, const char* createSlot, const char* changeSignal,
+                                           const char* changeSlot, const char* closingSignal, const char* closingSlot)
 {
     QObject* view = GetQmlObject();
     if (!view)
@@ -113,8 +110,7 @@ void RangeToolController::ConnectRangeView(const char* createSignal, const char*
     connect(view, createSignal, this, createSlot);
     if (QObject* panel = FindViewObject("barAndBeatPanel")) {
         connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-        connect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this,
-                SLOT(onOutBeatInputUpdateRequest(QVariant)));
+        connect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this, SLOT(onOutBeatInputUpdateRequest(QVariant)));
     }
     connect(view, closingSignal, this, closingSlot);
 }

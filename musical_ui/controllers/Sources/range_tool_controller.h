@@ -63,8 +63,7 @@ private:
     // Ticks of the chosen positions, the start no earlier than the song's
     // start tick; none, and the user told why, when a position is not one
     // of the song's.
-    std::optional<Range> ResolveRange(const QString& startBar, int startBeat, const QString& endBar,
-                                      int endBeat);
+    std::optional<Range> ResolveRange(const QString& startBar, int startBeat, const QString& endBar, int endBeat);
     std::optional<std::uint32_t> ResolveTick(const QString& bar, int beat);
 };
 
