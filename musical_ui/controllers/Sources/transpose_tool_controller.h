@@ -1,0 +1,37 @@
+#pragma once
+
+#include "range_tool_controller.h"
+
+#include <QString>
+
+namespace kivo::qt {
+
+// Creates and changes transpositions: a range moved by a number of half steps.
+class TransposeToolController : public RangeToolController
+{
+    Q_OBJECT
+
+public:
+    TransposeToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
+                            QQuickItem* parent);
+
+    void ConnectViewSignals() override;
+
+signals:
+    void transposeToolClosing();
+
+public slots:
+    void onTransposeButtonClicked(TL::BarsBeats startBarsBeats = TL::BarsBeats(),
+                                  TL::BarsBeats endBarsBeats = TL::BarsBeats());
+    void onTransposeEdit(cmn::KivoEvent* kivoEvent);
+    void onTransposeCreationRequest(QString startBar, int startBeat, QString endBar, int endBeat, int halfSteps);
+    void onTransposeChangeRequest(QString startBar, int startBeat, QString endBar, int endBeat, int halfSteps);
+    void onTransposeToolClosing();
+
+protected:
+    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
+    void ShowValue(const cmn::KivoEvent& event) override;
+    void ChangeValue(const cmn::KivoEvent& event, int value) override;
+};
+
+} // namespace kivo::qt
