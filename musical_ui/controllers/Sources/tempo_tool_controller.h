@@ -1,0 +1,38 @@
+#pragma once
+
+#include "range_tool_controller.h"
+
+#include <QString>
+
+namespace kivo::qt {
+
+// Creates and changes tempo scales: a range played at a percentage of its
+// tempo. The window works in whole percent, the change log in factors.
+class TempoToolController : public RangeToolController
+{
+    Q_OBJECT
+
+public:
+    TempoToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
+                        QQuickItem* parent);
+
+    void ConnectViewSignals() override;
+
+signals:
+    void tempoToolClosing();
+
+public slots:
+    void onTempoButtonClicked(TL::BarsBeats startBarsBeats = TL::BarsBeats(),
+                              TL::BarsBeats endBarsBeats = TL::BarsBeats());
+    void onTempoEdit(cmn::KivoEvent* kivoEvent);
+    void onTempoCreationRequest(QString startBar, int startBeat, QString endBar, int endBeat, int percent);
+    void onTempoChangeRequest(QString startBar, int startBeat, QString endBar, int endBeat, int percent);
+    void onTempoToolClosing();
+
+protected:
+    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
+    void ShowValue(const cmn::KivoEvent& event) override;
+    void ChangeValue(const cmn::KivoEvent& event, int value) override;
+};
+
+} // namespace kivo::qt
