@@ -14,7 +14,6 @@
 #include "kivo_core/editor.h"
 #include "kivo_core/song_log.h"
 #include "kivo_player_core/interface.h"
-#include "kivo_player_core/show_file.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -22,7 +21,6 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,28 +32,9 @@ constexpr int kToolWaitMs = 10000;
 class ToolWindowFixture
 {
 public:
-    using Prepare = std::function<void(const UserFolder&)>;
-
-    // `prepare` runs on the installed show before the window loads it.
-    explicit ToolWindowFixture(kivo::PlayerFactory* factory, const Prepare& prepare = {})
-        : window_(std::make_unique<MainWindowUnderTest>(factory, MainWindowUnderTest::Show::None))
+    explicit ToolWindowFixture(kivo::PlayerFactory* factory)
+        : window_(std::make_unique<MainWindowUnderTest>(factory))
     {
-        Folder().InstallDemoShow();
-        if (prepare)
-            prepare(Folder());
-        Main()->LoadCurrentShow_();
-    }
-
-    // The song's bar 1 beat 1 moved to `tick` in the show file.
-    static void SetSongStartTick(const UserFolder& folder, const std::string& song, std::uint32_t tick)
-    {
-        const std::string path =
-            QDir(folder.ShowFolder()).filePath(kivo::player::ShowFile::fileName).toStdString();
-        kivo::player::ShowData show = kivo::player::ShowFile::Read(path);
-        for (auto& data : show.songs)
-            if (data.number == song)
-                data.startTick = tick;
-        kivo::player::ShowFile::Write(path, show);
     }
 
     // Whether the window shows the show's first song with its edit page.
@@ -184,14 +163,28 @@ public:
         return row >= 0 && ChooseRow(box, row);
     }
 
-    void Click(const char* name) const
+    void ClickItem(QQuickItem* item) const
     {
-        QQuickItem* item = Find(name);
         if (!item)
             return;
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
+
+    // A part of `name` held in one of its properties (a spin box's buttons).
+    QQuickItem* Part(const char* name, const char* property) const
+    {
+        QQuickItem* holder = Find(name);
+        return holder ? holder->property(property).value<QQuickItem*>() : nullptr;
+    }
+    bool Enabled(const char* name, const char* property) const
+    {
+        QQuickItem* part = Part(name, property);
+        return part && part->isEnabled();
+    }
+    void Press(const char* name, const char* property) const { ClickItem(Part(name, property)); }
+
+    void Click(const char* name) const { ClickItem(Find(name)); }
 
     // Replaces the text of the field inside `name` with `text`, as typed.
     bool Type(const char* name, const QString& text) const
