@@ -32,6 +32,10 @@ EditTool {
         anchors.fill: parent
         anchors.margins: 25
         spacing: 15
+        // Keys start here, and Escape from any part that leaves it is Cancel;
+        // an open list takes its own Escape first.
+        focus: true
+        Keys.onEscapePressed: root.close()
 
         BarAndBeatPanel {
             id: barAndBeatPanel
@@ -64,10 +68,5 @@ EditTool {
             value: root.eventId
             Layout.fillWidth: true
         }
-    }
-
-    Shortcut {
-        sequence: "Escape"
-        onActivated: root.close()
     }
 }
