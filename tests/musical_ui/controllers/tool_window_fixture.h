@@ -114,30 +114,40 @@ public:
     }
     QString Text(const char* box) const { return Get(box, "displayText").toString(); }
 
-    // Opens the box's list with Space, walks to the row with the arrow keys
-    // and confirms it with Return, as a keyboard user does.
-    bool ChooseRow(const char* box, int row) const
+    // Opens the box's list with Space, as a keyboard user does.
+    bool OpenList(const char* box) const
     {
         QQuickItem* combo = Find(box);
-        if (!combo)
-            return false;
-        auto* control = combo->property("comboControl").value<QQuickItem*>();
-        QObject* popup = combo->property("choices").value<QObject*>();
-        if (!control || !popup)
+        auto* control = combo ? combo->property("comboControl").value<QQuickItem*>() : nullptr;
+        if (!control)
             return false;
         control->forceActiveFocus();
         if (!QTest::qWaitFor([control] { return control->hasActiveFocus(); }, kToolWaitMs))
             return false;
         QTest::keyClick(window_, Qt::Key_Space);
-        if (!QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, kToolWaitMs))
+        return QTest::qWaitFor([this, box] { return ListOpen(box); }, kToolWaitMs);
+    }
+    bool ListOpen(const char* box) const
+    {
+        QQuickItem* combo = Find(box);
+        QObject* popup = combo ? combo->property("choices").value<QObject*>() : nullptr;
+        return popup && popup->property("opened").toBool();
+    }
+
+    // Opens the box's list, walks to the row with the arrow keys and
+    // confirms it with Return.
+    bool ChooseRow(const char* box, int row) const
+    {
+        if (!OpenList(box))
             return false;
+        QQuickItem* combo = Find(box);
         const int from = combo->property("currentIndex").toInt();
         for (int step = from; step < row; ++step)
             QTest::keyClick(window_, Qt::Key_Down);
         for (int step = from; step > row; --step)
             QTest::keyClick(window_, Qt::Key_Up);
         QTest::keyClick(window_, Qt::Key_Return);
-        return QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, kToolWaitMs) &&
+        return QTest::qWaitFor([this, box] { return !ListOpen(box); }, kToolWaitMs) &&
                combo->property("currentIndex").toInt() == row;
     }
 

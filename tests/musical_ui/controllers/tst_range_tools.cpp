@@ -470,6 +470,97 @@ private slots:
         QCOMPARE(window.Text("outBarInput"), QStringLiteral("16"));
     }
 
+    void bar_choice_refills_its_beats_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : kAllKinds)
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    // Bars 13 and 14 have one click each, 15 is in 3/4.
+    void bar_choice_refills_its_beats()
+    {
+        QFETCH(QString, kind);
+        auto opened = OpenNew(KindNamed(kind), Tick(2, 1), Tick(3, 1));
+        ToolWindow window(opened->GetQmlObject());
+        QVERIFY(window.Shown());
+        QVERIFY(window.Choose("outBarInput", "15"));
+        QCOMPARE(window.Get("outBeatInput", "model").toList(), (QVariantList{1, 2, 3}));
+        QVERIFY(window.Choose("inBarInput", "13"));
+        QCOMPARE(window.Get("inBeatInput", "model").toList(), (QVariantList{1}));
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("cut") << "Cut";
+        QTest::newRow("vamp") << "Vamp";
+    }
+
+    // Escape in an open list closes the list only, then Escape is Cancel;
+    // Return in a closed picker is OK.
+    void keys()
+    {
+        QFETCH(QString, kind);
+        const Kind& tool = KindNamed(kind);
+        const std::size_t before = show_->Events(tool.code).size();
+        auto cancelled = OpenNew(tool, Tick(2, 1), Tick(3, 1));
+        ToolWindow window(cancelled->GetQmlObject());
+        QVERIFY(window.Shown());
+        QSignalSpy closed(cancelled.get(), tool.closingSignal);
+        QVERIFY(window.OpenList("inBarInput"));
+        QTest::keyClick(window.Window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.ListOpen("inBarInput"), fixture::kToolWaitMs);
+        QVERIFY(window.Window()->isVisible());
+        QCOMPARE(closed.count(), 0);
+        QTest::keyClick(window.Window(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, fixture::kToolWaitMs);
+        QVERIFY(!window.Window()->isVisible());
+        QCOMPARE(show_->Events(tool.code).size(), before);
+
+        auto accepted = OpenNew(tool, Tick(2, 1), Tick(3, 1));
+        ToolWindow second(accepted->GetQmlObject());
+        QVERIFY(second.Shown());
+        QSignalSpy secondClosed(accepted.get(), tool.closingSignal);
+        QVERIFY(second.Choose("outBeatInput", "3"));
+        QTest::keyClick(second.Window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(secondClosed.count(), 1, fixture::kToolWaitMs);
+        QCOMPARE(show_->Events(tool.code).size(), before + 1);
+    }
+
+    // The tool sends an out before the in as it is; the editor refuses it
+    // and the edit page says so. A refused change is still followed by the
+    // refresh.
+    void out_before_in_left_to_the_editor()
+    {
+        const Kind& tool = KindNamed("Cut");
+        const auto before = show_->Events(codes::kCut);
+        QVERIFY(!before.empty());
+        QSignalSpy editErrors(show_->Edit(), &kivo::qt::EditController::error);
+
+        auto creating = OpenNew(tool, Tick(5, 1), Tick(3, 1));
+        ToolWindow window(creating->GetQmlObject());
+        QVERIFY(window.Shown());
+        QCOMPARE(window.Text("outBarInput"), QStringLiteral("3"));
+        window.Click("okButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Window()->isVisible(), fixture::kToolWaitMs);
+        QCOMPARE(show_->Events(codes::kCut).size(), before.size());
+        QCOMPARE(editErrors.count(), 1);
+        QCOMPARE(editErrors.at(0).at(1).value<std::string>(), std::string("Edit Failed"));
+
+        const cmn::KivoEvent& cut = before.front();
+        auto changing = OpenExisting(tool, show_->LogEvent(codes::kCut, cut.EventId()));
+        ToolWindow edit(changing->GetQmlObject());
+        QVERIFY(edit.Shown());
+        QSignalSpy updated(changing.get(), &EditToolController::valuesUpdated);
+        QVERIFY(edit.Choose("outBarInput", "2"));
+        edit.Click("okButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!edit.Window()->isVisible(), fixture::kToolWaitMs);
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(editErrors.count(), 2);
+        QCOMPARE(show_->LogEvent(codes::kCut, cut.EventId())->end(), cut.end());
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QString>("kind");
