@@ -106,8 +106,8 @@ public:
     std::uint32_t GetSongStartTickIndex(const std::string& songNumber) const;
     virtual std::uint32_t GetSongAudioStartTick(const std::string& songNumber) const;
     virtual std::uint32_t GetSongAudioEndTick(const std::string& songNumber) const;
-    std::uint32_t GetCurrentStartTickIndex() const;
-    std::uint32_t GetMinStartTickIndex() const;
+    virtual std::uint32_t GetCurrentStartTickIndex() const;
+    virtual std::uint32_t GetMinStartTickIndex() const;
     std::uint8_t GetAttacca(const std::string& songNumber) const;
     virtual void SetAttacca(const std::string& songNumber, std::uint8_t state);
 
@@ -117,7 +117,7 @@ public:
     TL::BarsBeats GetBarBeatByTick(std::uint32_t tick, bool clickEdited = true, bool barLine = false) const;
     TL::BarsBeats GetBarBeatLeftByTick(std::uint32_t tick) const;
     TL::TimelineSequence<TL::BarsBeats> GetBarsBeats(const std::string& songNumber, bool clickEdited = true) const;
-    std::uint32_t GetAvailableShiftAfterBarBeat(std::uint32_t tick, bool clickEdited = true) const;
+    virtual std::uint32_t GetAvailableShiftAfterBarBeat(std::uint32_t tick, bool clickEdited = true) const;
     std::vector<int> GetClickValues(std::uint32_t start, std::uint32_t end) const;
     TL::Timeline GetTimeline() const;
     CL::SongLog GetSongLog() const;
