@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iostream>
 
@@ -206,6 +207,65 @@ void EditToolController::SetInShiftMinimum(std::uint32_t minimumStartTick)
     minimumStartTick_ = minimumStartTick;
     if (QObject* view = GetQmlObject())
         view->setProperty("inShiftMin", InShiftMinimum(*barList_, minimumStartTick));
+}
+
+std::optional<std::uint32_t> EditToolController::ResolveTick(const QString& bar, int beat)
+{
+    const QVariant tick = barList_->getTime(bar.toStdString(), beat);
+    if (tick.isValid())
+        return tick.value<quint32>();
+    const std::string text = "Bar " + bar.toStdString() + ", beat " + std::to_string(beat)
+                             + " is not among the bars and beats of this song, so nothing was changed.";
+    qWarning().noquote() << QString::fromStdString(text);
+    emit error(text, "Edit Failed");
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> EditToolController::ResolveShiftedTick(const QString& bar, int beat, double shift)
+{
+    const std::optional<std::uint32_t> tick = ResolveTick(bar, beat);
+    if (!tick)
+        return std::nullopt;
+    const double sum = static_cast<double>(*tick) + (std::isfinite(shift) ? std::trunc(shift) : 0.0);
+    return static_cast<std::uint32_t>(std::clamp(sum, 0.0, static_cast<double>(UINT32_MAX)));
+}
+
+std::uint32_t EditToolController::RaisedToStartTick(std::uint32_t tick) const
+{
+    return std::max(tick, player_->GetCurrentStartTickIndex());
+}
+
+void EditToolController::UpdateInShiftLimits()
+{
+    QObject* view = GetQmlObject();
+    QObject* barInput = FindViewObject("inBarInput");
+    QObject* beatInput = FindViewObject("inBeatInput");
+    if (!view || !barInput || !beatInput)
+        return;
+    const int row = barInput->property("currentIndex").toInt();
+    const int beatPosition = beatInput->property("currentIndex").toInt();
+    if (row < 0 || beatPosition < 0 || row >= barList_->rowCount()) {
+        view->setProperty("inShiftEnabled", false);
+        return;
+    }
+    const std::string bar = barList_->data(barList_->index(row), BarListModel::BarRole).toString().toStdString();
+    const auto beats = barList_->getBeats(row).value<QList<quint32>>();
+    if (beatPosition >= beats.size())
+        return;
+    const quint32 beat = beats[beatPosition];
+    const QVariant tick = barList_->getTime(bar, static_cast<int>(beat));
+    if (!tick.isValid()) {
+        view->setProperty("inShiftEnabled", false);
+        return;
+    }
+    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(tick.value<quint32>(), true);
+    view->setProperty("inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
+    view->setProperty("inShiftEnabled", available != 0);
+    const bool onLeadIn = !barList_->LeadInBar().empty() && bar == barList_->LeadInBar()
+                          && beat == barList_->LeadInBeat();
+    const int shift = onLeadIn ? InShiftMinimum(*barList_, minimumStartTick_) : 0;
+    view->setProperty("inShiftMin", shift);
+    view->setProperty("inShift", shift);
 }
 
 template <class Call>

@@ -73,6 +73,21 @@ protected:
     void SetStrValue(const std::string& value);
     void SetInShiftMinimum(std::uint32_t minimumStartTick);
 
+    // The tick of a bar and beat that a view sent. A position the bar list
+    // cannot resolve gives nothing and is reported as an edit failure, so a
+    // request never sends a made-up tick.
+    std::optional<std::uint32_t> ResolveTick(const QString& bar, int beat);
+    // The tick plus an in shift, truncated toward zero and kept within the
+    // unsigned tick range.
+    std::optional<std::uint32_t> ResolveShiftedTick(const QString& bar, int beat, double shift);
+    // Never before the song's current start tick.
+    std::uint32_t RaisedToStartTick(std::uint32_t tick) const;
+
+    // The in-shift slider of a one-position tool after a bar or beat choice:
+    // its maximum is what the player allows after the chosen beat; the shift
+    // goes back to 0, or to the lowest the lead-in beat allows.
+    void UpdateInShiftLimits();
+
     // A copy, so a tool never points into a change log that was reloaded.
     void SetHeldEvent(const cmn::KivoEvent& event) { heldEvent_ = event; }
     const std::optional<cmn::KivoEvent>& GetHeldEvent() const { return heldEvent_; }

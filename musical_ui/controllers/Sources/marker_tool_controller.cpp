@@ -1,0 +1,86 @@
+#include "marker_tool_controller.h"
+
+#include "kivo_core/event_kinds.h"
+#include "kivo_player_core/interface.h"
+
+namespace kivo::qt {
+
+namespace {
+
+const QUrl kView(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/MarkerTool.qml"));
+
+} // namespace
+
+MarkerToolController::MarkerToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
+                                           EditController* editController, QQuickItem* parent)
+    : EditToolController(engine, kView, editController, std::move(player), static_cast<char>(codes::kMarker),
+                         parent)
+{
+}
+
+void MarkerToolController::ConnectViewSignals()
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    connect(view, SIGNAL(changeMarkerRequest(QString,int,QString)), this,
+            SLOT(onMarkerChangeRequest(QString,int,QString)));
+    connect(view, SIGNAL(createMarkerRequest(QString,int,QString)), this,
+            SLOT(onMarkerCreationRequest(QString,int,QString)));
+    if (QObject* panel = FindViewObject("barAndBeatPanel"))
+        connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+    connect(view, SIGNAL(markerToolClosing()), this, SLOT(onMarkerToolClosing()));
+}
+
+void MarkerToolController::onMarkerButtonClicked(TL::BarsBeats position)
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    SetBarInputs(position);
+    SetBeatInputs(position);
+    view->setProperty("visible", true);
+}
+
+void MarkerToolController::onMarkerEdit(cmn::KivoEvent* kivoEvent)
+{
+    QObject* view = GetQmlObject();
+    if (!view || !kivoEvent)
+        return;
+    view->setProperty("isEdit", true);
+    const TL::BarsBeats position = player_->GetBarBeatByTick(kivoEvent->start());
+    SetBarInputs(position);
+    SetBeatInputs(position);
+    SetStrValue(kivoEvent->value());
+    view->setProperty("eventId", QString::number(kivoEvent->EventId()));
+    view->setProperty("visible", true);
+    SetHeldEvent(*kivoEvent);
+}
+
+void MarkerToolController::onMarkerCreationRequest(QString bar, int beat, QString value)
+{
+    const std::optional<std::uint32_t> tick = ResolveTick(bar, beat);
+    QObject* view = GetQmlObject();
+    if (!tick || !view)
+        return;
+    const std::uint32_t id = view->property("eventId").toString().toUInt();
+    AddEvent(CL::Marker(RaisedToStartTick(*tick), value.toStdString(), id));
+}
+
+void MarkerToolController::onMarkerChangeRequest(QString bar, int beat, QString value)
+{
+    const std::optional<std::uint32_t> tick = ResolveTick(bar, beat);
+    if (tick && GetHeldEvent()) {
+        const std::uint32_t at = RaisedToStartTick(*tick);
+        EditEventStartEndValues(*GetHeldEvent(), at, at);
+        EditEventStringValue(*GetHeldEvent(), value.toStdString());
+    }
+    emit valuesUpdated();
+}
+
+void MarkerToolController::onMarkerToolClosing()
+{
+    emit markerToolClosing();
+}
+
+} // namespace kivo::qt
