@@ -1,5 +1,7 @@
 #include "point_tool_fixture.h"
 
+#include "bar_list_model.h"
+#include "caesura_tool_controller.h"
 #include "marker_tool_controller.h"
 
 #include "kivo_core/event_kinds.h"
@@ -14,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
 using fixture::kWaitMs;
 using fixture::ToolWindowDriver;
+using kivo::qt::CaesuraToolController;
 using kivo::qt::MarkerToolController;
 
 namespace {
@@ -25,6 +28,9 @@ const cmn::KivoEvent* Find(const CL::SongLog& log, codes::EventCode code, const 
 {
     return log.Find(code, id.toUInt());
 }
+
+const QString kPelloraNote = QStringLiteral("Note: This caesura will only occur in Pel|lora.");
+const QString kMorvenhallNote = QStringLiteral("Note: This caesura will only occur in Morven|hall.");
 
 } // namespace
 
@@ -55,6 +61,37 @@ private:
         for (const QChar character : text)
             QTest::keyClick(window.Window(), character.toLatin1());
         return window.Item(field)->property("text").toString() == text;
+    }
+
+    void PressSlider(const ToolWindowDriver& window, Qt::Key key, int times)
+    {
+        window.Item("inShiftSlider")->forceActiveFocus();
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(window.Window(), key);
+    }
+
+    double Shift(const ToolWindowDriver& window) const { return window.Property("inShift").toDouble(); }
+    int ShiftMin(const ToolWindowDriver& window) const
+    {
+        return window.Item("inShiftSlider")->property("from").toInt();
+    }
+
+    // A caesura added as the edit page adds one, with a version target.
+    cmn::KivoEvent AddCaesura(std::uint32_t tick, std::uint8_t versionTarget)
+    {
+        CL::Caesura caesura(tick, main_->Editor().GetSuggestedEventIdAtTick(tick, codes::kCaesura), 0);
+        caesura.SetVersionTarget(versionTarget);
+        if (!main_->Edit()->onKivoMakeEvent(caesura))
+            return {};
+        return caesura;
+    }
+
+    std::unique_ptr<CaesuraToolController> NewCaesura(std::uint32_t pressedTick)
+    {
+        return MakeTool<CaesuraToolController>([&](CaesuraToolController& t) {
+            t.onCaesuraButtonClicked(main_->Player()->GetBarBeatByTick(pressedTick),
+                                     main_->Player()->GetMinStartTickIndex());
+        });
     }
 
 private slots:
@@ -211,6 +248,205 @@ private slots:
         QVERIFY(window.Shown());
         QVERIFY(TypeInto(window, "markerTextInput", "Bridge"));
         QVERIFY(window.SaveScreenshot(QStringLiteral("MarkerTool")));
+    }
+
+    void caesura_created_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<uint>("startTick");
+        QTest::addColumn<uint>("minStartTick");
+        QTest::addColumn<uint>("pressedTick");
+        QTest::addColumn<int>("rightPresses");
+        QTest::addColumn<int>("leftPresses");
+        QTest::addColumn<int>("shiftMin");
+        QTest::addColumn<uint>("expectedTick");
+        // The slider steps by 5.
+        QTest::newRow("on a beat") << "1" << 0u << 0u << 2 * kBar + kBeat << 3 << 0 << 0 << 2 * kBar + kBeat + 15;
+        // Song 2 from tick 700: its lead-in is bar 1's first beat at 480.
+        QTest::newRow("lead-in beat, shift held at the minimum")
+            << "2" << 700u << 600u << 700u << 0 << 2 << 120 << 600u;
+        QTest::newRow("lead-in beat, shift above the minimum")
+            << "2" << 700u << 600u << 700u << 2 << 0 << 120 << 610u;
+        // No negative shift: a minimum before the lead-in beat is no limit.
+        QTest::newRow("lead-in beat, minimum before it") << "2" << 700u << 300u << 700u << 0 << 2 << 0 << 480u;
+    }
+
+    void caesura_created()
+    {
+        QFETCH(QString, song);
+        QFETCH(uint, startTick);
+        QFETCH(uint, minStartTick);
+        QFETCH(uint, pressedTick);
+        QFETCH(int, rightPresses);
+        QFETCH(int, leftPresses);
+        QFETCH(int, shiftMin);
+        QFETCH(uint, expectedTick);
+        if (startTick)
+            main_->Player()->startTick = startTick;
+        main_->Player()->minStartTick = minStartTick;
+        QVERIFY(main_->LoadSong(song.toStdString()));
+        const std::size_t caesurasBefore = main_->Log(song.toStdString()).GetCaesuras().size();
+
+        auto tool = NewCaesura(pressedTick);
+        ToolWindowDriver window(tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QCOMPARE(window.Property("title").toString(), QStringLiteral("Create Caesura"));
+        QCOMPARE(window.Property("inShiftMin").toInt(), shiftMin);
+        QCOMPARE(ShiftMin(window), shiftMin);
+        QCOMPARE(Shift(window), double(shiftMin));
+        QVERIFY(window.Property("inShiftEnabled").toBool());
+        PressSlider(window, Qt::Key_Right, rightPresses);
+        PressSlider(window, Qt::Key_Left, leftPresses);
+        const QString id = window.Property("eventId").toString();
+
+        QSignalSpy closing(tool.get(), &CaesuraToolController::caesuraToolClosing);
+        window.Click("okButton");
+        QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+        const CL::SongLog& log = main_->Log(song.toStdString());
+        QCOMPARE(log.GetCaesuras().size(), caesurasBefore + 1);
+        const cmn::KivoEvent* caesura = Find(log, codes::kCaesura, id);
+        QVERIFY(caesura);
+        QCOMPARE(caesura->start(), expectedTick);
+        QVERIFY(caesura->start() >= minStartTick);
+    }
+
+    void caesura_slider_without_room()
+    {
+        main_->Player()->noShiftAfter = 2 * kBar + kBeat;
+        auto tool = NewCaesura(2 * kBar + kBeat);
+        ToolWindowDriver window(tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QCOMPARE(window.Property("inShiftMax").toInt(), 0);
+        QVERIFY(!window.Property("inShiftEnabled").toBool());
+        QVERIFY(!window.Item("inShiftSlider")->isEnabled());
+        PressSlider(window, Qt::Key_Right, 2);
+        QCOMPARE(Shift(window), 0.0);
+        // The next beat has room again.
+        QVERIFY(window.Pick("inBeatInput", 2));
+        QCOMPARE(window.Property("inShiftMax").toInt(), int(kBeat - 1));
+        QVERIFY(window.Item("inShiftSlider")->isEnabled());
+    }
+
+    void caesura_shift_reset_by_a_new_choice_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<uint>("startTick");
+        QTest::addColumn<uint>("pressedTick");
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("shift");
+        QTest::newRow("another beat") << "1" << 0u << 2 * kBar + kBeat << "inBeatInput" << 3 << 0;
+        QTest::newRow("another bar") << "1" << 0u << 2 * kBar + kBeat << "inBarInput" << 5 << 0;
+        // Song 2 from 700 with a minimum start tick of 600.
+        QTest::newRow("back to the lead-in beat") << "2" << 700u << 2 * kBeat << "inBeatInput" << 0 << 120;
+    }
+
+    void caesura_shift_reset_by_a_new_choice()
+    {
+        QFETCH(QString, song);
+        QFETCH(uint, startTick);
+        QFETCH(uint, pressedTick);
+        QFETCH(QString, picker);
+        QFETCH(int, row);
+        QFETCH(int, shift);
+        if (startTick) {
+            main_->Player()->startTick = startTick;
+            main_->Player()->minStartTick = 600;
+        }
+        QVERIFY(main_->LoadSong(song.toStdString()));
+        auto tool = NewCaesura(pressedTick);
+        ToolWindowDriver window(tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QCOMPARE(Shift(window), 0.0);
+        PressSlider(window, Qt::Key_Right, 4);
+        QCOMPARE(Shift(window), 20.0);
+        QVERIFY(window.Pick(picker.toLatin1().constData(), row));
+        QCOMPARE(Shift(window), double(shift));
+        QCOMPARE(ShiftMin(window), shift);
+    }
+
+    void caesura_opened_for_editing_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<uint>("startTick");
+        QTest::addColumn<uint>("tick");
+        QTest::addColumn<int>("versionTarget");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("beat");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("37 after a beat") << "1" << 0u << 2 * kBar + kBeat + 37 << 0 << "3" << "2" << 37 << "";
+        QTest::newRow("this product only") << "1" << 0u << 2 * kBar << 1 << "3" << "1" << 0 << kPelloraNote;
+        QTest::newRow("the sister product only") << "1" << 0u << 2 * kBar << 2 << "3" << "1" << 0 << kMorvenhallNote;
+        QTest::newRow("unknown version target") << "1" << 0u << 2 * kBar << 3 << "3" << "1" << 0 << "";
+        // After the start tick 700, in the lead-in beat at 480.
+        QTest::newRow("in the lead-in beat") << "2" << 700u << 750u << 0 << "1" << "1" << 270 << "";
+    }
+
+    void caesura_opened_for_editing()
+    {
+        QFETCH(QString, song);
+        QFETCH(uint, startTick);
+        QFETCH(uint, tick);
+        QFETCH(int, versionTarget);
+        QFETCH(QString, bar);
+        QFETCH(QString, beat);
+        QFETCH(int, shift);
+        QFETCH(QString, note);
+        if (startTick)
+            main_->Player()->startTick = startTick;
+        QVERIFY(main_->LoadSong(song.toStdString()));
+        cmn::KivoEvent caesura = AddCaesura(tick, std::uint8_t(versionTarget));
+        QVERIFY(caesura.EventId() != 0);
+
+        auto tool = MakeTool<CaesuraToolController>([&](CaesuraToolController& t) { t.onCaesuraEdit(&caesura); });
+        ToolWindowDriver window(tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QCOMPARE(window.Property("title").toString(), QStringLiteral("Edit Caesura"));
+        QCOMPARE(window.Text("inBarInput"), bar);
+        QCOMPARE(window.Text("inBeatInput"), beat);
+        QCOMPARE(Shift(window), double(shift));
+        // Opened on an existing caesura, the lead-in beat allows no negative shift.
+        QCOMPARE(ShiftMin(window), 0);
+        QCOMPARE(window.Property("toolNote").toString(), note);
+        QCOMPARE(window.Item("toolNoteLabel")->isVisible(), !note.isEmpty());
+        QCOMPARE(window.Property("eventId").toString(), QString::number(caesura.EventId()));
+        if (versionTarget == 1)
+            QVERIFY(window.SaveScreenshot(QStringLiteral("CaesuraTool")));
+
+        QSignalSpy updated(tool.get(), &kivo::qt::EditToolController::valuesUpdated);
+        window.Click("okButton");
+        QCOMPARE(updated.count(), 1);
+        const cmn::KivoEvent* kept = main_->Log(song.toStdString()).Find(codes::kCaesura, caesura.EventId());
+        QVERIFY(kept);
+        QCOMPARE(kept->start(), tick);
+    }
+
+    void caesura_moved()
+    {
+        cmn::KivoEvent caesura = AddCaesura(2 * kBar + kBeat + 37, 0);
+        auto tool = MakeTool<CaesuraToolController>([&](CaesuraToolController& t) { t.onCaesuraEdit(&caesura); });
+        ToolWindowDriver window(tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QVERIFY(window.Pick("inBarInput", 4));
+        QVERIFY(window.Pick("inBeatInput", 2));
+        QCOMPARE(Shift(window), 0.0);
+        PressSlider(window, Qt::Key_Right, 2);
+        window.Click("okButton");
+        QCOMPARE(main_->Log("1").Find(codes::kCaesura, caesura.EventId())->start(), 4 * kBar + 2 * kBeat + 10);
+        QCOMPARE(main_->Log("1").GetCaesuras().size(), std::size_t(1));
+    }
+
+    void caesura_unresolved_position_sends_nothing()
+    {
+        cmn::KivoEvent caesura = AddCaesura(2 * kBar, 0);
+        auto tool = MakeTool<CaesuraToolController>([&](CaesuraToolController& t) { t.onCaesuraEdit(&caesura); });
+        QSignalSpy errors(tool.get(), &kivo::qt::QmlController::error);
+        tool->onCaesuraCreationRequest(QStringLiteral("99"), 1, 0.0);
+        tool->onCaesuraChangeRequest(QStringLiteral("99"), 1, 0.0);
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(main_->Log("1").GetCaesuras().size(), std::size_t(1));
+        QCOMPARE(main_->Log("1").Find(codes::kCaesura, caesura.EventId())->start(), 2 * kBar);
     }
 
 };

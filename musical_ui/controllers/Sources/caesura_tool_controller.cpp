@@ -1,0 +1,115 @@
+#include "caesura_tool_controller.h"
+
+#include "kivo_core/event_kinds.h"
+#include "kivo_player_core/interface.h"
+
+#include <algorithm>
+
+namespace kivo::qt {
+
+namespace {
+
+const QUrl kView(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/CaesuraTool.qml"));
+
+} // namespace
+
+CaesuraToolController::CaesuraToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
+                                             EditController* editController, QQuickItem* parent)
+    : EditToolController(engine, kView, editController, std::move(player), static_cast<char>(codes::kCaesura),
+                         parent)
+{
+}
+
+void CaesuraToolController::ConnectViewSignals()
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    connect(view, SIGNAL(changeCaesuraRequest(QVariant,QVariant,qreal)), this,
+            SLOT(onCaesuraChangeRequest(QVariant,QVariant,double)));
+    connect(view, SIGNAL(createCaesuraRequest(QVariant,QVariant,qreal)), this,
+            SLOT(onCaesuraCreationRequest(QVariant,QVariant,double)));
+    if (QObject* panel = FindViewObject("barAndBeatPanel"))
+        connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+    connect(view, SIGNAL(caesuraToolClosing()), this, SLOT(onCaesuraToolClosing()));
+}
+
+void CaesuraToolController::UpdateInShift()
+{
+    UpdateInShiftLimits();
+}
+
+QString CaesuraToolController::NoteForVersionTarget(std::uint8_t versionTarget)
+{
+    switch (versionTarget) {
+    case 1:
+        return QStringLiteral("Note: This caesura will only occur in Pel|lora.");
+    case 2:
+        return QStringLiteral("Note: This caesura will only occur in Morven|hall.");
+    default:
+        return QString();
+    }
+}
+
+void CaesuraToolController::onCaesuraButtonClicked(TL::BarsBeats position, std::uint32_t minStartTick)
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    minimumStartTick_ = minStartTick;
+    SetBarInputs(position);
+    SetBeatInputs(position);
+    SetInShiftMinimum(minStartTick);
+    UpdateInShift();
+    view->setProperty("visible", true);
+}
+
+void CaesuraToolController::onCaesuraEdit(cmn::KivoEvent* kivoEvent)
+{
+    QObject* view = GetQmlObject();
+    if (!view || !kivoEvent)
+        return;
+    view->setProperty("isEdit", true);
+    const std::uint32_t tick = kivoEvent->start();
+    const TL::BarsBeats position = player_->GetBarBeatLeftByTick(tick);
+    SetBarInputs(position);
+    SetBeatInputs(position);
+    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(position.GetTick(), true);
+    view->setProperty("inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
+    // A caesura before the song's first beat has that beat to its right.
+    const std::int64_t shift = static_cast<std::int64_t>(tick) - static_cast<std::int64_t>(position.GetTick());
+    view->setProperty("inShift", static_cast<float>(std::max<std::int64_t>(shift, 0)));
+    view->setProperty("eventId", QString::number(kivoEvent->EventId()));
+    view->setProperty("visible", true);
+    view->setProperty("toolNote", NoteForVersionTarget(kivoEvent->VersionTarget()));
+    SetHeldEvent(*kivoEvent);
+}
+
+void CaesuraToolController::onCaesuraCreationRequest(QVariant bar, QVariant beat, double inShift)
+{
+    QObject* view = GetQmlObject();
+    const std::optional<std::uint32_t> tick = ResolveShiftedTick(bar.toString(), beat.toInt(), inShift);
+    if (!tick || !view)
+        return;
+    const std::uint32_t id = view->property("eventId").toString().toUInt();
+    AddEvent(CL::Caesura(*tick, id, 0));
+}
+
+void CaesuraToolController::onCaesuraChangeRequest(QVariant bar, QVariant beat, double inShift)
+{
+    // The shift first, then the start tick: raising the lead-in beat first
+    // would move a caesura left unchanged.
+    const std::optional<std::uint32_t> tick = ResolveShiftedTick(bar.toString(), beat.toInt(), inShift);
+    if (tick && GetHeldEvent()) {
+        const std::uint32_t at = RaisedToStartTick(*tick);
+        EditEventStartEndValues(*GetHeldEvent(), at, at);
+    }
+    emit valuesUpdated();
+}
+
+void CaesuraToolController::onCaesuraToolClosing()
+{
+    emit caesuraToolClosing();
+}
+
+} // namespace kivo::qt
