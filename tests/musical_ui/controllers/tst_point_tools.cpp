@@ -2,6 +2,7 @@
 
 #include "bar_list_model.h"
 #include "caesura_tool_controller.h"
+#include "click_tool_controller.h"
 #include "marker_tool_controller.h"
 
 #include "kivo_core/event_kinds.h"
@@ -17,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 using fixture::kWaitMs;
 using fixture::ToolWindowDriver;
 using kivo::qt::CaesuraToolController;
+using kivo::qt::ClickToolController;
 using kivo::qt::MarkerToolController;
 
 namespace {
@@ -91,6 +93,36 @@ private:
         return MakeTool<CaesuraToolController>([&](CaesuraToolController& t) {
             t.onCaesuraButtonClicked(main_->Player()->GetBarBeatByTick(pressedTick),
                                      main_->Player()->GetMinStartTickIndex());
+        });
+    }
+
+    // The tick of a bar and beat as the player lays out the song without
+    // its click changes.
+    std::uint32_t PlainTick(const QString& bar, const QString& beat) const
+    {
+        const auto records = main_->Player()->GetBarsBeats(main_->Player()->GetCurrentSongNumber(), false);
+        for (const TL::BarsBeats& record : records.Records())
+            if (QString::fromStdString(record.bar_number()) == bar && QString::number(record.GetBeat()) == beat)
+                return record.GetTick();
+        return UINT32_MAX;
+    }
+
+    QVariantList ExpectedClickValues(const ToolWindowDriver& window) const
+    {
+        const auto values = main_->Player()->GetClickValues(
+            PlainTick(window.Text("inBarInput"), window.Text("inBeatInput")),
+            PlainTick(window.Text("outBarInput"), window.Text("outBeatInput")));
+        QVariantList list;
+        for (int value : values)
+            list.append(value);
+        return list;
+    }
+
+    std::unique_ptr<ClickToolController> NewClick(std::uint32_t startTick, std::uint32_t endTick)
+    {
+        return MakeTool<ClickToolController>([&](ClickToolController& t) {
+            t.onClickButtonClicked(main_->Player()->GetBarBeatByTick(startTick, false, true),
+                                   main_->Player()->GetBarBeatByTick(endTick, false, true));
         });
     }
 
@@ -449,6 +481,129 @@ private slots:
         QCOMPARE(main_->Log("1").Find(codes::kCaesura, caesura.EventId())->start(), 2 * kBar);
     }
 
+    void click_values_after_each_picker_data()
+    {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<int>("row");
+        // From bar 1 to bar 2 in 4/4; bars 13 on are in 3/4.
+        QTest::newRow("in bar") << "inBarInput" << 12;
+        QTest::newRow("in beat") << "inBeatInput" << 2;
+        QTest::newRow("out bar") << "outBarInput" << 13;
+        QTest::newRow("out beat") << "outBeatInput" << 3;
+    }
+
+    void click_values_after_each_picker()
+    {
+        QFETCH(QString, picker);
+        QFETCH(int, row);
+        auto tool = NewClick(0, kBar);
+        ToolWindowDriver window(tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QCOMPARE(window.Property("title").toString(), QStringLiteral("Change Click Resolution"));
+        QCOMPARE(window.Property("clickCountModel").toList(), (QVariantList{1, 2, 4, 8}));
+        QCOMPARE(window.Property("clickCountIndex").toInt(), 0);
+        QCOMPARE(window.Property("intValue").toInt(), 1);
+        QVERIFY(window.Pick("clickValueInput", 2));
+        QCOMPARE(window.Property("intValue").toInt(), 4);
+
+        QVERIFY(window.Pick(picker.toLatin1().constData(), row));
+        const QVariantList expected = ExpectedClickValues(window);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(window.Property("clickCountModel").toList(), expected);
+        QCOMPARE(window.Property("clickCountIndex").toInt(), 0);
+        QCOMPARE(window.Property("intValue").toInt(), expected.front().toInt());
+    }
+
+    void click_created_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<uint>("startTick");
+        QTest::addColumn<uint>("pressedStart");
+        QTest::addColumn<int>("outBarRow");
+        QTest::addColumn<int>("valueRow");
+        QTest::addColumn<uint>("expectedStart");
+        QTest::addColumn<uint>("expectedEnd");
+        QTest::addColumn<int>("count");
+        QTest::newRow("within the song") << "1" << 0u << kBar << 3 << 2 << kBar << 3 * kBar << 4;
+        // Song 2 from 700: the selection starts on the lead-in beat at 480.
+        QTest::newRow("before the start tick") << "2" << 700u << 700u << 2 << 1 << 700u << 480 + 2 * kBar << 2;
+    }
+
+    void click_created()
+    {
+        QFETCH(QString, song);
+        QFETCH(uint, startTick);
+        QFETCH(uint, pressedStart);
+        QFETCH(int, outBarRow);
+        QFETCH(int, valueRow);
+        QFETCH(uint, expectedStart);
+        QFETCH(uint, expectedEnd);
+        QFETCH(int, count);
+        if (startTick)
+            main_->Player()->startTick = startTick;
+        QVERIFY(main_->LoadSong(song.toStdString()));
+        const std::size_t clicksBefore = main_->Log(song.toStdString()).GetClicks().size();
+        auto tool = NewClick(pressedStart, pressedStart);
+        ToolWindowDriver window(tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QVERIFY(window.Pick("outBarInput", outBarRow));
+        QVERIFY(window.Pick("clickValueInput", valueRow));
+        const QString id = window.Property("eventId").toString();
+        QSignalSpy closing(tool.get(), &ClickToolController::clickToolClosing);
+        window.Click("okButton");
+        QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+        const CL::SongLog& log = main_->Log(song.toStdString());
+        QCOMPARE(log.GetClicks().size(), clicksBefore + 1);
+        const cmn::KivoEvent* click = Find(log, codes::kClick, id);
+        QVERIFY(click);
+        QCOMPARE(click->start(), expectedStart);
+        QCOMPARE(click->end(), expectedEnd);
+        QCOMPARE(click->int_value(), count);
+    }
+
+    void click_opened_for_editing_data()
+    {
+        QTest::addColumn<int>("storedCount");
+        QTest::addColumn<int>("valueRow");
+        QTest::addColumn<int>("shownIndex");
+        QTest::addColumn<int>("expectedCount");
+        // The demo's click covers bars 13 and 14, in 3/4: 1, 3 or 6 clicks.
+        QTest::newRow("allowed count, unchanged") << 3 << -1 << 1 << 3;
+        QTest::newRow("allowed count, another picked") << 3 << 2 << 1 << 6;
+        QTest::newRow("count no longer allowed") << 7 << -1 << 0 << 1;
+    }
+
+    void click_opened_for_editing()
+    {
+        QFETCH(int, storedCount);
+        QFETCH(int, valueRow);
+        QFETCH(int, shownIndex);
+        QFETCH(int, expectedCount);
+        const cmn::KivoEvent demo = *main_->Log("1").Find(codes::kClick, 7);
+        main_->Editor().EditEventIntValue(demo, storedCount);
+        cmn::KivoEvent click = *main_->Log("1").Find(codes::kClick, 7);
+        QCOMPARE(click.int_value(), storedCount);
+
+        auto tool = MakeTool<ClickToolController>([&](ClickToolController& t) { t.onClickEdit(&click); });
+        ToolWindowDriver window(tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QCOMPARE(window.Property("title").toString(), QStringLiteral("Edit Click Resolution"));
+        QCOMPARE(window.Text("inBarInput"), QStringLiteral("13"));
+        QCOMPARE(window.Text("outBarInput"), QStringLiteral("15"));
+        QCOMPARE(window.Property("clickCountModel").toList(), (QVariantList{1, 3, 6}));
+        QCOMPARE(window.Property("clickCountIndex").toInt(), shownIndex);
+        QCOMPARE(window.Property("eventId").toString(), QStringLiteral("7"));
+        if (valueRow >= 0)
+            QVERIFY(window.Pick("clickValueInput", valueRow));
+
+        QSignalSpy updated(tool.get(), &kivo::qt::EditToolController::valuesUpdated);
+        window.Click("okButton");
+        QCOMPARE(updated.count(), 1);
+        const cmn::KivoEvent* changed = main_->Log("1").Find(codes::kClick, 7);
+        QCOMPARE(changed->start(), demo.start());
+        QCOMPARE(changed->end(), demo.end());
+        QCOMPARE(changed->int_value(), expectedCount);
+    }
 };
 
 QTEST_MAIN(TestPointTools)

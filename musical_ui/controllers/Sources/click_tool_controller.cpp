@@ -1,0 +1,138 @@
+#include "click_tool_controller.h"
+
+#include "bar_list_model.h"
+
+#include "kivo_core/event_kinds.h"
+#include "kivo_player_core/interface.h"
+
+#include <algorithm>
+
+namespace kivo::qt {
+
+namespace {
+
+const QUrl kView(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/ClickTool.qml"));
+
+} // namespace
+
+ClickToolController::ClickToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
+                                         EditController* editController, QQuickItem* parent)
+    : EditToolController(engine, kView, editController, std::move(player), static_cast<char>(codes::kClick), parent,
+                         false)
+{
+}
+
+void ClickToolController::ConnectViewSignals()
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    connect(view, SIGNAL(changeClickRequest(QString,int,QString,int,int)), this,
+            SLOT(onClickChangeRequest(QString,int,QString,int,int)));
+    connect(view, SIGNAL(createClickRequest(QString,int,QString,int,int)), this,
+            SLOT(onClickCreationRequest(QString,int,QString,int,int)));
+    if (QObject* panel = FindViewObject("barAndBeatPanel")) {
+        connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+        connect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this,
+                SLOT(onOutBeatInputUpdateRequest(QVariant)));
+    }
+    connect(view, SIGNAL(updateAvailableClicks()), this, SLOT(updateClicksModel()));
+    connect(view, SIGNAL(clickToolClosing()), this, SLOT(onClickToolClosing()));
+}
+
+std::optional<std::uint32_t> ClickToolController::ShownTick(const char* barInput, const char* beatInput) const
+{
+    QObject* bar = FindViewObject(barInput);
+    QObject* beat = FindViewObject(beatInput);
+    if (!bar || !beat)
+        return std::nullopt;
+    const QVariant tick = GetBarList()->getTime(bar->property("displayText").toString().toStdString(),
+                                                beat->property("displayText").toString().toInt());
+    if (!tick.isValid())
+        return std::nullopt;
+    return tick.value<quint32>();
+}
+
+std::vector<int> ClickToolController::AllowedValues() const
+{
+    const std::optional<std::uint32_t> start = ShownTick("inBarInput", "inBeatInput");
+    const std::optional<std::uint32_t> end = ShownTick("outBarInput", "outBeatInput");
+    if (!start || !end)
+        return {};
+    return player_->GetClickValues(*start, *end);
+}
+
+void ClickToolController::updateClicksModel()
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    QVariantList values;
+    for (int value : AllowedValues())
+        values.append(value);
+    view->setProperty("clickCountModel", values);
+    view->setProperty("clickCountIndex", 0);
+}
+
+void ClickToolController::onClickButtonClicked(TL::BarsBeats startBarsBeats, TL::BarsBeats endBarsBeats)
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    SetBarInputs(startBarsBeats, endBarsBeats);
+    SetBeatInputs(startBarsBeats, endBarsBeats);
+    updateClicksModel();
+    view->setProperty("visible", true);
+}
+
+void ClickToolController::onClickEdit(cmn::KivoEvent* kivoEvent)
+{
+    QObject* view = GetQmlObject();
+    if (!view || !kivoEvent)
+        return;
+    view->setProperty("isEdit", true);
+    const int count = kivoEvent->int_value();
+    const TL::BarsBeats start = player_->GetBarBeatByTick(kivoEvent->start(), false, true);
+    const TL::BarsBeats end = player_->GetBarBeatByTick(kivoEvent->end(), false, true);
+    SetBarInputs(start, end);
+    SetBeatInputs(start, end);
+    updateClicksModel();
+    const std::vector<int> values = AllowedValues();
+    const auto found = std::find(values.begin(), values.end(), count);
+    if (found != values.end())
+        view->setProperty("clickCountIndex", static_cast<int>(found - values.begin()));
+    view->setProperty("eventId", QString::number(kivoEvent->EventId()));
+    view->setProperty("visible", true);
+    SetHeldEvent(*kivoEvent);
+}
+
+void ClickToolController::onClickCreationRequest(QString startBar, int startBeat, QString endBar, int endBeat,
+                                                 int count)
+{
+    QObject* view = GetQmlObject();
+    const std::optional<std::uint32_t> start = ResolveTick(startBar, startBeat);
+    const std::optional<std::uint32_t> end = start ? ResolveTick(endBar, endBeat) : std::nullopt;
+    if (!start || !end || !view)
+        return;
+    const std::uint32_t id = view->property("eventId").toString().toUInt();
+    AddEvent(CL::Click(RaisedToStartTick(*start), *end, id, count));
+}
+
+void ClickToolController::onClickChangeRequest(QString startBar, int startBeat, QString endBar, int endBeat,
+                                               int count)
+{
+    const std::optional<std::uint32_t> start = ResolveTick(startBar, startBeat);
+    const std::optional<std::uint32_t> end = start ? ResolveTick(endBar, endBeat) : std::nullopt;
+    if (start && end && GetHeldEvent()) {
+        EditEventStartEndValues(*GetHeldEvent(), RaisedToStartTick(*start), *end);
+        EditEventIntValue(*GetHeldEvent(), count);
+    }
+    emit valuesUpdated();
+}
+
+void ClickToolController::onClickToolClosing()
+{
+    emit clickToolClosing();
+}
+
+} // namespace kivo::qt

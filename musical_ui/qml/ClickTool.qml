@@ -1,0 +1,188 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import com.velmoraworks.kivo_ui
+
+// The click resolution of a range: the range's pickers and the click values
+// the player allows there, shown as note heads. Every picker change asks the
+// controller for the values again.
+EditTool {
+    id: root
+
+    property alias barModel: panel.inBarModel
+    property alias inBarModel: panel.inBarModel
+    property alias intValue: valueBox.value
+    property alias clickCountModel: valueBox.model
+    property alias clickCountIndex: valueBox.currentIndex
+
+    signal createClickRequest(string startBar, int startBeat, string endBar, int endBeat, int count)
+    signal changeClickRequest(string startBar, int startBeat, string endBar, int endBeat, int count)
+    signal clickToolClosing()
+    signal updateAvailableClicks()
+
+    function beatNumber(text) {
+        const beat = parseInt(text)
+        return isNaN(beat) ? 0 : beat
+    }
+
+    function accept() {
+        const inBeat = beatNumber(panel.inBeat)
+        const outBeat = beatNumber(panel.outBeat)
+        if (root.isEdit)
+            root.changeClickRequest(panel.inBar, inBeat, panel.outBar, outBeat, valueBox.value)
+        else
+            root.createClickRequest(panel.inBar, inBeat, panel.outBar, outBeat, valueBox.value)
+        root.close()
+    }
+
+    title: root.isEdit ? "Edit Click Resolution" : "Change Click Resolution"
+    width: panel.comboBoxWidth * 2.5
+    height: column.implicitHeight + 50
+    flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+
+    onWindowClosing: root.clickToolClosing()
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: root.close()
+    }
+
+    component NoteHead: Item {
+        property int count: 0
+        property int size: 20
+
+        width: size
+        height: size
+
+        Image {
+            id: picture
+            objectName: "noteHeadImage"
+            anchors.fill: parent
+            source: parent.count > 0 ? "qrc:/images/notehead-" + parent.count + ".svg" : ""
+            sourceSize.width: parent.size
+            sourceSize.height: parent.size
+            visible: false
+        }
+        ColorOverlay {
+            objectName: "noteHeadOverlay"
+            anchors.fill: parent
+            source: picture
+            color: "white"
+            visible: picture.status === Image.Ready
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 25
+        spacing: 15
+
+        BarAndBeatPanel {
+            id: panel
+            objectName: "barAndBeatPanel"
+            hasDuration: true
+            Layout.fillWidth: true
+            Layout.preferredHeight: panelHeight
+            onInBarInputChanged: {
+                root.updateAvailableClicks()
+                root.inBarChanged()
+            }
+            onInBeatInputChanged: {
+                root.updateAvailableClicks()
+                root.inBeatChanged()
+            }
+            onOutBarInputChanged: root.updateAvailableClicks()
+            onOutBeatInputChanged: root.updateAvailableClicks()
+            // The shown texts follow an index change only afterwards, and a
+            // refilled beat list can keep its index and still show another
+            // beat.
+            onInBarChanged: root.updateAvailableClicks()
+            onOutBarChanged: root.updateAvailableClicks()
+            onInBeatChanged: root.updateAvailableClicks()
+            onOutBeatChanged: root.updateAvailableClicks()
+            onPressEnter: root.accept()
+        }
+
+        Text {
+            text: "Click Resolution"
+            font.pixelSize: 14
+            color: root.theme.default_text_color
+            Layout.alignment: Qt.AlignHCenter
+        }
+
+        CustomComboBox {
+            id: valueBox
+            objectName: "clickValueInput"
+
+            readonly property int value: {
+                const number = parseInt(displayText)
+                return isNaN(number) ? 0 : number
+            }
+
+            focus: true
+            mainLabel.visible: false
+            Layout.preferredWidth: panel.comboBoxWidth
+            Layout.alignment: Qt.AlignHCenter
+            onEnterPressed: root.accept()
+
+            NoteHead {
+                objectName: "clickValuePicture"
+                anchors.centerIn: parent
+                count: valueBox.value
+            }
+
+            delegate: ItemDelegate {
+                id: row
+
+                required property var modelData
+                required property int index
+
+                width: valueBox.width
+                height: 40
+                padding: 0
+                hoverEnabled: true
+
+                onHoveredChanged: {
+                    if (hovered)
+                        valueBox.comboControl.arrowSelection = false
+                }
+                onClicked: {
+                    valueBox.currentIndex = row.index
+                    valueBox.activated(row.index)
+                    valueBox.choices.close()
+                }
+
+                contentItem: Item {
+                    NoteHead {
+                        anchors.centerIn: parent
+                        size: 25
+                        count: row.modelData
+                    }
+                }
+
+                background: Rectangle {
+                    color: row.ListView.isCurrentItem
+                           || (row.hovered && !valueBox.comboControl.arrowSelection)
+                           ? Qt.lighter(valueBox.default_popup_bg_color, 1.3) : valueBox.default_popup_bg_color
+                }
+            }
+        }
+
+        StandardEditButtons {
+            objectName: "editButtons"
+            Layout.fillWidth: true
+            onOkayClicked: root.accept()
+            onCancelClicked: root.close()
+        }
+
+        EventIdLabel {
+            objectName: "eventIdLabel"
+            value: root.eventId
+            visible: false
+        }
+    }
+}
