@@ -34,11 +34,6 @@ EditTool {
 
     onWindowClosing: root.caesuraToolClosing()
 
-    Shortcut {
-        sequence: "Escape"
-        onActivated: root.close()
-    }
-
     ColumnLayout {
         id: column
         anchors.top: parent.top
@@ -46,6 +41,10 @@ EditTool {
         anchors.right: parent.right
         anchors.margins: 25
         spacing: 15
+        // Keys start here, and Escape from any part that leaves it is Cancel;
+        // an open list takes its own Escape first.
+        focus: true
+        Keys.onEscapePressed: root.close()
 
         BarAndBeatPanel {
             id: panel

@@ -43,11 +43,6 @@ EditTool {
 
     onWindowClosing: root.clickToolClosing()
 
-    Shortcut {
-        sequence: "Escape"
-        onActivated: root.close()
-    }
-
     component NoteHead: Item {
         property int count: 0
         property int size: 20
@@ -80,6 +75,9 @@ EditTool {
         anchors.right: parent.right
         anchors.margins: 25
         spacing: 15
+        // Escape from any part that leaves it is Cancel; an open list takes
+        // its own Escape first.
+        Keys.onEscapePressed: root.close()
 
         BarAndBeatPanel {
             id: panel

@@ -38,6 +38,9 @@ EditTool {
         anchors.right: parent.right
         anchors.margins: 25
         spacing: 15
+        // Escape from any part that leaves it is Cancel; an open list takes
+        // its own Escape first.
+        Keys.onEscapePressed: root.close()
 
         BarAndBeatPanel {
             id: panel

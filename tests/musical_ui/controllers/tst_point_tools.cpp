@@ -11,6 +11,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
@@ -41,7 +43,24 @@ class TestPointTools : public QObject
     Q_OBJECT
 
 private:
+    const std::vector<std::string> kSongs{"1", "2", "3"};
     std::unique_ptr<fixture::PointToolWindow> main_;
+    std::vector<std::vector<cmn::KivoEvent>> demoLog_;
+
+    std::vector<cmn::KivoEvent> Events(const std::string& song) const
+    {
+        std::vector<cmn::KivoEvent> events;
+        for (const cmn::KivoEvent* event : main_->Log(song).GetAllEvents())
+            events.push_back(*event);
+        return events;
+    }
+
+    void ResetPlayer() const
+    {
+        main_->Player()->startTick.reset();
+        main_->Player()->minStartTick.reset();
+        main_->Player()->noShiftAfter.reset();
+    }
 
     // Made, opened and connected in the order the main window keeps.
     template <class Tool, class Open>
@@ -126,18 +145,58 @@ private:
         });
     }
 
+    // A tool of that kind opened for a new event, with its closing signal
+    // and its event code.
+    struct NewTool
+    {
+        std::unique_ptr<kivo::qt::EditToolController> tool;
+        const char* closing;
+        codes::EventCode code;
+    };
+    NewTool OpenNew(const QString& kind)
+    {
+        if (kind == QLatin1String("marker"))
+            return {MakeTool<MarkerToolController>([&](MarkerToolController& t) {
+                        t.onMarkerButtonClicked(main_->Player()->GetBarBeatByTick(kBar));
+                    }),
+                    SIGNAL(markerToolClosing()), codes::kMarker};
+        if (kind == QLatin1String("caesura"))
+            return {NewCaesura(kBar), SIGNAL(caesuraToolClosing()), codes::kCaesura};
+        return {NewClick(0, kBar), SIGNAL(clickToolClosing()), codes::kClick};
+    }
+
 private slots:
-    void init()
+    // One main window for all: each test's edits are undone after it, and
+    // the change log must then be the demo's again.
+    void initTestCase()
     {
         main_ = std::make_unique<fixture::PointToolWindow>();
         QVERIFY(main_->Edit());
+        for (const std::string& song : kSongs)
+            demoLog_.push_back(Events(song));
+    }
+
+    void cleanupTestCase()
+    {
+        main_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void init()
+    {
+        ResetPlayer();
         QVERIFY(main_->LoadSong("1"));
     }
 
     void cleanup()
     {
-        main_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ResetPlayer();
+        while (main_->Editor().CanUndo())
+            main_->Editor().Undo();
+        main_->Edit()->RefreshAfterEdit({}, true);
+        for (std::size_t song = 0; song < kSongs.size(); ++song)
+            QVERIFY2(Events(kSongs[song]) == demoLog_[song], kSongs[song].c_str());
     }
 
     void marker_created_data()
@@ -280,6 +339,58 @@ private slots:
         QVERIFY(window.Shown());
         QVERIFY(TypeInto(window, "markerTextInput", "Bridge"));
         QVERIFY(window.SaveScreenshot(QStringLiteral("MarkerTool")));
+    }
+
+    void escape_closes_an_open_list_then_the_window_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("marker") << "marker";
+        QTest::newRow("caesura") << "caesura";
+        QTest::newRow("click") << "click";
+    }
+
+    void escape_closes_an_open_list_then_the_window()
+    {
+        QFETCH(QString, kind);
+        NewTool opened = OpenNew(kind);
+        const std::size_t eventsBefore = main_->Log("1").ByCode(opened.code).size();
+        ToolWindowDriver window(opened.tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QSignalSpy closing(opened.tool.get(), opened.closing);
+        QQuickItem* box = window.Item("inBarInput");
+        QObject* list = box->property("choices").value<QObject*>();
+        box->property("comboControl").value<QQuickItem*>()->forceActiveFocus();
+        QTest::keyClick(window.Window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(list->property("opened").toBool(), kWaitMs);
+        QTest::keyClick(window.Window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->property("visible").toBool(), kWaitMs);
+        QVERIFY(window.Window()->isVisible());
+        QCOMPARE(closing.count(), 0);
+        QTest::keyClick(window.Window(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+        QVERIFY(!window.Window()->isVisible());
+        QCOMPARE(main_->Log("1").ByCode(opened.code).size(), eventsBefore);
+    }
+
+    void return_in_a_picker_is_ok_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("caesura") << "caesura";
+        QTest::newRow("click") << "click";
+    }
+
+    void return_in_a_picker_is_ok()
+    {
+        QFETCH(QString, kind);
+        NewTool opened = OpenNew(kind);
+        const std::size_t eventsBefore = main_->Log("1").ByCode(opened.code).size();
+        ToolWindowDriver window(opened.tool->GetQmlObject());
+        QVERIFY(window.Shown());
+        QSignalSpy closing(opened.tool.get(), opened.closing);
+        window.Item("inBeatInput")->property("comboControl").value<QQuickItem*>()->forceActiveFocus();
+        QTest::keyClick(window.Window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+        QCOMPARE(main_->Log("1").ByCode(opened.code).size(), eventsBefore + 1);
     }
 
     void caesura_created_data()
