@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cmath>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
@@ -54,6 +56,7 @@ public:
     using EditToolController::SetInShiftMinimum;
     using EditToolController::SetIntValue;
     using EditToolController::SetStrValue;
+    using EditToolController::ResolveShiftedTick;
     void ConnectViewSignals() override {}
 };
 
@@ -220,6 +223,41 @@ private slots:
         tool.SetInShiftMinimum(3000);
         // Song 1 starts on its first beat: no lead-in, no negative shift.
         QCOMPARE(tool.GetQmlObject()->property("inShiftMin").toInt(), 0);
+    }
+
+    void shifted_tick_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<double>("shift");
+        QTest::addColumn<bool>("resolved");
+        QTest::addColumn<uint>("tick");
+        // Bar 3, beat 2: tick 4320.
+        QTest::newRow("no shift") << "3" << 0.0 << true << 4320u;
+        QTest::newRow("whole shift") << "3" << 37.0 << true << 4357u;
+        QTest::newRow("fraction truncated") << "3" << 37.9 << true << 4357u;
+        QTest::newRow("negative fraction toward zero") << "3" << -0.9 << true << 4320u;
+        QTest::newRow("below the song's first tick") << "3" << -5000.0 << true << 0u;
+        QTest::newRow("not a number") << "3" << std::nan("") << true << 4320u;
+        QTest::newRow("a bar the song lacks") << "99" << 10.0 << false << 0u;
+    }
+
+    void shifted_tick()
+    {
+        QFETCH(QString, bar);
+        QFETCH(double, shift);
+        QFETCH(bool, resolved);
+        QFETCH(uint, tick);
+        player_->LoadSong("1");
+        ProbeTool tool(&engine_, url_, nullptr, player_, 'N', nullptr);
+        QSignalSpy errors(&tool, &QmlController::error);
+        const std::optional<std::uint32_t> result = tool.ResolveShiftedTick(bar, 2, shift);
+        QCOMPARE(result.has_value(), resolved);
+        if (resolved)
+            QCOMPARE(*result, tick);
+        // Only a position that cannot be resolved is reported.
+        QCOMPARE(errors.count(), resolved ? 0 : 1);
+        if (!resolved)
+            QCOMPARE(errors.at(0).at(1).value<std::string>(), std::string("Edit Failed"));
     }
 
     void forwarders_without_an_edit_controller()
