@@ -1,0 +1,94 @@
+#pragma once
+
+#include "controller_holder.h"
+#include "retired_controllers.h"
+
+#include "kivo_core/bars_beats.h"
+#include "kivo_core/kivo_event.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class Interface;
+class QObject;
+class QQmlEngine;
+class QQuickItem;
+
+namespace kivo {
+class AppSettings;
+class PlayerFactory;
+} // namespace kivo
+
+namespace kivo::qt {
+
+class EditController;
+class EditToolController;
+class MessageDialogHolder;
+class QmlController;
+
+// The main window's edit-tool windows: one tool of each kind at most, opened
+// from the edit panel's buttons on the timeline's selection or on an existing
+// change-log event by its code, and let go when its window closes. Open tools
+// close whenever the song, the show or the edit page they were made for goes.
+class EditToolDispatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a tool is made with, read again at every opening: the show's
+    // objects change with each show load.
+    struct Parts {
+        QQmlEngine* engine = nullptr;
+        QQuickItem* rootItem = nullptr;
+        std::shared_ptr<Interface> player;
+        EditController* editController = nullptr;
+        const kivo::PlayerFactory* product = nullptr;
+        // For the click notice.
+        MessageDialogHolder* dialogs = nullptr;
+        QObject* dialogParent = nullptr;
+        std::shared_ptr<kivo::AppSettings> settings;
+    };
+    using PartsSource = std::function<Parts()>;
+
+    static constexpr const char* kOpenFailedTitle = "Edit Failed";
+    static constexpr const char* kClickNoticeId = "ClickToolNotification";
+    static const char* const kClickNoticeText;
+
+    explicit EditToolDispatch(PartsSource parts);
+    ~EditToolDispatch() override;
+
+    // Every open tool's window closes; the tools are let go.
+    void CloseAll();
+    // The tool held for an event code, or null.
+    QmlController* HeldTool(char code) const;
+    std::size_t RetiredWaiting() const { return retired_.Waiting(); }
+
+signals:
+    // A tool changed an existing event.
+    void EditValueUpdated();
+    void error(std::string message, std::string title);
+
+public slots:
+    // Opens the tool of the event's code; other codes and no event open
+    // nothing.
+    void onEditButton(const cmn::KivoEvent* kivoEvent);
+
+private:
+    TL::BarsBeats BarBeat(const Interface& player, int tick, bool clickEdited = true, bool barLine = false) const;
+    void ShowClickNotice(const Parts& parts);
+
+    // Makes a tool into its holder (the one held before is let go), lets
+    // `open` fill and show its window, then connects it.
+    template <class Tool, class Open>
+    Tool* OpenTool(ControllerHolder<Tool>& holder, void (Tool::*closing)(), void (EditToolDispatch::*closed)(),
+                   bool followValues, Open open);
+
+    PartsSource parts_;
+    // Declared first: the holders retire into it as they go.
+    RetiredControllers retired_;
+};
+
+} // namespace kivo::qt
