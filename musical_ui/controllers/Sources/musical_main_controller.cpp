@@ -11,6 +11,7 @@
 #include "dragged_region_clamp.h"
 #include "edit_controller.h"
 #include "edit_model.h"
+#include "edit_tool_dispatch.h"
 #include "export_manager.h"
 #include "mixer_controller.h"
 #include "player_event_registrations.h"
@@ -31,6 +32,8 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QUrl>
 #include <QVariant>
@@ -117,6 +120,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
 {
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
+    CreateEditTools();
 
     SetProperty(View(), "showMixer", product_->showMixer);
     SetProperty(View(), "showScore", product_->showScore);
@@ -166,6 +170,7 @@ MusicalMainController::~MusicalMainController()
     // Nothing the player calls back into may go before the player has
     // stopped: shut it down first, then stop the event relay.
     try {
+        tools_.reset();
         if (player_ && !player_->IsStopped())
             player_->Stop();
         versions_.reset();
@@ -200,6 +205,9 @@ std::string MusicalMainController::LoadingEditsFailedMessage(const std::exceptio
 
 void MusicalMainController::LoadCurrentShow()
 {
+    // A tool never outlives the song, edit page and player it was made for.
+    if (tools_)
+        tools_->CloseAll();
     // The OSC manager and the OSC server go here too.
     exporter_.reset();
     SetProperty(View(), "visible", true);
@@ -445,9 +453,42 @@ void MusicalMainController::onEditDoubleClicked()
 
 void MusicalMainController::onEditButton(const cmn::KivoEvent* kivoEvent)
 {
-    if (!kivoEvent)
+    if (tools_)
+        tools_->onEditButton(kivoEvent);
+}
+
+void MusicalMainController::onEditValueUpdated()
+{
+    if (editController_)
+        editController_->RefreshAfterEdit({}, false);
+}
+
+void MusicalMainController::CreateEditTools()
+{
+    tools_ = std::make_unique<EditToolDispatch>([this] {
+        EditToolDispatch::Parts parts;
+        parts.engine = engine_;
+        auto* window = qobject_cast<QQuickWindow*>(View());
+        parts.rootItem = window ? window->contentItem() : qobject_cast<QQuickItem*>(View());
+        parts.player = player_;
+        parts.editController = editController_.get();
+        parts.product = product_;
+        parts.dialogs = &dialog_;
+        parts.dialogParent = View();
+        parts.settings = settings_;
+        return parts;
+    });
+    connect(tools_.get(), &EditToolDispatch::error, this, &MusicalMainController::onError);
+    connect(tools_.get(), &EditToolDispatch::EditValueUpdated, this, &MusicalMainController::onEditValueUpdated);
+}
+
+void MusicalMainController::ConnectEditTools(Qt::ConnectionType unique)
+{
+    QObject* view = View();
+    EditToolDispatch* tools = tools_.get();
+    if (!view || !tools)
         return;
-    // The edit tools open here by the event's code.
+    static_cast<void>(unique);
 }
 
 void MusicalMainController::onKivoEditSelectedExternally(const cmn::KivoEvent* kivoEvent)
@@ -594,6 +635,7 @@ void MusicalMainController::ConnectSignals()
                 &MusicalMainController::ShowChangelogManager_, unique);
     }
     ConnectEditPage(unique);
+    ConnectEditTools(unique);
     connect(view, SIGNAL(play()), this, SLOT(Play_()), unique);
     connect(view, SIGNAL(stop()), this, SLOT(Stop_()), unique);
     connect(view, SIGNAL(pause()), this, SLOT(PauseToggle_()), unique);
@@ -1051,6 +1093,9 @@ QString MusicalMainController::FlowControlColor(const QString& text)
 
 void MusicalMainController::OnSongLoaded(const QString& songNumber)
 {
+    // Made on the song before: its bars are not this song's.
+    if (tools_)
+        tools_->CloseAll();
     if (ForwardSongToTimeline(songNumber))
         ForwardSongToEditController(songNumber);
     if (!product_->showMixer || !View())

@@ -39,6 +39,7 @@ namespace kivo::qt {
 class AboutWindowController;
 class ChangelogVersions;
 class EditController;
+class EditToolDispatch;
 class ExportManager;
 class ResponsiveMenuController;
 class EditModel;
@@ -97,6 +98,8 @@ public:
     const ExportManager* GetExporter() const { return exporter_.get(); }
     // The change log's versions of the loaded show; none without a show.
     ChangelogVersions* GetChangelogVersions() const { return versions_.get(); }
+    // The edit-tool windows and their dispatch.
+    EditToolDispatch* GetEditTools() const { return tools_.get(); }
 
     // The edit model's needs-saving flag; false without an edit page.
     bool HasUnsavedChanges() const;
@@ -180,6 +183,8 @@ public slots:
     void onEditDoubleClicked();
     // Opens the edit tool for the event's code.
     void onEditButton(const cmn::KivoEvent* kivoEvent);
+    // A tool changed an existing event: the edit page follows.
+    void onEditValueUpdated();
 
     // Change-log versions: each reports its failure and keeps the edits.
     void onSaveButton();
@@ -214,6 +219,8 @@ private:
     bool ForwardSongToTimeline(const QString& songNumber);
     void InvokeBannerFunction(const char* name);
     void InvokeTimelineFunction(const char* name);
+    void CreateEditTools();
+    void ConnectEditTools(Qt::ConnectionType unique);
 
     std::atomic<bool> ready_{false};
     kivo::PlayerFactory* product_ = nullptr;
@@ -235,6 +242,9 @@ private:
     std::unique_ptr<EditController> editController_;
     // Holds the edit controller: made after it and let go before it.
     std::unique_ptr<ChangelogVersions> versions_;
+    // Holds the tools, which hold the player and the edit controller: let go
+    // before either.
+    std::unique_ptr<EditToolDispatch> tools_;
     std::string showFolder_;
     std::string userFolder_;
     notify::EventObserver eventObserver_;
