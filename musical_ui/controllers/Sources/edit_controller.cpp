@@ -31,6 +31,7 @@ constexpr int kHistoryFollowPauseMs = 100;
 const char* const kAddFailed = "The edit could not be made on this song. ";
 const char* const kMoveFailed = "The edit could not be completed because: ";
 const char* const kStartEndFailed = "A change to the start or end time could not be completed: ";
+const char* const kValueFailed = "The edit could not be completed because: ";
 const char* const kDeleteFailed = "The event could not be deleted: ";
 const char* const kUndoFailed = "The change could not be undone: ";
 const char* const kRedoFailed = "The change could not be redone: ";
@@ -142,6 +143,31 @@ void EditController::ReportFailure(const std::string& prefix, const std::excepti
     emit this->error(prefix + error.what(), kEditFailedTitle);
 }
 
+template <class Edit>
+bool EditController::TryEdit(const char* failurePrefix, Edit edit)
+{
+    try {
+        CL::Editor& editor = PausedEditor();
+        edit(editor);
+        NoteEditedCodes(editor);
+        return true;
+    } catch (const std::exception& error) {
+        ReportFailure(failurePrefix, error);
+    }
+    return false;
+}
+
+void EditController::NoteEditedCodes(const CL::Editor& editor)
+{
+    try {
+        for (int code : editor.GetEditedCodes()) {
+            if (std::find(pendingCodes_.begin(), pendingCodes_.end(), code) == pendingCodes_.end())
+                pendingCodes_.push_back(code);
+        }
+    } catch (const CL::EditorHistoryNoActionError&) {
+    }
+}
+
 void EditController::ClearSelection()
 {
     if (editModel_->GetSelectedEvent())
@@ -184,7 +210,11 @@ void EditController::RefreshAfterEdit(std::vector<int> codes, bool reloadOnly)
 void EditController::Refresh(std::vector<int> codes, bool reloadOnly)
 {
     ClearSelection();
-    if (codes.empty()) {
+    std::vector<int> pending;
+    pending.swap(pendingCodes_);
+    if (codes.empty() && !pending.empty()) {
+        codes = std::move(pending);
+    } else if (codes.empty()) {
         try {
             codes = PausedEditor().GetEditedCodes();
         } catch (const CL::EditorHistoryNoActionError&) {
@@ -280,50 +310,43 @@ bool EditController::onKivoMakeEvent(cmn::KivoEvent event)
 bool EditController::onKivoMoveEvent(cmn::KivoEvent event, std::uint32_t startValue, std::uint32_t endValue,
                                      bool adjustLeft, bool adjustRight)
 {
-    try {
-        PausedEditor().EditEventStartEndValues(event, startValue, endValue, adjustLeft, adjustRight);
-        return true;
-    } catch (const std::exception& error) {
-        ReportFailure(kMoveFailed, error);
-    }
-    return false;
+    return TryEdit(kMoveFailed, [&](CL::Editor& editor) {
+        editor.EditEventStartEndValues(event, startValue, endValue, adjustLeft, adjustRight);
+    });
 }
 
 bool EditController::onKivoEditEventStartEndValues(cmn::KivoEvent event, std::uint32_t startValue,
                                                    std::uint32_t endValue)
 {
-    try {
-        PausedEditor().EditEventStartEndValues(event, startValue, endValue, false, false);
-        return true;
-    } catch (const std::exception& error) {
-        ReportFailure(kStartEndFailed, error);
-    }
-    return false;
+    return TryEdit(kStartEndFailed, [&](CL::Editor& editor) {
+        editor.EditEventStartEndValues(event, startValue, endValue, false, false);
+    });
 }
 
-void EditController::onKivoEditEventStringValues(const cmn::KivoEvent& event, const std::string& value)
+bool EditController::onKivoEditEventStringValues(const cmn::KivoEvent& event, const std::string& value)
 {
-    PausedEditor().EditEventStringValue(event, value);
+    return TryEdit(kValueFailed, [&](CL::Editor& editor) { editor.EditEventStringValue(event, value); });
 }
 
-void EditController::onKivoEditEventIntValues(const cmn::KivoEvent& event, int value)
+bool EditController::onKivoEditEventIntValues(const cmn::KivoEvent& event, int value)
 {
-    PausedEditor().EditEventIntValue(event, value);
+    return TryEdit(kValueFailed, [&](CL::Editor& editor) { editor.EditEventIntValue(event, value); });
 }
 
-void EditController::onKivoEditEventFloatValues(const cmn::KivoEvent& event, float value)
+bool EditController::onKivoEditEventFloatValues(const cmn::KivoEvent& event, float value)
 {
-    PausedEditor().EditEventFloatValue(event, static_cast<double>(value));
+    return TryEdit(kValueFailed,
+                   [&](CL::Editor& editor) { editor.EditEventFloatValue(event, static_cast<double>(value)); });
 }
 
-void EditController::EditEventSFXPropertyValues(const cmn::KivoEvent& event, const CL::SfxProperties& properties)
+bool EditController::EditEventSFXPropertyValues(const cmn::KivoEvent& event, const CL::SfxProperties& properties)
 {
-    PausedEditor().EditEventSFXPropertyValues(event, properties);
+    return TryEdit(kValueFailed, [&](CL::Editor& editor) { editor.EditEventSFXPropertyValues(event, properties); });
 }
 
-void EditController::EditEventOscPropertyValues(const cmn::KivoEvent& event, const CL::OscProperties& properties)
+bool EditController::EditEventOscPropertyValues(const cmn::KivoEvent& event, const CL::OscProperties& properties)
 {
-    PausedEditor().EditEventOscPropertyValues(event, properties);
+    return TryEdit(kValueFailed, [&](CL::Editor& editor) { editor.EditEventOscPropertyValues(event, properties); });
 }
 
 void EditController::DeleteRequested()

@@ -73,12 +73,12 @@ public:
     void ClearMarkerListSelection();
 
     // Value edits for the edit tools, on the paused editor. They refresh
-    // nothing; a refusal (CL::EditorError) reaches the caller.
-    void onKivoEditEventStringValues(const cmn::KivoEvent& event, const std::string& value);
-    void onKivoEditEventIntValues(const cmn::KivoEvent& event, int value);
-    void onKivoEditEventFloatValues(const cmn::KivoEvent& event, float value);
-    void EditEventSFXPropertyValues(const cmn::KivoEvent& event, const CL::SfxProperties& properties);
-    void EditEventOscPropertyValues(const cmn::KivoEvent& event, const CL::OscProperties& properties);
+    // nothing; a refusal is reported as "Edit Failed" and gives false.
+    bool onKivoEditEventStringValues(const cmn::KivoEvent& event, const std::string& value);
+    bool onKivoEditEventIntValues(const cmn::KivoEvent& event, int value);
+    bool onKivoEditEventFloatValues(const cmn::KivoEvent& event, float value);
+    bool EditEventSFXPropertyValues(const cmn::KivoEvent& event, const CL::SfxProperties& properties);
+    bool EditEventOscPropertyValues(const cmn::KivoEvent& event, const CL::OscProperties& properties);
 
     // For the window's owner and tests.
     SongListController* GetSongList() const { return songList_.get(); }
@@ -123,12 +123,22 @@ private:
     void Rebuild(const std::vector<int>& codes);
     void StepHistory(HistoryStep step);
     void ReportFailure(const std::string& prefix, const std::exception& error);
+    // Runs one edit on the paused editor; a refusal is reported. What went
+    // through is remembered for the next refresh.
+    template <class Edit>
+    bool TryEdit(const char* failurePrefix, Edit edit);
+    void NoteEditedCodes(const CL::Editor& editor);
     void ClearSelection();
     void OnWidgetSelected(void* payload);
     void OnPanelRowSelected(int row, bool marker);
     CL::Editor& PausedEditor() const;
 
     std::recursive_mutex mutex_;
+    // The codes of the edits that went through since the last refresh. A
+    // tool's change is several edits: a later refused one must not hide an
+    // earlier one that went through, and a change of which nothing went
+    // through leaves the change log as unchanged as it is.
+    std::vector<int> pendingCodes_;
     const Permissions& permissions_;
     std::shared_ptr<kivo::ShowManager> showManager_;
     std::shared_ptr<Interface> player_;

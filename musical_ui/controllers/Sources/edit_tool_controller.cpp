@@ -274,8 +274,7 @@ bool EditToolController::Forward(const char* failureText, Call call)
     if (!editController_)
         return false;
     try {
-        call();
-        return true;
+        return call();
     } catch (const std::exception& failure) {
         qDebug() << failureText << failure.what();
         return false;
@@ -284,41 +283,46 @@ bool EditToolController::Forward(const char* failureText, Call call)
 
 bool EditToolController::AddEvent(const cmn::KivoEvent& event)
 {
-    return Forward("Error adding event:", [&] { editController_->onKivoMakeEvent(event); });
+    return Forward("Error adding event:", [&] { return editController_->onKivoMakeEvent(event); });
 }
 
 bool EditToolController::EditEventStartEndValues(const cmn::KivoEvent& event, const unsigned int& startValue,
                                                  const unsigned int& endValue)
 {
     return Forward("Error editing event:",
-                   [&] { editController_->onKivoEditEventStartEndValues(event, startValue, endValue); });
+                   [&] { return editController_->onKivoEditEventStartEndValues(event, startValue, endValue); });
 }
 
 bool EditToolController::EditEventStringValue(const cmn::KivoEvent& event, const std::string& value)
 {
-    return Forward("Error editing event:", [&] { editController_->onKivoEditEventStringValues(event, value); });
+    return Forward("Error editing event:",
+                   [&] { return editController_->onKivoEditEventStringValues(event, value); });
 }
 
 bool EditToolController::EditEventIntValue(const cmn::KivoEvent& event, const int& value)
 {
-    return Forward("Error editing event:", [&] { editController_->onKivoEditEventIntValues(event, value); });
+    return Forward("Error editing event:",
+                   [&] { return editController_->onKivoEditEventIntValues(event, value); });
 }
 
 bool EditToolController::EditEventFloatValue(const cmn::KivoEvent& event, const float& value)
 {
-    return Forward("Error editing event:", [&] { editController_->onKivoEditEventFloatValues(event, value); });
+    return Forward("Error editing event:",
+                   [&] { return editController_->onKivoEditEventFloatValues(event, value); });
 }
 
 bool EditToolController::EditEventSFXPropertyValues(const cmn::KivoEvent& event,
                                                     const CL::SfxProperties& properties)
 {
-    return Forward("Error editing event: ", [&] { editController_->EditEventSFXPropertyValues(event, properties); });
+    return Forward("Error editing event: ",
+                   [&] { return editController_->EditEventSFXPropertyValues(event, properties); });
 }
 
 bool EditToolController::EditEventOscPropertyValues(const cmn::KivoEvent& event,
                                                     const CL::OscProperties& properties)
 {
-    return Forward("Error editing event: ", [&] { editController_->EditEventOscPropertyValues(event, properties); });
+    return Forward("Error editing event: ",
+                   [&] { return editController_->EditEventOscPropertyValues(event, properties); });
 }
 
 } // namespace kivo::qt
