@@ -1,5 +1,6 @@
 #include "edit_tool_dispatch.h"
 
+#include "cut_tool_controller.h"
 #include "dialog_controller.h"
 #include "edit_tool_controller.h"
 #include "message_dialog_holder.h"
@@ -29,17 +30,24 @@ const char* const EditToolDispatch::kClickNoticeText =
     "where you can place events in the timeline to allow for more precise editing. Be aware any edits made to the "
     "click in Morven|\u2060hall will affect the click track in Pel|\u2060lora.";
 
-EditToolDispatch::EditToolDispatch(PartsSource parts) : parts_(std::move(parts)) {}
+EditToolDispatch::EditToolDispatch(PartsSource parts)
+    : parts_(std::move(parts))
+    , cut_(retired_)
+{
+}
 
 EditToolDispatch::~EditToolDispatch() = default;
 
 void EditToolDispatch::CloseAll()
 {
+    cut_.Release();
 }
 
 QmlController* EditToolDispatch::HeldTool(char code) const
 {
     switch (code) {
+    case codes::kCut:
+        return cut_.Get();
     default:
         return nullptr;
     }
@@ -50,9 +58,31 @@ void EditToolDispatch::onEditButton(const cmn::KivoEvent* kivoEvent)
     if (!kivoEvent)
         return;
     switch (kivoEvent->code()) {
+    case codes::kCut:
+        onCutEdit(kivoEvent);
+        break;
     default:
         break;
     }
+}
+
+void EditToolDispatch::onCutButton(int startTick, int endTick)
+{
+    OpenTool(cut_, &CutToolController::cutToolClosing, &EditToolDispatch::onCutToolClosing, false,
+             [&](CutToolController& tool, const Interface& player) {
+                 tool.onCutButtonClicked(BarBeat(player, startTick), BarBeat(player, endTick));
+             });
+}
+
+void EditToolDispatch::onCutEdit(const cmn::KivoEvent* kivoEvent)
+{
+    OpenOnEvent(cut_, kivoEvent, &CutToolController::cutToolClosing, &EditToolDispatch::onCutToolClosing,
+                [](CutToolController& tool, cmn::KivoEvent* event) { tool.onCutEdit(event); });
+}
+
+void EditToolDispatch::onCutToolClosing()
+{
+    cut_.Release();
 }
 
 TL::BarsBeats EditToolDispatch::BarBeat(const Interface& player, int tick, bool clickEdited, bool barLine) const
@@ -87,6 +117,16 @@ Tool* EditToolDispatch::OpenTool(ControllerHolder<Tool>& holder, void (Tool::*cl
         emit error(kOpenFailed + std::string(failure.what()), kOpenFailedTitle);
     }
     return nullptr;
+}
+
+template <class Tool, class Edit>
+void EditToolDispatch::OpenOnEvent(ControllerHolder<Tool>& holder, const cmn::KivoEvent* kivoEvent,
+                                   void (Tool::*closing)(), void (EditToolDispatch::*closed)(), Edit edit)
+{
+    if (!kivoEvent)
+        return;
+    cmn::KivoEvent event = *kivoEvent;
+    OpenTool(holder, closing, closed, true, [&](Tool& tool, const Interface&) { edit(tool, &event); });
 }
 
 void EditToolDispatch::ShowClickNotice(const Parts& parts)

@@ -24,6 +24,7 @@ class PlayerFactory;
 
 namespace kivo::qt {
 
+class CutToolController;
 class EditController;
 class EditToolController;
 class MessageDialogHolder;
@@ -76,6 +77,12 @@ public slots:
     // nothing.
     void onEditButton(const cmn::KivoEvent* kivoEvent);
 
+    // Each tool: its button (the selection's ticks, or the playhead's), its
+    // opening on an existing event, its window's closing.
+    void onCutButton(int startTick, int endTick);
+    void onCutEdit(const cmn::KivoEvent* kivoEvent);
+    void onCutToolClosing();
+
 private:
     TL::BarsBeats BarBeat(const Interface& player, int tick, bool clickEdited = true, bool barLine = false) const;
     void ShowClickNotice(const Parts& parts);
@@ -85,10 +92,16 @@ private:
     template <class Tool, class Open>
     Tool* OpenTool(ControllerHolder<Tool>& holder, void (Tool::*closing)(), void (EditToolDispatch::*closed)(),
                    bool followValues, Open open);
+    // On a copy of the event: the tool never points into the edit page's
+    // lists, which every refresh rebuilds.
+    template <class Tool, class Edit>
+    void OpenOnEvent(ControllerHolder<Tool>& holder, const cmn::KivoEvent* kivoEvent, void (Tool::*closing)(),
+                     void (EditToolDispatch::*closed)(), Edit edit);
 
     PartsSource parts_;
     // Declared first: the holders retire into it as they go.
     RetiredControllers retired_;
+    ControllerHolder<CutToolController> cut_;
 };
 
 } // namespace kivo::qt
