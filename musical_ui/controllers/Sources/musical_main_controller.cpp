@@ -488,7 +488,7 @@ void MusicalMainController::ConnectEditTools(Qt::ConnectionType unique)
     EditToolDispatch* tools = tools_.get();
     if (!view || !tools)
         return;
-    static_cast<void>(unique);
+    connect(view, SIGNAL(cutButtonPressed(int,int)), tools, SLOT(onCutButton(int,int)), unique);
 }
 
 void MusicalMainController::onKivoEditSelectedExternally(const cmn::KivoEvent* kivoEvent)
