@@ -1,6 +1,8 @@
 #include "main_window_under_test.h"
+#include "tool_window_fixture.h"
 
 #include "controller_holder.h"
+#include "cut_tool_controller.h"
 #include "dialog_controller.h"
 #include "edit_controller.h"
 #include "edit_model.h"
@@ -9,6 +11,8 @@
 #include "qml_controller.h"
 #include "retired_controllers.h"
 #include "show_manager.h"
+#include "time_region_controller.h"
+#include "timeline_controller.h"
 
 #include "kivo_core/editor.h"
 #include "kivo_core/event_codes.h"
@@ -24,7 +28,9 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
@@ -76,6 +82,41 @@ public slots:
     }
 };
 
+// An event of each kind whose tool is wired, made in song 1 at bars 2 to 4.
+struct ToolKind {
+    char code;
+    std::function<cmn::KivoEvent(std::uint32_t id)> make;
+};
+
+const std::vector<ToolKind>& ToolKinds()
+{
+    static const std::vector<ToolKind> kinds = {
+        {codes::kCut, [](std::uint32_t id) { return CL::Cut(2 * kBar, 4 * kBar, id, 0); }},
+    };
+    return kinds;
+}
+
+const ToolKind* KindOf(char code)
+{
+    for (const ToolKind& kind : ToolKinds())
+        if (kind.code == code)
+            return &kind;
+    return nullptr;
+}
+
+QQuickWindow* WindowOf(QmlController* controller)
+{
+    return controller ? qobject_cast<QQuickWindow*>(controller->GetQmlObject()) : nullptr;
+}
+
+int VisibleWindowsTitled(const QString& title)
+{
+    int count = 0;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        count += window->isVisible() && window->title() == title ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 class TestEditToolDispatch : public QObject
@@ -109,6 +150,12 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(panel->property("logVersionText").toString(),
                                   QStringLiteral("Log v") + QString::fromStdString(main_->GetPlayer()->GetLogVersion()),
                                   kWaitMs);
+        // The notice shown at start is modal: the user closes it first.
+        const auto* notice = main_->GetMessageDialogs().Current();
+        if (auto* window = notice ? qobject_cast<QQuickWindow*>(notice->GetQmlObject()) : nullptr) {
+            window->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
+        }
     }
 
     EditToolDispatch* Tools() const { return main_->GetEditTools(); }
@@ -121,6 +168,31 @@ private:
             if (event->code() == code)
                 return event.get();
         return nullptr;
+    }
+
+    QQuickWindow* MainWindow() const { return qobject_cast<QQuickWindow*>(main_->GetQmlObject()); }
+
+    // The song's own copy of a new event of that kind, as the edit page
+    // hands it on.
+    const cmn::KivoEvent* MakeEvent(char code)
+    {
+        CL::Editor& editor = *main_->GetShowManager()->GetEditor();
+        const std::uint32_t id = editor.GetSuggestedEventIdAtTick(2 * kBar, code);
+        if (!Edit()->onKivoMakeEvent(KindOf(code)->make(id)))
+            return nullptr;
+        const CL::SongLog* log = editor.GetSongLog(editor.GetSelectedSongNumber());
+        return log ? log->Find(static_cast<codes::EventCode>(code), id) : nullptr;
+    }
+
+    bool ClickEditBarButton(const char* name) const
+    {
+        QObject* panel = main_->GetQmlObject()->property("editPanelControl").value<QObject*>();
+        auto* button = panel ? panel->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return false;
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(MainWindow(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
     }
 
     QString DialogTitle() const
@@ -226,6 +298,159 @@ private slots:
         QCOMPARE(Tools()->HeldTool(code), nullptr);
         QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore);
         QVERIFY(DialogTitle() != QStringLiteral("Edit Failed"));
+    }
+
+    void each_code_opens_its_tool_on_the_event_data()
+    {
+        QTest::addColumn<char>("code");
+        for (const ToolKind& kind : ToolKinds())
+            QTest::newRow(QByteArray(1, kind.code).constData()) << kind.code;
+    }
+
+    void each_code_opens_its_tool_on_the_event()
+    {
+        QFETCH(char, code);
+        OpenMainWindow();
+        const cmn::KivoEvent* event = MakeEvent(code);
+        QVERIFY(event);
+        const cmn::KivoEvent expected = *event;
+        main_->onEditButton(event);
+
+        QQuickWindow* window = WindowOf(Tools()->HeldTool(code));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->property("isEdit").toBool());
+        QCOMPARE(window->property("eventId").toString(), QString::number(expected.EventId()));
+        for (const ToolKind& other : ToolKinds())
+            QVERIFY(other.code == code || !Tools()->HeldTool(other.code));
+    }
+
+    void cut_pressed_twice_leaves_one_window()
+    {
+        OpenMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(MainWindow(), kWaitMs));
+        QVERIFY(ClickEditBarButton("cutButton"));
+        QPointer<QmlController> first = Tools()->HeldTool(codes::kCut);
+        QVERIFY(first);
+        QPointer<QQuickWindow> firstWindow = WindowOf(first);
+        QVERIFY(firstWindow && firstWindow->isVisible());
+        QCOMPARE(firstWindow->title(), QStringLiteral("Create Cut"));
+
+        // The modal cut window keeps the mouse from the main window: the
+        // second press comes as the view raises it.
+        QVERIFY(QMetaObject::invokeMethod(main_->GetQmlObject(), "cutButtonPressed", Q_ARG(int, int(kBar)),
+                                          Q_ARG(int, int(3 * kBar))));
+        QmlController* second = Tools()->HeldTool(codes::kCut);
+        QVERIFY(second && second != first);
+        QVERIFY(WindowOf(second)->isVisible());
+        QCOMPARE(VisibleWindowsTitled(QStringLiteral("Create Cut")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!first && !firstWindow, kWaitMs);
+
+        // The one left closes as a user closes it, and goes.
+        QPointer<QmlController> last = second;
+        WindowOf(second)->close();
+        QVERIFY(!Tools()->HeldTool(codes::kCut));
+        QTRY_VERIFY_WITH_TIMEOUT(!last, kWaitMs);
+        QCOMPARE(VisibleWindowsTitled(QStringLiteral("Create Cut")), 0);
+    }
+
+    void a_double_click_opens_the_tool_of_the_event_clicked()
+    {
+        OpenMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(MainWindow(), kWaitMs));
+        const cmn::KivoEvent* cut = MakeEvent(codes::kCut);
+        QVERIFY(cut);
+        const cmn::KivoEvent clicked = *cut;
+        QQuickItem* region = nullptr;
+        for (const auto& item : main_->GetTimeline()->Regions())
+            if (item->GetEvent() && *item->GetEvent() == clicked)
+                region = qobject_cast<QQuickItem*>(item->GetQmlObject());
+        QVERIFY(region);
+        QTRY_VERIFY_WITH_TIMEOUT(region->isVisible() && region->width() > 4, kWaitMs);
+        const QPointF centre = region->mapToScene(QPointF(region->width() / 2, region->height() / 2));
+        QVERIFY(QRectF(QPointF(0, 0), MainWindow()->size()).contains(centre));
+
+        QTest::mouseDClick(MainWindow(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QQuickWindow* window = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((window = WindowOf(Tools()->HeldTool(codes::kCut))), kWaitMs);
+        QVERIFY(window->property("isEdit").toBool());
+        QCOMPARE(window->title(), QStringLiteral("Edit Cut"));
+        QCOMPARE(window->property("eventId").toString(), QString::number(clicked.EventId()));
+    }
+
+    void open_tools_close_when_what_they_were_made_for_goes_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("song change") << "song";
+        QTest::newRow("show load") << "show";
+        QTest::newRow("window closed") << "window";
+    }
+
+    // Run under the sanitizers: a tool left behind reaches a gone edit page
+    // or player.
+    void open_tools_close_when_what_they_were_made_for_goes()
+    {
+        QFETCH(QString, what);
+        OpenMainWindow();
+        const cmn::KivoEvent* event = MakeEvent(codes::kCut);
+        QVERIFY(event);
+        main_->onEditButton(event);
+        QPointer<QmlController> tool = Tools()->HeldTool(codes::kCut);
+        QPointer<QQuickWindow> window = WindowOf(tool);
+        QVERIFY(window && window->isVisible());
+
+        if (what == QLatin1String("song")) {
+            main_->NextSong_();
+            QTRY_VERIFY_WITH_TIMEOUT(!Tools()->HeldTool(codes::kCut), kWaitMs);
+            QCOMPARE(main_->GetPlayer()->GetCurrentSongNumber(), std::string("2"));
+        } else if (what == QLatin1String("show")) {
+            main_->LoadCurrentShow_();
+            QVERIFY(!Tools()->HeldTool(codes::kCut));
+            QVERIFY(main_->GetEditController());
+        } else {
+            QSignalSpy closing(main_, &MusicalMainController::Closing);
+            MainWindow()->close();
+            QCOMPARE(closing.count(), 1);
+            // The window's owner lets it go, as the application's end does.
+            window_.reset();
+            main_ = nullptr;
+            QVERIFY(!tool);
+            QVERIFY(!window);
+            return;
+        }
+        QVERIFY(!window || !window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!tool && !window, kWaitMs);
+        // The new song or show opens tools of its own.
+        QVERIFY(QMetaObject::invokeMethod(main_->GetQmlObject(), "cutButtonPressed", Q_ARG(int, 0),
+                                          Q_ARG(int, int(kBar))));
+        QVERIFY(WindowOf(Tools()->HeldTool(codes::kCut)));
+    }
+
+    void a_change_in_an_opened_tool_refreshes_the_edit_page()
+    {
+        OpenMainWindow();
+        const cmn::KivoEvent* event = MakeEvent(codes::kCut);
+        QVERIFY(event);
+        const cmn::KivoEvent before = *event;
+        // As after a save: only the change made in the tool marks the log.
+        Model()->SetNeedsSave(false);
+        Model()->SetNeedsUpload(false);
+        main_->onEditButton(event);
+        QQuickWindow* window = WindowOf(Tools()->HeldTool(codes::kCut));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window, kWaitMs));
+
+        // The user moves the end to bar 6 and confirms.
+        const fixture::ToolWindow tool(window);
+        QVERIFY(tool.Choose("outBarInput", QStringLiteral("6")));
+        tool.Click("okButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!Tools()->HeldTool(codes::kCut), kWaitMs);
+        QVERIFY(Model()->NeedsSave());
+        QVERIFY(Model()->NeedsUpload());
+        const cmn::KivoEvent* listed = PanelEvent(codes::kCut);
+        QVERIFY(listed);
+        QCOMPARE(listed->EventId(), before.EventId());
+        QCOMPARE(listed->end(), 5 * kBar);
     }
 
     // --- refused edits
