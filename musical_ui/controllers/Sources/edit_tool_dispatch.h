@@ -24,10 +24,18 @@ class PlayerFactory;
 
 namespace kivo::qt {
 
+class CaesuraToolController;
+class ClickToolController;
 class CutToolController;
 class EditController;
 class EditToolController;
+class MarkerToolController;
 class MessageDialogHolder;
+class RepeatToolController;
+class SkipToolController;
+class TempoToolController;
+class TransposeToolController;
+class VampToolController;
 class QmlController;
 
 // The main window's edit-tool windows: one tool of each kind at most, opened
@@ -61,6 +69,8 @@ public:
     explicit EditToolDispatch(PartsSource parts);
     ~EditToolDispatch() override;
 
+    // The main view's tool buttons; the OSC one comes with the OSC tool.
+    void ConnectView(QObject* view, Qt::ConnectionType type);
     // Every open tool's window closes; the tools are let go.
     void CloseAll();
     // The tool held for an event code, or null.
@@ -79,9 +89,34 @@ public slots:
 
     // Each tool: its button (the selection's ticks, or the playhead's), its
     // opening on an existing event, its window's closing.
+    void onCaesuraButton(int startTick);
+    void onCaesuraEdit(const cmn::KivoEvent* kivoEvent);
+    void onCaesuraToolClosing();
+    // Without an audible click track a notice follows the button's opening.
+    void onClickButton(int startTick, int endTick);
+    void onClickEdit(const cmn::KivoEvent* kivoEvent);
+    void onClickToolClosing();
     void onCutButton(int startTick, int endTick);
     void onCutEdit(const cmn::KivoEvent* kivoEvent);
     void onCutToolClosing();
+    void onMarkerButton(int startTick);
+    void onMarkerEdit(const cmn::KivoEvent* kivoEvent);
+    void onMarkerToolClosing();
+    void onRepeatButton(int startTick, int endTick);
+    void onRepeatEdit(const cmn::KivoEvent* kivoEvent);
+    void onRepeatToolClosing();
+    void onTempoButton(int startTick, int endTick);
+    void onTempoEdit(const cmn::KivoEvent* kivoEvent);
+    void onTempoToolClosing();
+    void onTransposeButton(int startTick, int endTick);
+    void onTransposeEdit(const cmn::KivoEvent* kivoEvent);
+    void onTransposeToolClosing();
+    void onVampButton(int startTick, int endTick);
+    void onVampEdit(const cmn::KivoEvent* kivoEvent);
+    void onVampToolClosing();
+    void onSkipButton(int startTick, int endTick);
+    void onSkipEdit(const cmn::KivoEvent* kivoEvent);
+    void onSkipToolClosing();
 
 private:
     TL::BarsBeats BarBeat(const Interface& player, int tick, bool clickEdited = true, bool barLine = false) const;
@@ -101,7 +136,15 @@ private:
     PartsSource parts_;
     // Declared first: the holders retire into it as they go.
     RetiredControllers retired_;
+    ControllerHolder<CaesuraToolController> caesura_;
+    ControllerHolder<ClickToolController> click_;
     ControllerHolder<CutToolController> cut_;
+    ControllerHolder<MarkerToolController> marker_;
+    ControllerHolder<RepeatToolController> repeat_;
+    ControllerHolder<SkipToolController> skip_;
+    ControllerHolder<TempoToolController> tempo_;
+    ControllerHolder<TransposeToolController> transpose_;
+    ControllerHolder<VampToolController> vamp_;
 };
 
 } // namespace kivo::qt
