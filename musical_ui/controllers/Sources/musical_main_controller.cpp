@@ -484,11 +484,8 @@ void MusicalMainController::CreateEditTools()
 
 void MusicalMainController::ConnectEditTools(Qt::ConnectionType unique)
 {
-    QObject* view = View();
-    EditToolDispatch* tools = tools_.get();
-    if (!view || !tools)
-        return;
-    connect(view, SIGNAL(cutButtonPressed(int,int)), tools, SLOT(onCutButton(int,int)), unique);
+    if (tools_)
+        tools_->ConnectView(View(), unique);
 }
 
 void MusicalMainController::onKivoEditSelectedExternally(const cmn::KivoEvent* kivoEvent)
