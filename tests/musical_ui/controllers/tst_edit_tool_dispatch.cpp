@@ -2,7 +2,6 @@
 #include "tool_window_fixture.h"
 
 #include "controller_holder.h"
-#include "cut_tool_controller.h"
 #include "dialog_controller.h"
 #include "edit_controller.h"
 #include "edit_model.h"
@@ -91,7 +90,15 @@ struct ToolKind {
 const std::vector<ToolKind>& ToolKinds()
 {
     static const std::vector<ToolKind> kinds = {
+        {codes::kVamp, [](std::uint32_t id) { return CL::Vamp(2 * kBar, 4 * kBar, id, 3); }},
+        {codes::kRepeat, [](std::uint32_t id) { return CL::Repeat(2 * kBar, 4 * kBar, id, 2); }},
         {codes::kCut, [](std::uint32_t id) { return CL::Cut(2 * kBar, 4 * kBar, id, 0); }},
+        {codes::kTranspose, [](std::uint32_t id) { return CL::Transpose(2 * kBar, 4 * kBar, id, 2); }},
+        {codes::kTempoScale, [](std::uint32_t id) { return CL::TempoScale(2 * kBar, 4 * kBar, id, 1.25); }},
+        {codes::kMarker, [](std::uint32_t id) { return CL::Marker(2 * kBar, "Bridge", id); }},
+        {codes::kClick, [](std::uint32_t id) { return CL::Click(2 * kBar, 4 * kBar, id, 2); }},
+        {codes::kSkip, [](std::uint32_t id) { return CL::Fermata(2 * kBar, 4 * kBar, id, 0); }},
+        {codes::kCaesura, [](std::uint32_t id) { return CL::Caesura(2 * kBar, id, 0); }},
     };
     return kinds;
 }
@@ -193,6 +200,19 @@ private:
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
         QTest::mouseClick(MainWindow(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         return true;
+    }
+
+    QQuickWindow* DialogWindow() const
+    {
+        const auto* dialog = main_->GetMessageDialogs().Current();
+        return dialog ? qobject_cast<QQuickWindow*>(dialog->GetQmlObject()) : nullptr;
+    }
+
+    void PressClickButton() const
+    {
+        QVERIFY(QMetaObject::invokeMethod(main_->GetQmlObject(), "clickButtonPressed", Q_ARG(int, int(2 * kBar)),
+                                          Q_ARG(int, int(4 * kBar))));
+        QVERIFY(WindowOf(Tools()->HeldTool(codes::kClick)));
     }
 
     QString DialogTitle() const
@@ -451,6 +471,95 @@ private slots:
         QVERIFY(listed);
         QCOMPARE(listed->EventId(), before.EventId());
         QCOMPARE(listed->end(), 5 * kBar);
+    }
+
+    void the_view_buttons_open_their_tools_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<char>("code");
+        QTest::addColumn<bool>("range");
+        QTest::newRow("caesura") << "caesuraButtonPressed" << char(codes::kCaesura) << false;
+        QTest::newRow("marker") << "markerButtonPressed" << char(codes::kMarker) << false;
+        QTest::newRow("click") << "clickButtonPressed" << char(codes::kClick) << true;
+        QTest::newRow("cut") << "cutButtonPressed" << char(codes::kCut) << true;
+        QTest::newRow("skip") << "skipButtonPressed" << char(codes::kSkip) << true;
+        QTest::newRow("vamp") << "vampButtonPressed" << char(codes::kVamp) << true;
+        QTest::newRow("transpose") << "transposeButtonPressed" << char(codes::kTranspose) << true;
+        QTest::newRow("tempo") << "tempoButtonPressed" << char(codes::kTempoScale) << true;
+        QTest::newRow("repeat") << "repeatButtonPressed" << char(codes::kRepeat) << true;
+    }
+
+    // Each relayed button opens a new event's window of its own tool alone.
+    void the_view_buttons_open_their_tools()
+    {
+        QFETCH(QString, button);
+        QFETCH(char, code);
+        QFETCH(bool, range);
+        OpenMainWindow();
+        const QByteArray name = button.toLatin1();
+        const bool sent = range ? QMetaObject::invokeMethod(main_->GetQmlObject(), name.constData(),
+                                                            Q_ARG(int, int(2 * kBar)), Q_ARG(int, int(4 * kBar)))
+                                : QMetaObject::invokeMethod(main_->GetQmlObject(), name.constData(),
+                                                            Q_ARG(int, int(2 * kBar)));
+        QVERIFY(sent);
+        QQuickWindow* window = WindowOf(Tools()->HeldTool(code));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->property("isEdit").toBool());
+        for (const ToolKind& other : ToolKinds())
+            QVERIFY(other.code == code || !Tools()->HeldTool(other.code));
+        // Opened on a new event, a change of nothing existing: the flags stay.
+        QVERIFY(!Model()->NeedsSave());
+    }
+
+    void the_click_notice_without_an_audible_click()
+    {
+        factory_.audibleClick = false;
+        OpenMainWindow();
+        const QString title = QStringLiteral("About Click in ") + factory_.productName;
+
+        // Opened on an existing click: no notice.
+        const cmn::KivoEvent* click = MakeEvent(codes::kClick);
+        QVERIFY(click);
+        main_->onEditButton(click);
+        QVERIFY(WindowOf(Tools()->HeldTool(codes::kClick)));
+        QVERIFY(DialogTitle() != title);
+
+        PressClickButton();
+        QCOMPARE(DialogTitle(), title);
+        QQuickWindow* notice = DialogWindow();
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->property("text").toString(), QString::fromUtf8(EditToolDispatch::kClickNoticeText));
+        QVERIFY(notice->property("text").toString().contains(QStringLiteral("Pel|\u2060lora")));
+        QVERIFY(notice->property("showCheckbox").toBool());
+        QCOMPARE(notice->property("okCheckboxString").toString(), QStringLiteral("Acknowledge"));
+
+        // Shown again at the next opening until the user ticks the box.
+        notice->close();
+        PressClickButton();
+        notice = DialogWindow();
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(DialogTitle(), title);
+        const fixture::ToolWindow noticeWindow(notice);
+        QQuickItem* neverShow = noticeWindow.Find("neverShowBox");
+        QVERIFY(neverShow);
+        neverShow->setProperty("checked", true);
+        QVERIFY(QMetaObject::invokeMethod(notice, "acceptDialog"));
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), kWaitMs);
+
+        // Made, but never shown again.
+        PressClickButton();
+        QCOMPARE(DialogTitle(), title);
+        QVERIFY(!DialogWindow()->isVisible());
+    }
+
+    void no_click_notice_with_an_audible_click()
+    {
+        OpenMainWindow();
+        QVERIFY(factory_.audibleClick);
+        const QString before = DialogTitle();
+        PressClickButton();
+        QCOMPARE(DialogTitle(), before);
     }
 
     // --- refused edits
