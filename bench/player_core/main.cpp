@@ -1,5 +1,6 @@
 // Timing and cost of the player engine, run by hand:
 //   bench_player_core [--scale 10] [--stems 16] [--cost-seconds 20] [--listen-seconds 60] [--stem-seconds 60]
+//                     [--jitter-seconds 40]
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
@@ -7,9 +8,9 @@
 // Cost: the CPU the player's threads use while 16 stems play, in % of a core.
 // Listening (--listen-seconds 60 --stem-seconds 60): 16 stereo stems, a cut
 // and a vamp, tempo 0.8 and +2 semitones, pulled at 48 kHz in 512-frame
-// callbacks on the steady clock; prints CPU, callback p99/max, buffers with a
-// dropout, bar/beat event jitter against the sample where the click leaves
-// the output, the latency and the peak memory.
+// callbacks on the steady clock; prints CPU, callback p99/max, deadline
+// misses, buffers with a dropout, bar/beat event jitter against the sample
+// where the click leaves the output, the latency and the peak memory.
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/pellora2_interface.h"
 #include "kivo_player_core/show_file.h"
@@ -24,6 +25,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -92,7 +95,10 @@ long PeakRssKb()
 }
 
 // A device on the steady clock that keeps what it played and how long each
-// callback took.
+// callback took. Its converter takes block k at start + k periods and plays
+// it over the period after (one buffer of latency), so a callback meets its
+// deadline when it returns within a period of its block's time. Its thread
+// runs at real-time priority where permitted, as a device's does.
 class ListeningOutput : public AudioOutput
 {
 public:
@@ -100,28 +106,35 @@ public:
     {
         running_ = true;
         thread_ = std::thread([this, render] {
+            sched_param param{};
+            param.sched_priority = 70;
+            realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
             std::vector<float> buffer(frames * 2);
+            const auto start = Wall::now();
             const auto period = std::chrono::nanoseconds(1'000'000'000LL * frames / rate);
-            auto next = Wall::now();
-            while (running_) {
+            for (int64_t k = 0; running_; ++k) {
+                const auto due = start + std::chrono::nanoseconds(k * frames * 1'000'000'000LL / rate);
+                std::this_thread::sleep_until(due);
                 const auto t0 = Wall::now();
-                render(buffer.data(), frames, rate);
+                render(buffer.data(), frames, rate, -1.0);
                 const auto t1 = Wall::now();
                 if (recording_) {
                     callbackUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-                    starts.push_back(t0);
+                    blockTimes.push_back(due);
+                    misses += t1 > due + period;
+                    worstEndUs = std::max(worstEndUs, std::chrono::duration<double, std::micro>(t1 - due).count());
                     // A dropout: a run of exact zeros inside a buffer while the stems sound.
                     int zeros = 0, longest = 0;
                     for (unsigned i = 0; i < frames; ++i) {
                         zeros = buffer[2 * i] == 0.0f ? zeros + 1 : 0;
                         longest = std::max(longest, zeros);
                     }
-                    dropouts += expectSound_ && longest >= 32;
+                    // Counted from the first sound on: the start waits one latency.
+                    sounded_ = sounded_ || (expectSound_ && longest < static_cast<int>(frames));
+                    dropouts += expectSound_ && sounded_ && longest >= 32;
                     if (keep_)
                         left.insert(left.end(), buffer.begin(), buffer.end());
                 }
-                next += period;
-                std::this_thread::sleep_until(next);
             }
         });
         return true;
@@ -133,22 +146,41 @@ public:
             thread_.join();
     }
     std::string Name() const override { return "listening"; }
-    void Record(bool on, bool sound, bool keep)
+    unsigned LatencyFrames() const override { return frames; }
+    // Vectors grow before recording, not in the device thread.
+    void Record(bool on, bool sound, bool keep, double seconds = 0)
     {
+        if (on) {
+            const size_t blocks = static_cast<size_t>(seconds * rate / frames) + 16;
+            callbackUs.reserve(blocks);
+            blockTimes.reserve(blocks);
+            if (keep)
+                left.reserve(blocks * frames * 2);
+        }
         expectSound_ = sound;
+        sounded_ = false;
         keep_ = keep;
         recording_ = on;
+    }
+    // When frame i of the recording leaves the converter.
+    Wall::time_point Leaves(size_t i) const
+    {
+        return blockTimes[i / frames]
+            + std::chrono::nanoseconds((frames + i % frames) * 1'000'000'000LL / rate);
     }
 
     static constexpr unsigned rate = 48000;
     static constexpr unsigned frames = 512;
     std::vector<double> callbackUs;
-    std::vector<Wall::time_point> starts;
+    std::vector<Wall::time_point> blockTimes;
     std::vector<float> left; // interleaved, while kept
     long dropouts = 0;
+    long misses = 0;
+    double worstEndUs = 0; // latest return after a block's time
+    std::atomic<bool> realTime{false};
 
 private:
-    std::atomic<bool> running_{false}, recording_{false}, expectSound_{false}, keep_{false};
+    std::atomic<bool> running_{false}, recording_{false}, expectSound_{false}, keep_{false}, sounded_{false};
     std::thread thread_;
 };
 
@@ -206,16 +238,19 @@ int main(int argc, char** argv)
             const double wall = std::chrono::duration<double>(now - start).count();
             if (wall + 0.1 > songSeconds)
                 break;
-            // Position error in milliseconds of song time at this tempo.
-            drift.push_back((timing.SecondsAt(tick) - wall) * 1000.0);
+            // Position error in milliseconds of song time at this tempo, once
+            // the start is heard.
+            if (wall > 0.2)
+                drift.push_back((timing.SecondsAt(tick) - wall) * 1000.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         player.Stop();
         observer.UnregisterAll();
 
         // Beat events against the times the tempo map gives; the beat at
-        // tick 0 sounds when play starts, so event i is beat i.
-        std::vector<double> jitter;
+        // tick 0 sounds when play starts, so event i is beat i. Events come
+        // when their beat is heard: one output latency after the map's time,
+        // which the median takes out.
         std::vector<double> signedLate;
         const auto& beats = timing.Beats(true);
         {
@@ -223,10 +258,13 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < beatTimes.size() && i < beats.size(); ++i) {
                 const double expected = timing.SecondsAt(beats[i].tick);
                 const double got = std::chrono::duration<double>(beatTimes[i] - start).count();
-                jitter.push_back(std::fabs(got - expected) * 1000.0);
                 signedLate.push_back((got - expected) * 1000.0);
             }
         }
+        const double latency = Percentile(signedLate, 0.5);
+        std::vector<double> jitter;
+        for (double late : signedLate)
+            jitter.push_back(std::fabs(late - latency));
         // Drift of the beats: how much later they come at the end than at the start.
         const size_t tenth = std::max<size_t>(1, signedLate.size() / 10);
         double early = 0, late = 0;
@@ -235,15 +273,17 @@ int main(int argc, char** argv)
             late = std::accumulate(signedLate.end() - tenth, signedLate.end(), 0.0) / tenth;
         }
         std::printf("beat drift from the first to the last tenth of the song: %.3f ms\n", late - early);
+        const double mean = drift.empty() ? 0.0 : std::accumulate(drift.begin(), drift.end(), 0.0) / drift.size();
         double maxDrift = 0;
         for (double d : drift)
-            maxDrift = std::max(maxDrift, std::fabs(d));
-        std::printf("drift of the reported position: mean %.3f ms, max |%.3f| ms over %zu samples "
-                    "(one tick is %.3f ms at 120 BPM, scale %.1f)\n",
-                    drift.empty() ? 0.0 : std::accumulate(drift.begin(), drift.end(), 0.0) / drift.size(), maxDrift,
-                    drift.size(), 60000.0 / (120 * 480) / scale, scale);
-        std::printf("bar/beat event jitter over %zu events: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", jitter.size(),
-                    Percentile(jitter, 0.5), Percentile(jitter, 0.99), Percentile(jitter, 1.0));
+            maxDrift = std::max(maxDrift, std::fabs(d - mean));
+        std::printf("reported position behind the steady clock: mean %.3f ms (the output latency), spread max |%.3f| ms "
+                    "over %zu samples (one tick is %.3f ms at 120 BPM, scale %.1f)\n",
+                    -mean, maxDrift, drift.size(), 60000.0 / (120 * 480) / scale, scale);
+        std::printf("bar/beat events %.3f ms after the map's time (median); jitter over %zu events: p50 %.3f ms, "
+                    "p99 %.3f ms, max %.3f ms\n",
+                    latency, jitter.size(), Percentile(jitter, 0.5), Percentile(jitter, 0.99),
+                    Percentile(jitter, 1.0));
     }
 
     // ---- cost
@@ -311,11 +351,12 @@ int main(int argc, char** argv)
         player->UpdateOnce();
 
         // Cost, with the stems sounding.
-        out->Record(true, true, false);
+        const double soundSeconds = std::min(listenSeconds, stemSeconds * 0.8 - 1);
+        out->Record(true, true, false, soundSeconds);
         const double cpu0 = CpuSeconds();
         const auto t0 = Wall::now();
         player->Play();
-        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(listenSeconds, stemSeconds * 0.8 - 1)));
+        std::this_thread::sleep_for(std::chrono::duration<double>(soundSeconds));
         const double cpu = CpuSeconds() - cpu0;
         const double wall = std::chrono::duration<double>(Wall::now() - t0).count();
         out->Record(false, false, false);
@@ -324,14 +365,20 @@ int main(int argc, char** argv)
         std::printf("listening: %d stereo stems of %.0f s, a cut and a vamp, tempo 0.8 and +2, 48 kHz, %u frames\n",
                     stems, stemSeconds, ListeningOutput::frames);
         std::printf("  CPU: %.1f %% of one core over %.1f s\n", 100.0 * cpu / wall, wall);
-        std::printf("  callback: p99 %.1f us, max %.1f us over %zu callbacks (period %.0f us); buffers with a dropout: %ld\n",
+        std::printf("  callback: p99 %.1f us, max %.1f us over %zu callbacks (period %.0f us, device thread %s); "
+                    "latest return %.0f us after its block's time; deadline misses: %ld; buffers with a dropout: %ld\n",
                     Percentile(out->callbackUs, 0.99), Percentile(out->callbackUs, 1.0), out->callbackUs.size(),
-                    1e6 * ListeningOutput::frames / ListeningOutput::rate, out->dropouts);
+                    1e6 * ListeningOutput::frames / ListeningOutput::rate,
+                    out->realTime ? "real-time" : "normal priority", out->worstEndUs, out->misses, out->dropouts);
         std::printf("  peak memory (max RSS of the process): %.0f MB\n", PeakRssKb() / 1024.0);
-        std::printf("  latency: %u frames queued ahead plus the buffer playing, %.1f ms, plus the device's own\n",
-                    3 * ListeningOutput::frames, 3e3 * ListeningOutput::frames / ListeningOutput::rate);
+        std::printf("  latency: %u frames queued ahead plus the buffer playing, %.1f ms, plus the device's own "
+                    "buffer, %.1f ms in all\n",
+                    3 * ListeningOutput::frames, 3e3 * ListeningOutput::frames / ListeningOutput::rate,
+                    4e3 * ListeningOutput::frames / ListeningOutput::rate);
 
-        // Event jitter against the output: the stems muted, the click alone.
+        // Event jitter against the output: the stems muted, the click alone;
+        // each onset found in the recording and timed by when its frame
+        // leaves the converter.
         for (int t = 0; t < stems; ++t)
             player->SetTrackIsMuted(static_cast<uint16_t>(t + 1), true);
         std::mutex mutex;
@@ -344,16 +391,17 @@ int main(int argc, char** argv)
             },
             nullptr);
         observer.RegisterBarBeat(10);
+        const double jitterSeconds = Arg(args, "--jitter-seconds", 40.0);
         out->callbackUs.clear();
-        out->starts.clear();
-        out->Record(true, false, true);
+        out->blockTimes.clear();
+        out->Record(true, false, true, jitterSeconds + 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         {
             std::lock_guard<std::mutex> guard(mutex);
             beatTimes.clear();
         }
         player->Play();
-        std::this_thread::sleep_for(std::chrono::seconds(20));
+        std::this_thread::sleep_for(std::chrono::duration<double>(jitterSeconds));
         out->Record(false, false, false);
         observer.UnregisterAll();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -361,11 +409,8 @@ int main(int argc, char** argv)
         size_t quiet = 48000;
         for (size_t i = 0; 2 * i < out->left.size(); ++i) {
             if (std::fabs(out->left[2 * i]) > 0.01f) {
-                const size_t block = i / ListeningOutput::frames;
-                if (quiet >= 2400 && block < out->starts.size())
-                    onsets.push_back(out->starts[block]
-                                     + std::chrono::nanoseconds((i % ListeningOutput::frames) * 1'000'000'000LL
-                                                                / ListeningOutput::rate));
+                if (quiet >= 2400 && i / ListeningOutput::frames < out->blockTimes.size())
+                    onsets.push_back(out->Leaves(i));
                 quiet = 0;
             } else {
                 ++quiet;

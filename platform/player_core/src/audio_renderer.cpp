@@ -9,8 +9,6 @@ namespace {
 constexpr double twoPi = 6.283185307179586;
 constexpr double clickSeconds = 0.03;
 constexpr double crossfadeSeconds = 0.005;
-// A path further than this from where the clock says it should be is placed anew.
-constexpr double driftLimitSeconds = 0.02;
 constexpr double eps = 1e-6;
 } // namespace
 
@@ -273,7 +271,9 @@ void AudioRenderer::RenderVoices(float* frames, unsigned count, unsigned rate, f
 
 bool AudioRenderer::WantsStretch(const Snapshot& s) const
 {
-    return s.timing && (s.timing->Scaled() || s.transposition != 0 || !s.transpositions.empty());
+    // Without stems there is nothing to stretch: the click is added after.
+    return s.timing && s.stems && !s.stems->stems.empty()
+        && (s.timing->Scaled() || s.transposition != 0 || !s.transpositions.empty());
 }
 
 double AudioRenderer::PitchAt(double tick) const
@@ -333,6 +333,13 @@ void AudioRenderer::PullStretched(float* frames, unsigned offset, unsigned k, un
     stretcher_->AddTo(frames + 2 * offset, k);
 }
 
+bool AudioRenderer::Placement(uint64_t& generation, double& routeSeconds) const
+{
+    generation = generation_;
+    routeSeconds = tau_;
+    return active_ && route_;
+}
+
 bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, unsigned rate, int64_t firstNs)
 {
     std::fill(frames, frames + count * 2, 0.0f);
@@ -341,9 +348,9 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     tailRate_ = rate;
     bool drop = false;
     bool newPath = s.generation != generation_;
+    // A path is placed once; after that it advances by samples and the
+    // engine's position follows what is heard.
     const double tauNow = s.route ? (firstNs - s.route->anchorNs) / 1e9 : 0.0;
-    if (!newPath && active_ && s.route && std::fabs(tau_ - tauNow) > driftLimitSeconds)
-        newPath = true; // the device and the clock drifted apart
     if (newPath) {
         drop = s.generation != generation_ && !s.smooth;
         // A replaced path is dropped with a short fade by the output; one that

@@ -76,6 +76,9 @@ public:
     // Renders count frames whose first is heard at firstNs on the engine's
     // clock. Returns true when audio queued for an older path is to be dropped.
     bool Render(const Snapshot& s, float* frames, unsigned count, unsigned rate, int64_t firstNs);
+    // The path being rendered and its route time at the next frame; false
+    // when none sounds (stopped, held, past its end).
+    bool Placement(uint64_t& generation, double& routeSeconds) const;
 
     // 0..127 to a gain on the mixer's scale; 0 is silence.
     static float GainOfRaw(uint8_t raw);

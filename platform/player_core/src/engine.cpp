@@ -4,6 +4,7 @@
 #include "play_route.h"
 #include "render_thread.h"
 #include "stem_reader.h"
+#include "thread_priority.h"
 
 #include <QDir>
 
@@ -126,6 +127,7 @@ void Engine::Start()
         }
     }
     thread_ = std::thread([this, alive = alive_] {
+        RaiseThisThread(20); // events leave on time under load; below the audio threads
         ++runningThreads;
         Run(*alive);
         --runningThreads;
@@ -161,7 +163,7 @@ void Engine::Shutdown()
 bool Engine::OpenOutput(AudioOutput& output, const std::string& uid)
 {
     output.SetFilledProbe([this] { return render_->Filled(); });
-    if (!output.Start(uid, [this](float* f, unsigned n, unsigned r) { Render(f, n, r); }))
+    if (!output.Start(uid, [this](float* f, unsigned n, unsigned r, double t) { Render(f, n, r, t); }))
         return false;
     render_->SetDeviceLatencyFrames(output.LatencyFrames());
     return true;
@@ -288,6 +290,18 @@ void Engine::ResyncLocked()
     beatAtAnchor_ = false;
 }
 
+// Position and events follow the samples the device has played: the anchor
+// moves to where the route is heard. Without a device the clock alone counts.
+void Engine::FollowHeardLocked()
+{
+    const std::optional<int64_t> heard = route_ ? render_->HeardAnchorNs(generation_) : std::nullopt;
+    if (!heard)
+        return;
+    const int64_t shift = *heard - route_->anchorNs;
+    anchorNs_ += shift - heardShiftNs_;
+    heardShiftNs_ = shift;
+}
+
 int64_t Engine::LatencyNs() const
 {
     return render_->LatencyNs();
@@ -295,6 +309,7 @@ int64_t Engine::LatencyNs() const
 
 void Engine::AdvanceLocked(int64_t now)
 {
+    FollowHeardLocked();
     ProcessFadeLocked(now);
     if (beatAtAnchor_ && transport_ == Transport::Playing && hold_ == Hold::None && now >= anchorNs_) {
         beatAtAnchor_ = false;
@@ -784,6 +799,7 @@ void Engine::BuildRouteLocked()
     auto route = std::make_shared<Route>();
     route->anchorNs = anchorNs_;
     route_ = std::move(route);
+    heardShiftNs_ = 0;
     ExtendRouteLocked(anchorNs_);
 }
 
@@ -1324,9 +1340,9 @@ bool Engine::AudioReady() const
     return render_->Filled();
 }
 
-void Engine::Render(float* frames, unsigned count, unsigned sampleRate)
+void Engine::Render(float* frames, unsigned count, unsigned sampleRate, double streamSeconds)
 {
-    render_->Callback(frames, count, sampleRate);
+    render_->Callback(frames, count, sampleRate, streamSeconds);
 }
 
 } // namespace kivo::player

@@ -1,5 +1,7 @@
 #include "kivo_player_core/audio_output.h"
 
+#include "thread_priority.h"
+
 #include <chrono>
 #include <vector>
 
@@ -24,11 +26,12 @@ bool NullAudioOutput::Start(const std::string&, RenderFunction render)
         return true;
     running_ = true;
     thread_ = std::thread([this, render] {
+        RaiseThisThread(70); // it stands for a device's callback thread
         std::vector<float> buffer(frames_ * 2);
         const auto period = std::chrono::nanoseconds(1'000'000'000LL * frames_ / sampleRate_);
         auto next = std::chrono::steady_clock::now();
         while (running_) {
-            render(buffer.data(), frames_, sampleRate_);
+            render(buffer.data(), frames_, sampleRate_, -1.0);
             next += period;
             std::this_thread::sleep_until(next);
         }

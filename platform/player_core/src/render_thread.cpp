@@ -1,5 +1,7 @@
 #include "render_thread.h"
 
+#include "thread_priority.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -10,6 +12,11 @@ namespace kivo::player {
 namespace {
 constexpr unsigned chunkFrames = 256;
 constexpr int staleFadeFrames = 64;
+// Below the device callback's own, above everything else of the process.
+constexpr int renderPriority = 60;
+constexpr unsigned minAheadPeriods = 2;
+constexpr unsigned maxAheadPeriods = 6;
+constexpr uint64_t calmSeconds = 60;
 } // namespace
 
 RenderThread::RenderThread(std::shared_ptr<Clock> clock)
@@ -23,13 +30,19 @@ RenderThread::~RenderThread()
 {
     Stop();
     sem_destroy(&wake_);
+    delete pending_.exchange(nullptr);
+    delete retired_.exchange(nullptr);
+    delete toRetire_;
 }
 
 void RenderThread::Start()
 {
     if (running_.exchange(true))
         return;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        RaiseThisThread(renderPriority);
+        Run();
+    });
 }
 
 void RenderThread::Stop()
@@ -43,19 +56,40 @@ void RenderThread::Stop()
 
 void RenderThread::SetSnapshot(AudioRenderer::Snapshot snapshot)
 {
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        snapshot_ = std::move(snapshot);
-        posted_.fetch_add(1, std::memory_order_release);
-    }
+    auto* fresh = new AudioRenderer::Snapshot(std::move(snapshot));
+    delete retired_.exchange(nullptr, std::memory_order_acq_rel);
+    delete pending_.exchange(fresh, std::memory_order_acq_rel); // one never taken
+    // After the snapshot is in place: Filled() must not see it counted early.
+    posted_.fetch_add(1, std::memory_order_release);
     if (!wakePending_.exchange(true))
         sem_post(&wake_);
+}
+
+void RenderThread::TakeSnapshot()
+{
+    if (toRetire_ && !retired_.load(std::memory_order_acquire)) {
+        retired_.store(toRetire_, std::memory_order_release);
+        toRetire_ = nullptr;
+    }
+    AudioRenderer::Snapshot* taken = pending_.exchange(nullptr, std::memory_order_acq_rel);
+    if (!taken)
+        return;
+    AudioRenderer::Snapshot* old = current_.release();
+    current_.reset(taken);
+    if (!old)
+        return;
+    AudioRenderer::Snapshot* expected = nullptr;
+    if (!toRetire_ && retired_.compare_exchange_strong(expected, old, std::memory_order_acq_rel))
+        return;
+    // The engine has not collected the last one yet.
+    delete toRetire_;
+    toRetire_ = old;
 }
 
 unsigned RenderThread::Target() const
 {
     const unsigned frames = callbackFrames_.load(std::memory_order_relaxed);
-    return std::clamp(2 * frames, chunkFrames, ring_.Capacity() / 2);
+    return std::clamp(aheadPeriods_.load(std::memory_order_relaxed) * frames, chunkFrames, ring_.Capacity() / 2);
 }
 
 int64_t RenderThread::LatencyNs() const
@@ -75,17 +109,42 @@ bool RenderThread::Filled() const
 
 int64_t RenderThread::HeardAt(uint64_t index, unsigned rate) const
 {
-    uint64_t before, after, mapped;
-    int64_t ns;
+    return timeline_.LeavesAt(index, rate) + static_cast<int64_t>(std::llround(deviceLatency_.load() * 1e9 / rate));
+}
+
+std::optional<int64_t> RenderThread::HeardAnchorNs(uint64_t generation) const
+{
+    const unsigned rate = rate_.load(std::memory_order_acquire);
+    uint64_t before, after, placedGeneration, index;
+    double seconds;
+    bool placed;
     do {
-        before = mapSequence_.load(std::memory_order_acquire);
-        mapped = mapIndex_.load(std::memory_order_relaxed);
-        ns = mapNs_.load(std::memory_order_relaxed);
+        before = placeSequence_.load(std::memory_order_acquire);
+        placed = placed_.load(std::memory_order_relaxed);
+        placedGeneration = placeGeneration_.load(std::memory_order_relaxed);
+        index = placeIndex_.load(std::memory_order_relaxed);
+        seconds = placeSeconds_.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
-        after = mapSequence_.load(std::memory_order_relaxed);
+        after = placeSequence_.load(std::memory_order_relaxed);
     } while (before != after || (before & 1));
-    const double frames = static_cast<double>(static_cast<int64_t>(index - mapped)) + deviceLatency_.load();
-    return ns + static_cast<int64_t>(std::llround(frames * 1e9 / rate));
+    if (!placed || placedGeneration != generation || rate == 0)
+        return std::nullopt;
+    return HeardAt(index, rate) - static_cast<int64_t>(std::llround(seconds * 1e9));
+}
+
+void RenderThread::Place()
+{
+    uint64_t generation = 0;
+    double seconds = 0;
+    const bool placed = renderer_.Placement(generation, seconds);
+    const uint64_t sequence = placeSequence_.load(std::memory_order_relaxed);
+    placeSequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    placed_.store(placed, std::memory_order_relaxed);
+    placeGeneration_.store(generation, std::memory_order_relaxed);
+    placeIndex_.store(ring_.WriteIndex(), std::memory_order_relaxed);
+    placeSeconds_.store(seconds, std::memory_order_relaxed);
+    placeSequence_.store(sequence + 2, std::memory_order_release);
 }
 
 void RenderThread::Run()
@@ -109,17 +168,13 @@ void RenderThread::Run()
 void RenderThread::Fill()
 {
     const unsigned rate = rate_.load(std::memory_order_acquire);
-    AudioRenderer::Snapshot snapshot;
-    uint64_t seen;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        snapshot = snapshot_;
-        seen = posted_.load();
-    }
-    if (rate == 0) {
-        rendered_.store(seen);
+    const uint64_t seen = posted_.load(std::memory_order_acquire);
+    TakeSnapshot();
+    if (rate == 0 || !current_) {
+        rendered_.store(seen, std::memory_order_release);
         return;
     }
+    const AudioRenderer::Snapshot& snapshot = *current_;
     if (rate != renderedRate_) {
         // A new device rate: what is queued is at the old one.
         renderedRate_ = rate;
@@ -139,25 +194,41 @@ void RenderThread::Fill()
         ring_.Write(block_.data(), want);
         first = false;
     }
+    Place();
     rendered_.store(seen, std::memory_order_release);
 }
 
-void RenderThread::Callback(float* frames, unsigned count, unsigned rate)
+void RenderThread::AdaptAhead(unsigned got, unsigned count, unsigned rate)
+{
+    if (!ringFilledOnce_) {
+        // The ring is empty until the render thread has seen the device.
+        ringFilledOnce_ = got == count;
+        return;
+    }
+    const unsigned ahead = aheadPeriods_.load(std::memory_order_relaxed);
+    if (got < count) {
+        underruns_.fetch_add(1, std::memory_order_relaxed);
+        framesSinceShort_ = 0;
+        if (ahead < maxAheadPeriods)
+            aheadPeriods_.store(ahead + 1, std::memory_order_relaxed);
+        return;
+    }
+    framesSinceShort_ += count;
+    if (framesSinceShort_ > calmSeconds * rate && ahead > minAheadPeriods) {
+        aheadPeriods_.store(ahead - 1, std::memory_order_relaxed);
+        framesSinceShort_ = 0;
+    }
+}
+
+void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double streamSeconds)
 {
     const int64_t now = clock_->NowNs();
     const uint64_t read = ring_.ReadIndex();
     const unsigned got = ring_.Read(frames, count);
     std::fill(frames + 2 * got, frames + 2 * count, 0.0f);
-    if (got < count)
-        underruns_.fetch_add(1, std::memory_order_relaxed);
+    AdaptAhead(got, count, rate);
 
-    // The next frame of the ring is heard when this buffer has played.
-    const uint64_t sequence = mapSequence_.load(std::memory_order_relaxed);
-    mapSequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    mapIndex_.store(read + got, std::memory_order_relaxed);
-    mapNs_.store(now + static_cast<int64_t>(count) * 1'000'000'000LL / rate, std::memory_order_relaxed);
-    mapSequence_.store(sequence + 2, std::memory_order_release);
+    timeline_.Played(read, got, count, rate, now, streamSeconds);
     if (callbackFrames_.load(std::memory_order_relaxed) < count)
         callbackFrames_.store(count, std::memory_order_relaxed);
     if (rate_.load(std::memory_order_relaxed) != rate)

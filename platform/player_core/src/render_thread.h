@@ -2,6 +2,7 @@
 
 #include "audio_renderer.h"
 #include "audio_ring.h"
+#include "device_timeline.h"
 
 #include "kivo_player_core/clock.h"
 
@@ -10,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,8 +19,9 @@ namespace kivo::player {
 
 // Renders ahead of the device into a lock-free ring. The device callback
 // only copies from the ring and ramps gains: it never allocates, locks,
-// waits or reads files. Each callback tells the render thread when its
-// frames are heard, so that the path is placed on the engine's clock.
+// waits or reads files. The engine hands over its state without a lock the
+// render thread could wait on. Each callback tells when its frames leave
+// the device, so that the engine can follow the path as it is heard.
 class RenderThread
 {
 public:
@@ -31,12 +33,14 @@ public:
     void Start();
     void Stop();
 
+    // From one thread at a time (the engine's lock holder).
     void SetSnapshot(AudioRenderer::Snapshot snapshot);
     void SetMaster(float gain) { master_.store(gain, std::memory_order_relaxed); }
     void SetDeviceLatencyFrames(unsigned frames) { deviceLatency_.store(frames); }
 
-    // The device callback.
-    void Callback(float* frames, unsigned count, unsigned rate);
+    // The device callback; streamSeconds is the device's time of the first
+    // frame, negative when it reports none.
+    void Callback(float* frames, unsigned count, unsigned rate, double streamSeconds = -1.0);
 
     // Peak since the last call, thousandths of full scale.
     int TakeLevel() { return level_.exchange(0); }
@@ -46,10 +50,17 @@ public:
     unsigned Rate() const { return rate_.load(); }
     // The ring holds what it should and the last snapshot is rendered (for test outputs).
     bool Filled() const;
+    // When route time 0 of the path of this generation is heard, on the
+    // engine's clock, from where it was rendered into the ring and when
+    // those frames leave the device; empty while another path is rendered.
+    std::optional<int64_t> HeardAnchorNs(uint64_t generation) const;
 
 private:
     void Run();
     void Fill();
+    void TakeSnapshot();
+    void Place();
+    void AdaptAhead(unsigned got, unsigned count, unsigned rate);
     unsigned Target() const;
     int64_t HeardAt(uint64_t index, unsigned rate) const;
 
@@ -58,8 +69,13 @@ private:
     AudioRenderer renderer_;
     std::vector<float> block_;
 
-    std::mutex mutex_; // the snapshot, between the engine and the render thread
-    AudioRenderer::Snapshot snapshot_;
+    // The engine's state: the newest waits in pending_, the render thread
+    // takes it and gives the one it replaces back through retired_ (freed by
+    // the engine, so that stems are never released on the render thread).
+    std::atomic<AudioRenderer::Snapshot*> pending_{nullptr};
+    std::atomic<AudioRenderer::Snapshot*> retired_{nullptr};
+    std::unique_ptr<AudioRenderer::Snapshot> current_; // the render thread's
+    AudioRenderer::Snapshot* toRetire_ = nullptr;
     std::atomic<uint64_t> posted_{0};
     std::atomic<uint64_t> rendered_{0};
 
@@ -69,13 +85,16 @@ private:
     std::atomic<bool> wakePending_{false};
 
     // Written by the callback only.
+    DeviceTimeline timeline_;
     std::atomic<unsigned> rate_{0};
     std::atomic<unsigned> callbackFrames_{0};
-    std::atomic<uint64_t> mapSequence_{0};
-    std::atomic<uint64_t> mapIndex_{0};
-    std::atomic<int64_t> mapNs_{0};
     std::atomic<int> level_{0};
     std::atomic<uint64_t> underruns_{0};
+    // Callback periods rendered ahead: more after the ring ran short (a
+    // loaded machine), back down after a long while without.
+    std::atomic<unsigned> aheadPeriods_{2};
+    uint64_t framesSinceShort_ = 0;
+    bool ringFilledOnce_ = false;
     uint64_t staleSeen_ = 0;
     int staleFade_ = 0;
     float masterFrom_ = 1.0f;
@@ -83,6 +102,11 @@ private:
     // Written by the render thread.
     std::atomic<uint64_t> staleBefore_{0};
     unsigned renderedRate_ = 0;
+    std::atomic<uint64_t> placeSequence_{0};
+    std::atomic<uint64_t> placeGeneration_{0};
+    std::atomic<uint64_t> placeIndex_{0};
+    std::atomic<double> placeSeconds_{0};
+    std::atomic<bool> placed_{false};
 
     std::atomic<float> master_{1.0f};
     std::atomic<unsigned> deviceLatency_{0};

@@ -48,7 +48,11 @@ public:
             out.deviceId = device;
             out.nChannels = 2;
             unsigned frames = 512;
-            audio_->openStream(&out, nullptr, RTAUDIO_FLOAT32, sampleRate_, &frames, &RtAudioOutput::Callback, this);
+            RtAudio::StreamOptions options;
+            options.flags = RTAUDIO_SCHEDULE_REALTIME; // refused quietly where not permitted
+            options.priority = 70;
+            audio_->openStream(&out, nullptr, RTAUDIO_FLOAT32, sampleRate_, &frames, &RtAudioOutput::Callback, this,
+                               &options);
             audio_->startStream();
             const long latency = audio_->getStreamLatency();
             latency_ = latency > 0 ? static_cast<unsigned>(latency) : frames;
@@ -80,10 +84,10 @@ public:
     unsigned LatencyFrames() const override { return latency_; }
 
 private:
-    static int Callback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus, void* user)
+    static int Callback(void* output, void*, unsigned int frames, double streamTime, RtAudioStreamStatus, void* user)
     {
         auto* self = static_cast<RtAudioOutput*>(user);
-        self->render_(static_cast<float*>(output), frames, self->sampleRate_);
+        self->render_(static_cast<float*>(output), frames, self->sampleRate_, streamTime);
         return 0;
     }
 

@@ -611,6 +611,8 @@ private slots:
         QVERIFY(write(2, MixerTracksModel::VolumeScaledDbRole, 0.0));
         QCOMPARE(player_->Peak(), 0.0f);
         section(1, MixerModel::IsSoloRole, false);
+        // The output moves on by what is pulled: back to the piano's first chord.
+        player_->Seek(0);
         QVERIFY(player_->Peak() > 0.01f);
 
         player_->Stop();

@@ -39,7 +39,7 @@ bool PulledOutput::Pull(float* frames, unsigned count)
     pulled_ = true;
     if (aroundCallback)
         aroundCallback(true);
-    render_(frames, count, rate_);
+    render_(frames, count, rate_, -1.0);
     if (aroundCallback)
         aroundCallback(false);
     return ready;
@@ -55,8 +55,9 @@ bool PulledOutput::Stream(kivo::player::VirtualClock& clock, double seconds, uns
         ok = Pull(block.data(), count) && ok;
         out.insert(out.end(), block.begin(), block.end());
         // The clock moves by whole nanoseconds and never drifts from the samples.
-        const int64_t from = 1'000'000'000LL * b * count / rate_;
-        const int64_t to = 1'000'000'000LL * (b + 1) * count / rate_;
+        const double ns = 1e9 * clockPerDeviceSecond * count / rate_;
+        const int64_t from = std::llround(ns * b);
+        const int64_t to = std::llround(ns * (b + 1));
         ok = clock.Advance(to - from, stepNs > 0 ? stepNs : to - from) && ok;
     }
     return ok;

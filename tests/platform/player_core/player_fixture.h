@@ -57,6 +57,7 @@ public:
     bool Start(const std::string&, kivo::player::RenderFunction render) override;
     void Stop() override;
     std::string Name() const override { return "pulled"; }
+    unsigned LatencyFrames() const override { return latencyFrames; }
     void SetFilledProbe(std::function<bool()> filled) override { filled_ = std::move(filled); }
 
     // One device callback of count frames; false when the engine did not get
@@ -73,6 +74,11 @@ public:
     unsigned Rate() const { return rate_; }
     // Runs around each callback, on the thread that pulls (allocation checks).
     std::function<void(bool inside)> aroundCallback;
+    // Frames between a callback and the speaker, as a device reports them.
+    unsigned latencyFrames = 0;
+    // How far Stream moves the clock per second of frames: a device whose
+    // crystal runs apart from the clock's.
+    double clockPerDeviceSecond = 1.0;
 
 private:
     unsigned rate_;

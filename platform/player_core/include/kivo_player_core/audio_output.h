@@ -8,8 +8,10 @@
 
 namespace kivo::player {
 
-// Fills interleaved stereo frames.
-using RenderFunction = std::function<void(float* frames, unsigned count, unsigned sampleRate)>;
+// Fills interleaved stereo frames; streamSeconds is the device's own time of
+// the first of them, negative when the device reports none (its played
+// frames count instead).
+using RenderFunction = std::function<void(float* frames, unsigned count, unsigned sampleRate, double streamSeconds)>;
 
 // Where the engine's audio goes.
 class AudioOutput

@@ -118,8 +118,9 @@ public:
     void SetClickVolume(uint8_t raw);
     uint8_t ClickVolume() const;
     bool AudioDeviceOpen() const { return deviceOpen_.load(); }
-    // The device callback: copies what the render thread has queued.
-    void Render(float* frames, unsigned count, unsigned sampleRate);
+    // The device callback: copies what the render thread has queued;
+    // streamSeconds is the device's time of the first frame (negative: none).
+    void Render(float* frames, unsigned count, unsigned sampleRate, double streamSeconds = -1.0);
     // The queue ahead of the callback is full and follows the latest state
     // (for outputs that tests drive; a device never waits on it).
     bool AudioReady() const;
@@ -185,6 +186,7 @@ private:
     int64_t TimeOfTickLocked(uint32_t tick) const;
     void AnchorLocked(uint32_t tick, int64_t at, Move move);
     void ResyncLocked();
+    void FollowHeardLocked();
     int64_t LatencyNs() const;
     void BuildRouteLocked();
     void ExtendRouteLocked(int64_t now);
@@ -263,6 +265,7 @@ private:
     bool routeDirty_ = true;
     bool beatAtAnchor_ = false; // the beat on the anchor tick sounds when play starts
     std::shared_ptr<const Route> route_;
+    int64_t heardShiftNs_ = 0; // where the route is heard, against where it was placed
     RouteWalk walk_;
     std::vector<std::shared_ptr<const SongStems>> stems_;
     std::vector<std::function<void()>> outbox_;

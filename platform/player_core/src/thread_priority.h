@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kivo::player {
+
+// Audio threads ask for real-time scheduling where the system permits it and
+// otherwise for a better nice level; both may be refused, which only costs
+// headroom under load. Returns what the calling thread got.
+enum class ThreadPriority { RealTime, Raised, Normal };
+ThreadPriority RaiseThisThread(int realTimePriority);
+
+} // namespace kivo::player
