@@ -1,7 +1,7 @@
 // The player's rendered audio, analysed: pitch by zero crossings, continuity
 // at buffer edges, click onsets against the bar/beat events, and a device
 // callback that never allocates.
-#include "player_fixture.h"
+#include "audio_rig.h"
 
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/wav_file.h"
@@ -52,35 +52,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace kivo::player;
-using EventPtr = std::shared_ptr<cmn::KivoEvent>;
+using namespace audio_rig;
 
 namespace {
-
-constexpr unsigned rate = 48000;
-
-SongData Song(std::string number, double bpm, uint32_t bars, std::string stem)
-{
-    SongData s;
-    s.number = number;
-    s.name = "Song " + number;
-    s.length = bars * 1920;
-    s.audioEndTick = s.length;
-    s.tempoMap = {{0, bpm}};
-    s.meterMap = {{0, 4, 4}};
-    s.keyMap = {{0, 0, 0}};
-    s.tracks = {{1, "Piano", false, 0, 127, 64, stem}};
-    return s;
-}
-
-void WriteTone(const QString& path, double hz, double seconds)
-{
-    AudioClip clip;
-    clip.sampleRate = rate;
-    clip.samples.resize(static_cast<size_t>(seconds * rate));
-    for (size_t i = 0; i < clip.samples.size(); ++i)
-        clip.samples[i] = static_cast<float>(0.5 * std::sin(6.283185307179586 * hz * i / rate));
-    WavFile::Write(path.toStdString(), clip);
-}
 
 // A 440 Hz tone in any format libsndfile writes.
 void WriteToneAs(const QString& path, int format, int fileRate, double seconds)
@@ -99,126 +73,6 @@ void WriteToneAs(const QString& path, int format, int fileRate, double seconds)
     sf_close(file);
 }
 
-// Bar/beat events with the clock time they came at.
-class BeatTimes
-{
-public:
-    explicit BeatTimes(std::shared_ptr<VirtualClock> clock)
-        : clock_(std::move(clock))
-    {
-        observer_.SetCallbackFunc(
-            [this](int, int, const char*, void*) {
-                std::lock_guard<std::mutex> guard(mutex_);
-                times_.push_back(clock_->NowNs());
-            },
-            nullptr);
-        observer_.Register(notify::PlayerEventKind(10), 10);
-    }
-    std::vector<int64_t> Times()
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return times_;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        times_.clear();
-    }
-
-private:
-    std::shared_ptr<VirtualClock> clock_;
-    notify::EventObserver observer_;
-    std::mutex mutex_;
-    std::vector<int64_t> times_;
-};
-
-struct AudioRig
-{
-    // write puts further files into the show folder before the player opens it.
-    AudioRig(std::vector<SongData> songs, const std::vector<EventPtr>& song1Events = {},
-             const std::function<void(const QTemporaryDir&)>& write = {})
-    {
-        if (write)
-            write(dir);
-        ShowData show;
-        show.name = "Audio";
-        show.songs = std::move(songs);
-        const std::string path = dir.path().toStdString();
-        WriteTone(dir.filePath("tone.wav"), 440.0, 30.0);
-        ShowFile::Write(path + "/show.json", show);
-        if (!song1Events.empty()) {
-            CL::ChangeLogData data;
-            data.version = cmn::KIVOVersion(1, 0);
-            CL::SongLog one("1");
-            for (const auto& e : song1Events)
-                one.Add(*e);
-            data.songs["1"] = one;
-            CL::ChangeLogFile::Write(path + "/audio-1.0.logdata", data);
-        }
-        PlayerOptions options;
-        options.clock = clock;
-        auto pulled = std::make_unique<PulledOutput>(rate);
-        out = pulled.get();
-        options.audio = std::move(pulled);
-        options.midi = std::make_unique<FakeMidi>();
-        player = std::make_unique<kivo::Pellora2Interface>(path, path, nullptr, std::move(options));
-        clock->Settle();
-    }
-    ~AudioRig() { player->Shutdown(); }
-
-    // The device runs before anything plays, as a real one does.
-    bool Prime(unsigned frames)
-    {
-        std::vector<float> silence;
-        return out->Stream(*clock, static_cast<double>(frames) / rate, frames, silence);
-    }
-
-    QTemporaryDir dir;
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    PulledOutput* out = nullptr;
-    std::unique_ptr<kivo::Pellora2Interface> player;
-};
-
-std::vector<float> Left(const std::vector<float>& stereo, size_t fromFrame)
-{
-    std::vector<float> left;
-    for (size_t i = fromFrame; 2 * i < stereo.size(); ++i)
-        left.push_back(stereo[2 * i]);
-    return left;
-}
-
-double ZeroCrossingHz(const std::vector<float>& x)
-{
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0 && x[i] >= 0) {
-            const double at = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-            if (first < 0)
-                first = at;
-            last = at;
-            ++crossings;
-        }
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
-}
-
-// Frames where a click starts: the first loud sample after 50 ms of quiet.
-std::vector<size_t> Onsets(const std::vector<float>& x)
-{
-    std::vector<size_t> onsets;
-    size_t quiet = rate;
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (std::fabs(x[i]) > 0.01f) {
-            if (quiet >= rate / 20)
-                onsets.push_back(i);
-            quiet = 0;
-        } else {
-            ++quiet;
-        }
-    }
-    return onsets;
-}
-
 } // namespace
 
 class PlayerAudio : public QObject
@@ -230,6 +84,8 @@ private slots:
     void stemAdvancesBySamples();
     void clickSoundsEveryBeatOnce_data();
     void clickSoundsEveryBeatOnce();
+    void eventsFollowTheDevice_data();
+    void eventsFollowTheDevice();
     void callbackNeverAllocates();
     void stemFormats_data();
     void stemFormats();
@@ -317,6 +173,50 @@ void PlayerAudio::clickSoundsEveryBeatOnce()
     for (size_t i = 0; i < events.size(); ++i)
         QVERIFY2(std::llabs(onsets[i] - events[i]) <= 1'000'000,
                  qPrintable(QString("beat %1: onset %2 ns from its event").arg(i).arg(onsets[i] - events[i])));
+}
+
+void PlayerAudio::eventsFollowTheDevice_data()
+{
+    QTest::addColumn<unsigned>("latency");
+    QTest::addColumn<double>("clockPerDeviceSecond");
+    QTest::newRow("a device with 1024 frames of latency") << 1024u << 1.0;
+    QTest::newRow("a device 0.1 % slower than the clock") << 0u << 1.001;
+    QTest::newRow("a device 0.1 % faster than the clock") << 0u << 0.999;
+}
+
+void PlayerAudio::eventsFollowTheDevice()
+{
+    QFETCH(unsigned, latency);
+    QFETCH(double, clockPerDeviceSecond);
+    AudioRig rig({Song("1", 120.0, 12, "")}, {}, {}, [&](PulledOutput& device) {
+        device.latencyFrames = latency;
+        device.clockPerDeviceSecond = clockPerDeviceSecond;
+    });
+    rig.player->SetClickVolume(127);
+    BeatTimes beats(rig.clock);
+    QVERIFY(rig.Prime(512));
+    rig.player->Play();
+    const int64_t start = rig.clock->NowNs();
+    std::vector<float> out;
+    const double seconds = 20.0;
+    QVERIFY(rig.out->Stream(*rig.clock, seconds, 512, out, 500'000));
+
+    // A frame is heard when the device has played up to it and its latency on.
+    auto heard = [&](double frame) {
+        return start + static_cast<int64_t>(std::llround((frame + latency) * 1e9 * clockPerDeviceSecond / rate));
+    };
+    const std::vector<size_t> onsets = Onsets(Left(out, 0));
+    const std::vector<int64_t> events = beats.Times();
+    QCOMPARE(onsets.size(), size_t(40));
+    QCOMPARE(events.size(), onsets.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        QVERIFY2(std::llabs(heard(onsets[i]) - events[i]) <= 1'000'000,
+                 qPrintable(QString("beat %1: event %2 ns from its onset").arg(i).arg(events[i] - heard(onsets[i]))));
+    // The position is the frame heard now, from the song's first on.
+    const double frames = static_cast<double>(out.size() / 2);
+    const double expected = (frames - latency - onsets[0]) / rate * 960.0;
+    const double tick = rig.player->GetTickIndex();
+    QVERIFY2(std::fabs(tick - expected) <= 2.0, qPrintable(QString("at tick %1, heard %2").arg(tick).arg(expected)));
 }
 
 void PlayerAudio::callbackNeverAllocates()
