@@ -1,0 +1,16 @@
+#pragma once
+
+#include "osc_proc_interface.h"
+
+#include <cstddef>
+#include <iostream>
+
+namespace kivo::osc {
+
+// The whole handling of one received datagram, without a socket: parse,
+// MessageReceived, address and dispatch. A datagram that does not parse
+// writes its failure to log; a command that fails goes to procs' Error.
+// With no procs the message is only parsed.
+void HandleOscDatagram(const char* data, std::size_t size, OscProcInterface* procs, std::ostream& log = std::cerr);
+
+} // namespace kivo::osc
