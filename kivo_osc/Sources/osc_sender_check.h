@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QNetworkAddressEntry>
+
+namespace kivo::osc {
+
+// Whether a datagram from sender may drive the player: it comes from this
+// machine or from a subnet of one of its interfaces (localAddresses). An
+// IPv4 address in its IPv6-mapped form counts as IPv4.
+bool IsAcceptedOscSender(const QHostAddress& sender, const QList<QNetworkAddressEntry>& localAddresses);
+
+} // namespace kivo::osc

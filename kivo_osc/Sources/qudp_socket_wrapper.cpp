@@ -1,0 +1,81 @@
+#include "qudp_socket_wrapper.h"
+
+#include "osc_sender_check.h"
+
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+#include <iostream>
+
+namespace kivo::osc {
+
+namespace {
+
+// Interfaces come and go (a new lease, a cable); a sender not on the known
+// subnets makes a fresh look at them, at most this often.
+constexpr qint64 kRefreshIntervalMs = 1000;
+
+} // namespace
+
+QUdpSocketWrapper::QUdpSocketWrapper(QObject* parent) : QObject(parent), socket_(new QUdpSocket())
+{
+    connect(socket_, &QUdpSocket::readyRead, this, &QUdpSocketWrapper::onReadyRead);
+    RefreshLocalAddresses();
+}
+
+QUdpSocketWrapper::~QUdpSocketWrapper()
+{
+    delete socket_;
+}
+
+bool QUdpSocketWrapper::Bind(const QHostAddress& address, quint16 port)
+{
+    return socket_->bind(address, port, QAbstractSocket::DontShareAddress);
+}
+
+void QUdpSocketWrapper::onReadyRead()
+{
+    continuationQueued_ = false;
+    for (int read = 0; read < kBatchSize; ++read) {
+        if (!socket_->hasPendingDatagrams())
+            return;
+        QByteArray datagram(qMax<qint64>(socket_->pendingDatagramSize(), 0), Qt::Uninitialized);
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 size = socket_->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        if (size < 0)
+            return;
+        datagram.truncate(size);
+        if (Accepts(sender))
+            emit datagramReceived(datagram);
+        else
+            std::cerr << "OSC datagram from " << sender.toString().toStdString() << " port " << senderPort
+                      << " dropped: the sender is not on this machine's networks.\n";
+    }
+    if (socket_->hasPendingDatagrams() && !continuationQueued_) {
+        continuationQueued_ = true;
+        QMetaObject::invokeMethod(this, &QUdpSocketWrapper::onReadyRead, Qt::QueuedConnection);
+    }
+}
+
+bool QUdpSocketWrapper::Accepts(const QHostAddress& sender)
+{
+    if (IsAcceptedOscSender(sender, localAddresses_))
+        return true;
+    if (sinceRefresh_.elapsed() < kRefreshIntervalMs)
+        return false;
+    RefreshLocalAddresses();
+    return IsAcceptedOscSender(sender, localAddresses_);
+}
+
+void QUdpSocketWrapper::RefreshLocalAddresses()
+{
+    localAddresses_.clear();
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::IsUp))
+            localAddresses_.append(interface.addressEntries());
+    }
+    sinceRefresh_.start();
+}
+
+} // namespace kivo::osc
