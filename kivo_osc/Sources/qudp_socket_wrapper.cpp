@@ -4,6 +4,7 @@
 
 #include <QNetworkInterface>
 #include <QUdpSocket>
+#include <QVariant>
 
 #include <iostream>
 
@@ -14,6 +15,10 @@ namespace {
 // Interfaces come and go (a new lease, a cable); a sender not on the known
 // subnets makes a fresh look at them, at most this often.
 constexpr qint64 kRefreshIntervalMs = 1000;
+
+// Room for a burst of about a thousand small commands; the system's default
+// holds a few hundred and drops the rest. The kernel may grant less.
+constexpr int kReceiveBufferBytes = 1 << 20;
 
 } // namespace
 
@@ -30,15 +35,20 @@ QUdpSocketWrapper::~QUdpSocketWrapper()
 
 bool QUdpSocketWrapper::Bind(const QHostAddress& address, quint16 port)
 {
-    return socket_->bind(address, port, QAbstractSocket::DontShareAddress);
+    if (!socket_->bind(address, port, QAbstractSocket::DontShareAddress))
+        return false;
+    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kReceiveBufferBytes));
+    return true;
 }
 
+// Reads at most one batch. What is left makes the socket report ready-read
+// again on the next pass of the event loop, after the events waiting there.
+// A queued call to go on would race that report: when the queued call has
+// emptied the socket first, the report finds nothing to read and the
+// socket stays silent for good.
 void QUdpSocketWrapper::onReadyRead()
 {
-    continuationQueued_ = false;
-    for (int read = 0; read < kBatchSize; ++read) {
-        if (!socket_->hasPendingDatagrams())
-            return;
+    for (int read = 0; read < kBatchSize && socket_->hasPendingDatagrams(); ++read) {
         QByteArray datagram(qMax<qint64>(socket_->pendingDatagramSize(), 0), Qt::Uninitialized);
         QHostAddress sender;
         quint16 senderPort = 0;
@@ -51,10 +61,6 @@ void QUdpSocketWrapper::onReadyRead()
         else
             std::cerr << "OSC datagram from " << sender.toString().toStdString() << " port " << senderPort
                       << " dropped: the sender is not on this machine's networks.\n";
-    }
-    if (socket_->hasPendingDatagrams() && !continuationQueued_) {
-        continuationQueued_ = true;
-        QMetaObject::invokeMethod(this, &QUdpSocketWrapper::onReadyRead, Qt::QueuedConnection);
     }
 }
 

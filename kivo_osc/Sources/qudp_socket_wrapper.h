@@ -13,8 +13,7 @@ namespace kivo::osc {
 
 // The OSC server's socket: reads datagrams and hands on those whose sender
 // is this machine or on one of its subnets. Each ready-read pass reads a
-// bounded batch and goes on in a queued call, so a flood leaves the event
-// loop running.
+// bounded batch, so a flood leaves the event loop running.
 class QUdpSocketWrapper : public QObject
 {
     Q_OBJECT
@@ -40,7 +39,6 @@ private:
     void RefreshLocalAddresses();
 
     QUdpSocket* socket_;
-    bool continuationQueued_ = false;
     QList<QNetworkAddressEntry> localAddresses_;
     QElapsedTimer sinceRefresh_;
 };

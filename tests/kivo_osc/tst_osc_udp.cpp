@@ -139,6 +139,32 @@ private slots:
         QVERIFY2(marker > 0 && marker < count, qPrintable(QString::number(marker)));
     }
 
+    // After a flood is read the socket must go on reporting what comes next,
+    // whichever way the flood divided into passes.
+    void reading_goes_on_after_a_flood_data()
+    {
+        QTest::addColumn<int>("count");
+        for (const int count : {1, 63, 64, 65, 128, 129, 150, 192})
+            QTest::addRow("%d", count) << count;
+    }
+
+    void reading_goes_on_after_a_flood()
+    {
+        QFETCH(int, count);
+        QStringList calls;
+        OscServer server(0, std::make_unique<RecordingProcs>(&calls));
+        QUdpSocket sender;
+        const QByteArray flood = EncodeOscMessage(QStringLiteral("/kivo/"));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(sender.writeDatagram(flood, kLoopback, server.port()), flood.size());
+        QTRY_COMPARE_WITH_TIMEOUT(calls.size(), count, kTimeoutMs);
+        QCoreApplication::processEvents();
+        const QByteArray after = EncodeOscMessage(QStringLiteral("/kivo/play"));
+        QCOMPARE(sender.writeDatagram(after, kLoopback, server.port()), after.size());
+        QTRY_COMPARE_WITH_TIMEOUT(calls.size(), count + 2, kTimeoutMs);
+        QCOMPARE(calls.last(), QStringLiteral("Play||"));
+    }
+
     void send_refuses_what_cannot_go_out_data()
     {
         QTest::addColumn<QString>("message");
