@@ -1,0 +1,132 @@
+#include "score_page_reader.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace kivo::qt {
+
+namespace {
+
+struct ArchiveFree
+{
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
+
+QString ErrorText(archive* a, const char* what)
+{
+    const char* detail = archive_error_string(a);
+    return QString::fromLatin1(what) + (detail ? QStringLiteral(": ") + QString::fromUtf8(detail) : QString());
+}
+
+// Only the filters our own writer uses: the catch-all set would also hand
+// the data to external decompressor programs.
+ArchivePtr OpenReader(const char* data, std::size_t size, QString& problem)
+{
+    ArchivePtr reader(archive_read_new());
+    archive* a = reader.get();
+    if (!a) {
+        problem = QStringLiteral("Failed to make the archive reader.");
+        return nullptr;
+    }
+    if (archive_read_support_format_tar(a) != ARCHIVE_OK) {
+        problem = ErrorText(a, "Failed to add TAR Support.");
+        return nullptr;
+    }
+    if (archive_read_support_filter_gzip(a) != ARCHIVE_OK) {
+        problem = ErrorText(a, "Failed to add gzip Support.");
+        return nullptr;
+    }
+    if (archive_read_open_memory(a, data, size) != ARCHIVE_OK) {
+        problem = ErrorText(a, "Failed to open in-memory archive:");
+        return nullptr;
+    }
+    return reader;
+}
+
+// All of the current entry's data, or false when it cannot be read whole.
+bool ReadEntryData(archive* a, archive_entry* entry, QByteArray& out)
+{
+    const void* block = nullptr;
+    size_t length = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int result = archive_read_data_block(a, &block, &length, &offset);
+        if (result == ARCHIVE_EOF)
+            break;
+        if (result != ARCHIVE_OK)
+            return false;
+        // Sparse entries leave holes that read back as zeros.
+        if (offset > out.size())
+            out.append(static_cast<qsizetype>(offset - out.size()), '\0');
+        out.append(static_cast<const char*>(block), static_cast<qsizetype>(length));
+    }
+    return !archive_entry_size_is_set(entry) || out.size() == archive_entry_size(entry);
+}
+
+} // namespace
+
+ScorePageReader::Result ScorePageReader::Read(const char* data, std::size_t size)
+{
+    Result result;
+    ArchivePtr reader = OpenReader(data, size, result.problem);
+    if (!reader)
+        return result;
+    archive* a = reader.get();
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int header = archive_read_next_header(a, &entry);
+        if (header == ARCHIVE_EOF)
+            break;
+        // A warning (an odd header field) still leaves the entry readable.
+        if (header != ARCHIVE_OK && header != ARCHIVE_WARN) {
+            result.problem = ErrorText(a, "Failed to read the archive");
+            break;
+        }
+        const char* rawPath = archive_entry_pathname(entry);
+        if (!rawPath)
+            continue;
+        const QString path = QString::fromUtf8(rawPath);
+        if (!IsPagePath(path))
+            continue;
+        QByteArray png;
+        if (!ReadEntryData(a, entry, png)) {
+            result.problem = ErrorText(a, ("Failed to read the page " + path.toStdString()).c_str());
+            break;
+        }
+        result.pages.append({PageNumber(path), DataUrl(png)});
+    }
+    std::stable_sort(result.pages.begin(), result.pages.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return result;
+}
+
+int ScorePageReader::PageNumber(const QString& path)
+{
+    static const QRegularExpression digits(QStringLiteral("(\\d+)(?=\\.\\w+$)"));
+    const QRegularExpressionMatch match = digits.match(path);
+    if (!match.hasMatch())
+        return 0;
+    bool ok = false;
+    const int number = match.captured(1).toInt(&ok, 10);
+    return ok ? number : 0;
+}
+
+bool ScorePageReader::IsPagePath(const QString& path)
+{
+    return !path.isEmpty() && path.endsWith(QLatin1String(".png"), Qt::CaseSensitive)
+        && !path.startsWith(QLatin1Char('.'));
+}
+
+QString ScorePageReader::DataUrl(const QByteArray& png)
+{
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+} // namespace kivo::qt

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <string>
+#include <utility>
+
+namespace kivo::qt {
+
+// Reads the page images out of a score's tar archive held in memory (plain
+// or gzip-compressed). Entries ending in ".png" and not beginning with "."
+// are pages, numbered by the digits right before the extension.
+class ScorePageReader
+{
+public:
+    struct Result
+    {
+        // (page number, data URL), sorted by page number.
+        QList<std::pair<int, QString>> pages;
+        // Why reading stopped early or never began; empty when the whole
+        // archive was read.
+        QString problem;
+    };
+
+    static Result Read(const char* data, std::size_t size);
+
+    // The digits right before the final extension; 0 when there are none.
+    static int PageNumber(const QString& path);
+    static bool IsPagePath(const QString& path);
+    static QString DataUrl(const QByteArray& png);
+};
+
+} // namespace kivo::qt
