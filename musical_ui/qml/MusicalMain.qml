@@ -35,6 +35,7 @@ ApplicationWindow {
     // The edit panel under it, and its mixer page.
     property alias editPanelControl: editPanel
     property alias mixerControl: editPanel.mixerControl
+    property alias scoreControl: scorePage
     property int marginSize: 15
 
     // The status banner's values, written by the controller.
@@ -334,10 +335,10 @@ ApplicationWindow {
                     }
                 }
 
-                // The score view.
-                Item {
+                ScoreView {
                     id: scorePage
                     objectName: "scorePage"
+                    visible: false
                 }
             }
         }

@@ -16,6 +16,7 @@
 #include "mixer_controller.h"
 #include "player_event_registrations.h"
 #include "player_factory.h"
+#include "score_view_controller.h"
 #include "show_manager.h"
 #include "timeline_controller.h"
 
@@ -249,8 +250,7 @@ void MusicalMainController::LoadCurrentShow()
     UpdateEditPermission();
     // The OSC server starts here.
     LoadAndDisplayAlbumArtwork_();
-    // The score view controller is made here on the view's "scoreControl";
-    // a missing or unreadable score is reported, it does not stop the load.
+    CreateScoreView();
 
     ConnectSignals();
 }
@@ -277,7 +277,8 @@ void MusicalMainController::ShutDownPlayer()
         shutDown = !showModel_->GetPlayer();
     }
     showModel_.reset();
-    // The score view and the player's OSC callback go here.
+    scoreView_.reset();
+    // The player's OSC callback goes here.
     if (player_ && !shutDown)
         player_->Shutdown();
     player_.reset();
@@ -296,6 +297,17 @@ void MusicalMainController::CreateShowObjects()
     CreateEditController();
     CreateChangelogVersions();
     // The output-paths controller is made here with its connections.
+}
+
+// A missing or unreadable score is reported, it does not stop the load.
+void MusicalMainController::CreateScoreView()
+{
+    QObject* scoreItem = View() ? View()->property("scoreControl").value<QObject*>() : nullptr;
+    if (!scoreItem)
+        return;
+    scoreView_ = std::make_unique<ScoreViewController>(scoreItem, player_, currentShow_, engine_);
+    connect(scoreView_.get(), &ScoreViewController::error, this, &MusicalMainController::onError);
+    scoreView_->LoadScorePages();
 }
 
 void MusicalMainController::CreateEditController()
@@ -1027,7 +1039,8 @@ void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)
             editController_->UpdatePassedMarker(value);
         break;
     case 12:
-        // The score view controller turns to this page here once it exists.
+        if (scoreView_)
+            scoreView_->SetCurrentPage(static_cast<unsigned int>(value));
         break;
     case 13:
         if (timeline_)

@@ -38,6 +38,7 @@ namespace kivo::qt {
 
 class AboutWindowController;
 class ChangelogVersions;
+class ScoreViewController;
 class EditController;
 class EditToolDispatch;
 class ExportManager;
@@ -209,6 +210,7 @@ private:
     static QString FlowControlColor(const QString& text);
     void OnSongLoaded(const QString& songNumber);
     void CreateTimeline();
+    void CreateScoreView();
     void CreateEditController();
     void CreateChangelogVersions();
     void ConnectEditBar(Qt::ConnectionType unique);
@@ -245,6 +247,7 @@ private:
     // Holds the tools, which hold the player and the edit controller: let go
     // before either.
     std::unique_ptr<EditToolDispatch> tools_;
+    std::unique_ptr<ScoreViewController> scoreView_;
     std::string showFolder_;
     std::string userFolder_;
     notify::EventObserver eventObserver_;
