@@ -1,0 +1,424 @@
+// The "Score" tab of the main window on the demo show with the real player
+// core: the score read on show load (or refused without stopping the load),
+// the page notification turning the view, and page turns moving the music.
+#include "main_window_fixture.h"
+#include "score_pages.h"
+
+#include "dialog_controller.h"
+#include "musical_main_controller.h"
+#include "qml_engine_setup.h"
+
+#include "kivo_core/current_show.h"
+#include "kivo_player_core/interface.h"
+#include "kivo_security/key_data_file.h"
+#include "kivo_security/score_file_writer.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::MusicalMainController;
+
+namespace {
+
+constexpr std::uint32_t kBar44 = 1920;
+const QString kScoreFailedTitle = QStringLiteral("Loading Score Failed");
+
+enum class ShowState { NoScore, NoScoreNoKeys, NoKeys, WrongKeys, TamperedByte, Good, FourPages };
+
+QString ScorePath(const fixture::UserFolder& folder)
+{
+    return QDir(folder.ShowFolder()).filePath(QLatin1String(kivo::demo::DemoShowWriter::scoreName));
+}
+
+std::filesystem::path KeyPath(const fixture::UserFolder& folder)
+{
+    return std::filesystem::u8path(QDir(folder.ShowFolder()).filePath(kivo::CurrentShow::kKeyDataFileName).toStdString());
+}
+
+void Prepare(const fixture::UserFolder& folder, ShowState state)
+{
+    switch (state) {
+    case ShowState::NoScore:
+        QFile::remove(ScorePath(folder));
+        break;
+    case ShowState::NoScoreNoKeys:
+        QFile::remove(ScorePath(folder));
+        std::filesystem::remove(KeyPath(folder));
+        break;
+    case ShowState::NoKeys:
+        std::filesystem::remove(KeyPath(folder));
+        break;
+    case ShowState::WrongKeys:
+        kivo_sec::KeyDataFile::Write(KeyPath(folder), kivo_sec::KeyDataFile::Generate());
+        break;
+    case ShowState::TamperedByte: {
+        QFile score(ScorePath(folder));
+        QVERIFY(score.open(QIODevice::ReadWrite));
+        QByteArray bytes = score.readAll();
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+        QVERIFY(score.seek(0));
+        QCOMPARE(score.write(bytes), bytes.size());
+        break;
+    }
+    case ShowState::Good:
+        break;
+    case ShowState::FourPages: {
+        std::vector<kivo_sec::ScorePage> pages = kivo::demo::RenderScorePages(kivo::demo::DemoShowWriter::Show());
+        pages.resize(4);
+        kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(ScorePath(folder).toStdString()), pages,
+                                         kivo_sec::KeyDataFile::Read(KeyPath(folder)));
+        break;
+    }
+    }
+}
+
+// The main window over a demo show changed before the window loads it.
+// The windows share one engine: a new engine per window imports the QML
+// plugins again each time, and under xcb that import has been seen to hang.
+class ScoreWindow
+{
+public:
+    ScoreWindow(QQmlApplicationEngine* engine, kivo::PlayerFactory* factory, ShowState state)
+    {
+        folder_.InstallDemoShow();
+        Prepare(folder_, state);
+        controller_ = std::make_unique<MusicalMainController>(engine, factory);
+    }
+    ~ScoreWindow()
+    {
+        controller_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ScoreWindow(const ScoreWindow&) = delete;
+    ScoreWindow& operator=(const ScoreWindow&) = delete;
+
+    MusicalMainController& Controller() const { return *controller_; }
+
+private:
+    fixture::UserFolder folder_;
+    std::unique_ptr<MusicalMainController> controller_;
+};
+
+QString HeldTitle(const MusicalMainController& controller)
+{
+    const kivo::qt::DialogController* dialog = controller.GetMessageDialogs().Current();
+    const QObject* window = dialog ? dialog->GetQmlObject() : nullptr;
+    return window ? window->property("title").toString() : QString();
+}
+
+QString HeldText(const MusicalMainController& controller)
+{
+    const kivo::qt::DialogController* dialog = controller.GetMessageDialogs().Current();
+    QObject* window = dialog ? dialog->GetQmlObject() : nullptr;
+    QObject* text = window ? window->findChild<QObject*>(QStringLiteral("messageText")) : nullptr;
+    return text ? text->property("text").toString() : QString();
+}
+
+// Whether a part of an image holds the white of a page.
+bool HasPageWhite(const QImage& image, const QRect& area)
+{
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); y += 3)
+        for (int x = clipped.left(); x <= clipped.right(); x += 3)
+            if (qGray(image.pixel(x, y)) > 240)
+                return true;
+    return false;
+}
+
+// Where each page of the demo score begins.
+std::pair<std::string, std::uint32_t> PageStart(int index)
+{
+    static const std::pair<std::string, std::uint32_t> starts[] = {
+        {"1", 0}, {"1", 8 * kBar44}, {"2", 0}, {"2", 480 + 6 * kBar44}, {"3", 0}};
+    return starts[index];
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ShowState)
+
+class TestScoreView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQuickWindow* Window() const { return qobject_cast<QQuickWindow*>(window_->Controller().GetQmlObject()); }
+    Interface& Player() const { return *window_->Controller().GetPlayer(); }
+    QObject* Score() const { return Window()->property("scoreControl").value<QObject*>(); }
+    QQuickItem* Item(const char* name) const
+    {
+        for (QObject* root : {Score(), static_cast<QObject*>(Window()), static_cast<QObject*>(Window()->contentItem())})
+            if (auto* item = root ? root->findChild<QQuickItem*>(QLatin1String(name)) : nullptr)
+                return item;
+        return nullptr;
+    }
+    int CurrentIndex() const { return Score()->property("currentIndex").toInt(); }
+    QStringList Pages() const { return Score()->property("imageList").toStringList(); }
+    QString PageText() const { return Item("pageText")->property("text").toString(); }
+
+    bool Click(const char* name)
+    {
+        QQuickItem* item = Item(name);
+        if (!item || !item->isVisible() || !item->isEnabled() || item->width() <= 0)
+            return false;
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, centre);
+        return true;
+    }
+
+    // Loads the window, hides the notices that would take the clicks and
+    // opens the "Score" tab.
+    void Open(ShowState state)
+    {
+        window_ = std::make_unique<ScoreWindow>(engine_.get(), &factory_, state);
+        QVERIFY(window_->Controller().GetPlayer());
+        if (auto* dialog = window_->Controller().GetMessageDialogs().Current())
+            if (QObject* window = dialog->GetQmlObject())
+                window->setProperty("visible", false);
+        QVERIFY(QTest::qWaitForWindowExposed(Window(), 5000));
+        Window()->requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(Item("scoreTab") && Item("scoreTab")->width() > 0, 5000);
+        QVERIFY(Click("scoreTab"));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QQuickItem*>(Score())->isVisible(), 5000);
+    }
+
+    // The player reports the page the music is on.
+    void GoToPage(int index)
+    {
+        const auto [song, tick] = PageStart(index);
+        GoToPage(song, tick, index);
+    }
+    void GoToPage(const std::string& song, std::uint32_t tick, int index)
+    {
+        if (Player().GetCurrentSongNumber() != song)
+            Player().LoadSongAtTime(song, tick);
+        else
+            Player().Seek(tick);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrentIndex(), index, 5000);
+    }
+
+    bool ShownReady(const char* holder) const
+    {
+        auto* image = Item((QByteArray(holder) + "Shown").constData());
+        return image && image->property("status").toInt() == 1; // Image.Ready
+    }
+    QString Shown(const char* holder) const
+    {
+        return Item((QByteArray(holder) + "Shown").constData())->property("source").toString();
+    }
+    QRect SceneRect(const char* name) const
+    {
+        QQuickItem* item = Item(name);
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
+    }
+
+    void SaveScreenshot(const QString& name)
+    {
+        const QByteArray out = qgetenv("KIVO_TEST_OUTPUT_DIR");
+        if (out.isEmpty())
+            return;
+        QDir().mkpath(QString::fromLocal8Bit(out));
+        QVERIFY(Window()->grabWindow().save(QString::fromLocal8Bit(out) + "/" + name));
+    }
+
+    fixture::QuietPlayerFactory factory_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    std::unique_ptr<ScoreWindow> window_;
+
+private slots:
+    void initTestCase()
+    {
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        kivo::qt::AddModuleImportPath(*engine_);
+    }
+    void cleanupTestCase()
+    {
+        window_.reset();
+        engine_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void cleanup() { window_.reset(); }
+
+    void show_load_reads_or_refuses_the_score_data()
+    {
+        QTest::addColumn<ShowState>("state");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no score") << ShowState::NoScore << 0 << false;
+        QTest::newRow("no score, no key data") << ShowState::NoScoreNoKeys << 0 << false;
+        QTest::newRow("score without key data") << ShowState::NoKeys << 0 << true;
+        QTest::newRow("wrong key") << ShowState::WrongKeys << 0 << true;
+        QTest::newRow("one tampered byte") << ShowState::TamperedByte << 0 << true;
+        QTest::newRow("good score") << ShowState::Good << 5 << false;
+    }
+
+    void show_load_reads_or_refuses_the_score()
+    {
+        QFETCH(ShowState, state);
+        QFETCH(int, pages);
+        QFETCH(bool, told);
+
+        window_ = std::make_unique<ScoreWindow>(engine_.get(), &factory_, state);
+        MusicalMainController& main = window_->Controller();
+        QVERIFY(main.GetPlayer());
+        QCOMPARE(Pages().size(), pages);
+        for (const QString& url : Pages())
+            QVERIFY(url.startsWith(QStringLiteral("data:image/png;base64,iVBORw0KGgo")));
+        QCOMPARE(HeldTitle(main) == kScoreFailedTitle, told);
+        if (told)
+            QVERIFY(HeldText(main).contains(QStringLiteral("The music can still be played.")));
+        QCOMPARE(PageText(), pages ? QStringLiteral("Page 1 of 5") : QStringLiteral("No Score"));
+
+        // the window plays all the same
+        main.Play_();
+        QTRY_VERIFY_WITH_TIMEOUT(Player().GetIsPlaying(), 5000);
+        Player().Stop();
+    }
+
+    void no_score_turns_nothing()
+    {
+        Open(ShowState::NoScore);
+        QSignalSpy asked(Score(), SIGNAL(pageChanged(int)));
+        Player().LoadSongAtTime("2", 480 + 2 * kBar44);
+        QTRY_COMPARE_WITH_TIMEOUT(Player().GetCurrentSongNumber(), std::string("2"), 5000);
+        QVERIFY(Click("nextPageButton"));
+        QVERIFY(Click("previousPageButton"));
+        QCoreApplication::processEvents();
+        QCOMPARE(asked.count(), 0);
+        QCOMPARE(Player().GetCurrentSongNumber(), std::string("2"));
+        QCOMPARE(Player().GetTickIndex(), 480 + 2 * kBar44);
+        QCOMPARE(PageText(), QStringLiteral("No Score"));
+    }
+
+    void page_notification_turns_the_view()
+    {
+        Open(ShowState::Good);
+        QTRY_VERIFY_WITH_TIMEOUT(ShownReady("firstPage"), 5000);
+        // the finale's page is the fifth
+        GoToPage("3", 0, 4);
+        QCOMPARE(PageText(), QStringLiteral("Page 5 of 5"));
+        QTRY_COMPARE_WITH_TIMEOUT(Shown("firstPage"), Pages().at(4), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ShownReady("firstPage"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(HasPageWhite(Window()->grabWindow(), SceneRect("firstPageShown")), 5000);
+        SaveScreenshot(QStringLiteral("score_single_page.png"));
+
+        QVERIFY(Click("pageModeButton"));
+        QCOMPARE(Item("pageModeButton")->property("text").toString(), QStringLiteral("Single Page"));
+        QTRY_COMPARE_WITH_TIMEOUT(Shown("firstPage"), Pages().at(3), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Shown("secondPage"), Pages().at(4), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ShownReady("firstPage") && ShownReady("secondPage"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(HasPageWhite(Window()->grabWindow(), SceneRect("secondPageShown")), 5000);
+        // a spread: the left page ends where the right one begins
+        QVERIFY(SceneRect("firstPageShown").right() < SceneRect("secondPageShown").left());
+        SaveScreenshot(QStringLiteral("score_two_pages.png"));
+
+        // page 1 alone on the right of the first spread
+        GoToPage("1", 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Shown("firstPage"), QString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Shown("secondPage"), Pages().at(0), 5000);
+    }
+
+    void buttons_ask_for_pages_data()
+    {
+        QTest::addColumn<bool>("twoPages");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("previous");
+        QTest::addColumn<int>("next");
+        QTest::newRow("single, first") << false << 0 << 1 << 2;
+        QTest::newRow("single, middle") << false << 2 << 2 << 4;
+        QTest::newRow("single, last") << false << 4 << 4 << 5;
+        QTest::newRow("two pages, first") << true << 0 << 1 << 3;
+        QTest::newRow("two pages, middle") << true << 2 << 1 << 5;
+        QTest::newRow("two pages, last") << true << 4 << 3 << 5;
+    }
+
+    void buttons_ask_for_pages()
+    {
+        QFETCH(bool, twoPages);
+        QFETCH(int, index);
+        QFETCH(int, previous);
+        QFETCH(int, next);
+
+        Open(ShowState::Good);
+        Score()->setProperty("twoUpMode", twoPages);
+        QSignalSpy asked(Score(), SIGNAL(pageChanged(int)));
+
+        // each ask moves the music, whose page notification turns the view
+        GoToPage(index);
+        QVERIFY(Click("previousPageButton"));
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0).at(0).toInt(), previous);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrentIndex(), previous - 1, 5000);
+
+        GoToPage(index);
+        QVERIFY(Click("nextPageButton"));
+        QCOMPARE(asked.count(), 2);
+        QCOMPARE(asked.at(1).at(0).toInt(), next);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrentIndex(), next - 1, 5000);
+    }
+
+    void even_page_count_ends_on_an_empty_right_side()
+    {
+        Open(ShowState::FourPages);
+        QCOMPARE(Pages().size(), 4);
+        QVERIFY(Click("pageModeButton"));
+        // page 4 starts in the opening number
+        GoToPage("2", 480 + 6 * kBar44, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(Shown("firstPage"), Pages().at(3), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Shown("secondPage"), QString(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ShownReady("firstPage"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(HasPageWhite(Window()->grabWindow(), SceneRect("firstPageShown")), 5000);
+        QVERIFY(!HasPageWhite(Window()->grabWindow(), SceneRect("secondPageShown")));
+        QCOMPARE(PageText(), QStringLiteral("Page 4 of 4"));
+    }
+
+    void page_turn_into_another_song_plays_on()
+    {
+        Open(ShowState::Good);
+        GoToPage("1", 8 * kBar44 + 10, 1);
+        Player().Play();
+        QVERIFY(Player().GetIsPlaying());
+        QVERIFY(Click("nextPageButton"));
+        // page 3 opens the second song
+        QCOMPARE(Player().GetCurrentSongNumber(), std::string("2"));
+        QVERIFY(Player().GetIsPlaying());
+        QVERIFY(Player().GetTickIndex() < kBar44);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrentIndex(), 2, 5000);
+        QCOMPARE(PageText(), QStringLiteral("Page 3 of 5"));
+        QTRY_VERIFY_WITH_TIMEOUT(Player().GetTickIndex() > 480, 5000);
+
+        // on within the song: a seek, still playing
+        QVERIFY(Click("nextPageButton"));
+        QCOMPARE(Player().GetCurrentSongNumber(), std::string("2"));
+        QVERIFY(Player().GetIsPlaying());
+        QVERIFY(Player().GetTickIndex() >= 480 + 6 * kBar44);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrentIndex(), 3, 5000);
+        Player().Stop();
+    }
+
+    void page_follows_the_music()
+    {
+        Open(ShowState::Good);
+        // two beats before page 2, at 132 beats a minute
+        GoToPage("1", 8 * kBar44 - 960, 0);
+        Player().Play();
+        QTRY_COMPARE_WITH_TIMEOUT(CurrentIndex(), 1, 5000);
+        QCOMPARE(PageText(), QStringLiteral("Page 2 of 5"));
+        QTRY_COMPARE_WITH_TIMEOUT(Shown("firstPage"), Pages().at(1), 5000);
+        Player().Stop();
+    }
+};
+
+QTEST_MAIN(TestScoreView)
+#include "tst_score_view.moc"
