@@ -75,7 +75,7 @@ bool ScoreViewController::DecryptScoreFile()
 {
     const QDir folder(QString::fromStdString(currentShow_->GetCurrentShowFolder().u8string()));
     const QStringList scores =
-        folder.entryList({QStringLiteral("*.score")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+        folder.entryList({QStringLiteral("*.score")}, QDir::Files, QDir::Unsorted);
     if (scores.isEmpty()) {
         qDebug() << "No .score file found.";
         ShowPages();
