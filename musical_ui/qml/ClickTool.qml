@@ -156,7 +156,10 @@ EditTool {
 
                 contentItem: Item {
                     NoteHead {
-                        anchors.centerIn: parent
+                        // Centred in what the list's scroll bar leaves free.
+                        readonly property Item scrollBar: row.ListView.view ? row.ListView.view.ScrollBar.vertical : null
+                        x: (row.width - (scrollBar ? scrollBar.width : 0) - width) / 2
+                        anchors.verticalCenter: parent.verticalCenter
                         size: 25
                         count: row.modelData
                     }
