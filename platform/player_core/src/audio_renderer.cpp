@@ -9,6 +9,12 @@ namespace {
 constexpr double twoPi = 6.283185307179586;
 constexpr double clickSeconds = 0.03;
 constexpr double crossfadeSeconds = 0.005;
+// Audio the reader decodes ahead along the path, and ahead of a cue.
+constexpr double readAheadSeconds = 3.0;
+constexpr double cueSeconds = 1.0;
+// Read past a span's end for the crossfade of a jump there.
+constexpr double jumpMarginSeconds = 0.02;
+constexpr size_t maxWants = 48;
 constexpr double eps = 1e-6;
 } // namespace
 
@@ -35,7 +41,7 @@ double AudioRenderer::TickAt(const RouteSpan& span, double tau) const
 
 double AudioRenderer::AudioAt(const RouteSpan& span, double tau) const
 {
-    const double base = stems_ ? stems_->audioStartSeconds : 0.0;
+    const double base = stems_ ? stems_->AudioStartSeconds() : 0.0;
     return timing_->AudioSecondsAtExact(TickAt(span, tau)) - base;
 }
 
@@ -81,18 +87,24 @@ void AudioRenderer::Adopt(const Snapshot& s, double tau)
     fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * tailRate_);
 }
 
-void AudioRenderer::UpdateGains(const Snapshot& s)
+std::vector<float> AudioRenderer::GainsOf(const SongStems* stems, const std::vector<TrackMix>& mix) const
 {
-    const SongStems* stems = stems_.get();
-    const size_t n = stems ? stems->stems.size() * 2 : 0;
-    std::vector<float> target(n, 0.0f);
-    for (size_t i = 0; stems && i < stems->stems.size(); ++i)
-        for (const TrackMix& m : s.mix)
-            if (m.trackId == stems->stems[i].trackId) {
+    const size_t count = stems ? stems->Count() : 0;
+    std::vector<float> target(count * 2, 0.0f);
+    for (size_t i = 0; i < count; ++i)
+        for (const TrackMix& m : mix)
+            if (m.trackId == stems->TrackId(i)) {
                 target[2 * i] = m.left;
                 target[2 * i + 1] = m.right;
             }
-    if (stems != gainsFor_ || gainsTo_.size() != n) {
+    return target;
+}
+
+void AudioRenderer::UpdateGains(const Snapshot& s)
+{
+    const SongStems* stems = stems_.get();
+    std::vector<float> target = GainsOf(stems, ranOn_ && runOn_ ? runOn_->mix : s.mix);
+    if (stems != gainsFor_ || gainsTo_.size() != target.size()) {
         gainsFor_ = stems;
         gainsFrom_ = target;
     } else {
@@ -107,26 +119,41 @@ void AudioRenderer::MixStems(const SongStems* stems, float* frames, unsigned off
     if (!stems || stems != gainsFor_ || k == 0)
         return;
     const double blockCount = blockCount_;
-    for (size_t si = 0; si < stems->stems.size(); ++si) {
-        const AudioClip& clip = stems->stems[si].clip;
+    const size_t count = std::min(stems->Count(), gainsTo_.size() / 2);
+    constexpr size_t chunkFrames = SongStems::chunkFrames;
+    bool missing = false;
+    for (size_t si = 0; si < count; ++si) {
         const float gl0 = gainsFrom_[2 * si], gl1 = gainsTo_[2 * si];
         const float gr0 = gainsFrom_[2 * si + 1], gr1 = gainsTo_[2 * si + 1];
-        if ((gl0 == 0 && gl1 == 0 && gr0 == 0 && gr1 == 0) || clip.Frames() < 2)
+        const size_t frameCount = stems->Frames(si);
+        if ((gl0 == 0 && gl1 == 0 && gr0 == 0 && gr1 == 0) || frameCount < 2)
             continue;
-        const size_t frameCount = clip.Frames();
-        const unsigned ch = clip.channels;
-        const double from = audioFrom * clip.sampleRate;
-        const double step = audioStep * clip.sampleRate;
+        const unsigned ch = stems->Channels(si);
+        const double from = audioFrom * stems->Rate();
+        const double step = audioStep * stems->Rate();
+        int slot = -1;
+        int64_t chunk = -1;
+        const float* data = nullptr;
         for (unsigned j = 0; j < k; ++j) {
             const double pos = from + j * step;
             if (pos < 0)
                 continue;
             const size_t idx = static_cast<size_t>(pos);
-            if (idx + 1 >= frameCount)
-                break;
+            if (idx >= frameCount)
+                break; // the frame after the last one reads as silence
+            const int64_t c = static_cast<int64_t>(idx / chunkFrames);
+            if (c != chunk) {
+                stems->Unpin(slot);
+                slot = -1;
+                chunk = c;
+                data = stems->Pin(c, si, slot);
+                missing = missing || !data;
+            }
+            if (!data)
+                continue; // not decoded in time: this stem is silent here
             const float frac = static_cast<float>(pos - idx);
-            const float* a = &clip.samples[idx * ch];
-            const float* b = &clip.samples[(idx + 1) * ch];
+            const float* a = data + (idx - static_cast<size_t>(c) * chunkFrames) * ch;
+            const float* b = a + ch;
             const float l = a[0] + (b[0] - a[0]) * frac;
             const float r = ch > 1 ? a[1] + (b[1] - a[1]) * frac : l;
             const float w = static_cast<float>(std::clamp(env.start + j * env.step, 0.0, 1.0));
@@ -134,7 +161,10 @@ void AudioRenderer::MixStems(const SongStems* stems, float* frames, unsigned off
             frames[2 * (offset + j)] += l * (gl0 + (gl1 - gl0) * t) * w;
             frames[2 * (offset + j) + 1] += r * (gr0 + (gr1 - gr0) * t) * w;
         }
+        stems->Unpin(slot);
     }
+    if (missing)
+        stems->CountUnderrun();
 }
 
 void AudioRenderer::RenderTail(float* frames, unsigned offset, unsigned count)
@@ -243,7 +273,7 @@ void AudioRenderer::RenderSpans(float* frames, unsigned count, unsigned rate, un
             if (nextBeat_ < beats.size() && beats[nextBeat_].tick == next.from && !next.beatAtFrom)
                 ++nextBeat_;
             fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * rate);
-        } else {
+        } else if (!(span.end == RouteSpan::Stop && RunOn(endTau))) {
             active_ = false;
         }
     }
@@ -272,7 +302,7 @@ void AudioRenderer::RenderVoices(float* frames, unsigned count, unsigned rate, f
 bool AudioRenderer::WantsStretch(const Snapshot& s) const
 {
     // Without stems there is nothing to stretch: the click is added after.
-    return s.timing && s.stems && !s.stems->stems.empty()
+    return s.timing && s.stems && s.stems->Count() > 0
         && (s.timing->Scaled() || s.transposition != 0 || !s.transpositions.empty());
 }
 
@@ -301,7 +331,7 @@ void AudioRenderer::SeatFeeder()
 void AudioRenderer::Feed(size_t frames, unsigned rate)
 {
     feed_.assign(2 * frames, 0.0f);
-    const double base = stems_ ? stems_->audioStartSeconds : 0.0;
+    const double base = stems_ ? stems_->AudioStartSeconds() : 0.0;
     stretcher_->Set(1.0 / timing_->ScaleFactorAt(static_cast<uint32_t>(feedTick_)), PitchAt(feedTick_));
     size_t pos = 0;
     while (pos < frames && !feedDone_) {
@@ -336,7 +366,8 @@ void AudioRenderer::PullStretched(float* frames, unsigned offset, unsigned k, un
 bool AudioRenderer::Placement(uint64_t& generation, double& routeSeconds) const
 {
     generation = generation_;
-    routeSeconds = tau_;
+    // Run on into the next song, this song's path goes on until the engine hands over.
+    routeSeconds = ranOn_ ? tau_ + ranOnFrom_ : tau_;
     return active_ && route_;
 }
 
@@ -348,6 +379,7 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     tailRate_ = rate;
     bool drop = false;
     bool newPath = s.generation != generation_;
+    runOn_ = s.runOn; // running on, the renderer follows its own path until the engine's next one
     // A path is placed once; after that it advances by samples and the
     // engine's position follows what is heard.
     const double tauNow = s.route ? (firstNs - s.route->anchorNs) / 1e9 : 0.0;
@@ -360,8 +392,11 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
         else
             tailLeft_ = 0;
         const float fade = s.generation != generation_ ? s.fade : fadeFrom_;
+        // A path held back for its first chunks starts where it was to start.
+        const bool awaited = s.generation == awaited_;
         generation_ = s.generation;
-        Adopt(s, tauNow);
+        ranOn_ = false;
+        Adopt(s, awaited ? std::min(tauNow, 0.0) : tauNow);
         fadeFrom_ = fade;
         transposition_ = s.transposition;
         transpositions_ = s.transpositions;
@@ -371,7 +406,7 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
                 stretcher_ = std::make_unique<MixStretcher>(rate);
             SeatFeeder();
         }
-    } else {
+    } else if (!ranOn_) {
         route_ = s.route; // the same path, perhaps extended
         const bool stems = s.stems != stems_;
         if (stems) {
@@ -389,8 +424,10 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
         }
         stretched_ = stretch;
     }
-    if (count == 0)
+    if (count == 0) {
+        PublishWants(s);
         return drop; // a new path placed before there is room for it
+    }
     blockCount_ = count;
     UpdateGains(s);
 
@@ -398,6 +435,7 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     unsigned at = 0;
     RenderSpans(frames, count, rate, at);
     RenderVoices(frames, count, rate, s.click);
+    PublishWants(s);
 
     for (unsigned i = 0; i < count; ++i) {
         const float g = fadeFrom_ + (s.fade - fadeFrom_) * (i + 1) / count;
@@ -406,6 +444,118 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     }
     fadeFrom_ = s.fade;
     return drop;
+}
+
+} // namespace kivo::player
+
+namespace kivo::player {
+
+bool AudioRenderer::RunOn(double endTau)
+{
+    if (!runOn_ || !runOn_->timing || !runOn_->stems || !route_ || ranOn_)
+        return false;
+    const Snapshot::RunOn& next = *runOn_;
+    // A short path from the next song's start, placed where this one ends.
+    auto route = std::make_shared<Route>();
+    route->anchorNs = route_->anchorNs + static_cast<int64_t>(std::llround(endTau * 1e9));
+    RouteSpan span;
+    span.from = next.startTick;
+    const double to = next.timing->TickAtExact(next.timing->SecondsAt(next.startTick) + 4.0);
+    span.to = std::max(span.from, std::min(next.timing->Length(), static_cast<uint32_t>(to)));
+    span.beatAtFrom = true;
+    span.end = RouteSpan::Stop;
+    route->spans.push_back(span);
+    route->complete = true;
+    timing_ = next.timing;
+    stems_ = next.stems;
+    route_ = std::move(route);
+    span_ = 0;
+    tau_ -= endTau;
+    ranOn_ = true;
+    ranOnFrom_ = endTau;
+    gainsFor_ = stems_.get();
+    gainsFrom_ = gainsTo_ = GainsOf(stems_.get(), next.mix);
+    const auto& beats = timing_->Beats(true);
+    nextBeat_ = static_cast<size_t>(
+        std::lower_bound(beats.begin(), beats.end(), span.from,
+                         [](const BeatRecord& b, uint32_t t) { return b.tick < t; })
+        - beats.begin());
+    if (stretched_)
+        SeatFeeder();
+    return true;
+}
+
+void AudioRenderer::WantFrom(const SongStems& stems, double audioFrom, double seconds,
+                             std::vector<int64_t>& chunks) const
+{
+    const double perChunk = static_cast<double>(SongStems::chunkFrames) / stems.Rate();
+    const int64_t first = static_cast<int64_t>(std::floor(std::max(0.0, audioFrom) / perChunk));
+    const int64_t last = static_cast<int64_t>(std::floor(std::max(0.0, audioFrom + seconds) / perChunk));
+    for (int64_t c = first; c <= last && chunks.size() < maxWants; ++c)
+        if (std::find(chunks.begin(), chunks.end(), c) == chunks.end())
+            chunks.push_back(c);
+}
+
+void AudioRenderer::PublishWants(const Snapshot& s)
+{
+    WantKey key{stems_.get(), route_.get(), s.runOn ? s.runOn->stems.get() : nullptr, span_, -1, active_};
+    const double base = stems_ ? stems_->AudioStartSeconds() : 0.0;
+    double at = 0;
+    if (active_ && route_ && span_ < route_->spans.size())
+        at = AudioAt(route_->spans[span_], std::max(tau_, route_->spans[span_].startSeconds));
+    else if (s.timing)
+        at = s.timing->AudioSecondsAtExact(s.cueTick) - base;
+    if (stems_)
+        key.chunk = static_cast<int64_t>(std::floor(at * stems_->Rate() / SongStems::chunkFrames));
+    if (key == wantKey_)
+        return;
+    wantKey_ = key;
+    if (stems_) {
+        wants_.clear();
+        if (key.active) {
+            // Along the path ahead, over its jumps.
+            double budget = readAheadSeconds;
+            for (size_t i = span_; i < route_->spans.size() && budget > 0; ++i) {
+                const RouteSpan& span = route_->spans[i];
+                const double from = i == span_ ? at : AudioAt(span, span.startSeconds);
+                const double end = timing_->AudioSecondsAtExact(span.to) - base;
+                const double seconds = std::min(std::max(0.0, end - from), budget);
+                WantFrom(*stems_, from, seconds + (seconds < budget ? jumpMarginSeconds : 0.0), wants_);
+                budget -= seconds;
+                if (span.end != RouteSpan::Jump)
+                    break;
+            }
+        } else {
+            WantFrom(*stems_, at, cueSeconds, wants_);
+        }
+        stems_->Want(wants_);
+    }
+    if (s.runOn && s.runOn->stems && s.runOn->timing && s.runOn->stems != stems_) {
+        const SongStems& next = *s.runOn->stems;
+        std::vector<int64_t> head;
+        WantFrom(next, s.runOn->timing->AudioSecondsAtExact(s.runOn->startTick) - next.AudioStartSeconds(), cueSeconds,
+                 head);
+        next.Want(head);
+    }
+}
+
+bool AudioRenderer::Awaits(const Snapshot& s)
+{
+    if (!s.advancing || s.smooth || s.generation == generation_ || !s.stems || !s.timing || !s.route)
+        return false;
+    const SongStems& stems = *s.stems;
+    const double at = s.timing->AudioSecondsAtExact(s.cueTick) - stems.AudioStartSeconds();
+    std::vector<int64_t> head;
+    WantFrom(stems, at, 2.0 * SongStems::chunkFrames / stems.Rate(), head);
+    bool ready = true;
+    for (int64_t c : head)
+        ready = ready && stems.Resident(c);
+    if (!ready) {
+        awaited_ = s.generation;
+        stems.Want(head);
+        wantKey_ = WantKey{}; // the path's own wants once it renders
+    }
+    return !ready;
 }
 
 } // namespace kivo::player

@@ -2,9 +2,9 @@
 
 #include "mix_stretcher.h"
 #include "play_route.h"
+#include "song_stems.h"
 
 #include "kivo_player_core/song_timing.h"
-#include "kivo_player_core/wav_file.h"
 
 #include <array>
 #include <atomic>
@@ -13,32 +13,6 @@
 #include <vector>
 
 namespace kivo::player {
-
-struct Stem
-{
-    uint16_t trackId = 0;
-    AudioClip clip;
-};
-
-// The recorded stems of one song; sample 0 sounds at the audio start tick.
-struct SongStems
-{
-    SongStems() = default;
-    SongStems(const SongStems&) = delete;
-    SongStems& operator=(const SongStems&) = delete;
-    ~SongStems() { live -= samples; }
-    void Count()
-    {
-        for (const Stem& s : stems)
-            samples += s.clip.samples.size();
-        live += samples;
-    }
-
-    std::vector<Stem> stems;
-    double audioStartSeconds = 0; // unscaled seconds of the audio start tick
-    size_t samples = 0;
-    static inline std::atomic<size_t> live{0}; // decoded samples held, all songs
-};
 
 // Renders the played path block by block, advancing by samples: the stems
 // and the click follow the route the engine hands over, jumps are
@@ -71,6 +45,16 @@ public:
         std::vector<TrackMix> mix;
         float click = 0.5f;
         float fade = 1.0f;
+        uint32_t cueTick = 0; // where the path starts, or where play would start
+        // The next song of an attacca run-on, played on from the song's end.
+        struct RunOn
+        {
+            std::shared_ptr<const SongTiming> timing;
+            std::shared_ptr<const SongStems> stems;
+            uint32_t startTick = 0;
+            std::vector<TrackMix> mix;
+        };
+        std::shared_ptr<const RunOn> runOn;
     };
 
     // Renders count frames whose first is heard at firstNs on the engine's
@@ -79,6 +63,12 @@ public:
     // The path being rendered and its route time at the next frame; false
     // when none sounds (stopped, held, past its end).
     bool Placement(uint64_t& generation, double& routeSeconds) const;
+
+    // The snapshot starts a new path whose first stem chunks are not decoded
+    // yet; asks the reader for them. The render thread may hold the path back
+    // a moment, while what the device has queued is dropped anyway; the path
+    // then starts where it was to, a little later, and is heard there.
+    bool Awaits(const Snapshot& s);
 
     // 0..127 to a gain on the mixer's scale; 0 is silence.
     static float GainOfRaw(uint8_t raw);
@@ -111,6 +101,10 @@ private:
                   Envelope env);
     void RenderVoices(float* frames, unsigned count, unsigned rate, float gain);
     void UpdateGains(const Snapshot& s);
+    std::vector<float> GainsOf(const SongStems* stems, const std::vector<TrackMix>& mix) const;
+    bool RunOn(double endTau);
+    void PublishWants(const Snapshot& s);
+    void WantFrom(const SongStems& stems, double audioFrom, double seconds, std::vector<int64_t>& chunks) const;
     bool WantsStretch(const Snapshot& s) const;
     void SeatFeeder();
     void Feed(size_t frames, unsigned rate);
@@ -152,6 +146,28 @@ private:
     std::vector<float> feed_;
     int transposition_ = 0;
     std::vector<TranspositionRange> transpositions_;
+
+    // Attacca: the next song once this one's end is rendered, until the
+    // engine hands over its path.
+    std::shared_ptr<const Snapshot::RunOn> runOn_;
+    bool ranOn_ = false;
+    double ranOnFrom_ = 0; // this song's route time where the next one began
+    uint64_t awaited_ = ~0ull; // a path held back for its first chunks
+    std::vector<int64_t> wants_;
+    struct WantKey
+    {
+        const void* stems = nullptr;
+        const void* route = nullptr;
+        const void* runOn = nullptr;
+        size_t span = 0;
+        int64_t chunk = -1;
+        bool active = false;
+        bool operator==(const WantKey& o) const
+        {
+            return stems == o.stems && route == o.route && runOn == o.runOn && span == o.span && chunk == o.chunk
+                && active == o.active;
+        }
+    } wantKey_;
 
     std::array<Voice, 16> voices_{};
     size_t voiceCount_ = 0;

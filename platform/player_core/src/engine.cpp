@@ -3,7 +3,7 @@
 #include "audio_renderer.h"
 #include "play_route.h"
 #include "render_thread.h"
-#include "stem_reader.h"
+#include "stem_streamer.h"
 #include "thread_priority.h"
 
 #include <QDir>
@@ -70,6 +70,7 @@ Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plan
     , audio_(std::move(audio))
     , render_(std::make_unique<RenderThread>(clock_))
     , plans_(std::move(plans))
+    , streamer_(std::make_unique<StemStreamer>())
 {
     plans_.resize(show_.songs.size());
     for (const SongData& s : show_.songs) {
@@ -106,13 +107,23 @@ size_t Engine::DecodedSamples()
     return SongStems::live.load();
 }
 
+size_t Engine::TakePeakDecodedSamples()
+{
+    return SongStems::peak.exchange(SongStems::live.load());
+}
+
+uint64_t Engine::StemUnderruns()
+{
+    return SongStems::underruns.load();
+}
+
 void Engine::Start()
 {
     std::lock_guard<std::mutex> life(lifeMutex_);
     if (started_)
         return;
     started_ = true;
-    loader_ = std::thread([this] { RunLoader(); });
+    streamer_->Start();
     {
         std::lock_guard<std::mutex> guard(mutex_);
         LoadSongLocked(0, std::nullopt, false, clock_->NowNs());
@@ -143,17 +154,11 @@ void Engine::Shutdown()
         fade_ = FadeState{};
         WakeLocked();
     }
-    // The device, the render thread and the loader stop first: they call into the engine.
+    // The device, the render thread and the stem reader stop first: they call into the engine.
     if (audio_)
         audio_->Stop();
     render_->Stop();
-    {
-        std::lock_guard<std::mutex> guard(loadMutex_);
-        loadQuit_ = true;
-    }
-    loadCv_.notify_all();
-    if (loader_.joinable())
-        loader_.join();
+    streamer_->Stop();
     if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id())
         thread_.join();
     // From inside a hook the thread ends when the hook returns; a later
@@ -546,6 +551,8 @@ void Engine::SongEndLocked(int64_t at)
         const int next = NextPlayableSongLocked(song_, 1);
         if (next >= 0) {
             LoadSongLocked(static_cast<size_t>(next), std::nullopt, true, at);
+            // Its first sample follows this song's last one: no gap, no drop.
+            AnchorLocked(show_.songs[static_cast<size_t>(next)].audioStartTick, at, Move::Smooth);
             return;
         }
     }
@@ -685,12 +692,7 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
     fadeGain_ = 1.0f;
     song_ = index;
     lastPage_ = -1;
-    // Only the current song's stems stay decoded.
-    for (size_t i = 0; i < stems_.size(); ++i)
-        if (i != index)
-            stems_[i].reset();
-    if (!stems_[index])
-        RequestStemsLocked(index);
+    StreamSongsLocked(true);
     BuildTriggersLocked();
     const SongData& song = show_.songs[index];
     QueueLocked(SongLoaded, 0, song.number);
@@ -699,55 +701,38 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
     SeekLocked(tick ? *tick : song.audioStartTick, atNs);
 }
 
-void Engine::RequestStemsLocked(size_t index)
+std::shared_ptr<SongStems> Engine::StemsOfLocked(size_t index)
 {
-    {
-        std::lock_guard<std::mutex> guard(loadMutex_);
-        loadRequest_ = index;
-    }
-    loadCv_.notify_one();
-}
-
-void Engine::RunLoader()
-{
-    for (;;) {
-        size_t index = 0;
-        {
-            std::unique_lock<std::mutex> lock(loadMutex_);
-            loadCv_.wait(lock, [this] { return loadQuit_ || loadRequest_.has_value(); });
-            if (loadQuit_)
-                return;
-            index = *loadRequest_;
-            loadRequest_.reset();
-        }
+    if (!stems_[index]) {
+        const SongData& song = show_.songs[index];
+        const QDir folder(QString::fromStdString(showFolder_));
+        std::vector<SongStems::Source> sources;
+        for (const TrackData& t : song.tracks)
+            if (!t.audioFile.empty())
+                sources.push_back({t.id, folder.filePath(QString::fromStdString(t.audioFile)).toStdString()});
         const unsigned rate = render_->Rate();
-        std::shared_ptr<SongStems> stems = LoadStems(index, rate ? rate : 48000);
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (song_ != index || stems_[index])
-            continue; // the user moved on meanwhile
-        stems->audioStartSeconds = timings_[index]->AudioSecondsAt(show_.songs[index].audioStartTick);
-        stems_[index] = std::move(stems);
-        FillRenderSnapshotLocked();
+        stems_[index] = std::make_shared<SongStems>(std::move(sources), rate ? rate : 48000,
+                                                    timings_[index]->AudioSecondsAt(song.audioStartTick),
+                                                    streamer_->Signal());
     }
+    return stems_[index];
 }
 
-std::shared_ptr<SongStems> Engine::LoadStems(size_t index, unsigned rate) const
+// The current song streams, and the next one of an attacca run-on so that
+// its start is decoded before this one ends; the stems of other songs go.
+void Engine::StreamSongsLocked(bool always)
 {
-    auto stems = std::make_shared<SongStems>();
-    const SongData& song = show_.songs[index];
-    const QDir folder(QString::fromStdString(showFolder_));
-    for (const TrackData& t : song.tracks) {
-        if (t.audioFile.empty())
-            continue;
-        const std::string path = folder.filePath(QString::fromStdString(t.audioFile)).toStdString();
-        try {
-            stems->stems.push_back(Stem{t.id, StemReader::Read(path, rate)});
-        } catch (const std::exception& e) {
-            std::cerr << "Stem left out: " << e.what() << std::endl;
-        }
-    }
-    stems->Count();
-    return stems;
+    const int next = Attacca(song_) == 1 ? NextPlayableSongLocked(song_, 1) : -1;
+    if (!always && next == runOnSong_)
+        return;
+    runOnSong_ = next;
+    for (size_t i = 0; i < stems_.size(); ++i)
+        if (i != song_ && static_cast<int>(i) != next)
+            stems_[i].reset();
+    std::vector<std::shared_ptr<SongStems>> songs{StemsOfLocked(song_)};
+    if (next >= 0)
+        songs.push_back(StemsOfLocked(static_cast<size_t>(next)));
+    streamer_->SetSongs(std::move(songs));
 }
 
 void Engine::RebuildTimingsLocked()
@@ -908,19 +893,31 @@ void Engine::FillRenderSnapshotLocked()
     } else if (route_ && !route_->complete && (now - route_->anchorNs) / 1e9 + 4.0 > walk_.seconds) {
         ExtendRouteLocked(now);
     }
+    StreamSongsLocked(false);
     AudioRenderer::Snapshot s;
     s.advancing = transport_ == Transport::Playing && hold_ == Hold::None;
+    s.cueTick = s.advancing ? anchorTick_ : position_;
     s.generation = generation_;
     s.smooth = smooth_;
     s.timing = timings_[song_];
     s.stems = stems_[song_];
     s.route = route_;
-    for (const TrackState& t : tracks_[song_]) {
-        const bool audible = t.soloed || (!t.muted && !t.mutedByOtherSolo);
-        const float gain = audible ? AudioRenderer::GainOfRaw(t.volume) : 0.0f;
-        const double p = t.pan / 127.0 * 1.5707963267948966;
-        s.mix.push_back({t.id, static_cast<float>(gain * std::cos(p) * 1.4142135623730951),
-                         static_cast<float>(gain * std::sin(p) * 1.4142135623730951)});
+    auto mixOf = [](const std::vector<TrackState>& tracks) {
+        std::vector<AudioRenderer::TrackMix> mix;
+        for (const TrackState& t : tracks) {
+            const bool audible = t.soloed || (!t.muted && !t.mutedByOtherSolo);
+            const float gain = audible ? AudioRenderer::GainOfRaw(t.volume) : 0.0f;
+            const double p = t.pan / 127.0 * 1.5707963267948966;
+            mix.push_back({t.id, static_cast<float>(gain * std::cos(p) * 1.4142135623730951),
+                           static_cast<float>(gain * std::sin(p) * 1.4142135623730951)});
+        }
+        return mix;
+    };
+    s.mix = mixOf(tracks_[song_]);
+    if (runOnSong_ >= 0) {
+        const auto next = static_cast<size_t>(runOnSong_);
+        s.runOn = std::make_shared<const AudioRenderer::Snapshot::RunOn>(AudioRenderer::Snapshot::RunOn{
+            timings_[next], stems_[next], show_.songs[next].audioStartTick, mixOf(tracks_[next])});
     }
     s.click = AudioRenderer::GainOfRaw(clickVolume_) * 0.5f;
     s.fade = fadeGain_;

@@ -17,6 +17,14 @@ constexpr int renderPriority = 60;
 constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
+constexpr int64_t awaitLimitNs = 100'000'000;
+
+int64_t SteadyNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
 } // namespace
 
 RenderThread::RenderThread(std::shared_ptr<Clock> clock)
@@ -175,6 +183,17 @@ void RenderThread::Fill()
         return;
     }
     const AudioRenderer::Snapshot& snapshot = *current_;
+    if (renderer_.Awaits(snapshot)) {
+        // A new path: what the device has queued is dropped anyway, so its
+        // first block may wait a moment for the reader, never longer.
+        const int64_t now = SteadyNs();
+        if (awaited_ != snapshot.generation) {
+            awaited_ = snapshot.generation;
+            awaitedSinceNs_ = now;
+        }
+        if (now - awaitedSinceNs_ < awaitLimitNs)
+            return;
+    }
     if (rate != renderedRate_) {
         // A new device rate: what is queued is at the old one.
         renderedRate_ = rate;

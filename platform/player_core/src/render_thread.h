@@ -101,6 +101,8 @@ private:
 
     // Written by the render thread.
     std::atomic<uint64_t> staleBefore_{0};
+    uint64_t awaited_ = ~0ull; // the path held back for its first stem chunks, since when
+    int64_t awaitedSinceNs_ = 0;
     unsigned renderedRate_ = 0;
     std::atomic<uint64_t> placeSequence_{0};
     std::atomic<uint64_t> placeGeneration_{0};

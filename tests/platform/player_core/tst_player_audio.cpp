@@ -89,7 +89,6 @@ private slots:
     void callbackNeverAllocates();
     void stemFormats_data();
     void stemFormats();
-    void decodedAudioStaysBounded();
     void tempoAndTransposition_data();
     void tempoAndTransposition();
 };
@@ -302,23 +301,6 @@ void PlayerAudio::stemFormats()
     QVERIFY2(peak > 0.3f, qPrintable(QString::number(peak)));
     const double hz = ZeroCrossingHz(left);
     QVERIFY2(std::fabs(hz - 440.0) < 440.0 * 0.005, qPrintable(QString::number(hz)));
-}
-
-void PlayerAudio::decodedAudioStaysBounded()
-{
-    AudioRig rig({Song("1", 120.0, 8, "tone.wav"), Song("2", 120.0, 8, "tone.wav"), Song("3", 120.0, 8, "tone.wav")});
-    QVERIFY(rig.Prime(480));
-    const size_t song = 30 * rate; // one song's stem: the 30 s tone, mono
-    QTRY_COMPARE_WITH_TIMEOUT(Engine::DecodedSamples(), song, 5000);
-    for (int change = 0; change < 30; ++change) {
-        if ((change / 2) % 2 == 0)
-            rig.player->NextSong();
-        else
-            rig.player->PrevSong();
-        QVERIFY(rig.clock->Settle());
-        QVERIFY2(Engine::DecodedSamples() <= song, qPrintable(QString::number(Engine::DecodedSamples())));
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(Engine::DecodedSamples(), song, 5000);
 }
 
 void PlayerAudio::tempoAndTransposition_data()

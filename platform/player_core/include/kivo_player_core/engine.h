@@ -19,8 +19,9 @@
 namespace kivo::player {
 
 class RenderThread;
+class StemStreamer;
 struct Route;
-struct SongStems;
+class SongStems;
 
 // The playback engine: one thread keeps the position on a clock, applies the
 // song plans as it plays and reports what happens through the hooks, always
@@ -68,8 +69,13 @@ public:
     // Engine threads still running in this process (they may outlive an
     // engine destroyed from its own hook by a moment).
     static int RunningThreads();
-    // Decoded stem samples held by all engines (stems are kept for the current song only).
+    // Decoded stem samples held by all engines: each streams the current
+    // song and the next one of an attacca run-on through bounded buffers.
     static size_t DecodedSamples();
+    // The most held since the last call, and the times a stem was needed
+    // before it was decoded.
+    static size_t TakePeakDecodedSamples();
+    static uint64_t StemUnderruns();
 
     // --- transport
     void Play();
@@ -207,9 +213,8 @@ private:
     float FadeGainLocked(int64_t now) const;
     int NextPlayableSongLocked(size_t from, int step) const;
     void FillRenderSnapshotLocked();
-    std::shared_ptr<SongStems> LoadStems(size_t index, unsigned rate) const;
-    void RequestStemsLocked(size_t index);
-    void RunLoader();
+    std::shared_ptr<SongStems> StemsOfLocked(size_t index);
+    void StreamSongsLocked(bool always);
 
     ShowData show_;
     std::string showFolder_;
@@ -267,15 +272,12 @@ private:
     std::shared_ptr<const Route> route_;
     int64_t heardShiftNs_ = 0; // where the route is heard, against where it was placed
     RouteWalk walk_;
-    std::vector<std::shared_ptr<const SongStems>> stems_;
+    std::vector<std::shared_ptr<SongStems>> stems_;
     std::vector<std::function<void()>> outbox_;
 
-    // Stems are decoded on a thread of their own, never under the lock.
-    std::thread loader_;
-    std::mutex loadMutex_;
-    std::condition_variable loadCv_;
-    std::optional<size_t> loadRequest_;
-    bool loadQuit_ = false;
+    // Stems are read on a thread of their own, never under the lock.
+    std::unique_ptr<StemStreamer> streamer_;
+    int runOnSong_ = -1; // the next song of an attacca run-on, streamed too
 };
 
 } // namespace kivo::player

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kivo::player {
+
+class StemReader;
+
+// Wakes the stem reader thread when a renderer wants other chunks.
+struct ReaderSignal
+{
+    void Notify()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            pending = true;
+        }
+        cv.notify_one();
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool pending = false;
+};
+
+// The recorded stems of one song, streamed: the reader thread decodes them
+// chunk by chunk into a bounded pool of slots, the chunks the renderer says
+// it will need first. Sample 0 sounds at the audio start tick. A chunk holds
+// every stem's frames [c * chunkFrames, (c + 1) * chunkFrames], one frame
+// more than its share, so that interpolation never needs two chunks.
+class SongStems
+{
+public:
+    static constexpr unsigned chunkFrames = 4096;
+    static constexpr size_t maxSlots = 64;
+    struct Source
+    {
+        uint16_t trackId = 0;
+        std::string path;
+    };
+
+    SongStems(std::vector<Source> sources, unsigned rate, double audioStartSeconds,
+              std::shared_ptr<ReaderSignal> signal);
+    ~SongStems();
+    SongStems(const SongStems&) = delete;
+    SongStems& operator=(const SongStems&) = delete;
+
+    unsigned Rate() const { return rate_; }
+    double AudioStartSeconds() const { return audioStartSeconds_; }
+
+    // --- the renderer; the stems' layout is there once Opened().
+    bool Opened() const { return opened_.load(std::memory_order_acquire); }
+    size_t Count() const { return Opened() ? stems_.size() : 0; }
+    uint16_t TrackId(size_t stem) const { return stems_[stem].trackId; }
+    unsigned Channels(size_t stem) const { return stems_[stem].channels; }
+    size_t Frames(size_t stem) const { return stems_[stem].frames; }
+    // The chunk's frames of one stem, or null when it is not decoded; the
+    // slot stays the chunk's until Unpin.
+    const float* Pin(int64_t chunk, size_t stem, int& slot) const;
+    void Unpin(int slot) const;
+    bool Resident(int64_t chunk) const;
+    // The chunks wanted next, most urgent first (a short list).
+    void Want(const std::vector<int64_t>& chunks) const;
+    void CountUnderrun() const;
+
+    // --- the reader thread
+    void Open();
+    // Decodes the most urgent wanted chunk that is not there; false when
+    // there is none (or no slot is free of wanted chunks).
+    bool ReadNext();
+
+    // Decoded samples held in slots by all songs, and the most ever held.
+    static inline std::atomic<size_t> live{0};
+    static inline std::atomic<size_t> peak{0};
+    // Chunks the renderer needed while they were not decoded.
+    static inline std::atomic<uint64_t> underruns{0};
+
+private:
+    struct Stem
+    {
+        uint16_t trackId = 0;
+        unsigned channels = 1;
+        size_t frames = 0;
+        size_t offset = 0; // within a slot, in samples
+        std::unique_ptr<StemReader> reader;
+    };
+    struct Slot
+    {
+        std::atomic<int64_t> chunk{-1};
+        mutable std::atomic<int> pins{0};
+        std::unique_ptr<float[]> data;
+    };
+
+    int FreeSlot(const std::vector<int64_t>& wanted);
+    void Decode(Slot& slot, int64_t chunk);
+    int64_t LastChunk() const;
+
+    std::vector<Source> sources_;
+    unsigned rate_;
+    double audioStartSeconds_;
+    std::shared_ptr<ReaderSignal> signal_;
+    std::vector<Stem> stems_;
+    size_t slotSamples_ = 0;
+    std::array<Slot, maxSlots> slots_;
+    size_t allocated_ = 0; // reader thread
+    size_t held_ = 0;      // samples this song adds to live
+    std::atomic<bool> opened_{false};
+    mutable std::mutex wantMutex_;
+    mutable std::vector<int64_t> wanted_;
+};
+
+} // namespace kivo::player

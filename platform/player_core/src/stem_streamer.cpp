@@ -1,0 +1,77 @@
+#include "stem_streamer.h"
+
+#include <chrono>
+
+namespace kivo::player {
+
+StemStreamer::StemStreamer() = default;
+
+StemStreamer::~StemStreamer()
+{
+    Stop();
+}
+
+void StemStreamer::Start()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (thread_.joinable() || quit_)
+        return;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void StemStreamer::Stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        quit_ = true;
+        songs_.clear();
+    }
+    signal_->Notify();
+    if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id())
+        thread_.join();
+}
+
+void StemStreamer::SetSongs(std::vector<std::shared_ptr<SongStems>> songs)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (quit_)
+            return;
+        songs_ = std::move(songs);
+    }
+    signal_->Notify();
+}
+
+void StemStreamer::Run()
+{
+    for (;;) {
+        std::vector<std::shared_ptr<SongStems>> songs;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (quit_)
+                return;
+            songs = songs_;
+        }
+        bool worked = false;
+        for (const auto& song : songs) {
+            if (!song->Opened()) {
+                song->Open();
+                worked = true;
+                break;
+            }
+            // One chunk at a time, then the most urgent song again.
+            if (song->ReadNext()) {
+                worked = true;
+                break;
+            }
+        }
+        songs.clear(); // a song let go meanwhile is freed here, not held
+        if (worked)
+            continue;
+        std::unique_lock<std::mutex> lock(signal_->mutex);
+        signal_->cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return signal_->pending; });
+        signal_->pending = false;
+    }
+}
+
+} // namespace kivo::player
