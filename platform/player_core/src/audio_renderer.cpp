@@ -522,6 +522,8 @@ void AudioRenderer::PublishWants(const Snapshot& s)
                 const double seconds = std::min(std::max(0.0, end - from), budget);
                 WantFrom(*stems_, from, seconds + (seconds < budget ? jumpMarginSeconds : 0.0), wants_);
                 budget -= seconds;
+                if (span.end == RouteSpan::Hold && seconds < budget)
+                    WantFrom(*stems_, end, cueSeconds, wants_); // where an exit from the hold goes on
                 if (span.end != RouteSpan::Jump)
                     break;
             }

@@ -710,8 +710,7 @@ std::shared_ptr<SongStems> Engine::StemsOfLocked(size_t index)
         for (const TrackData& t : song.tracks)
             if (!t.audioFile.empty())
                 sources.push_back({t.id, folder.filePath(QString::fromStdString(t.audioFile)).toStdString()});
-        const unsigned rate = render_->Rate();
-        stems_[index] = std::make_shared<SongStems>(std::move(sources), rate ? rate : 48000,
+        stems_[index] = std::make_shared<SongStems>(std::move(sources), [render = render_.get()] { return render->Rate(); },
                                                     timings_[index]->AudioSecondsAt(song.audioStartTick),
                                                     streamer_->Signal());
     }

@@ -7,15 +7,15 @@
 
 namespace kivo::player {
 
-SongStems::SongStems(std::vector<Source> sources, unsigned rate, double audioStartSeconds,
+SongStems::SongStems(std::vector<Source> sources, std::function<unsigned()> rate, double audioStartSeconds,
                      std::shared_ptr<ReaderSignal> signal)
     : sources_(std::move(sources))
-    , rate_(rate)
+    , rateOf_(std::move(rate))
     , audioStartSeconds_(audioStartSeconds)
     , signal_(std::move(signal))
 {
     // Until a renderer says otherwise: the song's start, where a load puts it.
-    const int64_t head = static_cast<int64_t>(rate_ / chunkFrames) + 1;
+    const int64_t head = static_cast<int64_t>(Rate() / chunkFrames) + 1;
     for (int64_t c = 0; c <= head; ++c)
         wanted_.push_back(c);
 }
@@ -86,15 +86,24 @@ int64_t SongStems::LastChunk() const
     return frames == 0 ? -1 : static_cast<int64_t>((frames - 1) / chunkFrames);
 }
 
+bool SongStems::ReadyToOpen() const
+{
+    // A device reports its rate with its first callback, a moment after it opens.
+    return !rateOf_ || rateOf_() != 0 || std::chrono::steady_clock::now() - made_ > std::chrono::milliseconds(250);
+}
+
 void SongStems::Open()
 {
     if (Opened())
         return;
+    const unsigned rate = rateOf_ ? rateOf_() : 0;
+    if (rate != 0)
+        rate_.store(rate, std::memory_order_release);
     for (const Source& source : sources_) {
         try {
             Stem stem;
             stem.trackId = source.trackId;
-            stem.reader = std::make_unique<StemReader>(source.path, rate_);
+            stem.reader = std::make_unique<StemReader>(source.path, Rate());
             stem.channels = stem.reader->Channels();
             stem.frames = stem.reader->Frames();
             stem.offset = slotSamples_;

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,13 +47,14 @@ public:
         std::string path;
     };
 
-    SongStems(std::vector<Source> sources, unsigned rate, double audioStartSeconds,
+    // rate gives the output's rate when the files open (0: not known yet, 48 kHz).
+    SongStems(std::vector<Source> sources, std::function<unsigned()> rate, double audioStartSeconds,
               std::shared_ptr<ReaderSignal> signal);
     ~SongStems();
     SongStems(const SongStems&) = delete;
     SongStems& operator=(const SongStems&) = delete;
 
-    unsigned Rate() const { return rate_; }
+    unsigned Rate() const { return rate_.load(std::memory_order_acquire); }
     double AudioStartSeconds() const { return audioStartSeconds_; }
 
     // --- the renderer; the stems' layout is there once Opened().
@@ -70,6 +73,8 @@ public:
     void CountUnderrun() const;
 
     // --- the reader thread
+    // The output's rate is known, or it has been waited for long enough.
+    bool ReadyToOpen() const;
     void Open();
     // Decodes the most urgent wanted chunk that is not there; false when
     // there is none (or no slot is free of wanted chunks).
@@ -102,7 +107,9 @@ private:
     int64_t LastChunk() const;
 
     std::vector<Source> sources_;
-    unsigned rate_;
+    std::function<unsigned()> rateOf_;
+    std::atomic<unsigned> rate_{48000};
+    std::chrono::steady_clock::time_point made_ = std::chrono::steady_clock::now();
     double audioStartSeconds_;
     std::shared_ptr<ReaderSignal> signal_;
     std::vector<Stem> stems_;

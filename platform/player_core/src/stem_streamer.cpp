@@ -55,6 +55,8 @@ void StemStreamer::Run()
         bool worked = false;
         for (const auto& song : songs) {
             if (!song->Opened()) {
+                if (!song->ReadyToOpen())
+                    continue;
                 song->Open();
                 worked = true;
                 break;

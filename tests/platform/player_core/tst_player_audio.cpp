@@ -292,15 +292,26 @@ void PlayerAudio::stemFormats()
     QVERIFY(rig.Prime(480));
     QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
     rig.player->Play();
-    std::vector<float> out;
-    QVERIFY(rig.out->Stream(*rig.clock, 2.0, 480, out));
-    const std::vector<float> left = Left(out, rate / 4);
-    float peak = 0;
-    for (float v : left)
-        peak = std::max(peak, std::fabs(v));
-    QVERIFY2(peak > 0.3f, qPrintable(QString::number(peak)));
-    const double hz = ZeroCrossingHz(left);
-    QVERIFY2(std::fabs(hz - 440.0) < 440.0 * 0.005, qPrintable(QString::number(hz)));
+    // From the start, then on from a seek into the file.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            rig.player->Seek(2880); // 3 s
+        std::vector<float> out;
+        QVERIFY(rig.out->Stream(*rig.clock, 2.0, 480, out));
+        const std::vector<float> left = Left(out, rate / 4);
+        float peak = 0;
+        for (float v : left)
+            peak = std::max(peak, std::fabs(v));
+        QVERIFY2(peak > 0.3f, qPrintable(QString::number(peak)));
+        const double hz = ZeroCrossingHz(left);
+        QVERIFY2(std::fabs(hz - 440.0) < 440.0 * 0.005, qPrintable(QString::number(hz)));
+        // Read in chunks, it has no step a clean sine does not have.
+        const double clean = 2.0 * peak * std::sin(3.141592653589793 * 440.0 / rate);
+        double worst = 0;
+        for (size_t i = 1; i < left.size(); ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(left[i]) - left[i - 1]));
+        QVERIFY2(worst <= clean * 1.05, qPrintable(QString("pass %1: %2 > %3").arg(pass).arg(worst).arg(clean)));
+    }
 }
 
 void PlayerAudio::tempoAndTransposition_data()
