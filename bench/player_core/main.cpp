@@ -1,16 +1,19 @@
 // Timing and cost of the player engine, run by hand:
-//   bench_player_core [--scale 10] [--stems 16] [--cost-seconds 20] [--listen-seconds 60] [--stem-seconds 60]
+//   bench_player_core [--scale 10] [--stems 16] [--cost-seconds 20] [--listen-seconds 60] [--stem-seconds 600]
 //                     [--jitter-seconds 40]
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
 // against the steady clock and the jitter of the bar/beat events.
 // Cost: the CPU the player's threads use while 16 stems play, in % of a core.
-// Listening (--listen-seconds 60 --stem-seconds 60): 16 stereo stems, a cut
+// Listening (--listen-seconds 60 --stem-seconds 600): 16 stereo stems, a cut
 // and a vamp, tempo 0.8 and +2 semitones, pulled at 48 kHz in 512-frame
 // callbacks on the steady clock; prints CPU, callback p99/max, deadline
 // misses, buffers with a dropout, bar/beat event jitter against the sample
-// where the click leaves the output, the latency and the peak memory.
+// where the click leaves the output, the latency and the peak memory
+// (default: 16 ten-minute stems, generated into a temporary folder). When
+// ecasound is installed, the same stems mixed by it to its null output give
+// a cost reference.
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/pellora2_interface.h"
 #include "kivo_player_core/show_file.h"
@@ -28,11 +31,14 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <numeric>
 #include <mutex>
 #include <thread>
@@ -85,6 +91,71 @@ SongData LongSong(int stems, const std::string& folder, double stemSeconds)
         s.tracks.push_back({static_cast<uint16_t>(t + 1), name, false, 0, 100, 64, name});
     }
     return s;
+}
+
+// A 16-bit stereo WAV written a second at a time, so that making ten-minute
+// stems does not add to the bench's own peak memory.
+void WriteStereoStem(const std::string& path, double seconds, int index)
+{
+    const uint32_t frames = static_cast<uint32_t>(seconds * 48000);
+    const uint32_t bytes = frames * 4;
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(48000);
+    u32(48000 * 4);
+    u16(4);
+    u16(16);
+    f.write("data", 4);
+    u32(bytes);
+    std::vector<int16_t> block(2 * 48000);
+    for (uint32_t at = 0; at < frames; at += 48000) {
+        const uint32_t n = std::min<uint32_t>(48000, frames - at);
+        for (uint32_t i = 0; i < n; ++i)
+            block[2 * i] = block[2 * i + 1] =
+                static_cast<int16_t>(32767 * 0.03 * std::sin((at + i) * (0.01 + index * 0.003)));
+        f.write(reinterpret_cast<const char*>(block.data()), n * 4);
+    }
+}
+
+// CPU seconds of ecasound mixing the files to its null output for seconds
+// of audio, or a negative value when it is not installed or fails.
+double EcasoundCpuSeconds(const std::vector<std::string>& files, double seconds)
+{
+    if (access("/usr/bin/ecasound", X_OK) != 0)
+        return -1;
+    std::vector<std::string> args{"ecasound", "-q"};
+    std::string chains;
+    for (size_t i = 0; i < files.size(); ++i) {
+        args.push_back("-a:" + std::to_string(i + 1));
+        args.push_back("-i:" + files[i]);
+        chains += (i ? "," : "") + std::to_string(i + 1);
+    }
+    args.push_back("-a:" + chains);
+    args.push_back("-o:null");
+    args.push_back("-t:" + std::to_string(static_cast<int>(seconds)));
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        execv("/usr/bin/ecasound", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
 long PeakRssKb()
@@ -311,23 +382,21 @@ int main(int argc, char** argv)
 
     // ---- listening
     const double listenSeconds = Arg(args, "--listen-seconds", 60.0);
-    const double stemSeconds = Arg(args, "--stem-seconds", 60.0);
+    const double stemSeconds = Arg(args, "--stem-seconds", 600.0);
     if (listenSeconds > 0) {
         QTemporaryDir dir;
         ShowData show;
         show.name = "Bench";
         SongData song = LongSong(0, dir.path().toStdString(), 0);
+        std::vector<std::string> files;
         for (int t = 0; t < stems; ++t) {
-            AudioClip clip;
-            clip.channels = 2;
-            clip.samples.resize(static_cast<size_t>(stemSeconds * 48000) * 2);
-            for (size_t i = 0; i < clip.samples.size() / 2; ++i)
-                clip.samples[2 * i] = clip.samples[2 * i + 1] =
-                    0.03f * static_cast<float>(std::sin(i * (0.01 + t * 0.003)));
             const std::string name = "stereo" + std::to_string(t) + ".wav";
-            WavFile::Write(dir.filePath(QString::fromStdString(name)).toStdString(), clip);
+            files.push_back(dir.filePath(QString::fromStdString(name)).toStdString());
+            WriteStereoStem(files.back(), stemSeconds, t);
             song.tracks.push_back({static_cast<uint16_t>(t + 1), name, false, 0, 100, 64, name});
         }
+        const long rssBeforeKb = PeakRssKb();
+        kivo::player::Engine::TakePeakDecodedSamples();
         show.songs = {song};
         ShowFile::Write(dir.filePath("show.json").toStdString(), show);
         CL::ChangeLogData log;
@@ -370,7 +439,12 @@ int main(int argc, char** argv)
                     Percentile(out->callbackUs, 0.99), Percentile(out->callbackUs, 1.0), out->callbackUs.size(),
                     1e6 * ListeningOutput::frames / ListeningOutput::rate,
                     out->realTime ? "real-time" : "normal priority", out->worstEndUs, out->misses, out->dropouts);
-        std::printf("  peak memory (max RSS of the process): %.0f MB\n", PeakRssKb() / 1024.0);
+        std::printf("  peak memory (max RSS of the process): %.0f MB (%.0f MB before the player opened the show); "
+                    "decoded audio held at most %.1f MB\n",
+                    PeakRssKb() / 1024.0, rssBeforeKb / 1024.0,
+                    kivo::player::Engine::TakePeakDecodedSamples() * sizeof(float) / 1048576.0);
+        std::printf("  stem chunks needed before they were decoded: %llu\n",
+                    static_cast<unsigned long long>(kivo::player::Engine::StemUnderruns()));
         std::printf("  latency: %u frames queued ahead plus the buffer playing, %.1f ms, plus the device's own "
                     "buffer, %.1f ms in all\n",
                     3 * ListeningOutput::frames, 3e3 * ListeningOutput::frames / ListeningOutput::rate,
@@ -431,6 +505,16 @@ int main(int argc, char** argv)
                         Percentile(jitter, 1.0));
         }
         player->Shutdown();
+
+        // The same stems mixed by ecasound, as a cost reference.
+        const double ecaSeconds = std::min(listenSeconds, stemSeconds);
+        const double eca = EcasoundCpuSeconds(files, ecaSeconds);
+        if (eca >= 0)
+            std::printf("ecasound, the same %d stems mixed to its null output: %.1f %% of one core for real time "
+                        "(%.2f s CPU for %.0f s of audio)\n",
+                        stems, 100.0 * eca / ecaSeconds, eca, ecaSeconds);
+        else
+            std::printf("ecasound: not installed (Debian package ecasound), no cost reference\n");
     }
     return 0;
 }
