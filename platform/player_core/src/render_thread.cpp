@@ -17,7 +17,7 @@ constexpr int renderPriority = 60;
 constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
-constexpr int64_t awaitLimitNs = 100'000'000;
+constexpr int64_t awaitLimitNs = 1'000'000'000; // a stuck disk: play on without the stems
 
 int64_t SteadyNs()
 {

@@ -51,7 +51,11 @@ bool PulledOutput::Stream(kivo::player::VirtualClock& clock, double seconds, uns
     std::vector<float> block(2 * count);
     const long blocks = std::lround(seconds * rate_ / count);
     bool ok = true;
+    const auto start = std::chrono::steady_clock::now();
     for (long b = 0; b < blocks; ++b) {
+        if (speedLimit > 0)
+            std::this_thread::sleep_until(start + std::chrono::nanoseconds(static_cast<int64_t>(
+                                                      1e9 * b * count / rate_ / speedLimit)));
         ok = Pull(block.data(), count) && ok;
         out.insert(out.end(), block.begin(), block.end());
         // The clock moves by whole nanoseconds and never drifts from the samples.

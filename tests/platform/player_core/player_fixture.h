@@ -79,6 +79,10 @@ public:
     // How far Stream moves the clock per second of frames: a device whose
     // crystal runs apart from the clock's.
     double clockPerDeviceSecond = 1.0;
+    // Stream pulls no faster than this many times real time (0: as fast as it
+    // can), so that the stem reader, which reads seconds ahead, keeps ahead
+    // on a busy machine too.
+    double speedLimit = 0;
 
 private:
     unsigned rate_;

@@ -289,6 +289,7 @@ void PlayerAudio::stemFormats()
     AudioRig rig({Song("1", 120.0, 8, file.toStdString())}, {},
                  [&](const QTemporaryDir& dir) { WriteToneAs(dir.filePath(file), format, fileRate, 6.0); });
     rig.player->SetClickVolume(0);
+    rig.out->speedLimit = 4.0; // the reader keeps ahead, however busy the machine
     QVERIFY(rig.Prime(480));
     QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
     rig.player->Play();

@@ -91,6 +91,7 @@ struct StreamRig
         player = std::make_unique<kivo::Pellora2Interface>(path, path, nullptr, std::move(options));
         clock->Settle();
         player->SetClickVolume(0);
+        out->speedLimit = 2.0;
     }
     ~StreamRig() { player->Shutdown(); }
 
@@ -188,6 +189,7 @@ void PlayerStreaming::decodedAudioBoundedWhateverTheLength()
         StreamRig rig({Song("1", 40, "long.wav"), Song("2", 40, "long.wav"), Song("3", 40, "long.wav")}, {},
                       [&](const QTemporaryDir& dir) { WriteRamp(dir.filePath("long.wav"), seconds * rate, 2); });
         QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
+        rig.out->speedLimit = 0; // what plays does not matter here
         Engine::TakePeakDecodedSamples();
         std::vector<float> left;
         for (int change = 0; change < 30; ++change) {
