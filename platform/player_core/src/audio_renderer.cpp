@@ -498,7 +498,8 @@ void AudioRenderer::WantFrom(const SongStems& stems, double audioFrom, double se
 
 void AudioRenderer::PublishWants(const Snapshot& s)
 {
-    WantKey key{stems_.get(), route_.get(), s.runOn ? s.runOn->stems.get() : nullptr, span_, -1, active_};
+    const bool tail = tailLeft_ > 0 && tailStems_ == stems_;
+    WantKey key{stems_.get(), route_.get(), s.runOn ? s.runOn->stems.get() : nullptr, span_, -1, active_, tail};
     const double base = stems_ ? stems_->AudioStartSeconds() : 0.0;
     double at = 0;
     if (active_ && route_ && span_ < route_->spans.size())
@@ -512,6 +513,8 @@ void AudioRenderer::PublishWants(const Snapshot& s)
     wantKey_ = key;
     if (stems_) {
         wants_.clear();
+        if (tail) // the side a jump left still fades out
+            WantFrom(*stems_, tailAudio_, tailLeft_ * tailStep_ + 1.0 / stems_->Rate(), wants_);
         if (key.active) {
             // Along the path ahead, over its jumps.
             double budget = readAheadSeconds;

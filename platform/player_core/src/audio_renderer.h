@@ -162,10 +162,11 @@ private:
         size_t span = 0;
         int64_t chunk = -1;
         bool active = false;
+        bool tail = false;
         bool operator==(const WantKey& o) const
         {
             return stems == o.stems && route == o.route && runOn == o.runOn && span == o.span && chunk == o.chunk
-                && active == o.active;
+                && active == o.active && tail == o.tail;
         }
     } wantKey_;
 
