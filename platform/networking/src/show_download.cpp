@@ -10,9 +10,7 @@
 #include <QDir>
 #include <QSaveFile>
 
-#include <algorithm>
 #include <filesystem>
-#include <limits>
 
 namespace kivo_download {
 
@@ -48,8 +46,7 @@ public:
     void Total(std::uint64_t total) const
     {
         if (callbacks_ && callbacks_->totalSize)
-            callbacks_->totalSize(static_cast<std::int32_t>(
-                std::min<std::uint64_t>(total, std::numeric_limits<std::int32_t>::max())));
+            callbacks_->totalSize(total);
     }
 
 private:

@@ -25,7 +25,7 @@ struct Recorder
 {
     std::vector<std::string> statuses;
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> progress;
-    std::int32_t total = -1;
+    std::int64_t total = -1;
     std::vector<std::string> errors;
 
     std::shared_ptr<DownloadCallbacks> Callbacks(std::function<void(const std::string&)> onProgress = {})
@@ -38,7 +38,7 @@ struct Recorder
             if (onProgress)
                 onProgress(name);
         };
-        callbacks->totalSize = [this](std::int32_t bytes) { total = bytes; };
+        callbacks->totalSize = [this](std::uint64_t bytes) { total = static_cast<std::int64_t>(bytes); };
         callbacks->error = [this](const std::string& e) { errors.push_back(e); };
         return callbacks;
     }
@@ -118,7 +118,7 @@ private slots:
         std::uint64_t sum = 0;
         for (const auto& item : plan)
             sum += item.size;
-        QCOMPARE(recorder.total, std::int32_t(sum));
+        QCOMPARE(recorder.total, std::int64_t(sum));
         QCOMPARE(recorder.progress.at("stems/click.wav"), std::make_pair(std::uint64_t(300000), std::uint64_t(300000)));
         QCOMPARE(recorder.statuses.back(), std::string("Download complete."));
         QVERIFY(recorder.errors.empty());
@@ -142,6 +142,25 @@ private slots:
         std::atomic<bool> cancelledBefore{true};
         Download(plan, recorder, &cancelledBefore);
         QCOMPARE(FilesUnder(folder.path()), QStringList({"show.json", "show.keydata"}));
+    }
+
+    // A show past 2 GiB: the size reported before the first file is the
+    // whole sum, not one cut to 31 bits.
+    void total_past_2_gib_is_reported_whole()
+    {
+        QTemporaryDir folder;
+        DownloadPlan plan = PlanFor(folder.path());
+        QVERIFY(plan.size() > 1);
+        const std::uint64_t big = (std::uint64_t(5) << 30) + 7;
+        plan.items.back().size = big;
+        std::uint64_t sum = 0;
+        for (const auto& item : plan)
+            sum += item.size;
+        std::atomic<bool> cancel{false};
+        Recorder recorder;
+        Download(plan, recorder, &cancel, [&](const std::string&) { cancel = true; });
+        QCOMPARE(recorder.total, std::int64_t(sum));
+        QVERIFY(recorder.total > std::int64_t(1) << 32);
     }
 
     void file_changed_on_the_service_is_refused_and_the_old_one_kept()

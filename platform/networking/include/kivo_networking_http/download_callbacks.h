@@ -12,7 +12,7 @@ struct DownloadCallbacks
     std::function<void(const std::string& status)> status;        // per file: "Downloading ..."
     std::function<void(const std::string& status)> reportStatus;  // the download as a whole
     std::function<void(const std::string& fileName, std::uint64_t received, std::uint64_t size)> progress;
-    std::function<void(std::int32_t totalBytes)> totalSize;       // once, before the first file
+    std::function<void(std::uint64_t totalBytes)> totalSize;      // once, before the first file
     std::function<void(const std::string& error)> error;          // a problem that does not stop the download
 };
 
