@@ -1,14 +1,11 @@
 #include "musical_app.h"
 
 #include "console_option.h"
-#include "dialog_controller.h"
 #include "error_log.h"
 #include "guarded_application.h"
-#include "musical_main_controller.h"
+#include "launcher.h"
 #include "player_factory.h"
 #include "qml_engine_setup.h"
-
-#include "kivo_core/errors.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -63,9 +60,7 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<kivo::PlayerFactor
 
 MusicalApp::~MusicalApp()
 {
-    mainController_.reset();
-    errorDialog_.reset();
-    product_.reset();
+    launcher_.reset();
     engine_.reset();
     app_.reset();
 }
@@ -89,28 +84,10 @@ void MusicalApp::Run(char** argv, std::unique_ptr<kivo::PlayerFactory>& factory,
     QObject::connect(engine_.get(), &QQmlEngine::quit, engine_.get(),
                      [] { QCoreApplication::quit(); }, Qt::DirectConnection);
 
-    product_ = std::move(factory);
-    OpenMainWindow();
+    launcher_ = std::make_unique<Launcher>(engine_.get(), std::move(factory));
 
     QGuiApplication::exec();
     guarded->RethrowPending();
-}
-
-void MusicalApp::OpenMainWindow()
-{
-    try {
-        mainController_ = std::make_unique<MusicalMainController>(engine_.get(), product_.get());
-    } catch (const CL::ChangeLogVersionError& error) {
-        // The application stays open with the error and without main window.
-        errorDialog_ = std::make_unique<DialogController>(MusicalMainController::LoadingEditsFailedMessage(error),
-                                                          MusicalMainController::kLoadingEditsFailedTitle, 0,
-                                                          nullptr, engine_.get());
-        return;
-    }
-    // The window refuses to close by itself; its close request ends the
-    // application.
-    QObject::connect(mainController_.get(), &MusicalMainController::Closing, this,
-                     [] { QCoreApplication::exit(0); });
 }
 
 } // namespace kivo::qt

@@ -13,8 +13,7 @@ class PlayerFactory;
 
 namespace kivo::qt {
 
-class DialogController;
-class MusicalMainController;
+class Launcher;
 
 // The application object. Its constructor runs the whole program: start-up,
 // the one event loop, and the last-resort logging of a standard exception.
@@ -29,19 +28,12 @@ public:
 private:
     void Run(char** argv, std::unique_ptr<kivo::PlayerFactory>& factory, std::string& logFolder,
              std::string& productName, QString& versionText);
-    // Opens the main window on the installed show, or the error that keeps
-    // it from opening.
-    void OpenMainWindow();
-
     // The GUI application keeps a reference to the argument count.
     int argc_;
     std::unique_ptr<QGuiApplication> app_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
-    // The show start-up's objects: the product configuration, the start-up
-    // error dialog and the main window; released before the engine.
-    std::unique_ptr<kivo::PlayerFactory> product_;
-    std::unique_ptr<DialogController> errorDialog_;
-    std::unique_ptr<MusicalMainController> mainController_;
+    // Owns the product configuration and the windows; released first.
+    std::unique_ptr<Launcher> launcher_;
 };
 
 } // namespace kivo::qt

@@ -1,0 +1,277 @@
+#include "launcher.h"
+
+#include "app_settings.h"
+#include "dialog_controller.h"
+#include "input_dialog_controller.h"
+#include "musical_main_controller.h"
+#include "player_factory.h"
+#include "show_downloader_controller.h"
+
+#include "kivo_core/current_show.h"
+#include "kivo_core/directory.h"
+#include "kivo_core/errors.h"
+#include "kivo_networking_http/network_api_interface.h"
+#include "kivo_networking_http/protocol.h"
+#include "kivo_networking_http/service_settings.h"
+#include "kivo_paths/user_data_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QSettings>
+
+#include <filesystem>
+#include <iostream>
+
+namespace kivo::qt {
+
+namespace {
+
+constexpr int kErrorType = 0;
+constexpr int kWarningType = 1;
+constexpr int kInformationType = 2;
+const char* const kGeneralSettingsFileName = "general_settings.kivo";
+
+std::string ToUtf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+} // namespace
+
+Launcher::Launcher(QQmlApplicationEngine* engine, std::unique_ptr<kivo::PlayerFactory> playerFactory,
+                   QObject* parent)
+    : QObject(parent)
+    , playerFactory(std::move(playerFactory))
+    , engine(engine)
+{
+    const std::filesystem::path userFolder =
+        std::filesystem::u8path(ToUtf8(kivo::paths::UserDataBasePath()))
+        / std::filesystem::u8path(ToUtf8(this->playerFactory->productKey));
+    kivo::MakeDirectoryIfNeeded(userFolder.u8string());
+    ApplyServiceAddress(userFolder.u8string());
+
+    currentShow = std::make_shared<kivo::CurrentShow>(userFolder);
+    // Without an installed show there is nothing to check.
+    kivo::networking::DownloadPlan plan;
+    ShowInfo show;
+    if (currentShow->HasCurrentShow()) {
+        show = currentShow->GetCurrentShowInfo();
+        plan = GetShowDownloadPlan(show.GetCredential(), currentShow->GetCurrentShowFolder().u8string());
+    }
+
+    if (plan.empty())
+        LaunchMhMainController();
+    else
+        StartDownload(std::move(plan), show);
+}
+
+Launcher::~Launcher()
+{
+    // The download's worker first, then the window that may still call into
+    // the product configuration, then the rest.
+    retiredDownloader_.reset();
+    showDownloader.reset();
+    mainController.reset();
+    if (savePrompt) {
+        // Its window is nobody's child; no event loop runs to delete it later.
+        delete savePrompt->GetQmlObject();
+        savePrompt.reset();
+    }
+    errorDialog.reset();
+}
+
+void Launcher::ApplyServiceAddress(const std::string& userFolder)
+{
+    const QString path =
+        QDir(QString::fromStdString(userFolder)).filePath(QString::fromLatin1(kGeneralSettingsFileName));
+    if (!QFileInfo::exists(path))
+        return;
+    const kivo::AppSettings settings(std::make_unique<QSettings>(path, QSettings::IniFormat));
+    const QString address = settings.GetWebServiceBaseUrl();
+    if (!address.isEmpty())
+        kivo::networking::ServiceSettings::SetBaseUrl(ToUtf8(address));
+}
+
+kivo::networking::DownloadPlan Launcher::GetShowDownloadPlan(const std::string& credential,
+                                                             const std::string& showFolder)
+{
+    using kivo::networking::NetworkApiInterface;
+    NetworkApiInterface client;
+    client.SetCredential(credential, playerFactory->productType);
+    const auto files = client.GetAllShowFiles();
+    if (!files.IsSuccess()) {
+        const std::string message = files.GetDisplayMessage().empty()
+            ? std::string("No error message. Possible network failure.")
+            : files.GetDisplayMessage();
+        std::cerr << "Getting file list failed: " << message;
+    }
+    if (!files.HasData())
+        return {};
+    return NetworkApiInterface::ValidateDownloadPlan(NetworkApiInterface::GetDownloadPlan(files.GetData()),
+                                                     showFolder);
+}
+
+QString Launcher::MakeFilesUpdatedMessage(const kivo::networking::DownloadPlan& plan)
+{
+    bool logUpdated = false;
+    bool showFiles = false;
+    QString version;
+    for (const kivo::networking::DownloadPlanItem& item : plan) {
+        if (item.fileType == kivo::networking::protocol::kFileTypeLog) {
+            logUpdated = true;
+            version = QString::number(item.major) + QLatin1Char('.') + QString::number(item.minor);
+        } else {
+            showFiles = true;
+        }
+    }
+    const QString logText = QStringLiteral("The event log has been updated to version ") + version;
+    const QString filesText = QStringLiteral("the show files have been repaired or updated to the latest version.");
+    if (logUpdated && showFiles)
+        return logText + QStringLiteral(" and ") + filesText;
+    if (logUpdated)
+        return logText + QLatin1Char('.');
+    if (showFiles)
+        return QStringLiteral("The show files have been repaired or updated to the latest version.");
+    return {};
+}
+
+void Launcher::StartDownload(kivo::networking::DownloadPlan plan, const ShowInfo& show)
+{
+    ReleaseShowDownloader();
+    showDownloader = std::make_unique<ShowDownloaderController>(engine, nullptr, playerFactory->productType);
+    connect(showDownloader.get(), &ShowDownloaderController::ShowDownloadFinishedSignal, this,
+            &Launcher::LaunchMhMainController, Qt::QueuedConnection);
+    connect(showDownloader.get(), &ShowDownloaderController::Closing, this, &Launcher::LaunchMhMainController);
+    filesUpdatedMessage = MakeFilesUpdatedMessage(plan);
+    showDownloader->Download(show, std::make_unique<kivo::networking::DownloadPlan>(std::move(plan)));
+}
+
+void Launcher::LaunchMhMainController()
+{
+    // The download window's completion may come after its closing opened the
+    // window already.
+    if (mainWindowLaunched_)
+        return;
+    mainWindowLaunched_ = true;
+    const bool filesUpdated = showDownloader && showDownloader->Completed();
+    ReleaseShowDownloader();
+    try {
+        OpenMainWindow(filesUpdated);
+    } catch (const CL::ChangeLogVersionError& error) {
+        // The application stays open with the error and without main window.
+        mainController.reset();
+        ShowErrorDialog(MusicalMainController::LoadingEditsFailedMessage(error),
+                        MusicalMainController::kLoadingEditsFailedTitle, nullptr);
+    }
+}
+
+void Launcher::OpenMainWindow(bool filesUpdated)
+{
+    mainController.reset();
+    mainController = std::make_unique<MusicalMainController>(engine, playerFactory.get());
+    connect(mainController.get(), &MusicalMainController::Closing, this, &Launcher::ClosingSaveQuery);
+    connect(mainController.get(), &MusicalMainController::SaveCompleted, this, &Launcher::CloseAfterSave);
+    // Said only when the files did arrive: a cancelled or failed download
+    // changed nothing worth telling.
+    if (filesUpdated && !filesUpdatedMessage.isEmpty())
+        mainController->ShowMessageDialog(ToUtf8(filesUpdatedMessage), kFilesUpdatedTitle, kInformationType);
+}
+
+void Launcher::ReleaseShowDownloader()
+{
+    if (!showDownloader)
+        return;
+    showDownloader->Stop();
+    // One stopped window at a time: only the start-up ever makes one.
+    retiredDownloader_ = std::move(showDownloader);
+    connect(retiredDownloader_.get(), &ShowDownloaderController::WorkerFinished, this,
+            &Launcher::DeleteRetiredDownloader, Qt::QueuedConnection);
+    if (retiredDownloader_->WorkerEnded())
+        QMetaObject::invokeMethod(this, &Launcher::DeleteRetiredDownloader, Qt::QueuedConnection);
+}
+
+void Launcher::DeleteRetiredDownloader()
+{
+    if (retiredDownloader_ && retiredDownloader_->WorkerEnded())
+        retiredDownloader_.reset();
+}
+
+void Launcher::ShowErrorDialog(const std::string& message, const std::string& title, QObject* parent)
+{
+    errorDialog = std::make_unique<DialogController>(message, title, kErrorType, parent, engine);
+}
+
+void Launcher::ClosingSaveQuery()
+{
+    if (mainController && mainController->HasUnsavedChanges() && mainController->GetAdminPermission()) {
+        closeAfterSave = true;
+        QObject* window = CreateSavePrompt(QStringLiteral("Save and Close"), QStringLiteral("Close Without Saving"));
+        if (!window)
+            return;
+        connect(window, SIGNAL(accepted()), mainController.get(), SLOT(onSaveButton()));
+        // The save has returned by then: one that failed must not leave a
+        // later save of the edit bar closing the application.
+        connect(window, SIGNAL(accepted()), this, SLOT(NegateClose()));
+        connect(window, SIGNAL(cancelled()), this, SLOT(CloseApp()));
+        connect(window, SIGNAL(negated()), this, SLOT(NegateClose()));
+        return;
+    }
+    CloseApp();
+}
+
+QObject* Launcher::CreateSavePrompt(const QString& acceptText, const QString& cancelText)
+{
+    QObject* parentObject = qobject_cast<QQuickItem*>(parent());
+    // The window of a prompt answered with Cancel is still there, hidden.
+    if (savePrompt) {
+        if (QObject* old = savePrompt->GetQmlObject())
+            old->deleteLater();
+    }
+    savePrompt = std::make_unique<InputDialogController>(kSavePromptMessage, kSavePromptTitle, kWarningType,
+                                                         parentObject, engine,
+                                                         InputDialogController::AcceptedCallback(), false);
+    QObject* window = savePrompt->GetQmlObject();
+    if (!window)
+        return nullptr;
+    savePrompt->SetConfirmationPreamble(QStringLiteral("Unsaved Changes Detected:"));
+    savePrompt->SetProperty(QStringLiteral("acceptButtonText"), acceptText);
+    savePrompt->SetProperty(QStringLiteral("cancelButtonText"), cancelText);
+    savePrompt->SetProperty(QStringLiteral("negateButtonText"), QStringLiteral("Cancel"));
+    savePrompt->SetProperty(QStringLiteral("showNegateButton"), true);
+    savePrompt->SetProperty(QStringLiteral("showInputField"), false);
+    savePrompt->SetProperty(QStringLiteral("escToNegate"), true);
+    savePrompt->SetProperty(QStringLiteral("visible"), true);
+    connect(window, SIGNAL(accepted()), this, SLOT(deleteSavePromptDialog()));
+    connect(window, SIGNAL(cancelled()), this, SLOT(deleteSavePromptDialog()));
+    return window;
+}
+
+void Launcher::CloseAfterSave()
+{
+    // A save that failed raises nothing and leaves the window open with its
+    // error.
+    if (closeAfterSave)
+        CloseApp();
+}
+
+void Launcher::CloseApp()
+{
+    QCoreApplication::exit(0);
+}
+
+void Launcher::NegateClose()
+{
+    closeAfterSave = false;
+}
+
+void Launcher::deleteSavePromptDialog()
+{
+    if (QObject* window = sender())
+        window->deleteLater();
+}
+
+} // namespace kivo::qt

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "kivo_core/show_info.h"
+#include "kivo_networking_http/download_plan.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QQmlApplicationEngine;
+
+namespace kivo {
+class CurrentShow;
+class PlayerFactory;
+} // namespace kivo
+
+namespace kivo::qt {
+
+class DialogController;
+class InputDialogController;
+class MusicalMainController;
+class ShowDownloaderController;
+
+// The show start-up and the end of the application: checks the installed
+// show's files with the web service, downloads what is missing or out of
+// date, opens the main window once, and asks about unsaved edits before the
+// application ends. GUI thread only.
+class Launcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* kFilesUpdatedTitle = "Files Were Updated";
+    static constexpr const char* kSavePromptTitle = "Unsaved Changes";
+    static constexpr const char* kSavePromptMessage =
+        "You have unsaved changes.  If you quit now, they will be lost forever.";
+
+    // Runs the start-up: the user-data folder, the file check, then the
+    // download window or the main window. Throws what opening the main
+    // window throws, except a change log too new to read, which is shown.
+    Launcher(QQmlApplicationEngine* engine, std::unique_ptr<kivo::PlayerFactory> playerFactory,
+             QObject* parent = nullptr);
+    ~Launcher() override;
+
+    // The files of the show the web service has newer or whole where the
+    // folder's are missing or differ; empty when the service cannot be asked
+    // (the reason goes to standard error).
+    kivo::networking::DownloadPlan GetShowDownloadPlan(const std::string& credential, const std::string& showFolder);
+    static QString MakeFilesUpdatedMessage(const kivo::networking::DownloadPlan& plan);
+    void ShowErrorDialog(const std::string& message, const std::string& title, QObject* parent);
+    QObject* CreateSavePrompt(const QString& acceptText, const QString& cancelText);
+
+    // Read access for the application's owner and for tests.
+    MusicalMainController* GetMainController() const { return mainController.get(); }
+    ShowDownloaderController* GetShowDownloader() const { return showDownloader.get(); }
+    DialogController* GetErrorDialog() const { return errorDialog.get(); }
+    InputDialogController* GetSavePrompt() const { return savePrompt.get(); }
+
+public slots:
+    // Opens the main window; only the first call does.
+    void LaunchMhMainController();
+    void ClosingSaveQuery();
+    void CloseAfterSave();
+    void CloseApp();
+    void NegateClose();
+    void deleteSavePromptDialog();
+
+private:
+    void ApplyServiceAddress(const std::string& userFolder);
+    void StartDownload(kivo::networking::DownloadPlan plan, const ShowInfo& show);
+    // Lets the download window go without waiting for its worker: stopped
+    // now, deleted once the worker has ended and never inside its own signal.
+    void ReleaseShowDownloader();
+    void DeleteRetiredDownloader();
+    void OpenMainWindow(bool filesUpdated);
+
+    std::unique_ptr<InputDialogController> savePrompt;
+    bool closeAfterSave = false;
+    std::unique_ptr<DialogController> errorDialog;
+    QString filesUpdatedMessage;
+    std::unique_ptr<MusicalMainController> mainController;
+    std::shared_ptr<kivo::CurrentShow> currentShow;
+    std::unique_ptr<ShowDownloaderController> showDownloader;
+    std::unique_ptr<kivo::PlayerFactory> playerFactory;
+    QQmlApplicationEngine* engine = nullptr;
+    // A stopped download window whose worker is still winding down.
+    std::unique_ptr<ShowDownloaderController> retiredDownloader_;
+    bool mainWindowLaunched_ = false;
+};
+
+} // namespace kivo::qt

@@ -1,0 +1,602 @@
+#include "launcher.h"
+
+#include "demo_service_writer.h"
+#include "main_window_fixture.h"
+#include "show_service_fixture.h"
+#include "stalled_download_service.h"
+
+#include "dialog_controller.h"
+#include "dialog_test_support.h"
+#include "edit_controller.h"
+#include "input_dialog_controller.h"
+#include "musical_main_controller.h"
+#include "qml_engine_setup.h"
+#include "show_downloader_controller.h"
+
+#include "kivo_networking_http/service_settings.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::Launcher;
+using kivo::qt::MusicalMainController;
+using kivo::qt::ShowDownloaderController;
+
+namespace {
+
+const char* const kMain = "main";
+const char* const kDownloading = "Downloading Show";
+const char* const kFilesUpdated = "Files Were Updated";
+const char* const kLoadingEditsFailed = "Loading Edits Failed";
+const char* const kError = "Error";
+const char* const kUnsaved = "Unsaved Changes";
+
+// The windows that were shown, in order: the main window as "main", the
+// others by title.
+class WindowLog : public QObject
+{
+public:
+    WindowLog() { qApp->installEventFilter(this); }
+    ~WindowLog() override { qApp->removeEventFilter(this); }
+
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QWindow*>(watched)) {
+            const QString name = watched->property("exportBaseName").isValid()
+                ? QString(kMain)
+                : watched->property("title").toString();
+            if (QStringList{kMain, kDownloading, kFilesUpdated, kLoadingEditsFailed, kError, kUnsaved}.contains(name))
+                shown << name;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the code under test writes to standard error meanwhile.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        file_.open();
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(file_.handle(), 2);
+    }
+    ~StderrCapture() { Restore(); }
+
+    QString Text()
+    {
+        Restore();
+        QFile read(file_.fileName());
+        read.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(read.readAll());
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+QString DeadAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QString("http://127.0.0.1:%1/").arg(probe.serverPort());
+}
+
+void AppendTo(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(bytes);
+}
+
+QByteArray LogWithFormat(int major, int minor, const QString& format)
+{
+    QJsonObject root = QJsonDocument::fromJson(ShowServiceFixture::LogJson(major, minor)).object();
+    if (!format.isEmpty())
+        root.insert("format", format);
+    return QJsonDocument(root).toJson();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(bytes);
+}
+
+QWindow* WindowOf(QObject* object)
+{
+    return qobject_cast<QWindow*>(object);
+}
+
+// Runs the application's event loop until the application is told to exit
+// (0), `until` holds (1) or the time is up (-1). `act` runs once the loop
+// runs. The application's own loop, since an exit also stops every later
+// plain event loop until the application's loop runs again.
+int RunLoop(const std::function<void()>& act, const std::function<bool()>& until = {}, int timeoutMs = 15000)
+{
+    QObject context;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &context, [&] {
+        if (until && until())
+            QCoreApplication::exit(1);
+    });
+    QTimer::singleShot(timeoutMs, &context, [] { QCoreApplication::exit(-1); });
+    QTimer::singleShot(0, &context, [&] {
+        act();
+        poll.start();
+    });
+    return QCoreApplication::exec();
+}
+
+enum class Service { Real, Down, Stalled, StalledThenDamaged };
+
+// A temporary user folder with the demo show installed under a credential,
+// the web service chosen, the address in the general settings, and the
+// launcher that starts on them.
+class Start
+{
+public:
+    using Prepare = std::function<void(Start&)>;
+
+    explicit Start(Service service, const Prepare& prepare = {})
+    {
+        const std::string credential = kivo::demo::DemoServiceWriter::NewCredential();
+        kivo::demo::DemoShowWriter::Install(folder_.UserDataFolder().toStdString(), credential);
+        kivo::demo::DemoServiceWriter::Write(folder_.ShowFolder().toStdString(), ServedFolder().toStdString(),
+                                             credential, kivo::demo::DemoShowWriter::showName,
+                                             kivo::demo::DemoShowWriter::customerName);
+        if (prepare)
+            prepare(*this);
+        QString address;
+        switch (service) {
+        case Service::Real:
+            startProblem_ = service_.Start();
+            address = service_.BaseUrl();
+            break;
+        case Service::Down:
+            address = DeadAddress();
+            break;
+        case Service::Stalled:
+        case Service::StalledThenDamaged:
+            stalled_ = std::make_unique<fixture::StalledDownloadService>();
+            address = stalled_->BaseUrl();
+            break;
+        }
+        QSettings settings(QDir(folder_.UserDataFolder()).filePath("general_settings.kivo"), QSettings::IniFormat);
+        settings.setValue("webServiceBaseUrl", address);
+        settings.sync();
+        kivo::qt::AddModuleImportPath(*engine_);
+    }
+
+    ~Start()
+    {
+        launcher_.reset();
+        engine_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        stalled_.reset();
+        service_.Stop();
+        kivo::networking::ServiceSettings::SetBaseUrl("");
+    }
+
+    Launcher& Launch()
+    {
+        launcher_ = std::make_unique<Launcher>(engine_.get(), std::make_unique<fixture::QuietPlayerFactory>());
+        return *launcher_;
+    }
+
+    Launcher* Get() const { return launcher_.get(); }
+    const QString& StartProblem() const { return startProblem_; }
+    QString ShowFolder() const { return folder_.ShowFolder(); }
+    QString ServedFolder() const { return service_.RootFolder() + "/main"; }
+    fixture::StalledDownloadService* Stalled() const { return stalled_.get(); }
+    const fixture::UserFolder& Folder() const { return folder_; }
+    QStringList LocalLogs() const { return QDir(ShowFolder()).entryList({"*.logdata"}, QDir::Files, QDir::Name); }
+
+    MusicalMainController* Main() const { return launcher_ ? launcher_->GetMainController() : nullptr; }
+    QWindow* MainWindow() const { return Main() ? WindowOf(Main()->GetQmlObject()) : nullptr; }
+    QString HeldTitle() const
+    {
+        const auto* dialog = Main() ? Main()->GetMessageDialogs().Current() : nullptr;
+        const QObject* window = dialog ? dialog->GetQmlObject() : nullptr;
+        return window ? window->property("title").toString() : QString();
+    }
+    QString HeldText() const
+    {
+        const auto* dialog = Main() ? Main()->GetMessageDialogs().Current() : nullptr;
+        const QObject* window = dialog ? dialog->GetQmlObject() : nullptr;
+        return window ? window->property("text").toString() : QString();
+    }
+    QObject* PromptWindow() const
+    {
+        return launcher_ && launcher_->GetSavePrompt() ? launcher_->GetSavePrompt()->GetQmlObject() : nullptr;
+    }
+
+private:
+    fixture::UserFolder folder_;
+    ShowServiceFixture service_;
+    std::unique_ptr<fixture::StalledDownloadService> stalled_;
+    std::unique_ptr<QQmlApplicationEngine> engine_ = std::make_unique<QQmlApplicationEngine>();
+    std::unique_ptr<Launcher> launcher_;
+    QString startProblem_;
+};
+
+enum class Action { None, AcknowledgeError, Cancel };
+
+bool ClickIn(QObject* window, const char* name)
+{
+    QQuickItem* item = kivo::test::FindItem(window, name);
+    if (!item || !item->isVisible())
+        return false;
+    kivo::test::Click(item);
+    return true;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Start::Prepare)
+Q_DECLARE_METATYPE(Service)
+Q_DECLARE_METATYPE(Action)
+
+class TestLauncher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void files_updated_message_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing") << QStringList{} << QString();
+        QTest::newRow("change log 3.1") << QStringList{"LOG"}
+                                        << "The event log has been updated to version 3.1.";
+        QTest::newRow("change log and a show file")
+            << QStringList{"FILE", "LOG"}
+            << "The event log has been updated to version 3.1 and the show files have been repaired or updated to "
+               "the latest version.";
+        QTest::newRow("show files only") << QStringList{"FILE", "FILE"}
+                                         << "The show files have been repaired or updated to the latest version.";
+        QTest::newRow("the last change log names the version")
+            << QStringList{"LOG", "LOG"} << "The event log has been updated to version 3.1.";
+        QTest::newRow("only LOG exactly is a change log") << QStringList{"log"}
+                                                          << "The show files have been repaired or updated to the "
+                                                             "latest version.";
+    }
+
+    void files_updated_message()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QString, message);
+        kivo::networking::DownloadPlan plan;
+        int minor = 0;
+        for (const QString& type : types) {
+            kivo::networking::DownloadPlanItem item;
+            item.fileType = type.toStdString();
+            item.major = 3;
+            item.minor = type == "LOG" ? ++minor : 9;
+            plan.items.push_back(item);
+        }
+        if (minor == 2)
+            plan.items.back().minor = 1, plan.items.front().minor = 7;
+        QCOMPARE(Launcher::MakeFilesUpdatedMessage(plan), message);
+    }
+
+    void start_up_data()
+    {
+        QTest::addColumn<Service>("service");
+        QTest::addColumn<Start::Prepare>("prepare");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QStringList>("windows");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("standardError");
+
+        const auto changeFile = Start::Prepare([](Start& s) {
+            AppendTo(QDir(s.ShowFolder()).filePath("AlbumArtwork.jpg"), "changed");
+        });
+        const auto newerLog = Start::Prepare([](Start& s) {
+            WriteFile(s.ServedFolder() + "/logs/demo-1.1.logdata", LogWithFormat(1, 1, {}));
+        });
+        const auto both = Start::Prepare([=](Start& s) {
+            changeFile(s);
+            newerLog(s);
+        });
+        const auto tooNewLog = Start::Prepare([](Start& s) {
+            WriteFile(s.ServedFolder() + "/logs/demo-1.1.logdata", LogWithFormat(1, 1, "2.0"));
+        });
+
+        QTest::newRow("service down") << Service::Down << Start::Prepare() << Action::None << QStringList{kMain}
+                                      << QString() << "Getting file list failed: ";
+        QTest::newRow("nothing to download") << Service::Real << Start::Prepare() << Action::None
+                                             << QStringList{kMain} << QString() << QString();
+        QTest::newRow("a changed show file")
+            << Service::Real << changeFile << Action::None << QStringList{kDownloading, kMain, kFilesUpdated}
+            << "The show files have been repaired or updated to the latest version." << QString();
+        QTest::newRow("a newer change log")
+            << Service::Real << newerLog << Action::None << QStringList{kDownloading, kMain, kFilesUpdated}
+            << "The event log has been updated to version 1.1." << QString();
+        QTest::newRow("both")
+            << Service::Real << both << Action::None << QStringList{kDownloading, kMain, kFilesUpdated}
+            << "The event log has been updated to version 1.1 and the show files have been repaired or updated to "
+               "the latest version."
+            << QString();
+        QTest::newRow("a change log too new to load after a download")
+            << Service::Real << tooNewLog << Action::None
+            << QStringList{kDownloading, kMain, kLoadingEditsFailed} << QString() << QString();
+        QTest::newRow("a change log too new to load without a download")
+            << Service::Down << Start::Prepare([](Start& s) { s.Folder().SetChangeLogFormat("2.0"); })
+            << Action::None << QStringList{kMain, kLoadingEditsFailed} << QString() << QString();
+        QTest::newRow("a hash mismatch") << Service::StalledThenDamaged << Start::Prepare() << Action::AcknowledgeError
+                                         << QStringList{kDownloading, kError, kMain} << QString() << QString();
+        QTest::newRow("a cancel") << Service::Stalled << Start::Prepare() << Action::Cancel
+                                  << QStringList{kDownloading, kMain} << QString() << QString();
+    }
+
+    void start_up()
+    {
+        QFETCH(Service, service);
+        QFETCH(Start::Prepare, prepare);
+        QFETCH(Action, action);
+        QFETCH(QStringList, windows);
+        QFETCH(QString, message);
+        QFETCH(QString, standardError);
+
+        Start start(service, prepare);
+        QVERIFY2(start.StartProblem().isEmpty(), qPrintable(start.StartProblem()));
+        WindowLog log;
+        StderrCapture capture;
+        Launcher& launcher = start.Launch();
+        const QString errors = capture.Text();
+        if (!standardError.isEmpty())
+            QVERIFY2(errors.contains(standardError), qPrintable(errors));
+
+        ShowDownloaderController* downloader = launcher.GetShowDownloader();
+        QPointer<QObject> downloadView = downloader ? downloader->GetQmlObject() : nullptr;
+        if (service == Service::Stalled || service == Service::StalledThenDamaged) {
+            QVERIFY(downloader);
+            QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->Stalled(), 10000);
+            QVERIFY(!launcher.GetMainController());
+        }
+        if (service == Service::StalledThenDamaged)
+            start.Stalled()->Release();
+        if (action == Action::AcknowledgeError) {
+            QObject* errorWindow = downloadView ? downloadView->findChild<QObject*>("errorWindow") : nullptr;
+            QVERIFY(errorWindow);
+            QTRY_VERIFY_WITH_TIMEOUT(errorWindow->property("visible").toBool(), 10000);
+            QVERIFY(errorWindow->property("text").toString().contains("incomplete or damaged"));
+            QTRY_VERIFY_WITH_TIMEOUT(!downloadView->property("visible").toBool(), 5000);
+            // The main window waits for the user's OK.
+            QVERIFY(!launcher.GetMainController());
+            QVERIFY(ClickIn(errorWindow, "okButton"));
+        }
+        if (action == Action::Cancel) {
+            QTRY_VERIFY_WITH_TIMEOUT(ClickIn(downloadView, "cancelButton"), 5000);
+        }
+
+        // The main window shows itself before it loads the show: a change
+        // log it cannot read leaves the error dialog in its place.
+        const bool expectMain = !windows.contains(kLoadingEditsFailed);
+        if (expectMain)
+            QTRY_VERIFY_WITH_TIMEOUT(launcher.GetMainController(), 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(launcher.GetErrorDialog(), 20000);
+        // The download window and its worker are gone before anything else
+        // could still arrive.
+        if (downloadView)
+            QTRY_VERIFY_WITH_TIMEOUT(downloadView.isNull(), 10000);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(log.shown, windows);
+        if (expectMain) {
+            QCOMPARE(start.HeldTitle() == kFilesUpdated, !message.isEmpty());
+            if (!message.isEmpty())
+                QCOMPARE(start.HeldText(), message);
+        } else {
+            QVERIFY(!launcher.GetMainController());
+            QCOMPARE(launcher.GetErrorDialog()->GetQmlObject()->property("title").toString(),
+                     QString(kLoadingEditsFailed));
+        }
+    }
+
+    // Closing the download window opens the main window at once and lets
+    // the worker end by itself; its late completion opens nothing more.
+    void close_during_the_download()
+    {
+        Start start(Service::Stalled);
+        WindowLog log;
+        Launcher& launcher = start.Launch();
+        QPointer<QObject> view = launcher.GetShowDownloader()->GetQmlObject();
+        QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->Stalled(), 10000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(WindowOf(view) && WindowOf(view)->isVisible(), 5000);
+        WindowOf(view)->close();
+        QVERIFY(launcher.GetMainController());
+        MusicalMainController* first = launcher.GetMainController();
+        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(launcher.GetMainController(), first);
+        QCOMPARE(log.shown, (QStringList{kDownloading, kMain}));
+        QVERIFY(start.HeldTitle() != kFilesUpdated);
+    }
+
+    // The worker is inside its error report, held there until the GUI thread
+    // has closed the window: closing must not wait for the worker.
+    void close_while_an_error_is_being_reported()
+    {
+        Start start(Service::StalledThenDamaged);
+        Launcher& launcher = start.Launch();
+        ShowDownloaderController* downloader = launcher.GetShowDownloader();
+        QPointer<QObject> view = downloader->GetQmlObject();
+        QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->Stalled(), 10000);
+
+        std::atomic<bool> reporting{false};
+        std::atomic<bool> closed{false};
+        std::atomic<bool> heldTooLong{false};
+        QObject::connect(
+            downloader, &ShowDownloaderController::downloadError, downloader,
+            [&] {
+                reporting = true;
+                const QDeadlineTimer deadline(5000);
+                while (!closed && !deadline.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                heldTooLong = !closed;
+            },
+            Qt::DirectConnection);
+        start.Stalled()->Release();
+        QTRY_VERIFY_WITH_TIMEOUT(reporting.load(), 10000);
+
+        WindowOf(view)->close();
+        closed = true;
+        QVERIFY(!heldTooLong);
+        QVERIFY(launcher.GetMainController());
+        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY(!heldTooLong);
+        QVERIFY(start.HeldTitle() != kFilesUpdated);
+    }
+
+    // The close prompt on the real main window.
+    void close_without_edits_or_permission_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("no edits") << false << true;
+        QTest::newRow("edits without edit permission") << true << false;
+    }
+
+    void close_without_edits_or_permission()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, permitted);
+        Start start(Service::Down);
+        start.Launch();
+        QVERIFY(start.MainWindow());
+        if (edited)
+            start.Main()->GetEditController()->MarkChangeLogChanged();
+        start.Main()->SetAdminPermission(permitted);
+        QCOMPARE(start.Main()->HasUnsavedChanges(), edited);
+
+        QCOMPARE(RunLoop([&] { start.MainWindow()->close(); }), 0);
+        QVERIFY(!start.PromptWindow());
+    }
+
+    void close_with_edits_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("logs");
+        QTest::newRow("Save and Close") << "okButton" << QStringList{"demo-1.0.logdata", "demo-1.1.logdata"};
+        QTest::newRow("Close Without Saving") << "cancelButton" << QStringList{"demo-1.0.logdata"};
+    }
+
+    void close_with_edits()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, logs);
+        Start start(Service::Down);
+        start.Launch();
+        start.Main()->GetEditController()->MarkChangeLogChanged();
+        start.Main()->SetAdminPermission(true);
+
+        // The prompt opens and the application stays.
+        QCOMPARE(RunLoop([&] { start.MainWindow()->close(); },
+                         [&] { return start.PromptWindow() && WindowOf(start.PromptWindow())->isVisible(); }),
+                 1);
+        QObject* prompt = start.PromptWindow();
+        QCOMPARE(prompt->property("title").toString(), QString(kUnsaved));
+        QCOMPARE(prompt->property("text").toString(),
+                 QString("You have unsaved changes.  If you quit now, they will be lost forever."));
+        QCOMPARE(prompt->property("acceptButtonText").toString(), QString("Save and Close"));
+        QCOMPARE(prompt->property("cancelButtonText").toString(), QString("Close Without Saving"));
+        QCOMPARE(prompt->property("negateButtonText").toString(), QString("Cancel"));
+        QVERIFY(kivo::test::ShowAndActivate(prompt));
+
+        QCOMPARE(RunLoop([&] { QVERIFY(ClickIn(prompt, qPrintable(button))); }), 0);
+        QCOMPARE(start.LocalLogs(), logs);
+    }
+
+    void cancel_then_close_again_asks_again()
+    {
+        Start start(Service::Down);
+        start.Launch();
+        start.Main()->GetEditController()->MarkChangeLogChanged();
+        start.Main()->SetAdminPermission(true);
+        const auto promptShown = [&] { return start.PromptWindow() && WindowOf(start.PromptWindow())->isVisible(); };
+
+        QCOMPARE(RunLoop([&] { start.MainWindow()->close(); }, promptShown), 1);
+        QPointer<QObject> first = start.PromptWindow();
+        QVERIFY(kivo::test::ShowAndActivate(first));
+        QCOMPARE(RunLoop([&] { QVERIFY(ClickIn(first, "negateButton")); }, [&] { return !promptShown(); }), 1);
+
+        QCOMPARE(RunLoop([&] { start.MainWindow()->close(); }, promptShown), 1);
+        QVERIFY(start.PromptWindow() != first);
+        QCOMPARE(start.LocalLogs(), QStringList{"demo-1.0.logdata"});
+    }
+
+    // A refused save keeps the window open with its error, and a later save
+    // that works does not close the application either.
+    void a_save_that_fails_stays_open()
+    {
+        Start start(Service::Down, [](Start& s) {
+            WriteFile(QDir(s.ShowFolder()).filePath("demo-1.255.logdata"), LogWithFormat(1, 255, {}));
+        });
+        start.Launch();
+        start.Main()->GetEditController()->MarkChangeLogChanged();
+        start.Main()->SetAdminPermission(true);
+        const auto promptShown = [&] { return start.PromptWindow() && WindowOf(start.PromptWindow())->isVisible(); };
+
+        QCOMPARE(RunLoop([&] { start.MainWindow()->close(); }, promptShown), 1);
+        QObject* prompt = start.PromptWindow();
+        QVERIFY(kivo::test::ShowAndActivate(prompt));
+        QCOMPARE(RunLoop([&] { QVERIFY(ClickIn(prompt, "okButton")); },
+                         [&] { return start.HeldTitle() == "Save Failed"; }),
+                 1);
+        QVERIFY(start.Main()->HasUnsavedChanges());
+
+        QVERIFY(QFile::remove(QDir(start.ShowFolder()).filePath("demo-1.255.logdata")));
+        QCOMPARE(RunLoop([&] { start.Main()->onSaveButton(); },
+                         [&] { return start.LocalLogs().contains("demo-1.1.logdata"); }),
+                 1);
+    }
+};
+
+QTEST_MAIN(TestLauncher)
+#include "tst_launcher.moc"
