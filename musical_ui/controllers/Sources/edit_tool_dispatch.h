@@ -31,12 +31,12 @@ class EditController;
 class EditToolController;
 class MarkerToolController;
 class MessageDialogHolder;
+class QmlController;
 class RepeatToolController;
 class SkipToolController;
 class TempoToolController;
 class TransposeToolController;
 class VampToolController;
-class QmlController;
 
 // The main window's edit-tool windows: one tool of each kind at most, opened
 // from the edit panel's buttons on the timeline's selection or on an existing
@@ -75,7 +75,6 @@ public:
     void CloseAll();
     // The tool held for an event code, or null.
     QmlController* HeldTool(char code) const;
-    std::size_t RetiredWaiting() const { return retired_.Waiting(); }
 
 signals:
     // A tool changed an existing event.
