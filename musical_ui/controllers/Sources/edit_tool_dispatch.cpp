@@ -338,6 +338,8 @@ Tool* EditToolDispatch::OpenTool(ControllerHolder<Tool>& holder, void (Tool::*cl
             return nullptr;
         Tool* tool = holder.Replace(
             std::make_unique<Tool>(parts.engine, parts.player, parts.editController, parts.rootItem));
+        // A request the tool cannot place is told to the user, not only logged.
+        connect(tool, &QmlController::error, this, &EditToolDispatch::error);
         try {
             open(*tool, *parts.player);
             tool->ConnectViewSignals();

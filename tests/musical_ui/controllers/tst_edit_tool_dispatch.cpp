@@ -582,6 +582,42 @@ private slots:
         QVERIFY(!main_->GetShowManager()->GetEditor()->CanUndo());
     }
 
+    void a_request_the_tool_cannot_place_is_reported_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<char>("code");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("marker") << "markerButtonPressed" << char(codes::kMarker) << "onMarkerCreationRequest";
+        QTest::newRow("repeat") << "repeatButtonPressed" << char(codes::kRepeat) << "onRepeatCreationRequest";
+    }
+
+    void a_request_the_tool_cannot_place_is_reported()
+    {
+        QFETCH(QString, button);
+        QFETCH(char, code);
+        QFETCH(QString, request);
+        OpenMainWindow();
+        const QByteArray signal = button.toLatin1();
+        const bool range = code != codes::kMarker;
+        const bool pressed = range ? QMetaObject::invokeMethod(main_->GetQmlObject(), signal.constData(),
+                                                               Q_ARG(int, int(kBar)), Q_ARG(int, int(2 * kBar)))
+                                   : QMetaObject::invokeMethod(main_->GetQmlObject(), signal.constData(),
+                                                               Q_ARG(int, int(kBar)));
+        QVERIFY(pressed);
+        QmlController* tool = Tools()->HeldTool(code);
+        QVERIFY(tool);
+        const QByteArray slot = request.toLatin1();
+        // Bar 99 is past the demo song's end.
+        const bool sent = range ? QMetaObject::invokeMethod(tool, slot.constData(), Q_ARG(QString, QStringLiteral("99")),
+                                                            Q_ARG(int, 1), Q_ARG(QString, QStringLiteral("99")),
+                                                            Q_ARG(int, 1), Q_ARG(int, 2))
+                                : QMetaObject::invokeMethod(tool, slot.constData(), Q_ARG(QString, QStringLiteral("99")),
+                                                            Q_ARG(int, 1), Q_ARG(QString, QStringLiteral("Coda")));
+        QVERIFY(sent);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(), QStringLiteral("Edit Failed"), kWaitMs);
+        QVERIFY(!main_->GetShowManager()->GetEditor()->CanUndo());
+    }
+
     void a_change_partly_refused_still_marks_what_went_through()
     {
         OpenMainWindow();
