@@ -11,11 +11,42 @@ namespace {
 constexpr std::size_t kMaxNameLength = 255;
 constexpr std::size_t kMaxPathLength = 1024;
 
+// The next code point of UTF-8 text at `at`, which it moves past; nothing for
+// a malformed, overlong or surrogate sequence.
+std::optional<char32_t> NextCodePoint(const std::string& text, std::size_t& at)
+{
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    if (lead < 0x80)
+        return lead;
+    const int extra = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? (lead < 0xF0 ? 2 : -1) : lead >= 0xC2 ? 1 : -1;
+    if (extra < 0 || at + static_cast<std::size_t>(extra) > text.size())
+        return std::nullopt;
+    char32_t point = lead & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        const auto next = static_cast<unsigned char>(text[at++]);
+        if ((next & 0xC0) != 0x80)
+            return std::nullopt;
+        point = (point << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (point < kSmallest[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return std::nullopt;
+    return point;
+}
+
+// Control characters, and the marks that reorder text so a name shows as
+// another ("logdata.exe" written backwards) in a list or a dialog.
+bool IsControlOrDirectionMark(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool HasForbiddenCharacter(const std::string& name)
 {
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '\\' || c == ':')
+    for (std::size_t at = 0; at < name.size();) {
+        const auto c = NextCodePoint(name, at);
+        if (!c || IsControlOrDirectionMark(*c) || *c == '\\' || *c == ':')
             return true;
     }
     return false;

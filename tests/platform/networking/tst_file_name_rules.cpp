@@ -34,6 +34,14 @@ private slots:
         QTest::newRow("empty part") << "stems//piano.wav" << false << false;
         QTest::newRow("trailing slash") << "stems/" << false << false;
         QTest::newRow("control character") << "a\nb" << false << false;
+        QTest::newRow("accented log") << QString::fromUtf8("Caf\u00e9 Show-1.0.logdata") << true << true;
+        QTest::newRow("log with a C1 control") << QString::fromUtf8("Show\u0085-1.0.logdata") << false << false;
+        QTest::newRow("log with a right-to-left override")
+            << QString::fromUtf8("Show\u202Eatadgol.0.1-\u202C-1.0.logdata") << false << false;
+        QTest::newRow("log with a left-to-right isolate") << QString::fromUtf8("Show\u2066-1.0.logdata") << false << false;
+        QTest::newRow("log with a right-to-left mark") << QString::fromUtf8("Show\u200F-1.0.logdata") << false << false;
+        QTest::newRow("log with an Arabic letter mark") << QString::fromUtf8("Show\u061C-1.0.logdata") << false << false;
+        QTest::newRow("file with an embedding") << QString::fromUtf8("stems/\u202Bpiano.wav") << false << false;
         QTest::newRow("empty") << "" << false << false;
     }
 

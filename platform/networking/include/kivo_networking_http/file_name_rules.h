@@ -8,7 +8,9 @@
 namespace kivo::networking {
 
 // A bare "<base>-<major>.<minor>.logdata": no folder part, no drive, no
-// control characters, a version of two numbers 0 to 255.
+// control characters, a version of two numbers 0 to 255. Names are UTF-8;
+// malformed UTF-8, C1 controls and bidirectional marks, embeddings,
+// overrides and isolates count as control characters.
 bool IsBareChangelogFileName(const std::string& name);
 
 // A relative name inside a show folder: '/'-separated, no empty, "." or ".."
