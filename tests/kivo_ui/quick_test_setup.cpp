@@ -1,14 +1,24 @@
 #include "quick_test_setup.h"
 
+#include "active_audio_fixture_model.h"
 #include "qml_engine_setup.h"
+#include "temporary_folder.h"
 
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QtQml/qqml.h>
 #include <QtTest/QTest>
 
 #include <cstdio>
+
+// Test doubles the QML tests create by type name.
+void QuickTestSetup::applicationAvailable()
+{
+    qmlRegisterType<ActiveAudioFixtureModel>("KivoTestFixtures", 1, 0, "ActiveAudioFixtureModel");
+    qmlRegisterType<TemporaryFolder>("KivoTestFixtures", 1, 0, "TemporaryFolder");
+}
 
 void QuickTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 {

@@ -15,6 +15,7 @@ class QuickTestSetup : public QObject
     Q_OBJECT
 
 public slots:
+    void applicationAvailable();
     void qmlEngineAvailable(QQmlEngine* engine);
     void cleanupTestCase();
 
