@@ -1,5 +1,7 @@
 // The show service: serves show files and shared change logs to players.
 //   show_service --root FOLDER [--listen 127.0.0.1] [--port 8470] [--tls-cert PEM --tls-key PEM]
+//                [limits: --max-body-bytes, --max-header-bytes, --idle-timeout-ms, --max-connections,
+//                 --max-connections-per-peer, --max-tokens-per-show]
 // It listens on loopback unless told otherwise; any other address needs TLS.
 
 #include "show_catalog.h"
@@ -48,6 +50,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption cert("tls-cert", "PEM certificate for https.", "file");
     const QCommandLineOption key("tls-key", "PEM private key for https.", "file");
     parser.addOptions({root, listen, port, cert, key});
+    ServiceLimits::AddOptions(parser);
     parser.process(app);
 
     if (!parser.isSet(root))
@@ -59,6 +62,10 @@ int main(int argc, char* argv[])
     const uint portNumber = parser.value(port).toUInt(&portOk);
     if (!portOk || portNumber > 65535)
         return Fail("--port needs a number from 0 to 65535.");
+    QString problem;
+    const ServiceLimits limits = ServiceLimits::FromParser(parser, problem);
+    if (!problem.isEmpty())
+        return Fail(problem);
     const bool tls = parser.isSet(cert) || parser.isSet(key);
     if (!tls && !address.isLoopback())
         return Fail("serving on a non-loopback address needs --tls-cert and --tls-key.");
@@ -70,7 +77,7 @@ int main(int argc, char* argv[])
         return Fail(QString::fromStdString(error.what()));
     }
     const std::size_t shows = catalog->Size();
-    ShowService service(std::move(catalog));
+    ShowService service(std::move(catalog), limits);
 
     if (tls) {
         if (!QSslSocket::supportsSsl())
@@ -80,7 +87,7 @@ int main(int argc, char* argv[])
         const QSslKey ecKey(ReadFile(parser.value(key)), QSsl::Ec, QSsl::Pem);
         if (certificate.isNull() || (privateKey.isNull() && ecKey.isNull()))
             return Fail("cannot read the TLS certificate or key.");
-        service.Server().sslSetup(certificate, privateKey.isNull() ? ecKey : privateKey);
+        service.UseTls(certificate, privateKey.isNull() ? ecKey : privateKey);
     }
 
     const quint16 bound = service.Listen(address, static_cast<quint16>(portNumber));
@@ -89,6 +96,7 @@ int main(int argc, char* argv[])
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + address.toString() + "]"
                                                                             : address.toString();
     std::cout << "show_service: " << shows << " show(s) at " << (tls ? "https" : "http") << "://"
-              << host.toStdString() << ":" << bound << "/" << std::endl;
+              << host.toStdString() << ":" << bound << "/ (at most " << service.MaxConnections()
+              << " connections)" << std::endl;
     return app.exec();
 }

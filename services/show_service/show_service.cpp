@@ -11,28 +11,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 namespace protocol = kivo::networking::protocol;
-using Status = QHttpServerResponse::StatusCode;
 
 namespace {
 
-constexpr qsizetype kMaxUploadBody = 24 * 1024 * 1024;
+enum Status {
+    Created = 201,
+    BadRequest = 400,
+    Unauthorized = 401,
+    NotFound = 404,
+    MethodNotAllowed = 405,
+    Conflict = 409,
+    InternalServerError = 500,
+};
 
-QString Route(const char* path)
+HttpReply Error(int status, const QString& text)
 {
-    return QString("/") + path;
-}
-
-QHttpServerResponse Error(Status status, const QString& text)
-{
-    return QHttpServerResponse(QJsonObject{{"error", text}}, status);
+    return HttpReply::Error(status, text);
 }
 
 QJsonObject LogEntry(const ServedShow::Log& log)
@@ -73,53 +75,100 @@ kivo_sec::DataVector Bytes(const QByteArray& data)
 
 } // namespace
 
-ShowService::ShowService(std::unique_ptr<ShowCatalog> catalog)
+ShowService::ShowService(std::unique_ptr<ShowCatalog> catalog, const ServiceLimits& limits)
     : catalog_(std::move(catalog))
+    , tokens_(static_cast<std::size_t>(limits.maxTokensPerShow))
+    , listener_(
+          limits, [this](const HttpRequest& head) { return Admit(head); },
+          [this](const HttpRequest& request) { return Handle(request); })
 {
-    using Method = QHttpServerRequest::Method;
-    server_.route(Route(protocol::kShowFilesPath), Method::Get,
-                  [this](const QHttpServerRequest& request) { return ShowFiles(request); });
-    server_.route(Route(protocol::kShowFilePath), Method::Get,
-                  [this](const QHttpServerRequest& request) { return ShowFile(request); });
-    server_.route(Route(protocol::kLogsPath), Method::Get,
-                  [this](const QHttpServerRequest& request) { return ListLogs(request); });
-    server_.route(Route(protocol::kLogsPath), Method::Post,
-                  [this](const QHttpServerRequest& request) { return UploadLog(request); });
-    server_.route(Route(protocol::kLatestLogPath), Method::Get,
-                  [this](const QHttpServerRequest& request) { return LatestLog(request); });
-    server_.route(Route(protocol::kLogLinkPath), Method::Get,
-                  [this](const QHttpServerRequest& request) { return LogLink(request); });
-    server_.route(Route(protocol::kLogDownloadPath), Method::Get,
-                  [this](const QHttpServerRequest& request) { return DownloadLog(request); });
+    routes_ = {
+        {"GET", protocol::kShowFilesPath, true, &ShowService::ShowFiles},
+        {"GET", protocol::kShowFilePath, true, &ShowService::ShowFile},
+        {"GET", protocol::kLogsPath, true, &ShowService::ListLogs},
+        {"POST", protocol::kLogsPath, true, &ShowService::UploadLog},
+        {"GET", protocol::kLatestLogPath, true, &ShowService::LatestLog},
+        {"GET", protocol::kLogLinkPath, true, &ShowService::LogLink},
+        {"GET", protocol::kLogDownloadPath, false, &ShowService::DownloadLog},
+    };
 }
 
 quint16 ShowService::Listen(const QHostAddress& address, quint16 port)
 {
-    return server_.listen(address, port);
+    return listener_.listen(address, port) ? listener_.serverPort() : 0;
 }
 
-ServedShow* ShowService::Authorise(const QHttpServerRequest& request,
-                                   std::unique_ptr<QHttpServerResponse>& refusal) const
+void ShowService::UseTls(const QSslCertificate& certificate, const QSslKey& key)
 {
-    const QByteArray productType = request.value(protocol::kProductTypeHeader);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    listener_.UseTls(configuration);
+}
+
+const ShowService::RouteEntry* ShowService::FindRoute(const HttpRequest& request, bool& pathKnown) const
+{
+    const QString path = request.url.path();
+    pathKnown = false;
+    for (const RouteEntry& route : routes_) {
+        if (path != QString("/") + route.path)
+            continue;
+        pathKnown = true;
+        if (request.method == route.method)
+            return &route;
+    }
+    return nullptr;
+}
+
+std::optional<HttpReply> ShowService::Admit(const HttpRequest& head)
+{
+    // Everything a client without a credential or a link can ask is decided
+    // here, before any of its body is read.
+    bool pathKnown = false;
+    const RouteEntry* route = FindRoute(head, pathKnown);
+    if (!route)
+        return pathKnown ? Error(MethodNotAllowed, "That method is not offered here.")
+                         : Error(NotFound, "There is nothing at that address.");
+    if (route->needsCredential) {
+        std::optional<HttpReply> refusal;
+        if (!Authorise(head, refusal))
+            return refusal;
+    } else if (!tokens_.IsOpen(head.Header(protocol::kDownloadTokenHeader))) {
+        return Error(NotFound, "The download link has expired or was used already.");
+    }
+    return std::nullopt;
+}
+
+HttpReply ShowService::Handle(const HttpRequest& request)
+{
+    bool pathKnown = false;
+    const RouteEntry* route = FindRoute(request, pathKnown);
+    if (!route)
+        return Error(NotFound, "There is nothing at that address.");
+    return (this->*route->handler)(request);
+}
+
+ServedShow* ShowService::Authorise(const HttpRequest& request, std::optional<HttpReply>& refusal) const
+{
+    const QByteArray productType = request.Header(protocol::kProductTypeHeader);
     bool numeric = true;
     if (!productType.isEmpty() && (productType.toInt(&numeric) < 0 || !numeric)) {
-        refusal = std::make_unique<QHttpServerResponse>(Error(Status::BadRequest, "The product type is not valid."));
+        refusal = Error(BadRequest, "The product type is not valid.");
         return nullptr;
     }
-    const QByteArray authorization = request.value(protocol::kAuthorizationHeader);
+    const QByteArray authorization = request.Header(protocol::kAuthorizationHeader);
     const QByteArray prefix(protocol::kBearerPrefix);
     ServedShow* show =
         authorization.startsWith(prefix) ? catalog_->FindByCredential(authorization.mid(prefix.size())) : nullptr;
     if (!show)
-        refusal = std::make_unique<QHttpServerResponse>(
-            Error(Status::Unauthorized, "The show's credential was not accepted."));
+        refusal = Error(Unauthorized, "The show's credential was not accepted.");
     return show;
 }
 
-QHttpServerResponse ShowService::ShowFiles(const QHttpServerRequest& request)
+HttpReply ShowService::ShowFiles(const HttpRequest& request)
 {
-    std::unique_ptr<QHttpServerResponse> refusal;
+    std::optional<HttpReply> refusal;
     ServedShow* show = Authorise(request, refusal);
     if (!show)
         return std::move(*refusal);
@@ -136,120 +185,118 @@ QHttpServerResponse ShowService::ShowFiles(const QHttpServerRequest& request)
                                      {"major", latest->version.major}, {"minor", latest->version.minor}});
         }
     }
-    return QHttpServerResponse(QJsonObject{
+    return HttpReply::Json(QJsonObject{
         {"show", QJsonObject{{"name", show->Name()}, {"customer", show->Customer()}}}, {"files", files}});
 }
 
-QHttpServerResponse ShowService::ShowFile(const QHttpServerRequest& request)
+HttpReply ShowService::ShowFile(const HttpRequest& request)
 {
-    std::unique_ptr<QHttpServerResponse> refusal;
+    std::optional<HttpReply> refusal;
     ServedShow* show = Authorise(request, refusal);
     if (!show)
         return std::move(*refusal);
-    const QString name = request.query().queryItemValue("name", QUrl::FullyDecoded);
+    const QString name = request.Query().queryItemValue("name", QUrl::FullyDecoded);
     if (!kivo::networking::IsSafeShowFileName(name.toStdString()))
-        return Error(Status::BadRequest, "The file name is not valid.");
+        return Error(BadRequest, "The file name is not valid.");
     QString path;
     if (name.endsWith(".logdata")) {
         const auto version = cmn::FileVersion::FromFileName(name.toStdString());
         const auto log = version ? show->FindLog(*version) : std::nullopt;
         if (!log || log->name != name)
-            return Error(Status::NotFound, "The show has no change log of that name.");
+            return Error(NotFound, "The show has no change log of that name.");
         path = log->path;
     } else {
         const auto found = show->FilePath(name);
         if (!found)
-            return Error(Status::NotFound, "The show has no file of that name.");
+            return Error(NotFound, "The show has no file of that name.");
         path = *found;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Error(Status::InternalServerError, "The file cannot be read.");
-    return QHttpServerResponse("application/octet-stream", file.readAll());
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return Error(InternalServerError, "The file cannot be read.");
+    return HttpReply::File(std::move(file));
 }
 
-QHttpServerResponse ShowService::ListLogs(const QHttpServerRequest& request)
+HttpReply ShowService::ListLogs(const HttpRequest& request)
 {
-    std::unique_ptr<QHttpServerResponse> refusal;
+    std::optional<HttpReply> refusal;
     ServedShow* show = Authorise(request, refusal);
     if (!show)
         return std::move(*refusal);
     QJsonArray logs;
     for (const auto& [version, log] : show->Logs())
         logs.append(LogEntry(log));
-    return QHttpServerResponse(QJsonObject{{"logs", logs}});
+    return HttpReply::Json(QJsonObject{{"logs", logs}});
 }
 
-QHttpServerResponse ShowService::LatestLog(const QHttpServerRequest& request)
+HttpReply ShowService::LatestLog(const HttpRequest& request)
 {
-    std::unique_ptr<QHttpServerResponse> refusal;
+    std::optional<HttpReply> refusal;
     ServedShow* show = Authorise(request, refusal);
     if (!show)
         return std::move(*refusal);
     const auto latest = show->LatestLog();
     if (!latest)
-        return Error(Status::NotFound, "The web service holds no change log for this show yet.");
-    return QHttpServerResponse(LogEntry(*latest));
+        return Error(NotFound, "The web service holds no change log for this show yet.");
+    return HttpReply::Json(LogEntry(*latest));
 }
 
-QHttpServerResponse ShowService::LogLink(const QHttpServerRequest& request)
+HttpReply ShowService::LogLink(const HttpRequest& request)
 {
-    std::unique_ptr<QHttpServerResponse> refusal;
+    std::optional<HttpReply> refusal;
     ServedShow* show = Authorise(request, refusal);
     if (!show)
         return std::move(*refusal);
-    const auto major = ByteNumber(request.query().queryItemValue("major"));
-    const auto minor = ByteNumber(request.query().queryItemValue("minor"));
+    const auto major = ByteNumber(request.Query().queryItemValue("major"));
+    const auto minor = ByteNumber(request.Query().queryItemValue("minor"));
     if (!major || !minor)
-        return Error(Status::BadRequest, "The version must be two numbers from 0 to 255.");
+        return Error(BadRequest, "The version must be two numbers from 0 to 255.");
     const cmn::FileVersion version(*major, *minor);
     const auto log = show->FindLog(version);
     if (!log)
-        return Error(Status::NotFound,
+        return Error(NotFound,
                      QString("The web service holds no change log of version %1.").arg(QString::fromStdString(version.GetAsString())));
     if (!QFileInfo::exists(show->KeyDataPath()))
-        return Error(Status::InternalServerError, "The show has no key data on the web service.");
+        return Error(InternalServerError, "The show has no key data on the web service.");
     const QByteArray contentKey = [] {
         const kivo_sec::DataVector key = kivo_sec::RandomBytes(32);
         return QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<qsizetype>(key.size()));
     }();
     const QByteArray token = tokens_.Issue({show->Id(), version, contentKey});
-    return QHttpServerResponse(QJsonObject{{"link", protocol::kLogDownloadPath},
+    return HttpReply::Json(QJsonObject{{"link", protocol::kLogDownloadPath},
                                            {"key", QString(contentKey.toHex())},
                                            {"token", QString(token)},
                                            {"file", log->name}});
 }
 
-QHttpServerResponse ShowService::DownloadLog(const QHttpServerRequest& request)
+HttpReply ShowService::DownloadLog(const HttpRequest& request)
 {
-    const auto grant = tokens_.Redeem(request.value(protocol::kDownloadTokenHeader));
+    const auto grant = tokens_.Redeem(request.Header(protocol::kDownloadTokenHeader));
     ServedShow* show = grant ? catalog_->FindById(grant->showId) : nullptr;
     const auto log = show ? show->FindLog(grant->version) : std::nullopt;
     if (!log)
-        return Error(Status::NotFound, "The download link has expired or was used already.");
+        return Error(NotFound, "The download link has expired or was used already.");
     QFile file(log->path);
     if (!file.open(QIODevice::ReadOnly))
-        return Error(Status::InternalServerError, "The change log cannot be read.");
+        return Error(InternalServerError, "The change log cannot be read.");
     try {
         const kivo_sec::KeyData keys = kivo_sec::DeriveTransferKeys(
             kivo_sec::KeyDataFile::Read(show->KeyDataPath().toStdString()), Bytes(grant->contentKey),
             protocol::kDownloadTag);
         const std::string enciphered = kivo_sec::TwoFishCipherStream::Encode(file.readAll().toStdString(), keys);
-        return QHttpServerResponse("application/octet-stream", QByteArray::fromStdString(enciphered));
+        return HttpReply::Bytes(QByteArray::fromStdString(enciphered));
     } catch (const std::exception& error) {
-        return Error(Status::InternalServerError, QString("The change log cannot be prepared: ") + error.what());
+        return Error(InternalServerError, QString("The change log cannot be prepared: ") + error.what());
     }
 }
 
-QHttpServerResponse ShowService::UploadLog(const QHttpServerRequest& request)
+HttpReply ShowService::UploadLog(const HttpRequest& request)
 {
-    std::unique_ptr<QHttpServerResponse> refusal;
+    std::optional<HttpReply> refusal;
     ServedShow* show = Authorise(request, refusal);
     if (!show)
         return std::move(*refusal);
-    if (request.body().size() > kMaxUploadBody)
-        return Error(Status::PayloadTooLarge, "The change log is too large.");
-    const QJsonDocument document = QJsonDocument::fromJson(request.body());
+    const QJsonDocument document = QJsonDocument::fromJson(request.body);
     const QJsonObject body = document.object();
     const QJsonValue majorValue = body.value("major");
     const QJsonValue minorValue = body.value("minor");
@@ -260,32 +307,32 @@ QHttpServerResponse ShowService::UploadLog(const QHttpServerRequest& request)
     const auto data = StrictBase64(body.value("data"));
     if (!document.isObject() || !major || !minor || majorValue.toDouble() != *major || minorValue.toDouble() != *minor
         || !director || !data)
-        return Error(Status::BadRequest, "The upload is malformed.");
+        return Error(BadRequest, "The upload is malformed.");
     const auto nameVersion = cmn::FileVersion::FromFileName(name.toStdString());
     if (!kivo::networking::IsBareChangelogFileName(name.toStdString()) || !nameVersion
         || *nameVersion != cmn::FileVersion(*major, *minor))
-        return Error(Status::BadRequest, "The change log's file name does not match its version.");
+        return Error(BadRequest, "The change log's file name does not match its version.");
     if (data->size() > protocol::kMaxChangelogBytes)
-        return Error(Status::BadRequest, "The uploaded data is not a change-log file.");
+        return Error(BadRequest, "The uploaded data is not a change-log file.");
     // Stored only when the players can read it: one unreadable log would stop
     // every player of the show at start.
     try {
         CL::ChangeLogFile::FromJson(data->toStdString(), name.toStdString());
     } catch (const std::exception& error) {
-        return Error(Status::BadRequest, QString("The uploaded data is not a change-log file: ") + error.what());
+        return Error(BadRequest, QString("The uploaded data is not a change-log file: ") + error.what());
     }
     if (!show->DirectorMatches(*director))
-        return Error(Status::Unauthorized, "The director token was not accepted.");
+        return Error(Unauthorized, "The director token was not accepted.");
     if (show->FindLog(*nameVersion))
-        return Error(Status::Conflict, QString("Version %1 exists already on the web service.")
+        return Error(Conflict, QString("Version %1 exists already on the web service.")
                                            .arg(QString::fromStdString(nameVersion->GetAsString())));
 
     QDir().mkpath(show->LogFolder());
     QSaveFile file(QDir(show->LogFolder()).filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
-        return Error(Status::InternalServerError, "The change log cannot be stored.");
+        return Error(InternalServerError, "The change log cannot be stored.");
     const auto stored = show->FindLog(*nameVersion);
     if (!stored)
-        return Error(Status::InternalServerError, "The change log cannot be stored.");
-    return QHttpServerResponse(LogEntry(*stored), Status::Created);
+        return Error(InternalServerError, "The change log cannot be stored.");
+    return HttpReply::Json(LogEntry(*stored), Created);
 }

@@ -12,11 +12,24 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <sys/resource.h>
+
 namespace {
 
 QString Sha256(const char* text)
 {
     return QCryptographicHash::hash(QByteArray(text), QCryptographicHash::Sha256).toHex();
+}
+
+void WriteServiceJson(const QString& showFolder, const QString& name, const char* credential, const char* director)
+{
+    QFile service(showFolder + "/service.json");
+    service.open(QIODevice::WriteOnly);
+    service.write(QJsonDocument(QJsonObject{{"name", name},
+                                            {"customer", "Demo Theatre"},
+                                            {"credential_sha256", Sha256(credential)},
+                                            {"director_sha256", Sha256(director)}})
+                      .toJson());
 }
 
 } // namespace
@@ -26,14 +39,7 @@ ShowServiceFixture::ShowServiceFixture()
 {
     QDir().mkpath(FilesFolder() + "/stems");
     QDir().mkpath(LogsFolder());
-    QFile service(ShowFolder() + "/service.json");
-    service.open(QIODevice::WriteOnly);
-    service.write(QJsonDocument(QJsonObject{{"name", "Demo Show"},
-                                            {"customer", "Demo Theatre"},
-                                            {"credential_sha256", Sha256(kCredential)},
-                                            {"director_sha256", Sha256(kDirector)}})
-                      .toJson());
-    service.close();
+    WriteServiceJson(ShowFolder(), "Demo Show", kCredential, kDirector);
     kivo_sec::KeyDataFile::Write((FilesFolder() + "/show.keydata").toStdString(), keys_);
     WriteFile("show.json", R"({"format": 1, "name": "Demo Show"})");
     WriteFile("stems/click.wav", QByteArray(300000, 'w'));
@@ -55,6 +61,14 @@ QString ShowServiceFixture::Start(const QStringList& extraArguments)
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->setProcessEnvironment(environment_);
+    if (descriptorLimit_ > 0) {
+        const rlim_t limit = static_cast<rlim_t>(descriptorLimit_);
+        process_->setChildProcessModifier([limit] {
+            const rlimit descriptors{limit, limit};
+            setrlimit(RLIMIT_NOFILE, &descriptors);
+        });
+    }
     process_->start(ServicePath(), QStringList{"--root", root_.path(), "--port", "0"} + extraArguments);
     if (!process_->waitForStarted(10000))
         return "show_service did not start: " + process_->errorString();
@@ -132,4 +146,39 @@ QByteArray ShowServiceFixture::NotAChangeLogJson()
 {
     return QJsonDocument(QJsonObject{{"format", 1}, {"version", "9.0"}, {"songs", QJsonObject{}}})
         .toJson(QJsonDocument::Compact);
+}
+
+void ShowServiceFixture::AddShow(const QString& id, const QByteArray& credential, const QByteArray& director) const
+{
+    const QString folder = root_.filePath(id);
+    QDir().mkpath(folder + "/files");
+    QDir().mkpath(folder + "/logs");
+    WriteServiceJson(folder, id, credential.constData(), director.constData());
+    kivo_sec::KeyDataFile::Write((folder + "/files/show.keydata").toStdString(), kivo_sec::KeyDataFile::Generate());
+    QFile log(folder + "/logs/" + id + "-1.0.logdata");
+    log.open(QIODevice::WriteOnly);
+    log.write(LogJson(1, 0));
+}
+
+qint64 ShowServiceFixture::ResidentKb() const
+{
+    return StatusKb("VmRSS:");
+}
+
+qint64 ShowServiceFixture::PeakResidentKb() const
+{
+    return StatusKb("VmHWM:");
+}
+
+qint64 ShowServiceFixture::StatusKb(const char* field) const
+{
+    if (!IsRunning())
+        return -1;
+    QFile status(QString("/proc/%1/status").arg(process_->processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    return -1;
 }

@@ -24,6 +24,14 @@ public:
     // Returns "" or the reason it failed.
     QString Start(const QStringList& extraArguments = {});
     void Stop();
+    // For the next Start: the process's soft and hard descriptor limit.
+    void SetDescriptorLimit(int descriptors) { descriptorLimit_ = descriptors; }
+    // For the next Start: an environment variable of the process.
+    void SetEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
+    // The process's resident and peak resident memory in kB (from /proc), or -1.
+    qint64 ResidentKb() const;
+    qint64 PeakResidentKb() const;
+    bool IsRunning() const { return process_ && process_->state() == QProcess::Running; }
 
     QString BaseUrl() const { return baseUrl_; }
     QString ShowFolder() const;
@@ -39,6 +47,8 @@ public:
     static QByteArray NotAChangeLogJson();
     // The folder of the shows; another show's folder may be added before Start.
     QString RootFolder() const { return root_.path(); }
+    // Adds a show with its key data and one change log "<id>-1.0.logdata".
+    void AddShow(const QString& id, const QByteArray& credential, const QByteArray& director) const;
 
     static QString ServicePath();
 
@@ -47,4 +57,8 @@ private:
     kivo_sec::KeyData keys_;
     std::unique_ptr<QProcess> process_;
     QString baseUrl_;
+    int descriptorLimit_ = 0;
+    QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
+
+    qint64 StatusKb(const char* field) const;
 };

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "http_reply.h"
+#include "http_request.h"
+#include "request_head.h"
+#include "service_limits.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+// One client connection: reads one request at a time within the limits,
+// answers it, and keeps the connection for the next unless either side
+// closes it or it stays idle too long. It never holds more than one head of
+// `maxHeaderBytes` and one body of `maxBodyBytes` of a client's bytes.
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Looks at a head before its body is read: a refusal is answered at once
+    // and the body is never read.
+    using Admission = std::function<std::optional<HttpReply>(const HttpRequest& head)>;
+    using Handler = std::function<HttpReply(const HttpRequest& request)>;
+
+    // Takes the socket, connected (and for TLS, encrypting).
+    HttpConnection(QTcpSocket* socket, const ServiceLimits& limits, Admission admission, Handler handler,
+                   QObject* parent = nullptr);
+    ~HttpConnection() override;
+
+    QHostAddress Peer() const { return peer_; }
+    // Waiting for a request with nothing of it read yet.
+    bool IsIdle() const;
+    qint64 IdleMs() const { return activity_.elapsed(); }
+    // Closes at once; `closed` follows.
+    void Abort();
+
+signals:
+    void closed(HttpConnection* connection);
+
+private:
+    enum class State { ReadingHead, ReadingBody, Writing, Closing, Closed };
+
+    void OnReadyRead();
+    void ReadHead();
+    void ReadBody();
+    void Dispatch();
+    void Send(HttpReply reply);
+    void OnBytesWritten();
+    void FeedStream();
+    void FinishReply();
+    void Refuse(int status, const QString& text);
+    void CloseGracefully();
+    void Finish();
+    void Touch();
+    void OnTimeout();
+
+    QTcpSocket* socket_;
+    QHostAddress peer_;
+    ServiceLimits limits_;
+    Admission admission_;
+    Handler handler_;
+
+    State state_ = State::ReadingHead;
+    QByteArray buffer_; // bytes read but not yet part of a request
+    std::optional<RequestHead> head_;
+    HttpReply reply_;
+    qint64 streamLeft_ = 0;
+    bool keepAlive_ = true;
+    QTimer timer_;
+    QElapsedTimer activity_;
+};
