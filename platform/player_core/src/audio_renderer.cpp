@@ -299,70 +299,6 @@ void AudioRenderer::RenderVoices(float* frames, unsigned count, unsigned rate, f
     voiceCount_ = kept;
 }
 
-bool AudioRenderer::WantsStretch(const Snapshot& s) const
-{
-    // Without stems there is nothing to stretch: the click is added after.
-    return s.timing && s.stems && s.stems->Count() > 0
-        && (s.timing->Scaled() || s.transposition != 0 || !s.transpositions.empty());
-}
-
-double AudioRenderer::PitchAt(double tick) const
-{
-    int semitones = transposition_;
-    for (const TranspositionRange& r : transpositions_)
-        if (tick >= r.start && tick < r.end)
-            semitones += r.semitones;
-    return std::pow(2.0, semitones / 12.0);
-}
-
-void AudioRenderer::SeatFeeder()
-{
-    feedSpan_ = span_;
-    feedDone_ = !active_;
-    if (active_) {
-        const RouteSpan& span = route_->spans[span_];
-        feedTick_ = TickAt(span, std::max(tau_, span.startSeconds));
-    }
-    // The start delay depends on the ratio and the pitch: set them first.
-    stretcher_->Set(1.0 / timing_->ScaleFactorAt(static_cast<uint32_t>(feedTick_)), PitchAt(feedTick_));
-    stretcher_->Reset();
-}
-
-void AudioRenderer::Feed(size_t frames, unsigned rate)
-{
-    feed_.assign(2 * frames, 0.0f);
-    const double base = stems_ ? stems_->AudioStartSeconds() : 0.0;
-    stretcher_->Set(1.0 / timing_->ScaleFactorAt(static_cast<uint32_t>(feedTick_)), PitchAt(feedTick_));
-    size_t pos = 0;
-    while (pos < frames && !feedDone_) {
-        const RouteSpan& span = route_->spans[feedSpan_];
-        const double a0 = timing_->AudioSecondsAtExact(feedTick_);
-        const double aEnd = timing_->AudioSecondsAtExact(span.to);
-        const double left = std::max(0.0, std::ceil((aEnd - a0) * rate - eps));
-        const size_t m = static_cast<size_t>(std::min<double>(frames - pos, left));
-        MixStems(stems_.get(), feed_.data(), static_cast<unsigned>(pos), static_cast<unsigned>(m), a0 - base,
-                 1.0 / rate, Envelope{});
-        pos += m;
-        feedTick_ = timing_->TickAtAudio(a0 + static_cast<double>(m) / rate);
-        if (m < left)
-            break;
-        if (span.end == RouteSpan::Jump && feedSpan_ + 1 < route_->spans.size()) {
-            ++feedSpan_;
-            feedTick_ = route_->spans[feedSpan_].from;
-        } else {
-            feedDone_ = true;
-        }
-    }
-    stretcher_->Process(feed_.data(), frames);
-}
-
-void AudioRenderer::PullStretched(float* frames, unsigned offset, unsigned k, unsigned rate)
-{
-    for (int rounds = 0; stretcher_->Available() < k && rounds < 256; ++rounds)
-        Feed(std::clamp<size_t>(stretcher_->Required(), 256, 4096), rate);
-    stretcher_->AddTo(frames + 2 * offset, k);
-}
-
 bool AudioRenderer::Placement(uint64_t& generation, double& routeSeconds) const
 {
     generation = generation_;
@@ -386,8 +322,10 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     if (newPath) {
         drop = s.generation != generation_ && !s.smooth;
         // A replaced path is dropped with a short fade by the output; one that
-        // continues (tempo, edits, drift) is crossfaded here.
-        if (!drop)
+        // continues (tempo, edits, drift) is crossfaded here, or by the
+        // stretcher's lanes when it went through the stretcher.
+        const bool wasStretched = stretched_ && lanes_ && lanes_->Sounding();
+        if (!drop && !wasStretched)
             StartTail();
         else
             tailLeft_ = 0;
@@ -401,11 +339,7 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
         transposition_ = s.transposition;
         transpositions_ = s.transpositions;
         stretched_ = WantsStretch(s);
-        if (stretched_) {
-            if (!stretcher_ || stretcher_->Rate() != rate)
-                stretcher_ = std::make_unique<MixStretcher>(rate);
-            SeatFeeder();
-        }
+        SeatLanes(drop, rate);
     } else if (!ranOn_) {
         route_ = s.route; // the same path, perhaps extended
         const bool stems = s.stems != stems_;
@@ -417,12 +351,14 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
         transposition_ = s.transposition;
         transpositions_ = s.transpositions;
         const bool stretch = WantsStretch(s);
-        if (stretch && (!stretched_ || stems)) {
-            if (!stretcher_ || stretcher_->Rate() != rate)
-                stretcher_ = std::make_unique<MixStretcher>(rate);
-            SeatFeeder();
+        if (stretch != stretched_ || (stretch && stems)) {
+            if (!stretched_)
+                StartTail(); // the plain mix fades out under the stretched one
+            stretched_ = stretch;
+            SeatLanes(false, rate);
+        } else if (lanes_ && lanes_->Sounding()) {
+            lanes_->Follow(route_); // the path extended
         }
-        stretched_ = stretch;
     }
     if (count == 0) {
         PublishWants(s);
@@ -434,6 +370,8 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     RenderTail(frames, 0, count);
     unsigned at = 0;
     RenderSpans(frames, count, rate, at);
+    if (!stretched_ && lanes_)
+        lanes_->AddTo(frames, count); // what the stretcher held fades out
     RenderVoices(frames, count, rate, s.click);
     PublishWants(s);
 
@@ -480,8 +418,10 @@ bool AudioRenderer::RunOn(double endTau)
         std::lower_bound(beats.begin(), beats.end(), span.from,
                          [](const BeatRecord& b, uint32_t t) { return b.tick < t; })
         - beats.begin());
+    // What the stretcher holds of this song plays out under the next one.
+    transpositions_.clear(); // the ranges were this song's
     if (stretched_)
-        SeatFeeder();
+        lanes_->RunOn(SettingsAt(span.from), FeedHere());
     return true;
 }
 
@@ -515,6 +455,11 @@ void AudioRenderer::PublishWants(const Snapshot& s)
         wants_.clear();
         if (tail) // the side a jump left still fades out
             WantFrom(*stems_, tailAudio_, tailLeft_ * tailStep_ + 1.0 / stems_->Rate(), wants_);
+        if (key.active && stretched_) {
+            // A lane that switches here first runs over the audio just before.
+            const double preroll = static_cast<double>(StretchLanes::prerollFrames) / tailRate_;
+            WantFrom(*stems_, at - preroll, preroll, wants_);
+        }
         if (key.active) {
             // Along the path ahead, over its jumps.
             double budget = readAheadSeconds;

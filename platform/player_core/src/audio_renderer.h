@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mix_stretcher.h"
 #include "play_route.h"
 #include "song_stems.h"
+#include "stretch_lanes.h"
 
 #include "kivo_player_core/song_timing.h"
 
@@ -106,9 +106,14 @@ private:
     void PublishWants(const Snapshot& s);
     void WantFrom(const SongStems& stems, double audioFrom, double seconds, std::vector<int64_t>& chunks) const;
     bool WantsStretch(const Snapshot& s) const;
-    void SeatFeeder();
-    void Feed(size_t frames, unsigned rate);
+    void SeatLanes(bool fresh, unsigned rate);
+    StretchFeed FeedAt(double tau) const;
+    StretchFeed FeedHere() const { return FeedAt(tau_); }
+    void Fill(StretchFeed& feed, float* frames, size_t count);
     void PullStretched(float* frames, unsigned offset, unsigned k, unsigned rate);
+    unsigned NextSwitch(const RouteSpan& span, unsigned from, unsigned k, unsigned rate) const;
+    double LookTick(const RouteSpan& span, unsigned frame, unsigned rate) const;
+    StretchSettings SettingsAt(double tick) const;
     double PitchAt(double tick) const;
 
     uint64_t generation_ = ~0ull;
@@ -138,12 +143,8 @@ private:
 
     // Tempo scale and transposition: the stems are fed along the route into
     // the stretcher ahead of what it gives back.
-    std::unique_ptr<MixStretcher> stretcher_;
+    std::unique_ptr<StretchLanes> lanes_;
     bool stretched_ = false;
-    size_t feedSpan_ = 0;
-    double feedTick_ = 0;
-    bool feedDone_ = false;
-    std::vector<float> feed_;
     int transposition_ = 0;
     std::vector<TranspositionRange> transpositions_;
 

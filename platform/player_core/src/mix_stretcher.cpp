@@ -18,14 +18,17 @@ MixStretcher::MixStretcher(unsigned rate)
     stretcher_->setMaxProcessSize(4096);
     left_.resize(4096);
     right_.resize(4096);
-    Reset();
+    Reset(1.0, 1.0);
 }
 
 MixStretcher::~MixStretcher() = default;
 
-void MixStretcher::Reset()
+void MixStretcher::Reset(double timeRatio, double pitchScale, size_t skip)
 {
     stretcher_->reset();
+    // The start delay depends on the ratio and the pitch: set them first.
+    stretcher_->setTimeRatio(timeRatio);
+    stretcher_->setPitchScale(pitchScale);
     // Padding in front, and the same delay skipped at the output, line the
     // stretched audio up with what was fed.
     const size_t pad = stretcher_->getPreferredStartPad();
@@ -37,15 +40,7 @@ void MixStretcher::Reset()
         stretcher_->process(in, n, false);
         done += n;
     }
-    skip_ = stretcher_->getStartDelay();
-}
-
-void MixStretcher::Set(double timeRatio, double pitchScale)
-{
-    if (stretcher_->getTimeRatio() != timeRatio)
-        stretcher_->setTimeRatio(timeRatio);
-    if (stretcher_->getPitchScale() != pitchScale)
-        stretcher_->setPitchScale(pitchScale);
+    skip_ = stretcher_->getStartDelay() + skip;
 }
 
 size_t MixStretcher::Required() const
@@ -74,7 +69,7 @@ size_t MixStretcher::Available() const
     return available > skip_ ? available - skip_ : 0;
 }
 
-size_t MixStretcher::AddTo(float* interleaved, size_t frames)
+size_t MixStretcher::AddTo(float* interleaved, size_t frames, float gain, float step)
 {
     while (skip_ > 0 && stretcher_->available() > 0) {
         float* out[2] = {left_.data(), right_.data()};
@@ -87,8 +82,9 @@ size_t MixStretcher::AddTo(float* interleaved, size_t frames)
         if (got == 0)
             break;
         for (size_t i = 0; i < got; ++i) {
-            interleaved[2 * (done + i)] += left_[i];
-            interleaved[2 * (done + i) + 1] += right_[i];
+            const float g = gain + static_cast<float>(done + i) * step;
+            interleaved[2 * (done + i)] += left_[i] * g;
+            interleaved[2 * (done + i) + 1] += right_[i] * g;
         }
         done += got;
     }

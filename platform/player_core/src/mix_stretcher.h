@@ -18,15 +18,15 @@ public:
     explicit MixStretcher(unsigned rate);
     ~MixStretcher();
 
-    // Starts afresh (a new place in the music): the first frame fed is the
-    // first frame retrieved.
-    void Reset();
-    void Set(double timeRatio, double pitchScale);
+    // Starts afresh at the settings given: the first frame fed is the first
+    // frame retrieved, after skip more frames of output.
+    void Reset(double timeRatio, double pitchScale, size_t skip = 0);
     size_t Required() const;
     void Process(const float* interleaved, size_t frames);
     size_t Available() const;
-    // Adds up to frames stretched frames into interleaved; returns how many.
-    size_t AddTo(float* interleaved, size_t frames);
+    // Adds up to frames stretched frames into interleaved, frame i weighted
+    // by gain + i * step; returns how many.
+    size_t AddTo(float* interleaved, size_t frames, float gain = 1.0f, float step = 0.0f);
     unsigned Rate() const { return rate_; }
 
 private:

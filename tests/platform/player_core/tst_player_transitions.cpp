@@ -41,6 +41,33 @@ std::vector<float> Envelope(const std::vector<float>& x, size_t window)
     return env;
 }
 
+// The amplitude of a tone of hz in a Hann window of x centred on frame at.
+double ToneLevel(const std::vector<float>& x, size_t at, size_t window, double hz)
+{
+    double re = 0, im = 0, weights = 0;
+    const size_t from = at >= window / 2 ? at - window / 2 : 0;
+    for (size_t i = from; i < from + window && i < x.size(); ++i) {
+        const double w = 0.5 - 0.5 * std::cos(twoPi * static_cast<double>(i - from) / static_cast<double>(window));
+        const double phase = twoPi * hz * static_cast<double>(i) / rate;
+        re += w * x[i] * std::cos(phase);
+        im += w * x[i] * std::sin(phase);
+        weights += w;
+    }
+    return weights > 0 ? 2.0 * std::hypot(re, im) / weights : 0.0;
+}
+
+// Seconds at which the music arrives at the second tone (hz at level) from
+// the first: where the second, against its own level, first outweighs the
+// first. Searched from fromSeconds on; -1 when it never does.
+double Arrival(const std::vector<float>& x, double fromSeconds, double hz0, double level0, double hz1, double level1)
+{
+    const size_t window = rate / 50;
+    for (size_t at = static_cast<size_t>(fromSeconds * rate); at + window / 2 < x.size(); at += rate / 4000)
+        if (ToneLevel(x, at, window, hz1) / level1 > ToneLevel(x, at, window, hz0) / level0)
+            return static_cast<double>(at) / rate;
+    return -1.0;
+}
+
 QString Hz(double hz)
 {
     return QString::number(hz, 'f', 2) + " Hz";
@@ -55,6 +82,8 @@ class PlayerTransitions : public QObject
 private slots:
     void rangesSwitchAtTheirTicks_data();
     void rangesSwitchAtTheirTicks();
+    void attaccaRunsOnThroughTheStretcher_data();
+    void attaccaRunsOnThroughTheStretcher();
     void clickKeepsItsPitchAndFollowsTheTempo_data();
     void clickKeepsItsPitchAndFollowsTheTempo();
     void jumpsAreCrossfaded_data();
@@ -71,6 +100,7 @@ void PlayerTransitions::rangesSwitchAtTheirTicks_data()
     QTest::newRow("tempo-scale range 50 %") << 0.5 << 0;
     QTest::newRow("transposition range +12") << 1.0 << 12;
     QTest::newRow("transposition range -12") << 1.0 << -12;
+    QTest::newRow("transposition range +2") << 1.0 << 2;
     QTest::newRow("both ranges, 80 % and +2") << 0.8 << 2;
 }
 
@@ -108,43 +138,85 @@ void PlayerTransitions::rangesSwitchAtTheirTicks()
     const std::vector<float> left =
         Left(out, static_cast<size_t>(std::llround((start - streamStart) * 1e-9 * rate)));
 
-    // Where the level drops into the range and comes back: the range's ticks
-    // as heard. The stretcher smears each edge over part of its window; the
-    // middle of the smear is the edge.
-    const std::vector<float> env = Envelope(left, rate / 250);
-    auto edge = [&](size_t from, bool falling) -> double {
-        size_t i = from;
-        auto outer = [&](float v) { return falling ? v > 0.45f : v < 0.30f; };
-        auto inner = [&](float v) { return falling ? v < 0.30f : v > 0.45f; };
-        while (i < env.size() && !inner(env[i]))
-            ++i;
-        if (i == env.size())
-            return -1.0;
-        size_t last = i;
-        while (last > from && !outer(env[last]))
-            --last;
-        return (static_cast<double>(last) + static_cast<double>(i)) / 2.0 / rate;
-    };
-    const double heardDown = edge(rate, true);
-    QVERIFY2(heardDown > 0, "the range is not heard");
-    const double heardUp = edge(static_cast<size_t>((heardDown + 0.5) * rate), false);
-    QVERIFY2(heardUp > 0, "the range does not end");
-    // The stretcher's own delay moves a little with a new ratio or pitch.
-    QVERIFY2(std::fabs(heardDown - 2.0) < 0.025, qPrintable(QString("range starts at %1 s").arg(heardDown)));
-    if (semitones == 12)
-        QEXPECT_FAIL("transposition range +12", "the stretcher's delay shrinks at a higher pitch", Continue);
-    QVERIFY2(std::fabs(heardUp - heardDown - inside) < 0.01,
-             qPrintable(QString("range lasts %1 s, not %2 s").arg(heardUp - heardDown).arg(inside)));
-
-    // The pitch before, inside and after.
+    // Where the music arrives at the range's pitch and where it comes back:
+    // the range's ticks as heard.
     const double shift = std::pow(2.0, semitones / 12.0);
-    const double before = ZeroCrossingHz(Slice(left, 0.3, heardDown - 0.2));
-    const double within = ZeroCrossingHz(Slice(left, heardDown + 0.2, heardUp - 0.2));
-    const double after = ZeroCrossingHz(Slice(left, heardUp + 0.2, heardUp + 1.5));
+    const double heardIn = Arrival(left, 1.0, 440.0, 0.5, 660.0 * shift, 0.25);
+    QVERIFY2(heardIn > 0, "the range is not heard");
+    const double heardOut = Arrival(left, heardIn + 0.5, 660.0 * shift, 0.25, 440.0, 0.5);
+    QVERIFY2(heardOut > 0, "the range does not end");
+    qInfo("range heard from %.4f s to %.4f s", heardIn, heardOut);
+    QVERIFY2(std::fabs(heardIn - 2.0) < 0.01, qPrintable(QString("range starts at %1 s").arg(heardIn)));
+    QVERIFY2(std::fabs(heardOut - heardIn - inside) < 0.01,
+             qPrintable(QString("range lasts %1 s, not %2 s").arg(heardOut - heardIn).arg(inside)));
+    // The pitch before, inside and after.
+    const double before = ZeroCrossingHz(Slice(left, 0.3, heardIn - 0.2));
+    const double within = ZeroCrossingHz(Slice(left, heardIn + 0.2, heardOut - 0.2));
+    const double after = ZeroCrossingHz(Slice(left, heardOut + 0.2, heardOut + 1.5));
     QVERIFY2(std::fabs(before - 440.0) < 440.0 * 0.005, qPrintable("before: " + Hz(before)));
     QVERIFY2(std::fabs(within - 660.0 * shift) < 660.0 * shift * 0.005,
              qPrintable("inside: " + Hz(within) + ", not " + Hz(660.0 * shift)));
     QVERIFY2(std::fabs(after - 440.0) < 440.0 * 0.005, qPrintable("after: " + Hz(after)));
+}
+
+void PlayerTransitions::attaccaRunsOnThroughTheStretcher_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("semitones");
+    QTest::newRow("80 % and a tone up") << 0.8 << 2;
+    QTest::newRow("an octave up") << 1.0 << 12;
+    QTest::newRow("half speed") << 0.5 << 0;
+}
+
+void PlayerTransitions::attaccaRunsOnThroughTheStretcher()
+{
+    QFETCH(double, scale);
+    QFETCH(int, semitones);
+    // Song 1 (4 s, 440 Hz, its stem ends with it) runs on into song 2 (660 Hz).
+    SongData one = Song("1", 120.0, 2, "one.wav");
+    one.attacca = 1;
+    AudioRig rig({one, Song("2", 120.0, 4, "two.wav")}, {}, [](const QTemporaryDir& dir) {
+        WriteTone(dir.filePath("one.wav"), 440.0, 4.0);
+        WriteTone(dir.filePath("two.wav"), 660.0, 10.0);
+    });
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
+    rig.player->SetTempoScale(scale);
+    rig.player->SetTransposition(semitones);
+    rig.player->UpdateOnce();
+    const int64_t start = rig.clock->NowNs() + 1'000'000'000LL * 512 * 3 / rate; // latency: ring and buffer
+    rig.player->Play();
+    const int64_t streamStart = rig.clock->NowNs();
+    const double join = 4.0 / scale;
+    std::vector<float> out;
+    QVERIFY(rig.out->Stream(*rig.clock, join + 2.5, 512, out));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.player->GetCurrentSongNumber(), std::string("2"), 2000);
+    const std::vector<float> left =
+        Left(out, static_cast<size_t>(std::llround((start - streamStart) * 1e-9 * rate)));
+
+    // Song 1 lasts its stretched length to the frame, song 2 follows it.
+    const double shift = std::pow(2.0, semitones / 12.0);
+    const double heard = Arrival(left, join - 1.0, 440.0 * shift, 0.5, 660.0 * shift, 0.5);
+    qInfo("song 2 heard from %.4f s", heard);
+    QVERIFY2(std::fabs(heard - join) < 0.01, qPrintable(QString("song 2 at %1 s, not %2 s").arg(heard).arg(join)));
+    // Nothing lost on either side, through the engine taking over song 2:
+    // no silence, and no step above a clean sine's at the higher pitch.
+    const std::vector<float> around = Slice(left, join - 0.5, join + 2.0);
+    const std::vector<float> env = Envelope(around, rate / 100);
+    const auto quiet = std::min_element(env.begin(), env.end());
+    QVERIFY2(*quiet > 0.1f, qPrintable(QString("silent at %1 s").arg(join - 0.5 + (quiet - env.begin()) / double(rate))));
+    float steepest = 0;
+    size_t at = 0;
+    for (size_t i = 1; i < around.size(); ++i)
+        if (std::fabs(around[i] - around[i - 1]) > steepest) {
+            steepest = std::fabs(around[i] - around[i - 1]);
+            at = i;
+        }
+    const double sineStep = 0.5 * twoPi * 660.0 * shift / rate;
+    QVERIFY2(steepest < 2.0 * sineStep, qPrintable(QString("a step of %1 at %2 s").arg(steepest).arg(join - 0.5 + at / double(rate))));
+    const double after = ZeroCrossingHz(Slice(left, join + 0.2, join + 2.0));
+    QVERIFY2(std::fabs(after - 660.0 * shift) < 660.0 * shift * 0.005, qPrintable("song 2: " + Hz(after)));
 }
 
 void PlayerTransitions::clickKeepsItsPitchAndFollowsTheTempo_data()

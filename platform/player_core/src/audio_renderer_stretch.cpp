@@ -1,0 +1,161 @@
+// The renderer's side of tempo scale and transposition: which settings the
+// path wants where, when the stretcher's lanes switch, and what they are fed.
+#include "audio_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo::player {
+
+namespace {
+constexpr double crossfadeSeconds = 0.005;
+constexpr double eps = 1e-6;
+// A lane's crossfade is centred on the frame where the new settings begin.
+constexpr double halfCrossfade = StretchLanes::crossfadeFrames / 2.0;
+} // namespace
+
+bool AudioRenderer::WantsStretch(const Snapshot& s) const
+{
+    // Without stems there is nothing to stretch: the click is added after.
+    return s.timing && s.stems && s.stems->Count() > 0
+        && (s.timing->Scaled() || s.transposition != 0 || !s.transpositions.empty());
+}
+
+double AudioRenderer::PitchAt(double tick) const
+{
+    int semitones = transposition_;
+    for (const TranspositionRange& r : transpositions_)
+        if (tick >= r.start && tick < r.end)
+            semitones += r.semitones;
+    return std::pow(2.0, semitones / 12.0);
+}
+
+StretchSettings AudioRenderer::SettingsAt(double tick) const
+{
+    const auto at = static_cast<uint32_t>(std::max(0.0, tick));
+    return StretchSettings{1.0 / timing_->ScaleFactorAt(at), PitchAt(tick)};
+}
+
+StretchFeed AudioRenderer::FeedAt(double tau) const
+{
+    StretchFeed feed;
+    feed.timing = timing_;
+    feed.stems = stems_;
+    feed.route = route_;
+    feed.span = span_;
+    feed.done = !active_;
+    if (active_) {
+        const RouteSpan& span = route_->spans[span_];
+        feed.tick = TickAt(span, std::max(tau, span.startSeconds));
+    }
+    return feed;
+}
+
+void AudioRenderer::SeatLanes(bool fresh, unsigned rate)
+{
+    if (!stretched_) {
+        if (lanes_ && fresh) {
+            lanes_->Stop();
+        } else if (lanes_ && lanes_->Sounding()) {
+            // The plain mix fades in under the stretched one.
+            lanes_->Release();
+            fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * rate);
+        }
+        return;
+    }
+    if (!lanes_ || lanes_->Rate() != rate)
+        lanes_ = std::make_unique<StretchLanes>(
+            rate, [this](StretchFeed& feed, float* frames, size_t count) { Fill(feed, frames, count); });
+    const StretchFeed feed = FeedHere();
+    if (fresh || !active_) {
+        lanes_->Restart(SettingsAt(feed.tick), feed);
+        return;
+    }
+    lanes_->Switch(SettingsAt(LookTick(route_->spans[span_], 0, rate)), feed);
+}
+
+void AudioRenderer::Fill(StretchFeed& f, float* frames, size_t count)
+{
+    if (!f.timing || !f.route || f.span >= f.route->spans.size()) {
+        f.done = true;
+        f.preroll = 0;
+        return;
+    }
+    const double rate = static_cast<double>(lanes_->Rate());
+    const double base = f.stems ? f.stems->AudioStartSeconds() : 0.0;
+    size_t pos = 0;
+    if (f.preroll > 0) {
+        // The audio just before the tick, whichever way the path came.
+        const size_t m = std::min(count, f.preroll);
+        const double a = f.timing->AudioSecondsAtExact(f.tick) - base - static_cast<double>(f.preroll) / rate;
+        MixStems(f.stems.get(), frames, 0, static_cast<unsigned>(m), a, 1.0 / rate, Envelope{});
+        pos = m;
+        f.preroll -= m;
+    }
+    while (pos < count && !f.done) {
+        const RouteSpan& span = f.route->spans[f.span];
+        const double a0 = f.timing->AudioSecondsAtExact(f.tick);
+        const double aEnd = f.timing->AudioSecondsAtExact(span.to);
+        const double left = std::max(0.0, std::ceil((aEnd - a0) * rate - eps));
+        const size_t m = static_cast<size_t>(std::min<double>(static_cast<double>(count - pos), left));
+        MixStems(f.stems.get(), frames, static_cast<unsigned>(pos), static_cast<unsigned>(m), a0 - base, 1.0 / rate,
+                 Envelope{});
+        pos += m;
+        f.tick = f.timing->TickAtAudio(a0 + static_cast<double>(m) / rate);
+        if (static_cast<double>(m) < left)
+            break;
+        if (span.end == RouteSpan::Jump && f.span + 1 < f.route->spans.size()) {
+            ++f.span;
+            f.tick = f.route->spans[f.span].from;
+        } else {
+            f.done = true;
+        }
+    }
+}
+
+double AudioRenderer::LookTick(const RouteSpan& span, unsigned frame, unsigned rate) const
+{
+    // The middle of a crossfade that would start at frame; not past the span.
+    const double tick = TickAt(span, tau_ + (frame + halfCrossfade) / rate);
+    return std::clamp(tick, static_cast<double>(span.from), std::max<double>(span.from, span.to - 1e-3));
+}
+
+unsigned AudioRenderer::NextSwitch(const RouteSpan& span, unsigned from, unsigned k, unsigned rate) const
+{
+    if (!lanes_->Sounding())
+        return from;
+    const StretchSettings now = lanes_->Settings();
+    const double u0 = LookTick(span, from, rate);
+    if (SettingsAt(u0) != now)
+        return from;
+    // Settings change on whole ticks only.
+    const double u1 = LookTick(span, k, rate);
+    const double fromSeconds = timing_->SecondsAt(span.from);
+    for (double n = std::floor(u0) + 1; n <= u1; n += 1) {
+        if (SettingsAt(n) == now)
+            continue;
+        const double tau = span.startSeconds + timing_->SecondsAt(static_cast<uint32_t>(n)) - fromSeconds;
+        const double frame = std::ceil((tau - tau_) * rate - halfCrossfade - eps);
+        return static_cast<unsigned>(std::clamp<double>(frame, from, k));
+    }
+    return k;
+}
+
+void AudioRenderer::PullStretched(float* frames, unsigned offset, unsigned k, unsigned rate)
+{
+    const RouteSpan& span = route_->spans[span_];
+    unsigned done = 0;
+    for (int switches = 0; done < k;) {
+        const unsigned at = switches < 4 ? NextSwitch(span, done, k, rate) : k;
+        if (at > done) {
+            lanes_->AddTo(frames + 2 * (offset + done), at - done);
+            done = at;
+            continue;
+        }
+        // New settings from this frame on: a lane of their own fades in.
+        ++switches;
+        lanes_->Switch(SettingsAt(LookTick(span, done, rate)), FeedAt(tau_ + static_cast<double>(done) / rate));
+    }
+}
+
+} // namespace kivo::player

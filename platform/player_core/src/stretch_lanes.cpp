@@ -1,0 +1,164 @@
+#include "stretch_lanes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo::player {
+
+namespace {
+// An ending song's lane plays on this long after its last frame was fed:
+// past the stretcher's longest window, then it fades out.
+constexpr size_t drainFrames = 8192;
+constexpr size_t maxFeed = 4096;
+} // namespace
+
+StretchLanes::StretchLanes(unsigned rate, Fill fill)
+    : rate_(rate)
+    , fill_(std::move(fill))
+{
+    for (Lane& lane : lanes_)
+        lane.stretcher = std::make_unique<MixStretcher>(rate);
+    feed_.resize(2 * maxFeed);
+}
+
+StretchLanes::~StretchLanes() = default;
+
+StretchSettings StretchLanes::Settings() const
+{
+    return main_ ? main_->settings : StretchSettings{};
+}
+
+StretchLanes::Lane& StretchLanes::FreeLane()
+{
+    for (Lane& lane : lanes_)
+        if (lane.role == Lane::Idle)
+            return lane;
+    // All busy: the quietest one that no longer follows the path goes.
+    Lane* pick = nullptr;
+    for (Lane& lane : lanes_)
+        if (&lane != main_ && (!pick || lane.level < pick->level))
+            pick = &lane;
+    pick->role = Lane::Idle;
+    return *pick;
+}
+
+void StretchLanes::Start(Lane& lane, const StretchSettings& s, StretchFeed feed, size_t skip, bool fadeIn)
+{
+    lane.stretcher->Reset(s.timeRatio, s.pitchScale, skip);
+    lane.feed = std::move(feed);
+    lane.settings = s;
+    lane.role = Lane::Main;
+    lane.level = fadeIn ? 0.0f : 1.0f;
+    lane.target = 1.0f;
+    lane.rampLeft = fadeIn ? crossfadeFrames : 0;
+    lane.holdLeft = 0;
+    main_ = &lane;
+}
+
+void StretchLanes::FadeOut(Lane& lane, size_t hold)
+{
+    lane.role = hold > 0 ? Lane::Draining : Lane::Fading;
+    lane.target = 0.0f;
+    lane.rampLeft = crossfadeFrames;
+    lane.holdLeft = hold;
+}
+
+void StretchLanes::Restart(const StretchSettings& s, StretchFeed feed)
+{
+    Stop();
+    Start(lanes_[0], s, std::move(feed), 0, false);
+}
+
+void StretchLanes::Switch(const StretchSettings& s, StretchFeed feed)
+{
+    Lane* old = main_;
+    main_ = nullptr;
+    if (old)
+        FadeOut(*old, 0);
+    Lane& lane = FreeLane();
+    // The new lane runs over the audio before the tick first, its output
+    // skipped, so that it sounds settled from the tick on.
+    feed.preroll = prerollFrames;
+    const auto skip = static_cast<size_t>(std::llround(prerollFrames * s.timeRatio));
+    Start(lane, s, std::move(feed), skip, true);
+}
+
+void StretchLanes::RunOn(const StretchSettings& s, StretchFeed feed)
+{
+    Lane* old = main_;
+    main_ = nullptr;
+    if (old)
+        FadeOut(*old, drainFrames);
+    Start(FreeLane(), s, std::move(feed), 0, false);
+}
+
+void StretchLanes::Release()
+{
+    if (main_)
+        FadeOut(*main_, 0);
+    main_ = nullptr;
+}
+
+void StretchLanes::Stop()
+{
+    for (Lane& lane : lanes_)
+        lane.role = Lane::Idle;
+    main_ = nullptr;
+}
+
+void StretchLanes::Follow(const std::shared_ptr<const Route>& route)
+{
+    if (main_ && main_->feed.route && main_->feed.route != route && route
+        && route->spans.size() >= main_->feed.route->spans.size())
+        main_->feed.route = route;
+}
+
+void StretchLanes::AddTo(float* interleaved, size_t count)
+{
+    for (Lane& lane : lanes_)
+        if (lane.role != Lane::Idle)
+            Pull(lane, interleaved, count);
+}
+
+void StretchLanes::Feed(Lane& lane, size_t frames)
+{
+    frames = std::min(frames, maxFeed);
+    std::fill(feed_.begin(), feed_.begin() + static_cast<std::ptrdiff_t>(2 * frames), 0.0f);
+    if (!lane.feed.done || lane.feed.preroll > 0)
+        fill_(lane.feed, feed_.data(), frames);
+    lane.stretcher->Process(feed_.data(), frames);
+}
+
+void StretchLanes::Pull(Lane& lane, float* interleaved, size_t count)
+{
+    MixStretcher& st = *lane.stretcher;
+    for (int rounds = 0; st.Available() < count && rounds < 256; ++rounds)
+        Feed(lane, std::clamp<size_t>(st.Required(), 256, maxFeed));
+    size_t at = 0;
+    while (at < count) {
+        size_t n = count - at;
+        float gain = lane.level;
+        float step = 0.0f;
+        if (lane.holdLeft > 0) {
+            n = std::min(n, lane.holdLeft);
+            lane.holdLeft -= n;
+        } else if (lane.rampLeft > 0) {
+            n = std::min(n, lane.rampLeft);
+            step = (lane.target - lane.level) / static_cast<float>(lane.rampLeft);
+            gain = lane.level + step;
+            lane.level += step * static_cast<float>(n);
+            lane.rampLeft -= n;
+            if (lane.rampLeft == 0)
+                lane.level = lane.target;
+        } else if (lane.level == 0.0f) {
+            lane.role = Lane::Idle;
+            return;
+        }
+        st.AddTo(interleaved + 2 * at, n, gain, step);
+        at += n;
+    }
+    if (lane.role != Lane::Main && lane.level == 0.0f && lane.rampLeft == 0 && lane.holdLeft == 0)
+        lane.role = Lane::Idle;
+}
+
+} // namespace kivo::player

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "mix_stretcher.h"
+#include "play_route.h"
+#include "song_stems.h"
+
+#include "kivo_player_core/song_timing.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kivo::player {
+
+// What a stretcher is fed: a path's stems along its route from a tick on,
+// after some frames of the audio just before that tick.
+struct StretchFeed
+{
+    std::shared_ptr<const SongTiming> timing;
+    std::shared_ptr<const SongStems> stems;
+    std::shared_ptr<const Route> route;
+    size_t span = 0;
+    double tick = 0;
+    size_t preroll = 0;
+    bool done = false; // the route has ended: silence from here on
+};
+
+struct StretchSettings
+{
+    double timeRatio = 1.0;
+    double pitchScale = 1.0;
+    bool operator==(const StretchSettings& o) const
+    {
+        return timeRatio == o.timeRatio && pitchScale == o.pitchScale;
+    }
+    bool operator!=(const StretchSettings& o) const { return !(*this == o); }
+};
+
+// The stretched mix across changes of tempo scale or pitch and across an
+// attacca join. A stretcher applies new settings to the audio it already
+// holds, and its delay moves with them, so one that changes settings on the
+// way lands the change early or late. Instead each setting gets a stretcher
+// of its own (a lane): started a little ahead on the audio before the change,
+// lined up with the output, and crossfaded in at the change's frame. At a
+// join the ending song's lane plays out what it holds under the next one.
+class StretchLanes
+{
+public:
+    // Fills frames interleaved stereo frames of the feed and moves it on.
+    using Fill = std::function<void(StretchFeed&, float*, size_t)>;
+    static constexpr size_t crossfadeFrames = 256;
+    static constexpr size_t prerollFrames = 8192;
+
+    StretchLanes(unsigned rate, Fill fill);
+    ~StretchLanes();
+
+    unsigned Rate() const { return rate_; }
+    // The lane that follows the path, if any, and its settings.
+    bool Sounding() const { return main_ != nullptr; }
+    StretchSettings Settings() const;
+
+    // A new place in the music: every lane stops; the first frame fed is
+    // the first one heard.
+    void Restart(const StretchSettings& s, StretchFeed feed);
+    // From the next frame on the feed plays at s; what sounded fades out
+    // under it. The feed's tick is heard at the next frame.
+    void Switch(const StretchSettings& s, StretchFeed feed);
+    // The next song of a run-on from the next frame on; the ending song's
+    // lane plays out under it.
+    void RunOn(const StretchSettings& s, StretchFeed feed);
+    // The path no longer goes through the stretcher: its lane fades out.
+    void Release();
+    void Stop();
+    // The path the lane follows was extended.
+    void Follow(const std::shared_ptr<const Route>& route);
+
+    // Adds count frames of every lane into interleaved stereo frames.
+    void AddTo(float* interleaved, size_t count);
+
+private:
+    struct Lane
+    {
+        enum Role { Idle, Main, Fading, Draining };
+        std::unique_ptr<MixStretcher> stretcher;
+        StretchFeed feed;
+        StretchSettings settings;
+        Role role = Idle;
+        float level = 1.0f;
+        float target = 1.0f;
+        size_t rampLeft = 0; // frames over which level moves to target
+        size_t holdLeft = 0; // frames at level before the ramp starts
+    };
+
+    Lane& FreeLane();
+    void Start(Lane& lane, const StretchSettings& s, StretchFeed feed, size_t skip, bool fadeIn);
+    void FadeOut(Lane& lane, size_t hold);
+    void Pull(Lane& lane, float* interleaved, size_t count);
+    void Feed(Lane& lane, size_t frames);
+
+    unsigned rate_;
+    Fill fill_;
+    std::array<Lane, 3> lanes_;
+    Lane* main_ = nullptr;
+    std::vector<float> feed_;
+};
+
+} // namespace kivo::player
