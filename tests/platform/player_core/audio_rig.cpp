@@ -71,15 +71,7 @@ AudioRig::AudioRig(std::vector<SongData> songs, const std::vector<EventPtr>& son
     const std::string path = dir.path().toStdString();
     WriteTone(dir.filePath("tone.wav"), 440.0, 30.0);
     ShowFile::Write(path + "/show.json", show);
-    if (!song1Events.empty()) {
-        CL::ChangeLogData data;
-        data.version = cmn::KIVOVersion(1, 0);
-        CL::SongLog one("1");
-        for (const auto& e : song1Events)
-            one.Add(*e);
-        data.songs["1"] = one;
-        CL::ChangeLogFile::Write(path + "/audio-1.0.logdata", data);
-    }
+    WriteChangeLog(path + "/audio-1.0.logdata", song1Events);
     PlayerOptions options;
     options.clock = clock;
     auto pulled = std::make_unique<PulledOutput>(rate);

@@ -160,26 +160,32 @@ std::string EventLog::Format(const std::vector<int>& keep) const
     return out.str();
 }
 
+void WriteChangeLog(const std::string& file, const std::vector<std::shared_ptr<cmn::KivoEvent>>& song1Events,
+                    std::optional<uint8_t> song1Attacca, std::optional<uint8_t> song2Attacca)
+{
+    if (song1Events.empty() && !song1Attacca && !song2Attacca)
+        return;
+    CL::ChangeLogData data;
+    data.version = cmn::KIVOVersion(1, 0);
+    CL::SongLog one("1");
+    for (const auto& e : song1Events)
+        one.Add(*e);
+    one.SetAttacca(song1Attacca);
+    data.songs["1"] = one;
+    if (song2Attacca) {
+        CL::SongLog two("2");
+        two.SetAttacca(song2Attacca);
+        data.songs["2"] = two;
+    }
+    CL::ChangeLogFile::Write(file, data);
+}
+
 PlayerRig::PlayerRig(const std::vector<std::shared_ptr<cmn::KivoEvent>>& song1Events,
                      std::optional<uint8_t> song1Attacca, std::optional<uint8_t> song2Attacca)
 {
     const std::string dir = folder.path().toStdString();
     kivo::player::ShowFile::Write(dir + "/show.json", FixtureShow());
-    if (!song1Events.empty() || song1Attacca || song2Attacca) {
-        CL::ChangeLogData data;
-        data.version = cmn::KIVOVersion(1, 0);
-        CL::SongLog one("1");
-        for (const auto& e : song1Events)
-            one.Add(*e);
-        one.SetAttacca(song1Attacca);
-        data.songs["1"] = one;
-        if (song2Attacca) {
-            CL::SongLog two("2");
-            two.SetAttacca(song2Attacca);
-            data.songs["2"] = two;
-        }
-        CL::ChangeLogFile::Write(dir + "/fixture-1.0.logdata", data);
-    }
+    WriteChangeLog(dir + "/fixture-1.0.logdata", song1Events, song1Attacca, song2Attacca);
     kivo::player::PlayerOptions options;
     options.clock = clock;
     options.audio = std::make_unique<kivo::player::NullAudioOutput>(false);

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,12 @@ private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
 };
+
+// Writes a change log with song 1's events and the songs' attacca settings
+// to file; nothing when there is none of them.
+void WriteChangeLog(const std::string& file, const std::vector<std::shared_ptr<cmn::KivoEvent>>& song1Events,
+                    std::optional<uint8_t> song1Attacca = std::nullopt,
+                    std::optional<uint8_t> song2Attacca = std::nullopt);
 
 struct PlayerRig
 {

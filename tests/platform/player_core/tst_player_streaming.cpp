@@ -73,15 +73,7 @@ struct StreamRig
         show.songs = std::move(songs);
         const std::string path = dir.path().toStdString();
         ShowFile::Write(path + "/show.json", show);
-        if (!song1Events.empty()) {
-            CL::ChangeLogData data;
-            data.version = cmn::KIVOVersion(1, 0);
-            CL::SongLog one("1");
-            for (const auto& e : song1Events)
-                one.Add(*e);
-            data.songs["1"] = one;
-            CL::ChangeLogFile::Write(path + "/stream-1.0.logdata", data);
-        }
+        WriteChangeLog(path + "/stream-1.0.logdata", song1Events);
         PlayerOptions options;
         options.clock = clock;
         auto pulled = std::make_unique<PulledOutput>(rate);
