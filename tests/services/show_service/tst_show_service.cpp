@@ -172,6 +172,10 @@ private slots:
         QCOMPARE(post(Upload(7, 0, "Demo-7.1.logdata", director, data)).status, 400);
         QCOMPARE(post(Upload(300, 0, "Demo-300.0.logdata", director, data)).status, 400);
         QCOMPARE(post(Upload(7, 0, "../Demo-7.0.logdata", director, data)).status, 400);
+        // Names that show as another name in a list: a right-to-left override, an isolate, a C1 control.
+        QCOMPARE(post(Upload(7, 0, QString::fromUtf8("Demo\u202Etxt.-7.0.logdata"), director, data)).status, 400);
+        QCOMPARE(post(Upload(7, 0, QString::fromUtf8("Demo\u2067-7.0.logdata"), director, data)).status, 400);
+        QCOMPARE(post(Upload(7, 0, QString::fromUtf8("Demo\u009B-7.0.logdata"), director, data)).status, 400);
         QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", director, "not a log")).status, 400);
         // A JSON object the change-log reader refuses would become the latest.
         QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", director, ShowServiceFixture::NotAChangeLogJson())).status, 400);
@@ -187,6 +191,17 @@ private slots:
 
         QCOMPARE(post(Upload(7, 0, "Other-7.0.logdata", director, ShowServiceFixture::LogJson(7, 0))).status, 409);
         QCOMPARE(Get("api/v1/logs/latest").json()["major"].toInt(), 7);
+    }
+
+    void logs_with_misleading_names_are_not_served()
+    {
+        const QString name = QString::fromUtf8("Demo\u202Eatadgol.9.9-\u202C-9.0.logdata");
+        fixture_.WriteLog(name, ShowServiceFixture::LogJson(9, 0));
+        const int latest = Get("api/v1/logs/latest").json()["major"].toInt();
+        int linkStatus = Get("api/v1/logs/link?major=9&minor=0").status;
+        QFile::remove(fixture_.LogsFolder() + "/" + name);
+        QVERIFY(latest != 9);
+        QCOMPARE(linkStatus, 404);
     }
 
     void non_loopback_address_needs_tls()
