@@ -16,7 +16,7 @@ function gain(position) {
 }
 
 // Seconds as typed, read from their leading number, to whole milliseconds.
-// Rounded to the microsecond first, so 0.57 s is 570 ms and not 569.
+// Rounded to the microsecond first, so 2.01 s is 2010 ms and not 2009.
 function milliseconds(text) {
     const seconds = parseFloat(text)
     if (isNaN(seconds))
