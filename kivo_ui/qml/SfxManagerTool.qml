@@ -409,6 +409,7 @@ Window {
             spacing: 10
             Layout.preferredHeight: 50
             Layout.preferredWidth: instanceColumn.width
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignRight
 
             FlatButton {
