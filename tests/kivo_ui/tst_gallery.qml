@@ -3,12 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtTest
 import com.velmoraworks.kivo_ui
+import KivoTestFixtures
 
 // A page holding every component, rendered to a PNG for a person to look at.
 Rectangle {
     id: page
     width: 980
-    height: 620
+    height: 900
     color: theme.default_bg_color
 
     KivoTheme { id: theme }
@@ -153,7 +154,48 @@ Rectangle {
                 ScrollBar.vertical: CustomScrollBar {}
             }
         }
+
+        RowLayout {
+            spacing: 10
+            SfxPlayButton {}
+            SfxPlayButton { playing: true }
+        }
+        ActiveAudioList {
+            Layout.preferredWidth: 220
+            Layout.preferredHeight: 90
+            model: ActiveAudioFixtureModel {
+                Component.onCompleted: {
+                    append({ id: 1, name: "Thunder", isPlaying: true, isPinned: true, progress: 0.4, duration: 125 })
+                    append({ id: 2, name: "", isPlaying: false, isPinned: false, progress: 0, duration: 0 })
+                }
+            }
+        }
+        DirectoryInputControl { Layout.preferredWidth: 170; text: "Show folder"; value: "/shows/demo show" }
+        FileInputControl { Layout.preferredWidth: 170; value: "/sounds/thunder #2.wav" }
+        TextInputControl { Layout.preferredWidth: 200; text: "Name"; value: "Thunder" }
+        FileDisplay {
+            Layout.preferredWidth: 200
+            Layout.preferredHeight: 90
+            text: "Files"
+            model: ["intro.wav", "storm.wav", "rain.wav"]
+        }
+        PackageControl { Layout.preferredWidth: 220; Layout.preferredHeight: 40; toggleText: "Audio"; toggled: true }
+        RecessedTextArea { Layout.preferredWidth: 200; Layout.preferredHeight: 60; text: "Notes\nsecond line" }
     }
+
+    ListModel {
+        id: gallerySources
+        ListElement { sfxid: "s1"; displayname: "Thunder" }
+        ListElement { sfxid: "s2"; displayname: "Rain on the roof" }
+    }
+    ListModel {
+        id: galleryInstances
+        ListElement { eventId: "SFX-1"; summary: "Thunder, bar 12"; isReady: true }
+        ListElement { eventId: "SFX-2"; summary: "Rain on the roof, bar 40"; isReady: false }
+    }
+    Component { id: sfxManagerWindow; SfxManagerTool { availableSoundEffectsModel: gallerySources; soundEffectInstancesModel: galleryInstances } }
+    Component { id: sfxInstanceWindow; StandaloneSfxTool { effectModel: gallerySources; eventId: "SFX-1"; fadeIn: "1.5" } }
+    Component { id: sfxPropertyWindow; SfxPropertyTool { fadeOut: "2" } }
 
     KivoTestCase {
         name: "Gallery"
@@ -196,6 +238,28 @@ Rectangle {
                 verify(drawsSomething(image, popup.contentItem), popup + " shows nothing")
             const path = kivoTestOutputDir + "/kivo_ui_gallery.png"
             image.save(path) // throws when the file cannot be written
+        }
+
+        // The module's windows, each in a picture of its own.
+        function test_window_screenshots_data() {
+            return [
+                { tag: "SfxManagerTool", component: sfxManagerWindow },
+                { tag: "StandaloneSfxTool", component: sfxInstanceWindow },
+                { tag: "SfxPropertyTool", component: sfxPropertyWindow }
+            ]
+        }
+
+        function test_window_screenshots(data) {
+            const win = createTemporaryObject(data.component, page)
+            win.show()
+            verify(waitForRendering(win.contentItem, 2000))
+            const image = grabImage(win.contentItem)
+            let varied = false
+            for (let y = 0; y < image.height && !varied; y += 3)
+                for (let x = 0; x < image.width && !varied; x += 3)
+                    varied = String(image.pixel(x, y)) !== String(image.pixel(0, 0))
+            verify(varied, data.tag + " shows nothing")
+            image.save(kivoTestOutputDir + "/kivo_ui_gallery_" + data.tag + ".png")
         }
     }
 }
