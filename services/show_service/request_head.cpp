@@ -69,8 +69,12 @@ std::variant<RequestHead, HeadRefusal> ParseRequestHead(const QByteArray& head, 
     if (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0")
         return Refuse(505, "Only HTTP/1.0 and HTTP/1.1 are spoken here.");
     request.method = parts[0];
-    request.url = QUrl::fromEncoded(parts[1], QUrl::StrictMode);
-    if (!request.url.isValid())
+    // Only a path and a query: a target starting "//" is no host name here.
+    const qsizetype question = parts[1].indexOf('?');
+    request.url.setPath(QString::fromLatin1(question < 0 ? parts[1] : parts[1].left(question)), QUrl::StrictMode);
+    if (question >= 0)
+        request.url.setQuery(QString::fromLatin1(parts[1].mid(question + 1)), QUrl::StrictMode);
+    if (!request.url.isValid() || parts[1].contains('#'))
         return Refuse(400, "The request target is malformed.");
     parsed.keepAlive = parts[2] == "HTTP/1.1";
 

@@ -140,6 +140,8 @@ private slots:
         QTest::newRow("length with a sign")
             << QByteArray("POST /api/v1/logs HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << qint64(0) << 400;
         QTest::newRow("not HTTP/1") << QByteArray("GET /api/v1/logs HTTP/2.0\r\n\r\n") << qint64(0) << 505;
+        QTest::newRow("target naming a host")
+            << QByteArray("GET //127.0.0.1/api/v1/show/files HTTP/1.1\r\n" + credential + "\r\n") << qint64(0) << 400;
         QTest::newRow("wrong method") << QByteArray("DELETE /api/v1/logs HTTP/1.1\r\n" + credential + "\r\n")
                                       << qint64(0) << 405;
     }
