@@ -221,7 +221,10 @@ Window {
                                 id: sourceMouse
                                 anchors.fill: parent
                                 hoverEnabled: true
-                                onClicked: sourceList.currentIndex = sourceRow.index
+                                onClicked: {
+                                    sourceList.currentIndex = sourceRow.index
+                                    sourceList.forceActiveFocus()
+                                }
                                 onDoubleClicked: root.requestCreate()
                             }
 

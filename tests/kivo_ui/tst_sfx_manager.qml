@@ -126,6 +126,13 @@ Item {
             clickInstance(win, 1)
             compare(win.selectedSfxInstanceEventId, "e2")
             compare(buttons(win), [true, true, true])
+            verify(part(win, "instanceList").activeFocus)
+            // A click on the current source takes the keys back, and changes nothing else.
+            log = []
+            mouseClick(sourceRow(win, 1))
+            verify(part(win, "sourceList").activeFocus)
+            compare(log, [])
+            compare(win.selectedSfxInstanceEventId, "e2")
         }
 
         function test_request_order_data() {
