@@ -15,9 +15,6 @@ FocusScope {
     signal editingFinished()
     signal textEdited()
 
-    // Set while a program's text is copied into the edit.
-    property bool copyingIn: false
-
     function forceActiveFocus() {
         edit.forceActiveFocus()
     }
@@ -26,16 +23,22 @@ FocusScope {
     implicitHeight: edit.implicitHeight
 
     onTextChanged: {
-        if (edit.text === text)
-            return
-        copyingIn = true
-        edit.text = text
-        copyingIn = false
+        if (edit.text !== text)
+            internal.copyIn()
     }
-    Component.onCompleted: {
-        copyingIn = true
-        edit.text = text
-        copyingIn = false
+    Component.onCompleted: internal.copyIn()
+
+    QtObject {
+        id: internal
+
+        // Set while a program's text is copied into the edit.
+        property bool copyingIn: false
+
+        function copyIn() {
+            copyingIn = true
+            edit.text = root.text
+            copyingIn = false
+        }
     }
 
     KivoTheme { id: ownTheme }
@@ -65,7 +68,7 @@ FocusScope {
                 selectAll()
         }
         onTextChanged: {
-            if (root.copyingIn)
+            if (internal.copyingIn)
                 return
             root.text = text
             root.textEdited()
