@@ -872,8 +872,13 @@ void Interface::LearnMidiCommand(std::uint8_t commandId)
     if (!GetCommandNames().count(commandId))
         throw std::invalid_argument("There is no MIDI command " + std::to_string(commandId) + ".");
     std::lock_guard<std::mutex> guard(midiMutex_);
-    if (learning_ >= 0)
+    if (learning_ >= 0) {
+        // A cancelled command is left unbound, as the MIDI window shows it
+        // on the cancel notification: its old message no longer fires it.
+        if (learned_.erase(static_cast<std::uint8_t>(learning_)))
+            SaveMidiCommandsLocked();
         engine_->PublishLater(Engine::MidiCancelled, learning_);
+    }
     // Asking again for the command being learned cancels the learning.
     learning_ = learning_ == commandId ? -1 : commandId;
 }
