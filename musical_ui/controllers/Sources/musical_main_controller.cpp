@@ -13,6 +13,7 @@
 #include "edit_model.h"
 #include "edit_tool_dispatch.h"
 #include "export_manager.h"
+#include "midi_manager_controller.h"
 #include "mixer_controller.h"
 #include "player_event_registrations.h"
 #include "player_factory.h"
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <map>
 
@@ -57,6 +59,7 @@ const char* const kUpgradeToEditMessage =
 const char* const kErrorSettingAudioTitle = "Error Setting Audio";
 const char* const kLoadingShowFailedTitle = "Loading Show Failed";
 const char* const kLoadingSongFailedTitle = "Loading Song Failed";
+const char* const kMidiManagerFailedTitle = "MIDI Manager Failed";
 const char* const kRehearsalNoticeId = "ShowRehearsalNotice";
 const char* const kRehearsalNoticeText =
     "Pel|lora is for REHEARSAL PURPOSES ONLY. If you are using Morven|hall for your performances, you will "
@@ -118,6 +121,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
                     InitialViewProperties(*product))
     , product_(product)
     , readOnlyQuery_(std::move(readOnlyQuery))
+    , midiManager_(retiredManagers_)
 {
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
@@ -257,6 +261,8 @@ void MusicalMainController::LoadCurrentShow()
 
 void MusicalMainController::ReleaseShow()
 {
+    // Its rows hold the show model, and with it the player.
+    midiManager_.Release();
     mixer_.reset();
     // The output paths go here first.
     versions_.reset();
@@ -292,6 +298,13 @@ void MusicalMainController::CreateShowObjects()
         throw std::runtime_error("No player core could be made for the show in \"" + showFolder_ + "\".");
     player_ = std::move(player);
     showModel_ = std::make_shared<kivo::ShowManager>(player_);
+    // Learned MIDI commands act from the start, not only once the MIDI
+    // Manager has been opened.
+    try {
+        MidiManagerController::OpenFirstSourceIfNone(*player_);
+    } catch (const std::exception& e) {
+        std::cout << MidiManagerController::kOpenFailedText << e.what() << std::endl;
+    }
     editModel_ = std::make_shared<EditModel>(showModel_, product_->oscEnable);
     CreateTimeline();
     CreateEditController();
@@ -402,6 +415,26 @@ void MusicalMainController::ShowChangelogManager_()
             &MusicalMainController::ChangelogServerSelected_);
     connect(manager, &ChangelogManagerController::Closing, this, &MusicalMainController::ChangelogManagerClosing_);
     versions_->ShowManagerWindow();
+}
+
+void MusicalMainController::ShowMidiManager_()
+{
+    if (!showModel_ || !showModel_->GetPlayer())
+        return;
+    try {
+        if (settings_)
+            settings_->Load();
+        auto* window = qobject_cast<QQuickWindow*>(View());
+        QQuickItem* root = window ? window->contentItem() : qobject_cast<QQuickItem*>(View());
+        MidiManagerController* manager =
+            midiManager_.Replace(std::make_unique<MidiManagerController>(engine_, showModel_, settings_, root));
+        connect(this, &MusicalMainController::MidiLearned, manager, &MidiManagerController::MidiLearned);
+        connect(this, &MusicalMainController::MidiUnlearned, manager, &MidiManagerController::MidiUnlearned);
+        connect(manager, &MidiManagerController::error, this, &MusicalMainController::onError);
+        manager->ShowWindow();
+    } catch (const std::exception& e) {
+        onError(e.what(), kMidiManagerFailedTitle);
+    }
 }
 
 void MusicalMainController::ChangelogLocalSelected_(int index)
@@ -642,6 +675,8 @@ void MusicalMainController::ConnectSignals()
                 &MusicalMainController::GetLatestLogClicked_, unique);
         connect(menu_.get(), &ResponsiveMenuController::ViewPastLogsRequested, this,
                 &MusicalMainController::ShowChangelogManager_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::midiCommandsClicked, this,
+                &MusicalMainController::ShowMidiManager_, unique);
     }
     ConnectEditPage(unique);
     ConnectEditTools(unique);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller_holder.h"
 #include "event_info_item.h"
 #include "marker_info_item.h"
 #include "message_dialog_holder.h"
@@ -44,6 +45,7 @@ class EditToolDispatch;
 class ExportManager;
 class ResponsiveMenuController;
 class EditModel;
+class MidiManagerController;
 class MixerController;
 class TimelineController;
 
@@ -101,6 +103,8 @@ public:
     ChangelogVersions* GetChangelogVersions() const { return versions_.get(); }
     // The edit-tool windows and their dispatch.
     EditToolDispatch* GetEditTools() const { return tools_.get(); }
+    // The MIDI Manager of the last opening; none before it and after a show load.
+    MidiManagerController* GetMidiManager() const { return midiManager_.Get(); }
 
     // The edit model's needs-saving flag; false without an edit page.
     bool HasUnsavedChanges() const;
@@ -196,6 +200,9 @@ public slots:
     void ChangelogServerSelected_(int index);
     void ChangelogManagerClosing_();
 
+    // A new MIDI Manager replaces the one before; nothing opens without a show.
+    void ShowMidiManager_();
+
 private:
     void LoadCurrentShow();
     void ReleaseShow();
@@ -256,6 +263,9 @@ private:
     std::shared_ptr<kivo::AppSettings> settings_;
     QString showName_;
     ReadOnlyQuery readOnlyQuery_;
+    // Manager windows go here when replaced; declared before their holders.
+    RetiredControllers retiredManagers_;
+    ControllerHolder<MidiManagerController> midiManager_;
 };
 
 } // namespace kivo::qt
