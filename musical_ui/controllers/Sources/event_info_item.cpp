@@ -23,12 +23,6 @@ QString TransposeText(int halfSteps)
     return halfSteps >= 0 ? QLatin1Char('+') + QString::number(halfSteps) : QString::number(halfSteps);
 }
 
-QString TempoScaleText(float factor)
-{
-    // std::lround rounds halves away from zero.
-    return QString::number(std::lround(static_cast<double>(factor) * 100.0)) + QLatin1Char('%');
-}
-
 QString CaesuraText(std::uint8_t versionTarget)
 {
     switch (versionTarget) {
@@ -42,6 +36,13 @@ QString CaesuraText(std::uint8_t versionTarget)
 }
 
 } // namespace
+
+QString TempoScaleText(float factor)
+{
+    // Widened before scaling, so 1.05f gives 105 and not 104.99999...;
+    // std::lround rounds halves away from zero.
+    return QString::number(std::lround(static_cast<double>(factor) * 100.0)) + QLatin1Char('%');
+}
 
 QString EventValueText(const cmn::KivoEvent& event)
 {

@@ -32,4 +32,8 @@ EventInfoItem MakeEventInfoItem(const cmn::KivoEvent& event);
 // percentage, a cue ...); empty for kinds that have none.
 QString EventValueText(const cmn::KivoEvent& event);
 
+// A tempo scale as a whole percentage, rounded half away from zero (0.95
+// gives "95%"); the event list and the report show the same text.
+QString TempoScaleText(float factor);
+
 Q_DECLARE_METATYPE(EventInfoItem)

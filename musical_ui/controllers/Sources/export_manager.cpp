@@ -1,5 +1,6 @@
 #include "export_manager.h"
 
+#include "event_info_item.h"
 #include "show_manager.h"
 #include "svg_inline_object.h"
 
@@ -16,7 +17,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -122,11 +122,17 @@ ExportManager::ExportManager(std::shared_ptr<kivo::CurrentShow> currentShow,
 
 void ExportManager::ExportReport()
 {
-    if (!destination_.isLocalFile() || destination_.toLocalFile().isEmpty())
-        throw std::runtime_error("The report can only be written to a local file, not to \""
-                                 + destination_.toString().toStdString() + "\".");
-    const QString outputPath = destination_.toLocalFile();
-    RenderToPdf(BuildHtml(), outputPath);
+    const bool localFile = destination_.isLocalFile() && !destination_.toLocalFile().isEmpty();
+    const QString target = localFile ? destination_.toLocalFile() : destination_.toString();
+    // Every failure names the file, since the user reads it in a message.
+    try {
+        if (!localFile)
+            throw std::runtime_error("Only a file on this computer can be written.");
+        RenderToPdf(BuildHtml(), target);
+    } catch (const std::exception& error) {
+        throw std::runtime_error("The event log report \"" + target.toStdString() + "\" was not written. "
+                                 + error.what());
+    }
 }
 
 QString ExportManager::Escape(const QString& text)
@@ -350,7 +356,7 @@ QString ExportManager::NetworkSection()
 {
     QString html = QStringLiteral("<div class='songHeader'>Network Paths</div>");
     html += QLatin1String(kSongHeaderSpacer);
-    html += QStringLiteral("<div class='meta'><b>Osc Listening Port: %1</div>").arg(oscPortText_);
+    html += QStringLiteral("<div class='meta'><b>Osc Listening Port: %1</b></div>").arg(oscPortText_);
     html += QLatin1String(kSongHeaderSpacer);
     const CL::NetworkPathVectorT networks = Editor().GetNetworks();
     if (networks.empty()) {
@@ -410,11 +416,8 @@ QString ExportManager::ValueText(const cmn::KivoEvent& event)
     case codes::kTranspose:
         return event.int_value() < 0 ? QString::number(event.int_value())
                                      : QStringLiteral("+%1").arg(event.int_value());
-    case codes::kTempoScale: {
-        const float percent = event.float_value() * 100.0f;
-        return QString::number(static_cast<double>(percent), 'g', QLocale::FloatingPointShortest)
-            + QLatin1Char('%');
-    }
+    case codes::kTempoScale:
+        return TempoScaleText(event.float_value());
     case codes::kMarker:
         return Escape(event.value());
     case codes::kClick: {
@@ -557,8 +560,7 @@ void ExportManager::RenderToPdf(const QString& html, const QString& outputPath) 
 
     QSaveFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("The report could not be written to \"" + outputPath.toStdString()
-                                 + "\": " + file.errorString().toStdString());
+        throw std::runtime_error("The file could not be saved: " + file.errorString().toStdString());
 }
 
 } // namespace kivo::qt

@@ -43,9 +43,10 @@ public:
                   QUrl destination, QString productName);
 
     // Builds the report and replaces the destination file with it in one
-    // step. Throws std::runtime_error when the report cannot be written (the
-    // destination is then left as it was) and passes on what the player,
-    // the editor and the current-show service throw. Pauses playback.
+    // step. Throws std::runtime_error, whose text names the file, when the
+    // report cannot be made or written (the destination is then left as it
+    // was), also for what the player, the editor and the current-show
+    // service throw. Pauses playback.
     void ExportReport();
 
     const QUrl& Destination() const { return destination_; }

@@ -1,6 +1,7 @@
 #include "main_window_fixture.h"
 
 #include "export_manager.h"
+#include "dialog_controller.h"
 #include "musical_main_controller.h"
 #include "qml_engine_setup.h"
 #include "show_manager.h"
@@ -71,6 +72,71 @@ kivo::player::SongData Song(const std::string& number, const std::string& name)
     return song;
 }
 
+// One event of the value table. Case k lies alone in bar 2k + 2, so its line
+// in the PDF text is found by its bar labels.
+struct ValueCase
+{
+    const char* tag;
+    cmn::KivoEvent event;
+    const char* type;
+    // What pdftotext reads in the Value column, and the HTML of that cell.
+    QString pdfValue;
+    QString htmlValue;
+};
+
+cmn::KivoEvent WithValue(cmn::KivoEvent event, const std::string& value)
+{
+    event.SetValue(value);
+    return event;
+}
+
+cmn::KivoEvent WithTarget(cmn::KivoEvent event, std::uint8_t target)
+{
+    event.SetVersionTarget(target);
+    return event;
+}
+
+std::uint32_t CaseStart(std::size_t k)
+{
+    return static_cast<std::uint32_t>(2 * k + 1) * kBar;
+}
+
+const std::vector<ValueCase>& ValueCases()
+{
+    static const std::vector<ValueCase> cases = [] {
+        const QString noteHead =
+            QStringLiteral("<img src='notehead-3' style='height:10pt; width:auto; vertical-align:middle;'/>");
+        std::vector<ValueCase> list = {
+            {"tempo 0.95", CL::TempoScale(0, 0, 0, 0.95), "Scale Tempo", "95%", "95%"},
+            {"tempo 1.05", CL::TempoScale(0, 0, 0, 1.05), "Scale Tempo", "105%", "105%"},
+            {"tempo 1.125", CL::TempoScale(0, 0, 0, 1.125), "Scale Tempo", "113%", "113%"},
+            {"tempo 0.5", CL::TempoScale(0, 0, 0, 0.5), "Scale Tempo", "50%", "50%"},
+            {"tempo 2.0", CL::TempoScale(0, 0, 0, 2.0), "Scale Tempo", "200%", "200%"},
+            {"vamp 0", CL::Vamp(0, 0, 0, 0), "Vamp", "\u221E", "\u221E"},
+            {"transpose 0", CL::Transpose(0, 0, 0, 0), "Transpose", "+0", "+0"},
+            {"transpose -3", CL::Transpose(0, 0, 0, -3), "Transpose", "-3", "-3"},
+            {"caesura for all", WithTarget(CL::Caesura(0, 0, 0), 0), "Caesura", "", ""},
+            {"caesura P|L", WithTarget(CL::Caesura(0, 0, 0), 1), "Caesura", "P|L only", "P|L only"},
+            {"caesura M|H", WithTarget(CL::Caesura(0, 0, 0), 2), "Caesura", "M|H only", "M|H only"},
+            {"caesura target 3", WithTarget(CL::Caesura(0, 0, 0), 3), "Caesura", "3", "3"},
+            // the note head is a drawing, no text
+            {"click 3", CL::Click(0, 0, 0, 3), "Click", "", noteHead},
+            {"click not a number", WithValue(CL::Click(0, 0, 0, 3), "three<"), "Click", "", ""},
+            {"osc to a destination", CL::Osc(0, 0, CL::OscProperties("/go", "net-1")), "Osc",
+             "Send \"/go\" to \"Desk <A>\"", "Send \"/go\" to \"Desk &lt;A&gt;\""},
+            {"osc without a destination", CL::Osc(0, 0, CL::OscProperties("/stop <1>", "")), "Osc", "/stop <1>",
+             "/stop &lt;1&gt;"},
+        };
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            cmn::KivoEvent& event = list[k].event;
+            event.start(CaseStart(k));
+            event.end(event.IsPairedEvent() ? CaseStart(k) + kBar : CaseStart(k));
+        }
+        return list;
+    }();
+    return cases;
+}
+
 // A show of its own beside the demo: songs 1, 2 and 10, with the edits the
 // report's rules are about.
 class ReportShow
@@ -88,7 +154,7 @@ public:
 
         kivo::player::ShowData show;
         show.name = kShowName;
-        show.songs = {Song("1", "Overture"), Song("2", ""), Song("10", "Finale")};
+        show.songs = {Song("1", "Overture"), Song("2", ""), Song("10", "Finale"), Song("20", "Values")};
         kivo::player::ShowFile::Write((showFolder / kivo::player::ShowFile::fileName).u8string(), show);
 
         CL::ChangeLogData log;
@@ -118,6 +184,11 @@ public:
         CL::SongLog two("2");
         two.SetAttacca(1);
         log.songs["2"] = two;
+        CL::SongLog values("20");
+        std::uint32_t id = 100;
+        for (const ValueCase& value : ValueCases())
+            values.Add(value.event)->SetEventId(id++);
+        log.songs["20"] = values;
         CL::ChangeLogFile::Write(showFolder / "report-3.7.logdata", log);
 
         kivo::CurrentShow table(base);
@@ -177,6 +248,30 @@ class TestExportManager : public QObject
 {
     Q_OBJECT
 
+    struct ValueReport
+    {
+        QString html;
+        QString pdfText;
+    };
+
+    // The fixture show's report, made once for the value table.
+    const ValueReport& Values()
+    {
+        if (!values_) {
+            ReportShow show(true);
+            const QString path = show.TempPath(QStringLiteral("values.pdf"));
+            auto exporter = show.Exporter(QUrl::fromLocalFile(path));
+            ValueReport report;
+            report.html = exporter->BuildHtml();
+            exporter->ExportReport();
+            report.pdfText = PdfText(path);
+            values_ = std::make_unique<ValueReport>(report);
+        }
+        return *values_;
+    }
+
+    std::unique_ptr<ValueReport> values_;
+
 private slots:
     void report_html_follows_the_rules()
     {
@@ -217,7 +312,7 @@ private slots:
         QVERIFY(RowOf(html, "Vamp").contains(QStringLiteral("<td class='num'>\u221E</td>")));
         QVERIFY(RowOf(html, "Transpose").contains(QLatin1String("<td class='num'>+0</td>")));
         QVERIFY(RowOf(html, "Caesura").contains(QLatin1String("<td class='num'>M|H only</td>")));
-        QVERIFY(RowOf(html, "Scale Tempo").contains(QLatin1String("<td class='num'>104.99999237060547%</td>")));
+        QVERIFY(RowOf(html, "Scale Tempo").contains(QLatin1String("<td class='num'>105%</td>")));
         QVERIFY(RowOf(html, "Click").contains(QLatin1String("<img src='notehead-3' ")));
         QVERIFY(html.contains(QLatin1String("<td class='num'>/go &lt;now&gt; &amp; then</td>")));
         QVERIFY(html.contains(QLatin1String("<td class='num'>Send \"/cue 1\" to \"Desk &lt;A&gt;\"</td>")));
@@ -243,7 +338,7 @@ private slots:
         QVERIFY(html.contains(QLatin1String("<tr class='rowB'><td class='num'>2</td><td><img src='icon-transpose'></td>")));
 
         // networks
-        QVERIFY(html.contains(QLatin1String("<div class='meta'><b>Osc Listening Port: 9100</div>")));
+        QVERIFY(html.contains(QLatin1String("<div class='meta'><b>Osc Listening Port: 9100</b></div>")));
         QVERIFY(html.contains(QLatin1String("<tr class='rowA'><td>1</td><td><b>Desk &lt;A&gt;</b></td><td>udp</td>"
                                             "<td>127.0.0.1</td><td class='num'>53000</td></tr>")));
         QVERIFY(html.contains(QLatin1String("<tr class='rowB'><td>2</td><td><b>Sound &amp; Light</b></td><td>tcp</td>"
@@ -285,6 +380,40 @@ private slots:
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Marker\\s+10\\.1\\s+<b>&"))));
         QVERIFY(text.contains(QLatin1String("Osc Listening Port: 9100")));
         QVERIFY(text.contains(QLatin1String("Desk <A>")));
+    }
+
+    // Each value rule, in the HTML and as the PDF reads back.
+    void report_values_data()
+    {
+        QTest::addColumn<int>("index");
+        for (std::size_t k = 0; k < ValueCases().size(); ++k)
+            QTest::newRow(ValueCases()[k].tag) << static_cast<int>(k);
+    }
+
+    void report_values()
+    {
+        QFETCH(int, index);
+        const ValueCase& value = ValueCases()[static_cast<std::size_t>(index)];
+        const ValueReport& report = Values();
+        QVERIFY2(!report.pdfText.startsWith(QLatin1Char('<')), qPrintable(report.pdfText));
+
+        // in and out labels of the case's bar; a point event has no out
+        const QString in = QStringLiteral("%1.1").arg(2 * index + 2);
+        const QString out = QStringLiteral("%1.1").arg(2 * index + 3);
+        const bool paired = value.event.IsPairedEvent();
+        QString line = QRegularExpression::escape(QLatin1String(value.type)) + QStringLiteral("\\s+")
+            + QRegularExpression::escape(in);
+        if (paired)
+            line += QStringLiteral("\\s+") + QRegularExpression::escape(out);
+        if (!value.pdfValue.isEmpty())
+            line += QStringLiteral("\\s+") + QRegularExpression::escape(value.pdfValue);
+        line += QStringLiteral("[ \\t]*$");
+        const QRegularExpression pattern(line, QRegularExpression::MultilineOption);
+        QVERIFY2(report.pdfText.contains(pattern), qPrintable(line + QLatin1Char('\n') + report.pdfText));
+
+        const QString cells = QStringLiteral("<td>%1</td><td>%2</td><td class='num'>%3</td></tr>")
+                                  .arg(in, paired ? out : QStringLiteral("    "), value.htmlValue);
+        QVERIFY2(report.html.contains(cells), qPrintable(cells));
     }
 
     void failed_write_leaves_no_file_and_throws_data()
@@ -516,16 +645,66 @@ private slots:
         QCOMPARE(controller.GetExporter()->Destination(), QUrl::fromLocalFile(second));
         QVERIFY(QFileInfo(second).size() > 0);
 
-        // an unwritable destination: no file, and the failure is reported
-        const QString blocked = QDir(folder.UserDataFolder()).filePath(QStringLiteral("missing/report.pdf"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Exporting the event log failed: ")));
-        controller.ExportChangelogRequested_(QUrl::fromLocalFile(blocked));
-        QVERIFY(!QFileInfo::exists(blocked));
-
         controller.LoadCurrentShow_();
         QVERIFY(!controller.GetExporter());
 
         owned.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A report that is not written tells the user why, in the main window's
+    // error dialog, and leaves nothing behind.
+    void main_window_reports_a_failed_export_data()
+    {
+        QTest::addColumn<bool>("withShow");
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("no show") << false << QStringLiteral("report.pdf") << true;
+        QTest::newRow("missing folder") << true << QStringLiteral("missing/report.pdf") << true;
+        QTest::newRow("a file in the folder's place") << true << QStringLiteral("plain.txt/report.pdf") << true;
+        QTest::newRow("not a local file") << true << QStringLiteral("report.pdf") << false;
+    }
+
+    void main_window_reports_a_failed_export()
+    {
+        QFETCH(bool, withShow);
+        QFETCH(QString, relative);
+        QFETCH(bool, local);
+        fixture::UserFolder folder;
+        if (withShow)
+            folder.InstallDemoShow();
+        const QDir base(folder.UserDataFolder());
+        {
+            QFile plain(base.filePath(QStringLiteral("plain.txt")));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("in the way");
+        }
+        const QString path = base.filePath(relative);
+        const QUrl url = local ? QUrl::fromLocalFile(path) : QUrl(QStringLiteral("http://127.0.0.1:9/") + relative);
+        fixture::QuietPlayerFactory factory;
+        QQmlApplicationEngine engine;
+        kivo::qt::AddModuleImportPath(engine);
+        auto controller = std::make_unique<MusicalMainController>(&engine, &factory);
+        QObject* view = controller->GetQmlObject();
+        QVERIFY(view);
+        const QStringList before = base.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        QVERIFY(QMetaObject::invokeMethod(view, "exportChangelogClicked", Q_ARG(QUrl, url)));
+
+        const kivo::qt::DialogController* dialog = controller->GetMessageDialogs().Current();
+        QVERIFY(dialog && dialog->GetQmlObject());
+        QObject* window = dialog->GetQmlObject();
+        QCOMPARE(window->property("title").toString(), QStringLiteral("Export Failed"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->property("visible").toBool(), 2000);
+        QObject* text = window->findChild<QObject*>(QStringLiteral("messageText"));
+        QVERIFY(text);
+        const QString message = text->property("text").toString();
+        const QString named = local ? path : url.toString();
+        QVERIFY2(message.contains(named), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(path) || QFileInfo(path).isDir());
+        QCOMPARE(base.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+        controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
