@@ -966,7 +966,10 @@ void MusicalMainController::ExportChangelogRequested_(QUrl path)
     try {
         exporter_->ExportReport();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Exporting the event log failed:" << error.what();
+        onError(error.what(), "Export Failed");
+    } catch (...) {
+        onError("The event log report \"" + path.toString(QUrl::PreferLocalFile).toStdString() + "\" was not written.",
+                "Export Failed");
     }
 }
 
