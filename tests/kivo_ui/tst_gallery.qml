@@ -181,6 +181,44 @@ Rectangle {
         }
         PackageControl { Layout.preferredWidth: 220; Layout.preferredHeight: 40; toggleText: "Audio"; toggled: true }
         RecessedTextArea { Layout.preferredWidth: 200; Layout.preferredHeight: 60; text: "Notes\nsecond line" }
+
+        CustomTabBar {
+            Layout.preferredWidth: 220
+            currentIndex: 0
+            CustomTabButton { text: "Marker List"; source: "qrc:/images/marker.svg" }
+            CustomTabButton { text: "Mixer"; source: "qrc:/images/mixer.svg" }
+        }
+        CustomTwoColumnListView {
+            id: twoColumnList
+            Layout.preferredWidth: 220
+            Layout.preferredHeight: 100
+            currentIndex: 1
+            model: ListModel {
+                ListElement { first: "Lighting desk"; second: "127.0.0.1:53000 (udp)" }
+                ListElement { first: "Sound desk"; second: "127.0.0.2:53001 (tcp)" }
+                ListElement { first: "Video"; second: "127.0.0.3:53002 (udp)" }
+            }
+        }
+        Item {
+            width: 200; height: 40
+            Text {
+                id: statusLabel
+                width: 60; height: 30
+                text: "Status"; color: theme.default_text_header_color; verticalAlignment: Text.AlignVCenter
+            }
+            Text {
+                id: gripColumn
+                x: statusLabel.width + 3
+                width: columnGrip.desiredWidth; height: 30
+                text: "Name"; color: theme.default_text_header_color; verticalAlignment: Text.AlignVCenter
+            }
+            HeaderLabelDrag {
+                id: columnGrip
+                controlToLeft: gripColumn
+                controlToFarLeft: statusLabel
+                desiredWidth: 80
+            }
+        }
     }
 
     ListModel {
@@ -222,6 +260,7 @@ Rectangle {
             plainMenu.open()
             tip.open()
             waitIndicator.start(4)
+            twoColumnList.forceActiveFocus()
             tryVerify(() => waitIndicator.progress > 0.2, 5000)
             // The menus' and the tip's enter transitions have finished.
             for (const popup of [menu, contextMenu, plainMenu, tip])

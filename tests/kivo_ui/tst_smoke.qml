@@ -172,7 +172,15 @@ Item {
                   signals: ["clicked()"] },
                 { tag: "RecessedTextArea", qml: "RecessedTextArea {}",
                   properties: ["text", "editable", "horizontalAlignment", "textIndent"],
-                  signals: ["editingFinished()", "textEdited()"], methods: ["forceActiveFocus()"] }
+                  signals: ["editingFinished()", "textEdited()"], methods: ["forceActiveFocus()"] },
+                { tag: "CustomTabBar", qml: "CustomTabBar { currentIndex: 0; CustomTabButton {} }",
+                  properties: ["contents", "currentIndex", "implicitHeight"] },
+                { tag: "CustomTwoColumnListView", qml: "CustomTwoColumnListView {}",
+                  properties: ["rowHeight", "colWidths", "leftSpacerWidth", "clip", "activeFocusOnTab",
+                               "headerPositioning", "highlightFollowsCurrentItem", "flickableDirection", "model",
+                               "currentIndex"] },
+                { tag: "HeaderLabelDrag", qml: "HeaderLabelDrag {}",
+                  properties: ["controlToLeft", "controlToFarLeft", "colSpacing", "minWidth", "desiredWidth"] }
             ]
         }
 
