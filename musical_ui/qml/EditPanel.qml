@@ -77,12 +77,13 @@ Item {
 
             BasicBevel {}
 
-            TabBar {
+            CustomTabBar {
                 id: songTabs
+                objectName: "songTabs"
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
-                background: Rectangle { color: theme.default_bg_color }
+                currentIndex: 0
 
                 CustomTabButton {
                     text: "Playlist"
@@ -109,14 +110,13 @@ Item {
 
             BasicBevel {}
 
-            TabBar {
+            CustomTabBar {
                 id: markerTabs
                 objectName: "markerTabs"
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
                 currentIndex: root.showMixer ? 1 : 0
-                background: Rectangle { color: theme.default_bg_color }
 
                 CustomTabButton {
                     text: "Marker List"
@@ -161,12 +161,15 @@ Item {
             height: panes.height
             color: theme.default_bg_color
 
-            TabBar {
+            // The same kind of tab bar as the other panes, so the three rows
+            // look alike.
+            CustomTabBar {
                 id: eventTabs
+                objectName: "eventTabs"
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
-                background: Rectangle { color: theme.default_bg_color }
+                currentIndex: 0
 
                 CustomTabButton {
                     text: "Event List"

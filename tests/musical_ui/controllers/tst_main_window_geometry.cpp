@@ -4,6 +4,8 @@
 #include "dialog_controller.h"
 #include "musical_main_controller.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -258,6 +260,44 @@ private slots:
             const QRectF rect = MainWindowProbe::SceneRect(item);
             QVERIFY2(MainWindowProbe::Inside(rect, MainWindowProbe::SceneRect(Item(page.pane))),
                      qPrintable(page.page + Describe(rect)));
+        }
+    }
+
+    // The three tab rows are the module's tab bars: each reaches its pane's
+    // right edge and leaves its current tab open at the bottom. The panel is
+    // kept as edit_panel.png for a look.
+    void edit_panel_tab_rows()
+    {
+        QVERIFY(probe_->Settled());
+        QTRY_VERIFY_WITH_TIMEOUT(Item("editPanel")->isVisible(), 5000);
+        const QImage window = Window()->grabWindow();
+        QVERIFY(!window.isNull());
+        const QColor light(60, 60, 60); // the bevels' light colour
+        const struct { const char* bar; const char* pane; int current; } rows[] = {
+            {"songTabs", "songPane", 0}, {"markerTabs", "markerPane", 1}, {"eventTabs", "eventPane", 0}};
+        for (const auto& row : rows) {
+            QQuickItem* bar = Item(row.bar);
+            QVERIFY2(bar, row.bar);
+            QCOMPARE(bar->property("currentIndex").toInt(), row.current);
+            const auto fillers = MainWindowProbe::ItemsNamed(bar, QStringLiteral("tabBarFiller"));
+            QVERIFY2(fillers.size() == 1, row.bar);
+            const QRectF barRect = MainWindowProbe::SceneRect(bar);
+            QVERIFY2(qAbs(MainWindowProbe::SceneRect(fillers.front()).right() - barRect.right()) < 0.5, row.bar);
+            QVERIFY2(qAbs(barRect.right() - MainWindowProbe::SceneRect(Item(row.pane)).right()) < 0.5, row.bar);
+            auto* tab = bar->property("currentTab").value<QQuickItem*>();
+            QVERIFY2(tab, row.bar);
+            const QRectF tabRect = MainWindowProbe::SceneRect(tab);
+            const int bottom = static_cast<int>(barRect.bottom()) - 1;
+            QVERIFY2(window.pixelColor(static_cast<int>(tabRect.center().x()), bottom) != light, row.bar);
+            const int fillerMiddle = static_cast<int>((tabRect.right() + barRect.right()) / 2);
+            if (fillerMiddle > tabRect.right() + 2)
+                QCOMPARE(window.pixelColor(fillerMiddle, bottom), light);
+        }
+
+        const QString out = qEnvironmentVariable("KIVO_TEST_OUTPUT_DIR");
+        if (!out.isEmpty() && QDir().mkpath(out)) {
+            const QRect panel = MainWindowProbe::SceneRect(Item("editPanel")).toAlignedRect();
+            QVERIFY(window.copy(panel).save(QDir(out).filePath(QStringLiteral("edit_panel.png"))));
         }
     }
 };
