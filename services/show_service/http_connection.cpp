@@ -18,12 +18,13 @@ constexpr int kLingerMs = 2000;
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* socket, const ServiceLimits& limits, Admission admission, Handler handler,
-                               QObject* parent)
+HttpConnection::HttpConnection(QTcpSocket* socket, const ServiceLimits& limits, BodyBudget& budget,
+                               Admission admission, Handler handler, QObject* parent)
     : QObject(parent)
     , socket_(socket)
     , peer_(socket->peerAddress())
     , limits_(limits)
+    , budget_(budget)
     , admission_(std::move(admission))
     , handler_(std::move(handler))
 {
@@ -114,10 +115,18 @@ void HttpConnection::ReadHead()
     if (auto refusal = admission_(head_->request)) {
         // The body, if any, is never read: the connection cannot go on after it.
         refusal->closeAfter = refusal->closeAfter || head_->contentLength > 0;
-        head_.reset();
+        DropRequest();
         Send(std::move(*refusal));
         return;
     }
+    if (!budget_.TryReserve(head_->contentLength)) {
+        DropRequest();
+        HttpReply busy = HttpReply::Error(503, "The service is busy with other uploads; try again shortly.");
+        busy.closeAfter = true;
+        Send(std::move(busy));
+        return;
+    }
+    reserved_ = head_->contentLength;
     if (head_->expectContinue && head_->contentLength > 0)
         socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
     state_ = State::ReadingBody;
@@ -158,7 +167,7 @@ void HttpConnection::Dispatch()
     } catch (...) {
         reply = HttpReply::Error(500, "The request failed.");
     }
-    head_.reset();
+    DropRequest();
     Send(std::move(reply));
 }
 
@@ -224,7 +233,7 @@ void HttpConnection::FinishReply()
 
 void HttpConnection::Refuse(int status, const QString& text)
 {
-    head_.reset();
+    DropRequest();
     HttpReply reply = HttpReply::Error(status, text);
     reply.closeAfter = true;
     Send(std::move(reply));
@@ -262,9 +271,16 @@ void HttpConnection::Finish()
     state_ = State::Closed;
     timer_.stop();
     reply_ = HttpReply();
-    head_.reset();
+    DropRequest();
     buffer_.clear();
     socket_->abort();
     emit closed(this);
     deleteLater();
+}
+
+void HttpConnection::DropRequest()
+{
+    head_.reset();
+    budget_.Release(reserved_);
+    reserved_ = 0;
 }

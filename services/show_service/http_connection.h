@@ -1,5 +1,6 @@
 #pragma once
 
+#include "body_budget.h"
 #include "http_reply.h"
 #include "http_request.h"
 #include "request_head.h"
@@ -29,8 +30,9 @@ public:
     using Handler = std::function<HttpReply(const HttpRequest& request)>;
 
     // Takes the socket, connected (and for TLS, encrypting).
-    HttpConnection(QTcpSocket* socket, const ServiceLimits& limits, Admission admission, Handler handler,
-                   QObject* parent = nullptr);
+    // The budget must outlive the connection.
+    HttpConnection(QTcpSocket* socket, const ServiceLimits& limits, BodyBudget& budget, Admission admission,
+                   Handler handler, QObject* parent = nullptr);
     ~HttpConnection() override;
 
     QHostAddress Peer() const { return peer_; }
@@ -59,10 +61,14 @@ private:
     void Finish();
     void Touch();
     void OnTimeout();
+    // Forgets the current request and gives its body's bytes back to the budget.
+    void DropRequest();
 
     QTcpSocket* socket_;
     QHostAddress peer_;
     ServiceLimits limits_;
+    BodyBudget& budget_;
+    qint64 reserved_ = 0;
     Admission admission_;
     Handler handler_;
 

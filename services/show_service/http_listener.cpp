@@ -22,6 +22,7 @@ HttpListener::HttpListener(const ServiceLimits& limits, HttpConnection::Admissio
                            HttpConnection::Handler handler, QObject* parent)
     : QTcpServer(parent)
     , limits_(limits)
+    , budget_(limits.maxBodyBytesInAll)
     , admission_(std::move(admission))
     , handler_(std::move(handler))
     , maxConnections_(limits.EffectiveMaxConnections())
@@ -32,8 +33,11 @@ HttpListener::HttpListener(const ServiceLimits& limits, HttpConnection::Admissio
 
 HttpListener::~HttpListener()
 {
-    for (HttpConnection* connection : connections_)
+    // Connections use the budget: they go before it does.
+    for (HttpConnection* connection : connections_) {
         disconnect(connection, nullptr, this, nullptr);
+        delete connection;
+    }
     if (spareDescriptor_ >= 0)
         ::close(spareDescriptor_);
 }
@@ -56,7 +60,7 @@ void HttpListener::incomingConnection(qintptr descriptor)
         secure->setSslConfiguration(*tls_);
         secure->startServerEncryption();
     }
-    auto* connection = new HttpConnection(socket, limits_, admission_, handler_, this);
+    auto* connection = new HttpConnection(socket, limits_, budget_, admission_, handler_, this);
     connections_.insert(connection);
     ++perPeer_[peer];
     connect(connection, &HttpConnection::closed, this, &HttpListener::Forget);

@@ -36,6 +36,7 @@ private:
     void OnAcceptError();
 
     ServiceLimits limits_;
+    BodyBudget budget_;
     HttpConnection::Admission admission_;
     HttpConnection::Handler handler_;
     std::optional<QSslConfiguration> tls_;

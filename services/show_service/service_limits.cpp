@@ -25,6 +25,8 @@ struct Option
 
 const Option kOptions[] = {
     {"max-body-bytes", "Largest request body accepted", &ServiceLimits::maxBodyBytes, nullptr, 1024},
+    {"max-body-bytes-in-all", "Request bodies of all connections together", &ServiceLimits::maxBodyBytesInAll,
+     nullptr, 1024},
     {"max-header-bytes", "Largest request line and headers together", &ServiceLimits::maxHeaderBytes, nullptr, 1024},
     {"idle-timeout-ms", "Closes a connection that sends nothing this long", nullptr, &ServiceLimits::idleTimeoutMs, 100},
     {"max-connections", "Open connections in all", nullptr, &ServiceLimits::maxConnections, 1},
@@ -64,6 +66,8 @@ ServiceLimits ServiceLimits::FromParser(const QCommandLineParser& parser, QStrin
         else
             limits.*option.narrow = static_cast<int>(value);
     }
+    if (limits.maxBodyBytesInAll < limits.maxBodyBytes)
+        problem = "--max-body-bytes-in-all must be at least --max-body-bytes.";
     return limits;
 }
 

@@ -11,6 +11,8 @@ struct ServiceLimits
 {
     // A change-log upload is JSON with the log in base64 (4/3 of its size).
     qint64 maxBodyBytes = 24LL * 1024 * 1024;
+    // Bodies of all connections together; a request over it waits its turn (503).
+    qint64 maxBodyBytesInAll = 96LL * 1024 * 1024;
     // Request line and headers together.
     qint64 maxHeaderBytes = 16 * 1024;
     // A connection that sends nothing (or trickles a request head) this long is closed.

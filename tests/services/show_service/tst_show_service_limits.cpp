@@ -238,6 +238,40 @@ private slots:
         QVERIFY(fixture.IsRunning());
     }
 
+    void uploads_over_the_shared_body_budget_wait_their_turn()
+    {
+        ShowServiceFixture fixture;
+        QVERIFY(fixture.Start({"--max-body-bytes", QString::number(8 * kMiB), "--max-body-bytes-in-all",
+                               QString::number(12 * kMiB)})
+                    .isEmpty());
+        const QByteArray head = QByteArray("POST /api/v1/logs HTTP/1.1\r\nAuthorization: Bearer ")
+            + ShowServiceFixture::kCredential + "\r\nContent-Length: " + QByteArray::number(8 * kMiB) + "\r\n";
+
+        // The first upload holds its share once the service asks for its body.
+        QTcpSocket first;
+        first.connectToHost(QHostAddress::LocalHost, Port(fixture));
+        QVERIFY(first.waitForConnected(5000));
+        first.write(head + "Expect: 100-continue\r\n\r\n");
+        QByteArray interim;
+        const QDeadlineTimer deadline(5000);
+        while (!interim.contains("\r\n\r\n") && !deadline.hasExpired() && first.waitForReadyRead(100))
+            interim += first.readAll();
+        QVERIFY2(interim.startsWith("HTTP/1.1 100 "), interim.constData());
+        first.write(QByteArray(kMiB, 'a'));
+        QVERIFY(first.waitForBytesWritten(5000));
+
+        QCOMPARE(StatusOf(SendRaw(Port(fixture), head + "\r\n", 0)), 503);
+
+        first.abort();
+        int status = 503;
+        for (int attempt = 0; attempt < 20 && status == 503; ++attempt) {
+            status = StatusOf(SendRaw(Port(fixture), head + "\r\n", 8 * kMiB));
+            if (status == 503)
+                QTest::qWait(100);
+        }
+        QCOMPARE(status, 400); // read in full, and no change log
+    }
+
     void a_head_trickled_in_is_cut_off_after_the_idle_time()
     {
         ShowServiceFixture fixture;
