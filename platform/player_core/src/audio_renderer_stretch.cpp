@@ -12,6 +12,8 @@ constexpr double crossfadeSeconds = 0.005;
 constexpr double eps = 1e-6;
 // A lane's crossfade is centred on the frame where the new settings begin.
 constexpr double halfCrossfade = StretchLanes::crossfadeFrames / 2.0;
+// How far ahead a switch's lane starts to run in.
+constexpr double prepareFrames = 16384;
 } // namespace
 
 bool AudioRenderer::WantsStretch(const Snapshot& s) const
@@ -141,9 +143,42 @@ unsigned AudioRenderer::NextSwitch(const RouteSpan& span, unsigned from, unsigne
     return k;
 }
 
+double AudioRenderer::ChangeTick(const RouteSpan& span, double look) const
+{
+    // The first whole tick of the settings that hold at look.
+    const StretchSettings want = SettingsAt(look);
+    double n = std::floor(look);
+    for (int back = 0; back < 256 && n > span.from && SettingsAt(n - 1) == want; ++back)
+        n -= 1;
+    return n;
+}
+
+void AudioRenderer::PrepareSwitch(const RouteSpan& span, unsigned k, unsigned rate)
+{
+    // A change of settings ahead in this span gets its lane running in now.
+    const StretchSettings now = lanes_->Settings();
+    const double u0 = LookTick(span, k, rate);
+    const double u1 = LookTick(span, k + static_cast<unsigned>(prepareFrames), rate);
+    const double fromSeconds = timing_->SecondsAt(span.from);
+    for (double n = std::floor(u0) + 1; n <= u1; n += 1) {
+        if (SettingsAt(n) == now)
+            continue;
+        const double tau = span.startSeconds + timing_->SecondsAt(static_cast<uint32_t>(n)) - fromSeconds;
+        const double frame = std::ceil((tau - tau_) * rate - halfCrossfade - eps);
+        if (frame < k)
+            return; // too near: its lane starts at the switch
+        const StretchSettings want = SettingsAt(LookTick(span, static_cast<unsigned>(frame), rate));
+        if (!lanes_->Prepared(n, want))
+            lanes_->Prepare(want, FeedAt(tau_ + frame / rate), n);
+        return;
+    }
+}
+
 void AudioRenderer::PullStretched(float* frames, unsigned offset, unsigned k, unsigned rate)
 {
     const RouteSpan& span = route_->spans[span_];
+    if (lanes_->Sounding())
+        PrepareSwitch(span, k, rate);
     unsigned done = 0;
     for (int switches = 0; done < k;) {
         const unsigned at = switches < 4 ? NextSwitch(span, done, k, rate) : k;
@@ -154,7 +189,8 @@ void AudioRenderer::PullStretched(float* frames, unsigned offset, unsigned k, un
         }
         // New settings from this frame on: a lane of their own fades in.
         ++switches;
-        lanes_->Switch(SettingsAt(LookTick(span, done, rate)), FeedAt(tau_ + static_cast<double>(done) / rate));
+        const double look = LookTick(span, done, rate);
+        lanes_->Switch(SettingsAt(look), FeedAt(tau_ + static_cast<double>(done) / rate), ChangeTick(span, look));
     }
 }
 

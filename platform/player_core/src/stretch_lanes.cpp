@@ -69,13 +69,8 @@ void StretchLanes::Restart(const StretchSettings& s, StretchFeed feed)
     Start(lanes_[0], s, std::move(feed), 0, false);
 }
 
-void StretchLanes::Switch(const StretchSettings& s, StretchFeed feed)
+void StretchLanes::StartSwitched(Lane& lane, const StretchSettings& s, StretchFeed feed)
 {
-    Lane* old = main_;
-    main_ = nullptr;
-    if (old)
-        FadeOut(*old, 0);
-    Lane& lane = FreeLane();
     // The new lane runs over the audio before the tick first, its output
     // skipped, so that it sounds settled from the tick on.
     feed.preroll = prerollFrames;
@@ -83,8 +78,64 @@ void StretchLanes::Switch(const StretchSettings& s, StretchFeed feed)
     Start(lane, s, std::move(feed), skip, true);
 }
 
+void StretchLanes::Switch(const StretchSettings& s, StretchFeed feed, double key)
+{
+    Lane* old = main_;
+    main_ = nullptr;
+    if (old)
+        FadeOut(*old, 0);
+    Lane* ready = nullptr;
+    for (Lane& lane : lanes_)
+        if (lane.role == Lane::Pending) {
+            if (!ready && key >= 0 && lane.key == key && lane.settings == s)
+                ready = &lane;
+            else
+                lane.role = Lane::Idle; // prepared for another change
+        }
+    if (ready) {
+        ready->role = Lane::Main;
+        ready->level = 0.0f;
+        ready->target = 1.0f;
+        ready->rampLeft = crossfadeFrames;
+        main_ = ready;
+        return;
+    }
+    StartSwitched(FreeLane(), s, std::move(feed));
+}
+
+void StretchLanes::Prepare(const StretchSettings& s, StretchFeed feed, double key)
+{
+    if (Prepared(key, s))
+        return;
+    for (Lane& lane : lanes_)
+        if (lane.role == Lane::Pending)
+            lane.role = Lane::Idle; // for a change that no longer comes
+    Lane* main = main_;
+    Lane& lane = FreeLane();
+    StartSwitched(lane, s, std::move(feed));
+    lane.role = Lane::Pending;
+    lane.key = key;
+    main_ = main;
+}
+
+bool StretchLanes::Prepared(double key, const StretchSettings& s) const
+{
+    for (const Lane& lane : lanes_)
+        if (lane.role == Lane::Pending && lane.key == key && lane.settings == s)
+            return true;
+    return false;
+}
+
+void StretchLanes::DropPending()
+{
+    for (Lane& lane : lanes_)
+        if (lane.role == Lane::Pending)
+            lane.role = Lane::Idle;
+}
+
 void StretchLanes::RunOn(const StretchSettings& s, StretchFeed feed)
 {
+    DropPending(); // prepared on this song's ticks
     Lane* old = main_;
     main_ = nullptr;
     if (old)
@@ -94,6 +145,7 @@ void StretchLanes::RunOn(const StretchSettings& s, StretchFeed feed)
 
 void StretchLanes::Release()
 {
+    DropPending();
     if (main_)
         FadeOut(*main_, 0);
     main_ = nullptr;
@@ -116,8 +168,24 @@ void StretchLanes::Follow(const std::shared_ptr<const Route>& route)
 void StretchLanes::AddTo(float* interleaved, size_t count)
 {
     for (Lane& lane : lanes_)
-        if (lane.role != Lane::Idle)
+        if (lane.role == Lane::Pending)
+            RunIn(lane, 2 * count);
+        else if (lane.role != Lane::Idle)
             Pull(lane, interleaved, count);
+}
+
+void StretchLanes::RunIn(Lane& lane, size_t frames)
+{
+    // Until its first frame lined up with the output is there.
+    MixStretcher& st = *lane.stretcher;
+    float none[2] = {0, 0};
+    st.AddTo(none, 0); // drops the skipped output as it comes
+    for (size_t fed = 0; fed < frames && (lane.feed.preroll > 0 || st.Available() == 0);) {
+        const size_t n = std::min(frames - fed, std::clamp<size_t>(st.Required(), 256, maxFeed));
+        Feed(lane, n);
+        fed += n;
+        st.AddTo(none, 0);
+    }
 }
 
 void StretchLanes::Feed(Lane& lane, size_t frames)

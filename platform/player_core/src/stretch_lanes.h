@@ -65,8 +65,13 @@ public:
     // the first one heard.
     void Restart(const StretchSettings& s, StretchFeed feed);
     // From the next frame on the feed plays at s; what sounded fades out
-    // under it. The feed's tick is heard at the next frame.
-    void Switch(const StretchSettings& s, StretchFeed feed);
+    // under it. The feed's tick is heard at the next frame. key names the
+    // change (its tick): a lane prepared for it takes over as it is.
+    void Switch(const StretchSettings& s, StretchFeed feed, double key = -1.0);
+    // A switch to come: its lane runs in over the next blocks, a little at
+    // a time, instead of all at once at the switch.
+    void Prepare(const StretchSettings& s, StretchFeed feed, double key);
+    bool Prepared(double key, const StretchSettings& s) const;
     // The next song of a run-on from the next frame on; the ending song's
     // lane plays out under it.
     void RunOn(const StretchSettings& s, StretchFeed feed);
@@ -82,7 +87,7 @@ public:
 private:
     struct Lane
     {
-        enum Role { Idle, Main, Fading, Draining };
+        enum Role { Idle, Main, Fading, Draining, Pending };
         std::unique_ptr<MixStretcher> stretcher;
         StretchFeed feed;
         StretchSettings settings;
@@ -91,12 +96,16 @@ private:
         float target = 1.0f;
         size_t rampLeft = 0; // frames over which level moves to target
         size_t holdLeft = 0; // frames at level before the ramp starts
+        double key = -1.0;   // Pending: the switch it is for
     };
 
     Lane& FreeLane();
+    void DropPending();
     void Start(Lane& lane, const StretchSettings& s, StretchFeed feed, size_t skip, bool fadeIn);
     void FadeOut(Lane& lane, size_t hold);
     void Pull(Lane& lane, float* interleaved, size_t count);
+    void RunIn(Lane& lane, size_t frames);
+    void StartSwitched(Lane& lane, const StretchSettings& s, StretchFeed feed);
     void Feed(Lane& lane, size_t frames);
 
     unsigned rate_;
