@@ -8,6 +8,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -293,6 +296,42 @@ private slots:
         }
         QCOMPARE(StatusOf(received), 408);
         QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
+    }
+
+    void tls_connections_keep_the_same_limits()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS support on this system");
+        const QString data = QStringLiteral(KIVO_SHOW_SERVICE_TEST_DATA);
+        ShowServiceFixture fixture;
+        const QString problem = fixture.Start(
+            {"--tls-cert", data + "/loopback_cert.pem", "--tls-key", data + "/loopback_key.pem"});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(fixture.BaseUrl().startsWith("https://"));
+        // The test's own certificate for 127.0.0.1 is the only authority trusted.
+        QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+        trust.setCaCertificates(QSslCertificate::fromPath(data + "/loopback_cert.pem"));
+
+        QNetworkRequest request(QUrl(fixture.BaseUrl() + "api/v1/show/file?name=show.json"));
+        request.setSslConfiguration(trust);
+        request.setRawHeader("Authorization", QByteArray("Bearer ") + ShowServiceFixture::kCredential);
+        request.setTransferTimeout(10000);
+        QNetworkReply* reply = manager_.get(request);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 15000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(reply->readAll(), QByteArray(R"({"format": 1, "name": "Demo Show"})"));
+        delete reply;
+
+        QSslSocket socket;
+        socket.setSslConfiguration(trust);
+        socket.connectToHostEncrypted("127.0.0.1", Port(fixture));
+        QVERIFY2(socket.waitForEncrypted(10000), qPrintable(socket.errorString()));
+        socket.write("POST /api/v1/logs HTTP/1.1\r\nContent-Length: 900000000\r\n\r\n");
+        QByteArray received;
+        const QDeadlineTimer deadline(10000);
+        while (StatusOf(received) == 0 && !deadline.hasExpired() && socket.waitForReadyRead(200))
+            received += socket.readAll();
+        QCOMPARE(StatusOf(received), 413);
     }
 
     void download_links_are_kept_per_show()
