@@ -477,9 +477,15 @@ void TestMidiManager::manager_window_lives_with_the_show()
 
     fixture::MainWindowUnderTest window(&factory);
     kivo::qt::MusicalMainController* main = window.Controller();
-    main->ShowMidiManager_();
+    // Tools > MIDI Manager...
+    QObject* menu = main->GetQmlObject()->property("menu").value<QObject*>();
+    QObject* action = menu ? menu->findChild<QObject*>("midiManagerAction") : nullptr;
+    QVERIFY(action);
+    QMetaObject::invokeMethod(action, "trigger");
     QPointer<MidiManagerController> first = main->GetMidiManager();
     QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QQuickWindow*>(first->GetQmlObject())->isVisible(), kWaitMs);
+    QCOMPARE(first->RowCount(), main->GetPlayer()->GetCommandNames().size());
     main->ShowMidiManager_();
     QVERIFY(main->GetMidiManager() && main->GetMidiManager() != first);
     // The one replaced is deleted once control is back in the event loop.
