@@ -82,6 +82,7 @@ class PlayerTransitions : public QObject
 private slots:
     void rangesSwitchAtTheirTicks_data();
     void rangesSwitchAtTheirTicks();
+    void transpositionFromTheMixerWhilePlaying();
     void attaccaRunsOnThroughTheStretcher_data();
     void attaccaRunsOnThroughTheStretcher();
     void clickKeepsItsPitchAndFollowsTheTempo_data();
@@ -157,6 +158,39 @@ void PlayerTransitions::rangesSwitchAtTheirTicks()
     QVERIFY2(std::fabs(within - 660.0 * shift) < 660.0 * shift * 0.005,
              qPrintable("inside: " + Hz(within) + ", not " + Hz(660.0 * shift)));
     QVERIFY2(std::fabs(after - 440.0) < 440.0 * 0.005, qPrintable("after: " + Hz(after)));
+}
+
+void PlayerTransitions::transpositionFromTheMixerWhilePlaying()
+{
+    // At 80 %, a fourth up from the mixer after a second.
+    AudioRig rig({Song("1", 120.0, 8, "tone.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
+    rig.player->SetTempoScale(0.8);
+    rig.player->UpdateOnce();
+    rig.player->Play();
+    std::vector<float> out;
+    QVERIFY(rig.out->Stream(*rig.clock, 1.0, 512, out));
+    const double changed = static_cast<double>(out.size() / 2) / rate;
+    rig.player->SetTransposition(5);
+    QVERIFY(rig.out->Stream(*rig.clock, 1.5, 512, out));
+    const std::vector<float> left = Left(out, 0);
+
+    const double shift = std::pow(2.0, 5 / 12.0);
+    const double heard = Arrival(left, 0.5, 440.0, 0.5, 440.0 * shift, 0.5);
+    qInfo("the new pitch heard %.1f ms after the change", (heard - changed) * 1000);
+    // Within what the output has queued, and no sooner.
+    QVERIFY2(heard >= changed && heard < changed + 0.06, qPrintable(QString("at %1 s").arg(heard)));
+    const std::vector<float> around = Slice(left, changed - 0.2, changed + 0.4);
+    const std::vector<float> env = Envelope(around, rate / 100);
+    QVERIFY2(*std::min_element(env.begin(), env.end()) > 0.1f, "a gap at the change");
+    float steepest = 0;
+    for (size_t i = 1; i < around.size(); ++i)
+        steepest = std::max(steepest, std::fabs(around[i] - around[i - 1]));
+    QVERIFY2(steepest < 2.0 * 0.5 * twoPi * 440.0 * shift / rate, qPrintable(QString("a step of %1").arg(steepest)));
+    const double after = ZeroCrossingHz(Slice(left, changed + 0.3, changed + 1.4));
+    QVERIFY2(std::fabs(after - 440.0 * shift) < 440.0 * shift * 0.005, qPrintable("after: " + Hz(after)));
 }
 
 void PlayerTransitions::attaccaRunsOnThroughTheStretcher_data()
