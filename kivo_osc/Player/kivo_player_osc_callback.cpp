@@ -1,0 +1,106 @@
+#include "kivo_player_osc_callback.h"
+
+#include "osc_udp_client.h"
+
+#include "kivo_player_core/interface.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+#include <exception>
+#include <iostream>
+
+namespace kivo {
+
+namespace {
+
+// Registered once, so the cue can travel by a queued connection.
+const int kOscMetaType = qRegisterMetaType<CL::Osc>("CL::Osc");
+
+} // namespace
+
+KivoPlayerOscCallback::KivoPlayerOscCallback(int port)
+    : cancel_(std::make_shared<Cancel>())
+    , pool_(std::make_unique<QThreadPool>())
+    , localHost_(QHostAddress::LocalHost)
+    , defaultPort_(static_cast<std::uint16_t>(port))
+{
+    (void)kOscMetaType;
+    pool_->setThreadPriority(QThread::TimeCriticalPriority);
+    pool_->setMaxThreadCount(kMaxThreads);
+}
+
+KivoPlayerOscCallback::~KivoPlayerOscCallback()
+{
+    {
+        std::lock_guard<std::mutex> guard(cancel_->mutex);
+        cancel_->cancelled = true;
+    }
+    cancel_->wake.notify_all();
+    // Tasks not yet started go unrun; the ones sleeping wake and drop their
+    // cue; only a send under way is waited for.
+    pool_->clear();
+    pool_->waitForDone();
+}
+
+void KivoPlayerOscCallback::EnqueueEvent(const CL::Osc& cue, unsigned int delay)
+{
+    emit enqueueOscCommand(cue, delay);
+}
+
+void KivoPlayerOscCallback::SetDefaultPort(std::uint16_t port)
+{
+    defaultPort_ = port;
+}
+
+void KivoPlayerOscCallback::SetPlayer(std::shared_ptr<Interface> player)
+{
+    player_ = std::move(player);
+}
+
+void KivoPlayerOscCallback::ClearPlayer()
+{
+    player_.reset();
+}
+
+void KivoPlayerOscCallback::ExecuteEvent(const CL::Osc& cue, unsigned int delay)
+{
+    QHostAddress address = localHost_;
+    std::uint16_t port = defaultPort_;
+    if (player_) {
+        try {
+            const CL::NetworkPath network = player_->GetNetwork(cue.osc_properties().NetworkId());
+            // Cues always go out over UDP, whatever the destination's transport.
+            address = QHostAddress(QString::fromStdString(network.IpAddress()));
+            port = network.Port();
+        } catch (const std::exception& failure) {
+            address = localHost_;
+            port = defaultPort_;
+            std::cerr << "Unable to fully configure OSC Send command: " << failure.what()
+                      << ". Using default values of localhost:" << defaultPort_ << "\n";
+        }
+        if (!player_->GetIsPlaying())
+            return;
+    }
+    Schedule(QString::fromStdString(cue.osc_properties().Message()), address, port, delay);
+}
+
+void KivoPlayerOscCallback::Schedule(const QString& message, const QHostAddress& address, std::uint16_t port,
+                                     unsigned int delay)
+{
+    std::shared_ptr<Cancel> cancel = cancel_;
+    (void)QtConcurrent::run(pool_.get(), [this, cancel, message, address, port, delay] {
+        {
+            std::unique_lock<std::mutex> lock(cancel->mutex);
+            if (cancel->wake.wait_for(lock, std::chrono::milliseconds(delay), [&] { return cancel->cancelled; }))
+                return;
+        }
+        kivo::osc::OscUdpClient client;
+        if (client.Send(message, address, port))
+            emit OutgoingNotification();
+    });
+}
+
+} // namespace kivo

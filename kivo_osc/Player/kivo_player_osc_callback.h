@@ -1,0 +1,70 @@
+#pragma once
+
+#include "kivo_core/event_kinds.h"
+#include "kivo_player_core/player_osc_callback.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class Interface;
+class QThreadPool;
+
+namespace kivo {
+
+// The player core's OSC cue callback: hands the cues the player reaches on
+// to the GUI thread (enqueueOscCommand) and sends a cue, after its delay, on
+// a pool of its own high-priority threads, each send with a client of its
+// own. Deleting it drops the cues still waiting for their delay and waits
+// only for the sends under way.
+class KivoPlayerOscCallback : public QObject, public kivo::PlayerOscCallback
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxThreads = 8;
+
+    explicit KivoPlayerOscCallback(int port);
+    ~KivoPlayerOscCallback() override;
+
+    // Resolves the cue's destination (127.0.0.1 and the default port when
+    // the show has none for it) and, while the player plays, schedules its
+    // send. Without a player the cue goes to the default destination.
+    void ExecuteEvent(const CL::Osc& cue, unsigned int delay) override;
+    // Any thread; only emits enqueueOscCommand.
+    void EnqueueEvent(const CL::Osc& cue, unsigned int delay) override;
+    void SetDefaultPort(std::uint16_t port) override;
+
+    virtual void SetPlayer(std::shared_ptr<Interface> player);
+    virtual void ClearPlayer();
+
+    std::uint16_t GetDefaultPort() const { return defaultPort_; }
+    const QThreadPool& GetThreadPool() const { return *pool_; }
+
+signals:
+    void enqueueOscCommand(CL::Osc osc, uint32_t delay);
+    void OutgoingNotification();
+
+private:
+    // Shared with the tasks, which outlive nothing but may still be queued.
+    struct Cancel
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool cancelled = false;
+    };
+
+    void Schedule(const QString& message, const QHostAddress& address, std::uint16_t port, unsigned int delay);
+
+    std::shared_ptr<Interface> player_;
+    std::shared_ptr<Cancel> cancel_;
+    std::unique_ptr<QThreadPool> pool_;
+    QHostAddress localHost_;
+    std::uint16_t defaultPort_;
+};
+
+} // namespace kivo
