@@ -1,0 +1,3 @@
+#include "dual_role_item.h"
+
+DualRoleItem::~DualRoleItem() = default;
