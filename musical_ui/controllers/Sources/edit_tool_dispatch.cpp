@@ -7,6 +7,7 @@
 #include "edit_tool_controller.h"
 #include "marker_tool_controller.h"
 #include "message_dialog_holder.h"
+#include "osc_tool_controller.h"
 #include "player_factory.h"
 #include "qml_controller.h"
 #include "repeat_tool_controller.h"
@@ -44,6 +45,7 @@ EditToolDispatch::EditToolDispatch(PartsSource parts)
     , click_(retired_)
     , cut_(retired_)
     , marker_(retired_)
+    , osc_(retired_)
     , repeat_(retired_)
     , skip_(retired_)
     , tempo_(retired_)
@@ -67,6 +69,8 @@ void EditToolDispatch::ConnectView(QObject* view, Qt::ConnectionType type)
     connect(view, SIGNAL(transposeButtonPressed(int,int)), this, SLOT(onTransposeButton(int,int)), type);
     connect(view, SIGNAL(vampButtonPressed(int,int)), this, SLOT(onVampButton(int,int)), type);
     connect(view, SIGNAL(skipButtonPressed(int,int)), this, SLOT(onSkipButton(int,int)), type);
+    if (OscEnabled())
+        connect(view, SIGNAL(oscButtonPressed(int)), this, SLOT(onOscButton(int)), type);
 }
 
 void EditToolDispatch::CloseAll()
@@ -75,6 +79,7 @@ void EditToolDispatch::CloseAll()
     click_.Release();
     cut_.Release();
     marker_.Release();
+    osc_.Release();
     repeat_.Release();
     skip_.Release();
     tempo_.Release();
@@ -93,6 +98,8 @@ QmlController* EditToolDispatch::HeldTool(char code) const
         return cut_.Get();
     case codes::kMarker:
         return marker_.Get();
+    case codes::kOsc:
+        return osc_.Get();
     case codes::kRepeat:
         return repeat_.Get();
     case codes::kTempoScale:
@@ -124,6 +131,11 @@ void EditToolDispatch::onEditButton(const cmn::KivoEvent* kivoEvent)
         break;
     case codes::kMarker:
         onMarkerEdit(kivoEvent);
+        break;
+    case codes::kOsc:
+        // OSC cues are edited only where the product enables OSC.
+        if (OscEnabled())
+            onOscEdit(kivoEvent);
         break;
     case codes::kRepeat:
         onRepeatEdit(kivoEvent);
@@ -226,6 +238,30 @@ void EditToolDispatch::onMarkerToolClosing()
     marker_.Release();
 }
 
+void EditToolDispatch::onOscButton(int startTick)
+{
+    OpenTool(osc_, &OscToolController::toolClosing, &EditToolDispatch::onOscToolClosing, false,
+             [&](OscToolController& tool, const Interface& player) {
+                 tool.onToolButtonClicked(BarBeat(player, startTick), player.GetMinStartTickIndex());
+             });
+}
+
+void EditToolDispatch::onOscEdit(const cmn::KivoEvent* kivoEvent)
+{
+    if (!kivoEvent)
+        return;
+    cmn::KivoEvent event = *kivoEvent;
+    OpenTool(osc_, &OscToolController::toolClosing, &EditToolDispatch::onOscToolClosing, true,
+             [&](OscToolController& tool, const Interface& player) {
+                 tool.onToolEdit(&event, player.GetMinStartTickIndex());
+             });
+}
+
+void EditToolDispatch::onOscToolClosing()
+{
+    osc_.Release();
+}
+
 void EditToolDispatch::onRepeatButton(int startTick, int endTick)
 {
     OpenTool(repeat_, &RepeatToolController::repeatToolClosing, &EditToolDispatch::onRepeatToolClosing, false,
@@ -319,6 +355,12 @@ void EditToolDispatch::onSkipEdit(const cmn::KivoEvent* kivoEvent)
 void EditToolDispatch::onSkipToolClosing()
 {
     skip_.Release();
+}
+
+bool EditToolDispatch::OscEnabled() const
+{
+    const Parts parts = parts_();
+    return parts.product && parts.product->oscEnable;
 }
 
 TL::BarsBeats EditToolDispatch::BarBeat(const Interface& player, int tick, bool clickEdited, bool barLine) const

@@ -31,6 +31,7 @@ class EditController;
 class EditToolController;
 class MarkerToolController;
 class MessageDialogHolder;
+class OscToolController;
 class QmlController;
 class RepeatToolController;
 class SkipToolController;
@@ -69,7 +70,8 @@ public:
     explicit EditToolDispatch(PartsSource parts);
     ~EditToolDispatch() override;
 
-    // The main view's tool buttons; the OSC one comes with the OSC tool.
+    // The main view's tool buttons; the OSC one only where the product
+    // enables OSC.
     void ConnectView(QObject* view, Qt::ConnectionType type);
     // Every open tool's window closes; the tools are let go.
     void CloseAll();
@@ -101,6 +103,9 @@ public slots:
     void onMarkerButton(int startTick);
     void onMarkerEdit(const cmn::KivoEvent* kivoEvent);
     void onMarkerToolClosing();
+    void onOscButton(int startTick);
+    void onOscEdit(const cmn::KivoEvent* kivoEvent);
+    void onOscToolClosing();
     void onRepeatButton(int startTick, int endTick);
     void onRepeatEdit(const cmn::KivoEvent* kivoEvent);
     void onRepeatToolClosing();
@@ -118,6 +123,7 @@ public slots:
     void onSkipToolClosing();
 
 private:
+    bool OscEnabled() const;
     TL::BarsBeats BarBeat(const Interface& player, int tick, bool clickEdited = true, bool barLine = false) const;
     void ShowClickNotice(const Parts& parts);
 
@@ -139,6 +145,7 @@ private:
     ControllerHolder<ClickToolController> click_;
     ControllerHolder<CutToolController> cut_;
     ControllerHolder<MarkerToolController> marker_;
+    ControllerHolder<OscToolController> osc_;
     ControllerHolder<RepeatToolController> repeat_;
     ControllerHolder<SkipToolController> skip_;
     ControllerHolder<TempoToolController> tempo_;

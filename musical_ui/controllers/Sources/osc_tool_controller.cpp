@@ -1,0 +1,135 @@
+#include "osc_tool_controller.h"
+
+#include "network_list_model.h"
+
+#include "kivo_core/event_kinds.h"
+#include "kivo_core/osc_properties.h"
+#include "kivo_player_core/interface.h"
+
+#include <QVariant>
+
+#include <algorithm>
+#include <climits>
+
+namespace kivo::qt {
+
+OscToolController::OscToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
+                                     EditController* editController, QQuickItem* parent)
+    : EditToolController(engine, QUrl(QString::fromLatin1(kViewUrl)), editController, std::move(player),
+                         static_cast<char>(codes::kOsc), parent)
+    , networks_(std::make_unique<kivo::NetworkListModel>(player_->GetNetworks()))
+{
+    if (QObject* view = GetQmlObject())
+        view->setProperty("networkModel", QVariant::fromValue<QObject*>(networks_.get()));
+}
+
+OscToolController::~OscToolController()
+{
+    // The view lets go of the model before the model goes.
+    if (QObject* view = GetQmlObject())
+        view->setProperty("networkModel", QVariant());
+}
+
+void OscToolController::ConnectViewSignals()
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    connect(view, SIGNAL(changeRequest(QString,int,QString,QString,qreal)), this,
+            SLOT(onToolChangeRequest(QString,int,QString,QString,double)));
+    connect(view, SIGNAL(createRequest(QString,int,QString,QString,qreal)), this,
+            SLOT(onToolCreationRequest(QString,int,QString,QString,double)));
+    if (QObject* panel = FindViewObject("barAndBeatPanel"))
+        connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+    connect(view, SIGNAL(toolClosing()), this, SLOT(onToolClosing()));
+}
+
+void OscToolController::UpdateInShift()
+{
+    if (QObject* view = GetQmlObject())
+        view->setProperty("inShift", 0);
+    UpdateInShiftLimits();
+}
+
+int OscToolController::NetworkRow(const std::string& networkId) const
+{
+    const QString id = QString::fromStdString(networkId);
+    for (int row = 0; row < networks_->rowCount(); ++row) {
+        if (networks_->dataStr(row, QStringLiteral("networkId")).toString() == id)
+            return row;
+    }
+    return -1;
+}
+
+void OscToolController::onToolButtonClicked(TL::BarsBeats position, std::uint32_t minStartTick)
+{
+    minimumStartTick_ = minStartTick;
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    SetBarInputs(position);
+    SetBeatInputs(position);
+    SetInShiftMinimum(minStartTick);
+    UpdateInShift();
+    view->setProperty("visible", true);
+}
+
+void OscToolController::onToolEdit(cmn::KivoEvent* kivoEvent, std::uint32_t)
+{
+    QObject* view = GetQmlObject();
+    if (!view || !kivoEvent)
+        return;
+    view->setProperty("isEdit", true);
+    const std::uint32_t tick = kivoEvent->start();
+    const TL::BarsBeats position = player_->GetBarBeatLeftByTick(tick);
+    SetBarInputs(position);
+    SetBeatInputs(position);
+    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(position.GetTick(), true);
+    view->setProperty("inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
+    // A cue before the song's first beat has that beat to its right.
+    const std::int64_t shift = static_cast<std::int64_t>(tick) - static_cast<std::int64_t>(position.GetTick());
+    view->setProperty("inShift", static_cast<float>(std::max<std::int64_t>(shift, 0)));
+    SetStrValue(kivoEvent->osc_properties().Message());
+    view->setProperty("eventId", QString::number(kivoEvent->EventId()));
+    view->setProperty("networkCurrentIndex", NetworkRow(kivoEvent->osc_properties().NetworkId()));
+    view->setProperty("visible", true);
+    SetHeldEvent(*kivoEvent);
+}
+
+void OscToolController::onToolCreationRequest(QString bar, int beat, QString value, QString networkId,
+                                              double inShift)
+{
+    QObject* view = GetQmlObject();
+    const std::optional<std::uint32_t> tick = ResolveShiftedTick(bar, beat, inShift);
+    if (!tick || !view)
+        return;
+    const std::uint32_t id = view->property("eventId").toString().toUInt();
+    AddEvent(CL::Osc(*tick, id, CL::OscProperties(value.toStdString(), networkId.toStdString())));
+}
+
+void OscToolController::onToolChangeRequest(QString bar, int beat, QString value, QString networkId, double inShift)
+{
+    const std::optional<std::uint32_t> tick = ResolveShiftedTick(bar, beat, inShift);
+    if (!tick || !GetHeldEvent())
+        return;
+    const std::uint32_t at = RaisedToStartTick(*tick);
+    cmn::KivoEvent held = *GetHeldEvent();
+    bool changed = EditEventStartEndValues(held, at, at);
+    if (changed) {
+        held.start(at);
+        held.end(at);
+        SetHeldEvent(held);
+    }
+    changed = EditEventOscPropertyValues(held, CL::OscProperties(value.toStdString(), networkId.toStdString()))
+              || changed;
+    // Nothing went through: the change log is as it was.
+    if (changed)
+        emit valuesUpdated();
+}
+
+void OscToolController::onToolClosing()
+{
+    emit toolClosing();
+}
+
+} // namespace kivo::qt
