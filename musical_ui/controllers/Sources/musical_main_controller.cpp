@@ -15,6 +15,7 @@
 #include "export_manager.h"
 #include "midi_manager_controller.h"
 #include "mixer_controller.h"
+#include "osc_wiring.h"
 #include "player_event_registrations.h"
 #include "player_factory.h"
 #include "score_view_controller.h"
@@ -66,7 +67,6 @@ const char* const kRehearsalNoticeText =
     "receive your access codes 30 days before your opening night. Edits made in Pel|lora will transfer "
     "automatically to Morven|hall.";
 const char* const kGeneralSettingsFileName = "general_settings.kivo";
-const char* const kOscSettingsFileName = "osc_settings.kivo";
 const char* const kAlbumArtworkFileName = "AlbumArtwork.jpg";
 constexpr int kErrorType = 0;
 constexpr int kInformationType = 2;
@@ -120,6 +120,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     : QmlController(engine, QUrl(QString::fromLatin1(kMainViewUrl)), nullptr, true,
                     InitialViewProperties(*product))
     , product_(product)
+    , osc_(std::make_unique<OscWiring>(*this, product->oscEnable))
     , readOnlyQuery_(std::move(readOnlyQuery))
     , midiManager_(retiredManagers_)
 {
@@ -130,6 +131,9 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     SetProperty(View(), "showMixer", product_->showMixer);
     SetProperty(View(), "showScore", product_->showScore);
 
+    // Before the first show load, so that its callback and server take the
+    // user's port and choice.
+    osc_->ReadSettings(QDir(kivo::paths::UserDataBasePath()).filePath(product_->productKey));
     LoadCurrentShow();
 
     SetProperty(View(), "cornerLogoSource", product_->cornerLogoSource);
@@ -149,18 +153,13 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     ready_.store(true);
     ConnectSignals();
 
-    // Read after the first show load, so that load's OSC callback keeps the
-    // default port.
-    const QString oscSettingsPath = QDir(FromUtf8(userFolder_)).filePath(QString::fromLatin1(kOscSettingsFileName));
-    if (!userFolder_.empty() && QFileInfo::exists(oscSettingsPath))
-        oscSettings_.Read(ToUtf8(oscSettingsPath));
-    // The OSC server is started here.
+    osc_->StartOscServer();
 
     // Hands the permission the show load decided to the view, the menu and
     // the edit page, now that they are connected.
     SetPermissions(permissions_);
     SetProperty(View(), "oscEnable", product_->oscEnable);
-    // The player's OSC callback is wired here.
+    osc_->ConnectPlayerOscCallback();
 
     if (!showModel_)
         return;
@@ -175,6 +174,8 @@ MusicalMainController::~MusicalMainController()
     // Nothing the player calls back into may go before the player has
     // stopped: shut it down first, then stop the event relay.
     try {
+        osc_->ReleaseCallbackPlayer();
+        osc_->ReleaseServer();
         tools_.reset();
         if (player_ && !player_->IsStopped())
             player_->Stop();
@@ -213,7 +214,7 @@ void MusicalMainController::LoadCurrentShow()
     // A tool never outlives the song, edit page and player it was made for.
     if (tools_)
         tools_->CloseAll();
-    // The OSC manager and the OSC server go here too.
+    osc_->ReleaseServer();
     exporter_.reset();
     SetProperty(View(), "visible", true);
 
@@ -245,14 +246,14 @@ void MusicalMainController::LoadCurrentShow()
     showFolder_ = showFolder.u8string();
     userFolder_ = userFolder;
 
+    // The user's choice to refuse OSC stands across show loads.
     ReleaseShow();
-    oscSettings_.oscEnabled = product_->oscEnable;
     CreateShowObjects();
 
     SetProperty(View(), "title",
                 product_->productName + QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName);
     UpdateEditPermission();
-    // The OSC server starts here.
+    osc_->StartOscServer();
     LoadAndDisplayAlbumArtwork_();
     CreateScoreView();
 
@@ -283,8 +284,9 @@ void MusicalMainController::ShutDownPlayer()
         shutDown = !showModel_->GetPlayer();
     }
     showModel_.reset();
+    osc_->ReleaseCallbackPlayer();
     scoreView_.reset();
-    // The player's OSC callback goes here.
+    osc_->ReleaseCallback();
     if (player_ && !shutDown)
         player_->Shutdown();
     player_.reset();
@@ -292,12 +294,12 @@ void MusicalMainController::ShutDownPlayer()
 
 void MusicalMainController::CreateShowObjects()
 {
-    // The player's OSC callback is made here when the product enables OSC.
-    std::unique_ptr<Interface> player = product_->CreatePlayer(FromUtf8(showFolder_), nullptr);
+    std::unique_ptr<Interface> player = product_->CreatePlayer(FromUtf8(showFolder_), osc_->CreatePlayerCallback());
     if (!player)
         throw std::runtime_error("No player core could be made for the show in \"" + showFolder_ + "\".");
     player_ = std::move(player);
     showModel_ = std::make_shared<kivo::ShowManager>(player_);
+    osc_->HandPlayerToCallback(player_);
     // Learned MIDI commands act from the start, not only once the MIDI
     // Manager has been opened.
     try {
@@ -563,7 +565,7 @@ void MusicalMainController::CreateTimeline()
             &MusicalMainController::onEditDoubleClicked);
     connect(timeline_.get(), &TimelineController::EditDraggedSignal, this,
             &MusicalMainController::onKivoEditDragged);
-    // timelineClicked empties the OSC cue queue once it exists.
+    connect(timeline_.get(), &TimelineController::timelineClicked, this, &MusicalMainController::onClearOscQueue);
 }
 
 void MusicalMainController::UpdateEditPermission()
@@ -661,6 +663,13 @@ void MusicalMainController::ConnectSignals()
                 &MusicalMainController::SeekPrevBarRequested_, unique);
         connect(menu_.get(), &ResponsiveMenuController::JumpToBarStartRequested, this,
                 &MusicalMainController::JumpToBarStartRequested, unique);
+        // After the seeks above: the queue of OSC cues goes once the seek is made.
+        for (auto request : {&ResponsiveMenuController::JumpToBarStartRequested,
+                             &ResponsiveMenuController::SeekNextMarkerRequested,
+                             &ResponsiveMenuController::SeekPrevMarkerRequested,
+                             &ResponsiveMenuController::SeekNextBarRequested,
+                             &ResponsiveMenuController::SeekPrevBarRequested})
+            connect(menu_.get(), request, this, &MusicalMainController::onClearOscQueue, unique);
         connect(menu_.get(), &ResponsiveMenuController::ZoomInRequested, this,
                 &MusicalMainController::ZoomInRequested_, unique);
         connect(menu_.get(), &ResponsiveMenuController::ZoomOutRequested, this,
@@ -748,12 +757,14 @@ QString MusicalMainController::GetGeneralSettingsPath() const
     return QDir(FromUtf8(userFolder_)).filePath(QString::fromLatin1(kGeneralSettingsFileName));
 }
 
-// The queued OSC cues are sent after each start or resume once OSC cues are
-// built; a song change empties that queue first.
+// The queued OSC cues go after each start or resume; a move elsewhere in
+// the show empties the queue.
 void MusicalMainController::Play_()
 {
-    if (player_)
-        player_->Play();
+    if (!player_)
+        return;
+    player_->Play();
+    osc_->PlayQueuedOscEvents();
 }
 
 void MusicalMainController::Stop_()
@@ -764,8 +775,10 @@ void MusicalMainController::Stop_()
 
 void MusicalMainController::ContinuePlay_()
 {
-    if (player_)
-        player_->Continue();
+    if (!player_)
+        return;
+    player_->Continue();
+    osc_->PlayQueuedOscEvents();
 }
 
 void MusicalMainController::PauseToggleSlot_()
@@ -777,28 +790,51 @@ void MusicalMainController::PauseToggle_(bool fadeCompleted)
 {
     if (!player_)
         return;
-    if (!player_->GetIsPaused() && (player_->GetIsPlaying() || player_->GetIsFaded()))
+    if (!player_->GetIsPaused() && (player_->GetIsPlaying() || player_->GetIsFaded())) {
         player_->Pause(fadeCompleted);
-    else
-        player_->Play();
+        return;
+    }
+    player_->Play();
+    osc_->PlayQueuedOscEvents();
 }
 
 void MusicalMainController::ContinueFlow_()
 {
-    if (player_)
-        player_->FlowControlExit();
+    if (!player_)
+        return;
+    player_->FlowControlExit();
+    osc_->PlayQueuedOscEvents();
 }
 
 void MusicalMainController::NextSong_()
 {
-    if (player_)
-        player_->NextSong();
+    if (!player_)
+        return;
+    player_->NextSong();
+    osc_->onClearOscQueue();
 }
 
 void MusicalMainController::PrevSong_()
 {
-    if (player_)
-        player_->PrevSong();
+    if (!player_)
+        return;
+    player_->PrevSong();
+    osc_->onClearOscQueue();
+}
+
+void MusicalMainController::onEnqueueOscCommand(CL::Osc osc, uint32_t delay)
+{
+    osc_->onEnqueueOscCommand(std::move(osc), delay);
+}
+
+void MusicalMainController::onClearOscQueue()
+{
+    osc_->onClearOscQueue();
+}
+
+const kivo::osc::OscSettings& MusicalMainController::GetOscSettings() const
+{
+    return osc_->GetSettings();
 }
 
 void MusicalMainController::SeekNextMarkerRequested_()
@@ -881,8 +917,8 @@ void MusicalMainController::JumpToBar_(QString barNum)
 {
     if (!player_)
         return;
-    // The OSC cue queue is emptied here once OSC cues are built.
     const bool found = player_->SeekToBar(ToUtf8(barNum));
+    osc_->onClearOscQueue();
     emit JumpToBarResult(found);
 }
 
@@ -960,7 +996,7 @@ void MusicalMainController::performanceEssentialsClicked()
 
 void MusicalMainController::ExportChangelogRequested_(QUrl path)
 {
-    auto exporter = std::make_unique<ExportManager>(currentShow_, showModel_, player_, oscSettings_, showName_, path,
+    auto exporter = std::make_unique<ExportManager>(currentShow_, showModel_, player_, osc_->GetSettings(), showName_, path,
                                                     product_->productName);
     exporter_ = std::move(exporter);
     try {

@@ -9,6 +9,7 @@
 #include "qml_controller.h"
 
 #include "kivo_core/event_observer.h"
+#include "kivo_core/event_kinds.h"
 #include "kivo_core/kivo_event.h"
 
 #include <QString>
@@ -47,6 +48,7 @@ class ResponsiveMenuController;
 class EditModel;
 class MidiManagerController;
 class MixerController;
+class OscWiring;
 class TimelineController;
 
 // The hub of the main window: creates the main view, loads the installed
@@ -95,7 +97,10 @@ public:
     EditController* GetEditController() const { return editController_.get(); }
     const std::string& GetShowFolder() const { return showFolder_; }
     const std::string& GetUserFolder() const { return userFolder_; }
-    const kivo::osc::OscSettings& GetOscSettings() const { return oscSettings_; }
+    const kivo::osc::OscSettings& GetOscSettings() const;
+    // The OSC server, the player's cue callback and the cue queue.
+    OscWiring* GetOscWiring() const { return osc_.get(); }
+    const QString& GetShowName() const { return showName_; }
     // The exporter of the last report request; none before the first one
     // and after a show load.
     const ExportManager* GetExporter() const { return exporter_.get(); }
@@ -140,6 +145,10 @@ public slots:
     void HighlightOscNotice();
     void HighlightOscOutgoingNotice();
     void HighlightContinueButton(bool on);
+
+    // The player's OSC cues: sent now while playing, else queued.
+    void onEnqueueOscCommand(CL::Osc osc, uint32_t delay);
+    void onClearOscQueue();
 
     void onInformation(std::string message, std::string title);
     void onError(std::string message, std::string title);
@@ -259,7 +268,7 @@ private:
     std::string userFolder_;
     notify::EventObserver eventObserver_;
     Permissions permissions_;
-    kivo::osc::OscSettings oscSettings_;
+    std::unique_ptr<OscWiring> osc_;
     std::shared_ptr<kivo::AppSettings> settings_;
     QString showName_;
     ReadOnlyQuery readOnlyQuery_;

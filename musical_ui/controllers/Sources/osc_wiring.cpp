@@ -1,0 +1,229 @@
+#include "osc_wiring.h"
+
+#include "edit_controller.h"
+#include "kivo_osc_callbacks.h"
+#include "kivo_player_osc_callback.h"
+#include "musical_main_controller.h"
+#include "osc_server.h"
+
+#include "kivo_core/editor.h"
+#include "kivo_player_core/interface.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <exception>
+#include <stdexcept>
+
+namespace kivo::qt {
+
+namespace {
+
+constexpr std::int32_t kMaxPort = 65535;
+
+// The bridge's target is a linear factor; the fade-to slot takes percent.
+constexpr double kPercentPerLinear = 100.0;
+
+} // namespace
+
+OscWiring::OscWiring(MusicalMainController& main, bool oscEnable) : main_(main), oscEnable_(oscEnable) {}
+
+OscWiring::~OscWiring()
+{
+    ReleaseServer();
+    ReleaseCallbackPlayer();
+}
+
+QString OscWiring::SettingsPath(const QString& userFolder)
+{
+    return QDir(userFolder).filePath(QString::fromLatin1(kSettingsFileName));
+}
+
+QString OscWiring::CurrentSettingsPath() const
+{
+    return SettingsPath(QString::fromStdString(main_.GetUserFolder()));
+}
+
+void OscWiring::ReadSettings(const QString& userFolder)
+{
+    const QString path = SettingsPath(userFolder);
+    if (!userFolder.isEmpty() && QFileInfo::exists(path))
+        settings_.Read(path.toStdString());
+}
+
+void OscWiring::ReleaseServer()
+{
+    server_.reset();
+}
+
+void OscWiring::StartOscServer()
+{
+    if (!oscEnable_)
+        return;
+    server_.reset();
+    const std::shared_ptr<Interface> player = main_.GetPlayer();
+    try {
+        StartServer(player);
+    } catch (const std::exception& failure) {
+        server_.reset();
+        main_.onError(failure.what(), kServerErrorTitle);
+    }
+}
+
+void OscWiring::StartServer(const std::shared_ptr<Interface>& player)
+{
+    if (!settings_.oscEnabled) {
+        if (player)
+            player->DoOscProcessing(false);
+        return;
+    }
+    const std::int32_t port = settings_.oscListenPort;
+    // Never bound as its wrapped 16-bit value.
+    if (port < 0 || port > kMaxPort) {
+        throw std::runtime_error("Unable to bind to OSC server port " + std::to_string(port)
+                                 + ": the port is outside 0 to 65535.");
+    }
+    auto bridge = std::make_unique<kivo::KivoOscCallbacks>(player, main_.GetShowName().toStdString());
+    ConnectBridge(bridge.get());
+    server_ = std::make_unique<kivo::osc::OscServer>(static_cast<unsigned short>(port), std::move(bridge));
+    if (player) {
+        player->SetOscControlDefaultPort(static_cast<unsigned short>(port));
+        player->DoOscProcessing(true);
+    }
+}
+
+void OscWiring::ConnectBridge(QObject* object)
+{
+    auto* bridge = static_cast<kivo::KivoOscCallbacks*>(object);
+    MusicalMainController* main = &main_;
+    connect(bridge, &kivo::KivoOscCallbacks::FadeRequested, main,
+            [main](float fadeTime) { main->Fade_(static_cast<int>(fadeTime)); });
+    connect(bridge, &kivo::KivoOscCallbacks::FadeToRequested, main,
+            [main](float fadeTime, float target, bool) {
+                main->FadeTo_(static_cast<int>(fadeTime), static_cast<double>(target) * kPercentPerLinear);
+            });
+    connect(bridge, &kivo::KivoOscCallbacks::Notification, main, &MusicalMainController::HighlightOscNotice);
+    connect(bridge, &kivo::KivoOscCallbacks::RequestPlayQueudOscEvents, this, &OscWiring::PlayQueuedOscEvents);
+    // The seek first, then the queue goes.
+    connect(bridge, &kivo::KivoOscCallbacks::NextMarkerRequested, main,
+            &MusicalMainController::SeekNextMarkerRequested_);
+    connect(bridge, &kivo::KivoOscCallbacks::NextMarkerRequested, this, &OscWiring::onClearOscQueue);
+    connect(bridge, &kivo::KivoOscCallbacks::PrevMarkerRequested, main,
+            &MusicalMainController::SeekPrevMarkerRequested_);
+    connect(bridge, &kivo::KivoOscCallbacks::PrevMarkerRequested, this, &OscWiring::onClearOscQueue);
+    connect(bridge, &kivo::KivoOscCallbacks::PrevBarRequested, main, &MusicalMainController::SeekPrevBarRequested_);
+    connect(bridge, &kivo::KivoOscCallbacks::PrevBarRequested, this, &OscWiring::onClearOscQueue);
+    connect(bridge, &kivo::KivoOscCallbacks::NextBarRequested, main, &MusicalMainController::SeekNextBarRequested_);
+    connect(bridge, &kivo::KivoOscCallbacks::NextBarRequested, this, &OscWiring::onClearOscQueue);
+    connect(bridge, &kivo::KivoOscCallbacks::PlayheadJumpRequested, main,
+            &MusicalMainController::JumpPlayheadByTicks_);
+}
+
+std::shared_ptr<kivo::PlayerOscCallback> OscWiring::CreatePlayerCallback()
+{
+    callback_.reset();
+    if (!oscEnable_)
+        return nullptr;
+    callback_ = std::make_shared<kivo::KivoPlayerOscCallback>(settings_.oscListenPort);
+    ConnectPlayerOscCallback();
+    return callback_;
+}
+
+void OscWiring::ConnectPlayerOscCallback()
+{
+    if (!callback_)
+        return;
+    const auto unique = static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection);
+    connect(callback_.get(), &kivo::KivoPlayerOscCallback::enqueueOscCommand, this, &OscWiring::onEnqueueOscCommand,
+            unique);
+    connect(callback_.get(), &kivo::KivoPlayerOscCallback::OutgoingNotification, &main_,
+            &MusicalMainController::HighlightOscOutgoingNotice, unique);
+}
+
+void OscWiring::HandPlayerToCallback(const std::shared_ptr<Interface>& player)
+{
+    if (callback_)
+        callback_->SetPlayer(player);
+}
+
+void OscWiring::ReleaseCallbackPlayer()
+{
+    if (callback_)
+        callback_->ClearPlayer();
+}
+
+void OscWiring::ReleaseCallback()
+{
+    if (callback_) {
+        callback_->ClearPlayer();
+        disconnect(callback_.get(), nullptr, this, nullptr);
+        disconnect(callback_.get(), nullptr, &main_, nullptr);
+    }
+    callback_.reset();
+}
+
+void OscWiring::onEnqueueOscCommand(CL::Osc osc, uint32_t delay)
+{
+    const std::shared_ptr<Interface> player = main_.GetPlayer();
+    if (player && player->GetIsPlaying()) {
+        if (callback_)
+            callback_->ExecuteEvent(osc, delay);
+        return;
+    }
+    queue_.push_back({osc, 0, player ? player->GetCurrentSongNumber() : std::string()});
+}
+
+void OscWiring::PlayQueuedOscEvents()
+{
+    if (!callback_)
+        return;
+    const std::shared_ptr<Interface> player = main_.GetPlayer();
+    // The callback would drop them: they wait for playback instead.
+    if (player && !player->GetIsPlaying())
+        return;
+    std::string current;
+    std::string first;
+    if (player) {
+        current = player->GetCurrentSongNumber();
+        const Interface::SongNameMap songs = player->GetSongNamesBySongNumber();
+        if (!songs.empty())
+            first = songs.begin()->first;
+    }
+    while (!queue_.empty() && callback_) {
+        const QueuedOscCommand record = queue_.front();
+        queue_.pop_front();
+        if (record.songNumber == current || (record.songNumber.empty() && current == first))
+            callback_->ExecuteEvent(record.osc, record.delay);
+    }
+}
+
+void OscWiring::onClearOscQueue()
+{
+    queue_.clear();
+}
+
+void OscWiring::onOscSettingsUpdated_(kivo::osc::OscSettings newSettings, CL::NetworkPathVectorT& newNetworks)
+{
+    try {
+        const QString path = CurrentSettingsPath();
+        if (!newSettings.Write(path.toStdString())) {
+            // The settings apply all the same.
+            main_.onError("The OSC settings could not be written to \"" + path.toStdString() + "\".",
+                          kSettingsSaveFailedTitle);
+        }
+        const std::shared_ptr<Interface> player = main_.GetPlayer();
+        if (player) {
+            player->GetChangeLogEditor()->UpdateNetworks(newNetworks);
+            if (EditController* edit = main_.GetEditController()) {
+                edit->ApplyChangeLogEdits();
+                edit->RefreshAfterEdit({}, false);
+            }
+        }
+    } catch (const std::exception& failure) {
+        main_.onError(failure.what(), kSettingsSaveFailedTitle);
+    }
+    settings_ = newSettings;
+    StartOscServer();
+}
+
+} // namespace kivo::qt
