@@ -16,6 +16,22 @@
 
 namespace kivo::qt {
 
+namespace {
+
+// A source that cannot be listed or opened leaves the window usable; the
+// reason goes to standard output.
+template <typename Step>
+void LoggingOpenFailure(Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        std::cout << MidiManagerController::kOpenFailedText << e.what() << std::endl;
+    }
+}
+
+} // namespace
+
 MidiManagerController::MidiManagerController(QQmlEngine* engine, std::shared_ptr<kivo::ShowManager> showModel,
                                              std::shared_ptr<kivo::AppSettings> settings, QQuickItem* parentItem)
     : QmlController(engine, QUrl(QString::fromLatin1(kWindowUrl)), parentItem, true)
@@ -31,16 +47,8 @@ MidiManagerController::MidiManagerController(QQmlEngine* engine, std::shared_ptr
         std::cout << "Exception reading MIDI commands: " << e.what() << std::endl;
     }
     connect(window, SIGNAL(sourceSelected(int)), this, SLOT(onSourceSelected_(int)));
-    try {
-        ListSources();
-    } catch (const std::exception& e) {
-        std::cout << kOpenFailedText << e.what() << std::endl;
-    }
-    try {
-        ShowOpenSource();
-    } catch (const std::exception& e) {
-        std::cout << kOpenFailedText << e.what() << std::endl;
-    }
+    LoggingOpenFailure([this] { ListSources(); });
+    LoggingOpenFailure([this] { ShowOpenSource(); });
 }
 
 MidiManagerController::~MidiManagerController()
@@ -138,7 +146,7 @@ void MidiManagerController::MidiUnlearned(int commandId)
 
 void MidiManagerController::onSourceSelected_(int index)
 {
-    try {
+    LoggingOpenFailure([this, index] {
         Interface& player = Player();
         if (player.HasMidiSource() && player.GetConnectedSourceIndex() == index) {
             std::cout << "MIDI source would have been set to " << index
@@ -149,14 +157,8 @@ void MidiManagerController::onSourceSelected_(int index)
                 throw std::out_of_range("There is no MIDI source " + std::to_string(index) + ".");
             player.SetMidiSource(static_cast<std::uint8_t>(index));
         }
-    } catch (const std::exception& e) {
-        std::cout << kOpenFailedText << e.what() << std::endl;
-    }
-    try {
-        ShowOpenSource();
-    } catch (const std::exception& e) {
-        std::cout << kOpenFailedText << e.what() << std::endl;
-    }
+    });
+    LoggingOpenFailure([this] { ShowOpenSource(); });
 }
 
 } // namespace kivo::qt

@@ -112,6 +112,7 @@ private:
     void Fill(StretchFeed& feed, float* frames, size_t count);
     void PullStretched(float* frames, unsigned offset, unsigned k, unsigned rate);
     unsigned NextSwitch(const RouteSpan& span, unsigned from, unsigned k, unsigned rate) const;
+    double SwitchFrame(const RouteSpan& span, double tick, unsigned rate) const;
     double ChangeTick(const RouteSpan& span, double look) const;
     void PrepareSwitch(const RouteSpan& span, unsigned k, unsigned rate);
     double LookTick(const RouteSpan& span, unsigned frame, unsigned rate) const;

@@ -122,6 +122,14 @@ double AudioRenderer::LookTick(const RouteSpan& span, unsigned frame, unsigned r
     return std::clamp(tick, static_cast<double>(span.from), std::max<double>(span.from, span.to - 1e-3));
 }
 
+double AudioRenderer::SwitchFrame(const RouteSpan& span, double tick, unsigned rate) const
+{
+    // The frame at which the crossfade to the settings of `tick` begins.
+    const double tau =
+        span.startSeconds + timing_->SecondsAt(static_cast<uint32_t>(tick)) - timing_->SecondsAt(span.from);
+    return std::ceil((tau - tau_) * rate - halfCrossfade - eps);
+}
+
 unsigned AudioRenderer::NextSwitch(const RouteSpan& span, unsigned from, unsigned k, unsigned rate) const
 {
     if (!lanes_->Sounding())
@@ -132,12 +140,10 @@ unsigned AudioRenderer::NextSwitch(const RouteSpan& span, unsigned from, unsigne
         return from;
     // Settings change on whole ticks only.
     const double u1 = LookTick(span, k, rate);
-    const double fromSeconds = timing_->SecondsAt(span.from);
     for (double n = std::floor(u0) + 1; n <= u1; n += 1) {
         if (SettingsAt(n) == now)
             continue;
-        const double tau = span.startSeconds + timing_->SecondsAt(static_cast<uint32_t>(n)) - fromSeconds;
-        const double frame = std::ceil((tau - tau_) * rate - halfCrossfade - eps);
+        const double frame = SwitchFrame(span, n, rate);
         return static_cast<unsigned>(std::clamp<double>(frame, from, k));
     }
     return k;
@@ -159,12 +165,10 @@ void AudioRenderer::PrepareSwitch(const RouteSpan& span, unsigned k, unsigned ra
     const StretchSettings now = lanes_->Settings();
     const double u0 = LookTick(span, k, rate);
     const double u1 = LookTick(span, k + static_cast<unsigned>(prepareFrames), rate);
-    const double fromSeconds = timing_->SecondsAt(span.from);
     for (double n = std::floor(u0) + 1; n <= u1; n += 1) {
         if (SettingsAt(n) == now)
             continue;
-        const double tau = span.startSeconds + timing_->SecondsAt(static_cast<uint32_t>(n)) - fromSeconds;
-        const double frame = std::ceil((tau - tau_) * rate - halfCrossfade - eps);
+        const double frame = SwitchFrame(span, n, rate);
         if (frame < k)
             return; // too near: its lane starts at the switch
         const StretchSettings want = SettingsAt(LookTick(span, static_cast<unsigned>(frame), rate));

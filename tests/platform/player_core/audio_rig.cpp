@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kivo::player;
@@ -93,6 +94,18 @@ bool AudioRig::Prime(unsigned frames)
 {
     std::vector<float> silence;
     return out->Stream(*clock, static_cast<double>(frames) / rate, frames, silence);
+}
+
+bool AudioRig::PlayHeard(double seconds, std::vector<float>& left, double before)
+{
+    const int64_t start = clock->NowNs() + 1'000'000'000LL * 512 * 3 / rate;
+    player->Play();
+    const int64_t streamStart = clock->NowNs();
+    std::vector<float> stereo;
+    if (!out->Stream(*clock, seconds, 512, stereo))
+        return false;
+    left = Left(stereo, static_cast<size_t>(std::max<int64_t>(0, std::llround(((start - streamStart) * 1e-9 - before) * rate))));
+    return true;
 }
 
 std::vector<float> Left(const std::vector<float>& stereo, size_t fromFrame)

@@ -50,6 +50,10 @@ struct AudioRig
 
     // The device runs before anything plays, as a real one does.
     bool Prime(unsigned frames);
+    // Plays and pulls `seconds` in 512-frame buffers; `left` is the left
+    // channel from `before` seconds (at most 30 ms) ahead of the song's heard
+    // start on (ring and buffer latency counted).
+    bool PlayHeard(double seconds, std::vector<float>& left, double before = 0.0);
 
     QTemporaryDir dir;
     std::shared_ptr<kivo::player::VirtualClock> clock = std::make_shared<kivo::player::VirtualClock>();

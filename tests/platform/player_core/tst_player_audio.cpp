@@ -350,12 +350,10 @@ void PlayerAudio::tempoAndTransposition()
     rig.player->SetTempoScale(scale);
     rig.player->SetTransposition(semitones);
     rig.player->UpdateOnce();
-    const int64_t start = rig.clock->NowNs() + 1'000'000'000LL * 512 * 3 / rate; // latency: ring and buffer
-    rig.player->Play();
-    std::vector<float> out;
-    const int64_t streamStart = rig.clock->NowNs();
-    QVERIFY(rig.out->Stream(*rig.clock, 2.0 * longer + 0.5, 512, out));
-    const std::vector<float> left = Left(out, 0);
+    // From a little ahead of the heard start, so an early tone shows.
+    const double before = 0.02;
+    std::vector<float> left;
+    QVERIFY(rig.PlayHeard(2.0 * longer + 0.5, left, before));
     // The tone's edges where it crosses half its level: the stretcher
     // smears an abrupt edge evenly over its window.
     float peak = 0;
@@ -369,7 +367,7 @@ void PlayerAudio::tempoAndTransposition()
             last = i;
         }
     QVERIFY(first < last);
-    const double heardStart = (streamStart - start) / 1e9 + static_cast<double>(first) / rate;
+    const double heardStart = static_cast<double>(first) / rate - before;
     QVERIFY2(std::fabs(heardStart) < 0.01, qPrintable(QString::number(heardStart)));
     const double seconds = static_cast<double>(last - first) / rate;
     QVERIFY2(std::fabs(seconds - 2.0 * longer) < 0.01, qPrintable(QString::number(seconds)));

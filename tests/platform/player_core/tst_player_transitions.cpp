@@ -129,15 +129,9 @@ void PlayerTransitions::rangesSwitchAtTheirTicks()
     rig.player->SetClickVolume(0);
     QVERIFY(rig.Prime(512));
     QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
-    const int64_t start = rig.clock->NowNs() + 1'000'000'000LL * 512 * 3 / rate; // latency: ring and buffer
-    rig.player->Play();
-    const int64_t streamStart = rig.clock->NowNs();
     const double inside = 2.0 / scale;
-    std::vector<float> out;
-    QVERIFY(rig.out->Stream(*rig.clock, 2.0 + inside + 2.0, 512, out));
-    // From the heard start of the song on.
-    const std::vector<float> left =
-        Left(out, static_cast<size_t>(std::llround((start - streamStart) * 1e-9 * rate)));
+    std::vector<float> left;
+    QVERIFY(rig.PlayHeard(2.0 + inside + 2.0, left));
 
     // Where the music arrives at the range's pitch and where it comes back:
     // the range's ticks as heard.
@@ -219,15 +213,10 @@ void PlayerTransitions::attaccaRunsOnThroughTheStretcher()
     rig.player->SetTempoScale(scale);
     rig.player->SetTransposition(semitones);
     rig.player->UpdateOnce();
-    const int64_t start = rig.clock->NowNs() + 1'000'000'000LL * 512 * 3 / rate; // latency: ring and buffer
-    rig.player->Play();
-    const int64_t streamStart = rig.clock->NowNs();
     const double join = 4.0 / scale;
-    std::vector<float> out;
-    QVERIFY(rig.out->Stream(*rig.clock, join + 2.5, 512, out));
+    std::vector<float> left;
+    QVERIFY(rig.PlayHeard(join + 2.5, left));
     QTRY_COMPARE_WITH_TIMEOUT(rig.player->GetCurrentSongNumber(), std::string("2"), 2000);
-    const std::vector<float> left =
-        Left(out, static_cast<size_t>(std::llround((start - streamStart) * 1e-9 * rate)));
 
     // Song 1 lasts its stretched length to the frame, song 2 follows it.
     const double shift = std::pow(2.0, semitones / 12.0);

@@ -6,11 +6,15 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
 
 #include <sys/resource.h>
 
@@ -181,4 +185,26 @@ qint64 ShowServiceFixture::StatusKb(const char* field) const
         if (line.startsWith(field))
             return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+ServiceAnswer SendRequest(QNetworkAccessManager& manager, const QString& url, const QByteArray& credential,
+                          const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& method,
+                          const QByteArray& body)
+{
+    QNetworkRequest request{QUrl(url)};
+    if (!credential.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + credential);
+    for (const auto& header : headers)
+        request.setRawHeader(header.first, header.second);
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setTransferTimeout(10000);
+    QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ServiceAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    delete reply;
+    return answer;
 }

@@ -3,11 +3,30 @@
 #include "kivo_security/key_data.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
+
+struct ServiceAnswer
+{
+    int status = 0;
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// One request with an optional bearer credential and extra headers; gives up
+// after 15 s (status 0 then).
+ServiceAnswer SendRequest(QNetworkAccessManager& manager, const QString& url, const QByteArray& credential,
+                          const QList<QPair<QByteArray, QByteArray>>& headers = {},
+                          const QByteArray& method = "GET", const QByteArray& body = {});
 
 // A show_service process on 127.0.0.1 at a free port over a temporary root
 // with one show "demo" (its files, key data and two change logs).

@@ -18,12 +18,7 @@
 
 namespace {
 
-struct Answer
-{
-    int status = 0;
-    QByteArray body;
-    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-};
+using Answer = ServiceAnswer;
 
 } // namespace
 
@@ -38,22 +33,7 @@ private:
     Answer Call(const QByteArray& method, const QString& path, const QByteArray& credential,
                 const QList<QPair<QByteArray, QByteArray>>& headers = {}, const QByteArray& body = {})
     {
-        QNetworkRequest request(QUrl(fixture_.BaseUrl() + path));
-        if (!credential.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + credential);
-        for (const auto& header : headers)
-            request.setRawHeader(header.first, header.second);
-        if (!body.isEmpty())
-            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        request.setTransferTimeout(10000);
-        QNetworkReply* reply = manager_.sendCustomRequest(request, method, body);
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-        loop.exec();
-        Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
-        delete reply;
-        return answer;
+        return SendRequest(manager_, fixture_.BaseUrl() + path, credential, headers, method, body);
     }
 
     Answer Get(const QString& path, const QByteArray& credential = ShowServiceFixture::kCredential)

@@ -23,12 +23,7 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-struct Answer
-{
-    int status = 0;
-    QByteArray body;
-    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-};
+using Answer = ServiceAnswer;
 
 // The status of the first answer in `bytes`, 0 when there is none.
 int StatusOf(const QByteArray& bytes)
@@ -59,20 +54,7 @@ private:
                const QByteArray& credential = ShowServiceFixture::kCredential,
                const QList<QPair<QByteArray, QByteArray>>& headers = {})
     {
-        QNetworkRequest request(QUrl(fixture.BaseUrl() + path));
-        if (!credential.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + credential);
-        for (const auto& header : headers)
-            request.setRawHeader(header.first, header.second);
-        request.setTransferTimeout(10000);
-        QNetworkReply* reply = manager_.get(request);
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-        loop.exec();
-        Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
-        delete reply;
-        return answer;
+        return SendRequest(manager_, fixture.BaseUrl() + path, credential, headers);
     }
 
     static quint16 Port(const ShowServiceFixture& fixture) { return static_cast<quint16>(QUrl(fixture.BaseUrl()).port()); }
