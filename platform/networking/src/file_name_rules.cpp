@@ -34,12 +34,13 @@ std::optional<char32_t> NextCodePoint(const std::string& text, std::size_t& at)
     return point;
 }
 
-// Control characters, and the marks that reorder text so a name shows as
-// another ("logdata.exe" written backwards) in a list or a dialog.
+// Control characters, the line and paragraph separators, and the marks that
+// reorder text so a name shows as another ("logdata.exe" written backwards)
+// in a list or a dialog.
 bool IsControlOrDirectionMark(char32_t c)
 {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
-        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool HasForbiddenCharacter(const std::string& name)
@@ -71,6 +72,24 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
 }
 
 } // namespace
+
+std::string ShownFileName(const std::string& name)
+{
+    std::string shown;
+    for (std::size_t at = 0; at < name.size() && shown.size() < 200;) {
+        const std::size_t from = at;
+        const auto c = NextCodePoint(name, at);
+        if (!c) {
+            shown += '?';
+            at = from + 1;
+        } else if (IsControlOrDirectionMark(*c)) {
+            shown += '?';
+        } else {
+            shown.append(name, from, at - from);
+        }
+    }
+    return shown;
+}
 
 bool IsBareChangelogFileName(const std::string& name)
 {

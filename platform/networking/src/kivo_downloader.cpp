@@ -33,7 +33,7 @@ void CheckDestination(const std::filesystem::path& destination)
 {
     const std::string name = destination.filename().string();
     if (!IsBareChangelogFileName(name))
-        throw std::runtime_error("The change log's file name \"" + name.substr(0, 200) + "\" is not accepted.");
+        throw std::runtime_error("The change log's file name \"" + ShownFileName(name) + "\" is not accepted.");
     for (const auto& part : destination)
         if (part == "..")
             throw std::runtime_error("The change log's destination leaves the show folder.");

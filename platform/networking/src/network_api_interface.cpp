@@ -69,9 +69,9 @@ std::string ReadFileEntry(const QJsonObject& object, ShowFileEntry& entry)
         const auto version = cmn::FileVersion::FromFileName(entry.name);
         if (!IsBareChangelogFileName(entry.name) || !version || version->major != entry.major
             || version->minor != entry.minor)
-            return "The web service sent an unsafe change-log file name: \"" + entry.name.substr(0, 200) + "\".";
+            return "The web service sent an unsafe change-log file name: \"" + ShownFileName(entry.name) + "\".";
     } else if (!IsSafeShowFileName(entry.name)) {
-        return "The web service sent an unsafe file name: \"" + entry.name.substr(0, 200) + "\".";
+        return "The web service sent an unsafe file name: \"" + ShownFileName(entry.name) + "\".";
     }
     return {};
 }
@@ -169,7 +169,7 @@ ApiResult<ChangelogFullInfo> NetworkApiInterface::GetChangelogLinkByVersion(std:
     const auto version = cmn::FileVersion::FromFileName(info.fileName);
     if (!IsBareChangelogFileName(info.fileName) || !version || version->major != major || version->minor != minor)
         return {API_BAD_RESPONSE,
-                "The web service sent an unsafe change-log file name: \"" + info.fileName.substr(0, 200) + "\"."};
+                "The web service sent an unsafe change-log file name: \"" + ShownFileName(info.fileName) + "\"."};
     return {API_SUCCESS, {}, std::move(info)};
 }
 

@@ -34,7 +34,7 @@ bool UploadChangelog(const std::vector<std::uint8_t>& authorisation, const std::
     const std::filesystem::path given(changelogFileName);
     const std::string name = given.filename().string();
     if (!IsBareChangelogFileName(name))
-        return Fail("\"" + name.substr(0, 200) + "\" is not a change-log file name.");
+        return Fail("\"" + ShownFileName(name) + "\" is not a change-log file name.");
     std::error_code error;
     if (given.has_parent_path()
         && std::filesystem::canonical(given.parent_path(), error) != std::filesystem::canonical(showFolder, error))

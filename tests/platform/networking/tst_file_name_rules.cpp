@@ -43,6 +43,12 @@ private slots:
         QTest::newRow("log with an Arabic letter mark") << QString::fromUtf8("Show\u061C-1.0.logdata") << false << false;
         QTest::newRow("file with an embedding") << QString::fromUtf8("stems/\u202Bpiano.wav") << false << false;
         QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("log with delete") << "Sho\x7Fw-1.0.logdata" << false << false;
+        QTest::newRow("log with a left-to-right embedding") << QString::fromUtf8("\u202AShow-1.0.logdata") << false
+                                                            << false;
+        QTest::newRow("file with a line separator") << QString::fromUtf8("stems/a\u2028b.wav") << false << false;
+        QTest::newRow("file with pop directional isolate") << QString::fromUtf8("stems/a\u2069.wav") << false
+                                                           << false;
     }
 
     void names()
@@ -52,6 +58,33 @@ private slots:
         QFETCH(bool, showFile);
         QCOMPARE(IsBareChangelogFileName(name.toStdString()), bareLog);
         QCOMPARE(IsSafeShowFileName(name.toStdString()), showFile);
+    }
+
+    void bytes_that_are_not_utf8_are_refused_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("stray continuation") << QByteArray("Show\x80-1.0.logdata");
+        QTest::newRow("overlong slash") << QByteArray("Show\xC0\xAF-1.0.logdata");
+        QTest::newRow("overlong override") << QByteArray("Show\xF0\x82\x80\xAE-1.0.logdata");
+        QTest::newRow("surrogate") << QByteArray("Show\xED\xA0\x80-1.0.logdata");
+        QTest::newRow("cut short") << QByteArray("Show-1.0.logdata\xE2\x80");
+    }
+
+    void bytes_that_are_not_utf8_are_refused()
+    {
+        QFETCH(QByteArray, name);
+        QVERIFY(!IsBareChangelogFileName(name.toStdString()));
+        QVERIFY(!IsSafeShowFileName(name.toStdString()));
+    }
+
+    void shown_names_hide_what_is_refused()
+    {
+        const std::string spoof = QString::fromUtf8("Show\u202Egpj.exe\n-1.0.logdata").toStdString();
+        QCOMPARE(ShownFileName(spoof), std::string("Show?gpj.exe?-1.0.logdata"));
+        QCOMPARE(ShownFileName(std::string("a\xC0\xAF" "b")), std::string("a??b"));
+        const std::string accented = QString::fromUtf8("Café-1.0.logdata").toStdString();
+        QCOMPARE(ShownFileName(accented), accented);
+        QCOMPARE(ShownFileName(std::string(1000, 'x')).size(), std::size_t(200));
     }
 
     void resolution_stays_inside_through_links()

@@ -9,14 +9,19 @@ namespace kivo::networking {
 
 // A bare "<base>-<major>.<minor>.logdata": no folder part, no drive, no
 // control characters, a version of two numbers 0 to 255. Names are UTF-8;
-// malformed UTF-8, C1 controls and bidirectional marks, embeddings,
-// overrides and isolates count as control characters.
+// malformed UTF-8, C1 controls, line and paragraph separators and
+// bidirectional marks, embeddings, overrides and isolates count as control
+// characters.
 bool IsBareChangelogFileName(const std::string& name);
 
 // A relative name inside a show folder: '/'-separated, no empty, "." or ".."
 // part, no leading '/', no '\\' or ':', no control characters. Change-log
 // names must be bare.
 bool IsSafeShowFileName(const std::string& name);
+
+// The name as a message may show it: at most 200 bytes, each character that
+// a name must not hold (and each byte that is not UTF-8) as '?'.
+std::string ShownFileName(const std::string& name);
 
 // The absolute path of `name` inside `folder`, or nothing when the name is
 // not safe or the path, once symbolic links are followed, leaves the folder.
