@@ -102,6 +102,7 @@ ApiResult<QJsonObject> FailureOf(const HttpResponse& response, const ServiceAddr
     const std::string where = address.Display().toStdString();
     switch (response.outcome) {
     case HttpResponse::Outcome::TimedOut:
+    case HttpResponse::Outcome::DeadlinePassed:
         return {API_NETWORK_ERROR, "The web service at " + where + " did not answer in time."};
     case HttpResponse::Outcome::TooLarge:
         return {API_BAD_RESPONSE, "The web service sent more data than expected."};

@@ -26,7 +26,7 @@ struct Channel
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<QByteArray> chunks;
+    std::deque<std::pair<QByteArray, int>> chunks; // with the HTTP status
     bool done = false;
     std::atomic<bool> abort{false};
     HttpResponse response;
@@ -60,7 +60,7 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
     QNetworkReply* reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
     bool tooLarge = false;
     bool aborted = false;
-    bool timedOut = false;
+    bool deadlinePassed = false;
     qint64 received = 0;
 
     auto take = [&] {
@@ -75,7 +75,8 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
         }
         if (streaming) {
             std::lock_guard<std::mutex> lock(channel.mutex);
-            channel.chunks.push_back(data);
+            channel.chunks.emplace_back(
+                data, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
             channel.changed.notify_all();
         } else {
             channel.response.body += data;
@@ -99,7 +100,7 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
         if (reply->isRunning()) {
-            timedOut = true;
+            deadlinePassed = true;
             reply->abort();
         }
     });
@@ -116,7 +117,9 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
         response.outcome = HttpResponse::Outcome::TooLarge;
     else if (aborted)
         response.outcome = HttpResponse::Outcome::Aborted;
-    else if (timedOut || reply->error() == QNetworkReply::OperationCanceledError
+    else if (deadlinePassed)
+        response.outcome = HttpResponse::Outcome::DeadlinePassed;
+    else if (reply->error() == QNetworkReply::OperationCanceledError
              || reply->error() == QNetworkReply::TimeoutError)
         response.outcome = HttpResponse::Outcome::TimedOut; // the transfer timeout cancels the reply
     else if (response.httpStatus > 0)
@@ -145,7 +148,7 @@ HttpResponse HttpExchange::Run(const HttpRequest& request, const Sink& sink, con
     });
 
     for (;;) {
-        std::deque<QByteArray> pending;
+        std::deque<std::pair<QByteArray, int>> pending;
         bool done = false;
         {
             std::unique_lock<std::mutex> lock(channel.mutex);
@@ -154,8 +157,8 @@ HttpResponse HttpExchange::Run(const HttpRequest& request, const Sink& sink, con
             pending.swap(channel.chunks);
             done = channel.done;
         }
-        for (const QByteArray& chunk : pending) {
-            if (!channel.abort && !sink(chunk))
+        for (const auto& [chunk, status] : pending) {
+            if (!channel.abort && !sink(chunk, status))
                 channel.abort = true;
         }
         if (cancelled && !channel.abort && cancelled())

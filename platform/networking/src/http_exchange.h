@@ -24,7 +24,9 @@ struct HttpRequest
 
 struct HttpResponse
 {
-    enum class Outcome { Answered, NetworkError, TimedOut, TooLarge, Aborted };
+    // TimedOut: nothing arrived for the inactivity time; DeadlinePassed: the
+    // whole exchange took longer than its total time.
+    enum class Outcome { Answered, NetworkError, TimedOut, DeadlinePassed, TooLarge, Aborted };
 
     Outcome outcome = Outcome::NetworkError;
     int httpStatus = 0;
@@ -34,12 +36,12 @@ struct HttpResponse
 
 // One HTTP exchange, synchronous for the caller. The request runs on a private
 // thread with its own event loop, so the calling thread processes no events;
-// chunks reach `sink` on the calling thread (returning false aborts), and
-// `cancelled` is polled there.
+// chunks reach `sink` on the calling thread with the answer's HTTP status
+// (returning false aborts), and `cancelled` is polled there.
 class HttpExchange
 {
 public:
-    using Sink = std::function<bool(const QByteArray& chunk)>;
+    using Sink = std::function<bool(const QByteArray& chunk, int httpStatus)>;
 
     static HttpResponse Run(const HttpRequest& request, const Sink& sink = {},
                             const std::function<bool()>& cancelled = {});

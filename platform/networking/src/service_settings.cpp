@@ -25,6 +25,18 @@ int& Timeout()
     return timeout;
 }
 
+std::uint64_t& MaxFile()
+{
+    static std::uint64_t bytes = ServiceSettings::kDefaultMaxFileBytes;
+    return bytes;
+}
+
+std::uint64_t& MinRate()
+{
+    static std::uint64_t rate = ServiceSettings::kDefaultMinFileRate;
+    return rate;
+}
+
 } // namespace
 
 std::string ServiceSettings::BaseUrl()
@@ -49,6 +61,37 @@ void ServiceSettings::SetTimeoutMs(int milliseconds)
 {
     std::lock_guard<std::mutex> lock(Mutex());
     Timeout() = std::clamp(milliseconds, 100, 600000);
+}
+
+std::uint64_t ServiceSettings::MaxFileBytes()
+{
+    std::lock_guard<std::mutex> lock(Mutex());
+    return MaxFile();
+}
+
+void ServiceSettings::SetMaxFileBytes(std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(Mutex());
+    MaxFile() = bytes == 0 ? kDefaultMaxFileBytes : bytes;
+}
+
+std::uint64_t ServiceSettings::MinFileBytesPerSecond()
+{
+    std::lock_guard<std::mutex> lock(Mutex());
+    return MinRate();
+}
+
+void ServiceSettings::SetMinFileBytesPerSecond(std::uint64_t bytesPerSecond)
+{
+    std::lock_guard<std::mutex> lock(Mutex());
+    MinRate() = bytesPerSecond == 0 ? kDefaultMinFileRate : bytesPerSecond;
+}
+
+std::uint64_t ServiceSettings::FileDeadlineMs(std::uint64_t size)
+{
+    std::lock_guard<std::mutex> lock(Mutex());
+    // Sizes are capped far below where this could overflow.
+    return 4 * static_cast<std::uint64_t>(Timeout()) + size / MinRate() * 1000 + (size % MinRate()) * 1000 / MinRate();
 }
 
 } // namespace kivo::networking

@@ -4,13 +4,16 @@
 #include "http_exchange.h"
 #include "kivo_networking_http/file_name_rules.h"
 #include "kivo_networking_http/protocol.h"
+#include "kivo_networking_http/service_settings.h"
 #include "service_address.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace kivo_download {
 
@@ -71,7 +74,12 @@ std::vector<std::filesystem::path> ResolveTargets(const DownloadPlan& plan, cons
         const auto target = nameOk ? kivo::networking::ResolveInsideFolder(folder, item.fileName) : std::nullopt;
         if (!target)
             throw DownloadException("The web service named a file outside the show folder (\""
-                                    + item.fileName.substr(0, 200) + "\"); nothing was downloaded.");
+                                    + kivo::networking::ShownFileName(item.fileName) + "\"); nothing was downloaded.");
+        const std::uint64_t largest = kivo::networking::ServiceSettings::MaxFileBytes();
+        if (item.size > largest)
+            throw DownloadException("The web service lists \"" + kivo::networking::ShownFileName(item.fileName)
+                                    + "\" at " + std::to_string(item.size) + " bytes, more than the "
+                                    + std::to_string(largest) + " bytes one show file may have; nothing was downloaded.");
         targets.push_back(*target);
     }
     return targets;
@@ -99,24 +107,35 @@ FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::pat
     QByteArray head; // the service's error text when it refuses the file
     std::uint64_t received = 0;
     bool writeFailed = false;
+    bool longerThanListed = false;
     kivo::networking::HttpRequest request = baseRequest;
-    QUrlQuery query;
-    query.addQueryItem("name", QString::fromStdString(item.fileName));
-    request.url.setQuery(query);
+    // As a query value: a name like "mix%41.txt" must reach the service as it stands.
+    request.url.setQuery(QStringLiteral("name=")
+                             + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(item.fileName))),
+                         QUrl::StrictMode);
     // Room for an error text in place of a small file; a longer answer is refused.
     request.maxBodyBytes = static_cast<qint64>(item.size) + kErrorTextBytes;
-    request.totalTimeoutMs = 0;
+    const std::uint64_t deadlineMs = kivo::networking::ServiceSettings::FileDeadlineMs(item.size);
+    request.totalTimeoutMs = static_cast<int>(std::min<std::uint64_t>(deadlineMs, std::numeric_limits<int>::max()));
 
     auto response = kivo::networking::HttpExchange::Run(
         request,
-        [&](const QByteArray& chunk) {
+        [&](const QByteArray& chunk, int httpStatus) {
+            if (httpStatus != 200) {
+                if (head.size() < kErrorTextBytes)
+                    head += chunk.left(kErrorTextBytes - head.size());
+                return true;
+            }
+            // Nothing past the listed size reaches the disk.
+            if (static_cast<std::uint64_t>(chunk.size()) > item.size - received) {
+                longerThanListed = true;
+                return false;
+            }
             if (file.write(chunk) != chunk.size()) {
                 writeFailed = true;
                 return false;
             }
             hash.addData(chunk);
-            if (head.size() < kErrorTextBytes)
-                head += chunk.left(kErrorTextBytes - head.size());
             received += static_cast<std::uint64_t>(chunk.size());
             reporter.Progress(item.fileName, received, item.size);
             return !IsCancelled(cancel);
@@ -133,10 +152,18 @@ FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::pat
         throw DownloadException("Cannot write " + name + ": " + file.errorString().toStdString() + ".");
     }
     using Outcome = kivo::networking::HttpResponse::Outcome;
+    if (longerThanListed || response.outcome == Outcome::TooLarge) {
+        file.cancelWriting();
+        throw DownloadException("The web service sent more data for " + name + " than the "
+                                + std::to_string(item.size) + " bytes listed; the file was not changed.");
+    }
+    if (response.outcome == Outcome::DeadlinePassed) {
+        file.cancelWriting();
+        throw DownloadException("The web service sent " + name + " too slowly: it did not arrive within "
+                                + std::to_string((deadlineMs + 999) / 1000) + " seconds; the file was not changed.");
+    }
     if (response.outcome != Outcome::Answered || response.httpStatus != 200) {
         file.cancelWriting();
-        if (response.outcome == Outcome::TooLarge)
-            throw DownloadException("The web service sent more data for " + name + " than listed.");
         if (response.outcome == Outcome::Answered) {
             response.body = head;
             const auto failure = kivo::networking::FailureOf(response, address);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kivo::networking {
@@ -20,6 +21,20 @@ public:
     // a file download also ends after twice this time in all.
     static int TimeoutMs();
     static void SetTimeoutMs(int milliseconds);
+
+    // The largest show file a download accepts; a file listed larger is
+    // refused before anything is fetched.
+    static constexpr std::uint64_t kDefaultMaxFileBytes = std::uint64_t(8) << 30;
+    static std::uint64_t MaxFileBytes();
+    static void SetMaxFileBytes(std::uint64_t bytes);
+
+    // A file download must end within four times the timeout plus its listed
+    // size at this rate, however steadily the data trickles in.
+    static constexpr std::uint64_t kDefaultMinFileRate = 16 * 1024;
+    static std::uint64_t MinFileBytesPerSecond();
+    static void SetMinFileBytesPerSecond(std::uint64_t bytesPerSecond);
+    // The whole time one file of that size may take.
+    static std::uint64_t FileDeadlineMs(std::uint64_t size);
 };
 
 } // namespace kivo::networking
