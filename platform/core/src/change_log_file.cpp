@@ -49,14 +49,19 @@ public:
         return value.toObject();
     }
 
-    QJsonArray Array(const QJsonObject& parent, const char* key, bool required = true) const
+    QJsonArray Array(const QJsonObject& parent, const char* key, std::size_t most, const std::string& where,
+                     bool required = true) const
     {
         const QJsonValue value = parent.value(QLatin1String(key));
         if (value.isUndefined() && !required)
             return QJsonArray();
         if (!value.isArray())
             Fail(std::string("\"") + key + "\" is missing or not a list");
-        return value.toArray();
+        const QJsonArray list = value.toArray();
+        if (static_cast<std::size_t>(list.size()) > most)
+            Fail(where + " lists " + std::to_string(list.size()) + " " + key + ", more than the " +
+                 std::to_string(most) + " a change log may hold");
+        return list;
     }
 
     std::string Text(const QJsonObject& parent, const char* key, bool required = true) const
@@ -84,6 +89,48 @@ public:
         return number;
     }
 
+    // An event's tick: past the longest song nothing can play it.
+    std::uint32_t Tick(const QJsonObject& object, const char* key, const std::string& where, bool required = true,
+                       std::uint32_t fallback = 0) const
+    {
+        const double tick = Number(object, key, 0, 4294967295.0, required, fallback);
+        if (tick > ChangeLogFile::kMaxTick)
+            Fail(where + " has the " + key + " tick " + Whole(tick) + ", past the " +
+                 std::to_string(ChangeLogFile::kMaxTick) + " ticks of the longest song");
+        return static_cast<std::uint32_t>(tick);
+    }
+
+    // Counts and half steps within what a show can play; the other kinds
+    // keep any 32-bit value.
+    std::int32_t IntValue(const QJsonObject& object, codes::EventCode code, const std::string& where) const
+    {
+        const double value = Number(object, "int", -2147483648.0, 2147483647.0, false);
+        double low = -2147483648.0, high = 2147483647.0;
+        std::string what;
+        switch (code) {
+        case codes::kVamp:
+            low = 0, high = ChangeLogFile::kMaxCount, what = "vamp count";
+            break;
+        case codes::kRepeat:
+            low = 0, high = ChangeLogFile::kMaxCount, what = "repeat count";
+            break;
+        case codes::kClick:
+            low = 0, high = ChangeLogFile::kMaxCount, what = "click count";
+            break;
+        case codes::kTranspose:
+            low = -ChangeLogFile::kMaxHalfSteps, high = ChangeLogFile::kMaxHalfSteps, what = "transposition";
+            break;
+        default:
+            break;
+        }
+        if (value < low || value > high)
+            Fail(where + " has the " + what + " " + Whole(value) + ", outside " +
+                 Whole(low) + " to " + Whole(high));
+        return static_cast<std::int32_t>(value);
+    }
+
+    static std::string Whole(double value) { return std::to_string(static_cast<long long>(value)); }
+
     float Float(const QJsonObject& parent, const char* key) const
     {
         const QJsonValue value = parent.value(QLatin1String(key));
@@ -95,18 +142,19 @@ public:
         return static_cast<float>(value.toDouble());
     }
 
-    cmn::KivoEvent Event(const QJsonObject& object) const
+    cmn::KivoEvent Event(const QJsonObject& object, const std::string& song) const
     {
         const std::string code = Text(object, "code");
         if (code.size() != 1)
             Fail("an event code is not one character");
         const auto eventCode = static_cast<codes::EventCode>(code[0]);
-        const auto start = static_cast<std::uint32_t>(Number(object, "start", 0, 4294967295.0));
-        const auto end = static_cast<std::uint32_t>(Number(object, "end", 0, 4294967295.0, false, start));
         const auto id = static_cast<std::uint32_t>(Number(object, "id", 0, 4294967295.0));
+        const std::string where = "event " + std::to_string(id) + " of song " + song;
+        const auto start = Tick(object, "start", where);
+        const auto end = Tick(object, "end", where, false, start);
         cmn::KivoEvent event(eventCode, start, end, id);
         event.end(codes::IsPairedCode(eventCode) ? end : start);
-        event.SetIntValue(static_cast<std::int32_t>(Number(object, "int", -2147483648.0, 2147483647.0, false)));
+        event.SetIntValue(IntValue(object, eventCode, where));
         event.SetFloatValue(Float(object, "float"));
         event.SetValue(Text(object, "text", false));
         event.SetVersionTarget(static_cast<std::uint8_t>(Number(object, "versionTarget", 0, 255, false)));
@@ -125,7 +173,7 @@ public:
                                         static_cast<std::uint16_t>(Number(version, "minor", 0, 65535)));
         data.modificationTime = static_cast<std::uint32_t>(Number(root, "modified", 0, 4294967295.0));
 
-        for (const QJsonValue& songValue : Array(root, "songs")) {
+        for (const QJsonValue& songValue : Array(root, "songs", ChangeLogFile::kMaxSongs, "it")) {
             if (!songValue.isObject())
                 Fail("a song is not an object");
             const QJsonObject song = songValue.toObject();
@@ -137,15 +185,16 @@ public:
             SongLog log(number);
             if (song.contains(QLatin1String("attacca")))
                 log.SetAttacca(static_cast<std::uint8_t>(Number(song, "attacca", 0, 2)));
-            for (const QJsonValue& eventValue : Array(song, "events")) {
+            const QJsonArray events = Array(song, "events", ChangeLogFile::kMaxEventsPerSong, "song " + number);
+            for (const QJsonValue& eventValue : events) {
                 if (!eventValue.isObject())
                     Fail("an event of song " + number + " is not an object");
-                log.Add(Event(eventValue.toObject()));
+                log.Add(Event(eventValue.toObject(), number));
             }
             data.songs.emplace(number, std::move(log));
         }
 
-        for (const QJsonValue& networkValue : Array(root, "networks", false)) {
+        for (const QJsonValue& networkValue : Array(root, "networks", ChangeLogFile::kMaxNetworks, "it", false)) {
             if (!networkValue.isObject())
                 Fail("a network destination is not an object");
             const QJsonObject network = networkValue.toObject();
@@ -154,7 +203,7 @@ public:
                                        static_cast<std::uint8_t>(Number(network, "transport", 0, 255, false)));
         }
 
-        for (const QJsonValue& pathValue : Array(root, "outputPaths", false)) {
+        for (const QJsonValue& pathValue : Array(root, "outputPaths", ChangeLogFile::kMaxNetworks, "it", false)) {
             if (!pathValue.isObject())
                 Fail("an output path is not an object");
             const QJsonObject path = pathValue.toObject();
@@ -226,6 +275,10 @@ ChangeLogFile::Loaded ChangeLogFile::Read(const fs::path& file)
     if (!input.open(QIODevice::ReadOnly))
         throw ChangeLogFileError("The change log \"" + file.string() + "\" cannot be read: " +
                                  input.errorString().toStdString() + ".");
+    if (input.size() > kMaxFileBytes)
+        throw ChangeLogFileError("The change log \"" + file.string() + "\" is damaged: it has " +
+                                 std::to_string(input.size()) + " bytes, more than the " +
+                                 std::to_string(kMaxFileBytes) + " a change log may have.");
     const QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         throw ChangeLogFileError("The change log \"" + file.string() + "\" cannot be read: " +

@@ -163,18 +163,30 @@ void Editor::CheckEvent(const cmn::KivoEvent& event) const
         if (event.start() > frame->length || event.end() > frame->length)
             throw EditorError("The " + name + " reaches past the end of the song.");
     }
+    const std::string most = std::to_string(ChangeLogFile::kMaxCount);
     switch (event.code()) {
     case codes::kRepeat:
         if (event.int_value() < 1)
             throw EditorError("A repeat must play at least once.");
+        if (event.int_value() > ChangeLogFile::kMaxCount)
+            throw EditorError("A repeat can play at most " + most + " times.");
         break;
     case codes::kClick:
         if (event.int_value() < 1)
             throw EditorError("A click change needs at least one click.");
+        if (event.int_value() > ChangeLogFile::kMaxCount)
+            throw EditorError("A click change can have at most " + most + " clicks.");
         break;
     case codes::kVamp:
         if (event.int_value() < 0)
             throw EditorError("A vamp count cannot be negative.");
+        if (event.int_value() > ChangeLogFile::kMaxCount)
+            throw EditorError("A vamp can play at most " + most + " times.");
+        break;
+    case codes::kTranspose:
+        if (event.int_value() < -ChangeLogFile::kMaxHalfSteps || event.int_value() > ChangeLogFile::kMaxHalfSteps)
+            throw EditorError("A transposition can move at most " + std::to_string(ChangeLogFile::kMaxHalfSteps) +
+                              " half steps either way.");
         break;
     case codes::kTempoScale:
         if (!std::isfinite(event.float_value()) || !(event.float_value() > 0.0f))

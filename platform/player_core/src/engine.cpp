@@ -580,11 +580,12 @@ std::string Engine::TempoTextLocked(uint32_t tick) const
 
 int Engine::TranspositionAtLocked(uint32_t tick) const
 {
-    int semitones = transposition_;
+    // Summed in 64 bits: overlapping ranges must not wrap round.
+    int64_t semitones = transposition_;
     for (const PlanRange& r : plans_[song_].transpositions)
         if (tick >= r.start && tick < r.end)
             semitones += r.value;
-    return semitones;
+    return static_cast<int>(std::clamp<int64_t>(semitones, INT32_MIN, INT32_MAX));
 }
 
 void Engine::PublishBeatLocked(uint32_t tick)

@@ -220,9 +220,12 @@ void Interface::ApplyChangeLogLocked()
                     tempoScaleWarnings_ += Describe(number, *e, "scales the tempo by " + std::to_string(was)
                                                                     + "; it is played at " + std::to_string(f) + ".");
                 }
+                // One warning per scale, however many it overlaps.
                 for (const auto& other : plan.tempoScales)
-                    if (start < other.end && other.start < end)
+                    if (start < other.end && other.start < end) {
                         tempoScaleWarnings_ += Describe(number, *e, "overlaps another tempo scale; both apply there.");
+                        break;
+                    }
                 plan.tempoScales.push_back({start, end, f});
                 break;
             }

@@ -4,6 +4,8 @@
 #include "kivo_core/errors.h"
 #include "kivo_core/file_version.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,13 +28,23 @@ namespace CL {
 // opened read-only (playback works, edits are refused, it must not be saved
 // back); a newer major format throws ChangeLogVersionError. A missing,
 // damaged or truncated file throws ChangeLogFileError naming the file;
-// nothing is half loaded. Writes go to a temporary file that replaces the
+// nothing is half loaded. Values past sound bounds (ticks, counts, half
+// steps, the number of events) are refused the same way, naming the value.
+// Writes go to a temporary file that replaces the
 // target only when complete.
 class ChangeLogFile {
 public:
     static constexpr int kFormatMajor = 1;
     static constexpr int kFormatMinor = 0;
     static constexpr const char* kExtension = ".logdata";
+
+    static constexpr long long kMaxFileBytes = 32LL * 1024 * 1024;
+    static constexpr std::uint32_t kMaxTick = std::uint32_t(1) << 27; // the longest song's length
+    static constexpr std::size_t kMaxSongs = 10000;
+    static constexpr std::size_t kMaxEventsPerSong = 10000;
+    static constexpr std::size_t kMaxNetworks = 1000;
+    static constexpr int kMaxCount = 65535;        // vamp, repeat and click counts
+    static constexpr int kMaxHalfSteps = 48;       // one transposition, either way
 
     struct Loaded {
         ChangeLogData data;
