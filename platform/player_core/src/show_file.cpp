@@ -1,5 +1,8 @@
 #include "kivo_player_core/show_file.h"
 
+#include "json_list_sizes.h"
+#include "kivo_player_core/song_timing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -8,6 +11,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace kivo::player {
@@ -51,14 +56,48 @@ std::string Text(const QJsonObject& o, const char* key)
     return o.value(QLatin1String(key)).toString().toStdString();
 }
 
-QJsonArray ArrayOf(const QJsonObject& o, const char* key, const std::string& path, const std::string& where)
+QJsonArray ArrayOf(const QJsonObject& o, const char* key, const std::string& path, const std::string& where,
+                   size_t most, const char* what)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined())
         return {};
     if (!v.isArray())
         Fail(path, where + ": \"" + key + "\" is not a list");
-    return v.toArray();
+    const QJsonArray list = v.toArray();
+    if (static_cast<size_t>(list.size()) > most)
+        Fail(path, where + " has " + std::to_string(list.size()) + " " + what + ", more than the "
+                       + std::to_string(most) + " a show may have");
+    return list;
+}
+
+uint32_t TicksPerBeat(const MeterPoint& m)
+{
+    return ticksPerQuarter * 4 / m.denominator;
+}
+
+// Every point of a map lies inside the song.
+template <typename Point>
+void CheckInside(const std::vector<Point>& points, const SongData& song, const std::string& path,
+                 const std::string& where, const char* what)
+{
+    for (const Point& p : points)
+        if (p.tick > song.length)
+            Fail(path, where + " has a " + what + " at tick " + std::to_string(p.tick) + ", past its length of "
+                           + std::to_string(song.length) + " ticks");
+}
+
+// The beats the grid will hold, counted per meter without building it.
+uint64_t BeatCount(const SongData& song)
+{
+    uint64_t beats = 0;
+    for (size_t i = 0; i < song.meterMap.size(); ++i) {
+        const uint64_t from = song.meterMap[i].tick;
+        const uint64_t to = i + 1 < song.meterMap.size() ? song.meterMap[i + 1].tick : song.length;
+        if (to > from)
+            beats += (to - from) / TicksPerBeat(song.meterMap[i]) + 1;
+    }
+    return beats;
 }
 
 SongData ReadSong(const QJsonObject& s, const std::string& path)
@@ -72,6 +111,9 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
     song.length = ReadTick(s, "length", path, where);
     if (song.length == 0)
         Fail(path, where + " has length 0");
+    if (song.length > ShowFile::maxSongLength)
+        Fail(path, where + " has a length of " + std::to_string(song.length) + " ticks, more than the "
+                       + std::to_string(ShowFile::maxSongLength) + " a song may have");
     song.startTick = ReadTick(s, "startTick", path, where, false, 0);
     song.audioStartTick = ReadTick(s, "audioStartTick", path, where, false, 0);
     song.audioEndTick = ReadTick(s, "audioEndTick", path, where, false, song.length);
@@ -79,7 +121,7 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
         Fail(path, where + " has start or audio ticks outside the song");
     song.attacca = static_cast<uint8_t>(ReadSmall(s, "attacca", 0, 2, 0, path, where));
 
-    for (const QJsonValue& v : ArrayOf(s, "tempoMap", path, where)) {
+    for (const QJsonValue& v : ArrayOf(s, "tempoMap", path, where, ShowFile::maxTempoPoints, "tempo points")) {
         const QJsonObject o = v.toObject();
         TempoPoint p{ReadTick(o, "tick", path, where + " tempo"), o.value(QLatin1String("bpm")).toDouble(0)};
         if (!(p.bpm >= 1.0 && p.bpm <= 1000.0))
@@ -88,7 +130,7 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
     }
     if (song.tempoMap.empty())
         Fail(path, where + " has no tempo map");
-    for (const QJsonValue& v : ArrayOf(s, "meterMap", path, where)) {
+    for (const QJsonValue& v : ArrayOf(s, "meterMap", path, where, ShowFile::maxMeterPoints, "meter points")) {
         const QJsonObject o = v.toObject();
         MeterPoint m{ReadTick(o, "tick", path, where + " meter"),
                      static_cast<uint32_t>(ReadSmall(o, "numerator", 1, 32, 4, path, where + " meter")),
@@ -100,20 +142,20 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
     }
     if (song.meterMap.empty())
         song.meterMap.push_back(MeterPoint{});
-    for (const QJsonValue& v : ArrayOf(s, "keyMap", path, where)) {
+    for (const QJsonValue& v : ArrayOf(s, "keyMap", path, where, ShowFile::maxKeyPoints, "key points")) {
         const QJsonObject o = v.toObject();
         song.keyMap.push_back(KeyPoint{ReadTick(o, "tick", path, where + " key"),
                                        ReadSmall(o, "sharpsFlats", -7, 7, 0, path, where + " key"),
                                        ReadSmall(o, "mode", 0, 1, 0, path, where + " key")});
     }
-    for (const QJsonValue& v : ArrayOf(s, "pages", path, where)) {
+    for (const QJsonValue& v : ArrayOf(s, "pages", path, where, ShowFile::maxPages, "page starts")) {
         const QJsonObject o = v.toObject();
         PageStart p{static_cast<uint32_t>(ReadSmall(o, "page", 1, 100000, 1, path, where + " page")),
                     ReadTick(o, "tick", path, where + " page")};
         song.pages.push_back(p);
     }
     std::set<int> trackIds;
-    for (const QJsonValue& v : ArrayOf(s, "tracks", path, where)) {
+    for (const QJsonValue& v : ArrayOf(s, "tracks", path, where, ShowFile::maxTracks, "tracks")) {
         const QJsonObject o = v.toObject();
         TrackData t;
         t.id = static_cast<uint16_t>(ReadSmall(o, "id", 0, 65535, -1, path, where + " track"));
@@ -130,6 +172,11 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
         song.tracks.push_back(t);
     }
 
+    CheckInside(song.tempoMap, song, path, where, "tempo point");
+    CheckInside(song.meterMap, song, path, where, "meter point");
+    CheckInside(song.keyMap, song, path, where, "key point");
+    CheckInside(song.pages, song, path, where, "page start");
+
     auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
     std::stable_sort(song.tempoMap.begin(), song.tempoMap.end(), byTick);
     std::stable_sort(song.meterMap.begin(), song.meterMap.end(), byTick);
@@ -140,7 +187,42 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
     song.meterMap.front().tick = 0;
     if (!song.keyMap.empty())
         song.keyMap.front().tick = 0;
+    if (BeatCount(song) > ShowFile::maxBeats)
+        Fail(path, where + " has " + std::to_string(BeatCount(song)) + " beats, more than the "
+                       + std::to_string(ShowFile::maxBeats) + " a song may have");
     return song;
+}
+
+// Lists past their bounds are refused before the document is built.
+void RefuseOversizedLists(const QByteArray& bytes, const std::string& path)
+{
+    struct List
+    {
+        const char* key;
+        size_t most;
+        const char* holder;
+        const char* entries;
+        const char* owner;
+    };
+    static const List lists[] = {
+        {"songs", ShowFile::maxSongs, "the show", "songs", "show"},
+        {"tempoMap", ShowFile::maxTempoPoints, "a tempo map", "tempo points", "song"},
+        {"meterMap", ShowFile::maxMeterPoints, "a meter map", "meter points", "song"},
+        {"keyMap", ShowFile::maxKeyPoints, "a key map", "key points", "song"},
+        {"pages", ShowFile::maxPages, "a page list", "page starts", "song"},
+        {"tracks", ShowFile::maxTracks, "a track list", "tracks", "song"},
+        {"outputPaths", ShowFile::maxTracks, "the output-path list", "output paths", "show"},
+    };
+    std::map<std::string, size_t> most;
+    for (const List& list : lists)
+        most[list.key] = list.most;
+    const std::optional<OversizedList> big = FindOversizedList(bytes, most);
+    if (!big)
+        return;
+    for (const List& list : lists)
+        if (big->key == list.key)
+            Fail(path, std::string(list.holder) + " lists " + std::to_string(big->entries) + " " + list.entries
+                           + ", more than the " + std::to_string(big->most) + " a " + list.owner + " may have");
 }
 
 } // namespace
@@ -152,8 +234,13 @@ ShowData ShowFile::Read(const std::string& path)
         Fail(path, "not found");
     if (!file.open(QIODevice::ReadOnly))
         Fail(path, "cannot be read: " + file.errorString().toStdString());
+    if (file.size() > ShowFile::maxFileBytes)
+        Fail(path, "has " + std::to_string(file.size()) + " bytes, more than the "
+                       + std::to_string(ShowFile::maxFileBytes) + " a show file may have");
+    const QByteArray bytes = file.readAll();
+    RefuseOversizedLists(bytes, path);
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         Fail(path, "malformed JSON at offset " + std::to_string(error.offset) + ": "
                        + error.errorString().toStdString());
@@ -173,7 +260,7 @@ ShowData ShowFile::Read(const std::string& path)
     ShowData show;
     show.name = Text(root, "name");
     std::set<std::string> numbers;
-    for (const QJsonValue& v : ArrayOf(root, "songs", path, "the show")) {
+    for (const QJsonValue& v : ArrayOf(root, "songs", path, "the show", ShowFile::maxSongs, "songs")) {
         SongData song = ReadSong(v.toObject(), path);
         if (!numbers.insert(song.number).second)
             Fail(path, "song number " + song.number + " is used twice");
@@ -181,7 +268,7 @@ ShowData ShowFile::Read(const std::string& path)
     }
     if (show.songs.empty())
         Fail(path, "lists no songs");
-    for (const QJsonValue& v : ArrayOf(root, "outputPaths", path, "the show")) {
+    for (const QJsonValue& v : ArrayOf(root, "outputPaths", path, "the show", ShowFile::maxTracks, "output paths")) {
         const QJsonObject o = v.toObject();
         show.outputPaths.push_back({Text(o, "id"), Text(o, "name"), Text(o, "deviceId"), Text(o, "deviceName")});
     }

@@ -34,6 +34,11 @@ SongTiming::SongTiming(const SongData& song, double tempoScale, std::vector<Temp
         tempo_.push_back(TempoPoint{});
     if (meter_.empty())
         meter_.push_back(MeterPoint{});
+    // The lookups search the maps by tick.
+    auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
+    std::stable_sort(tempo_.begin(), tempo_.end(), byTick);
+    std::stable_sort(meter_.begin(), meter_.end(), byTick);
+    std::stable_sort(keys_.begin(), keys_.end(), byTick);
 
     // Segment boundaries: tempo changes and the edges of the tempo-scale ranges.
     std::set<uint32_t> edges{0};
@@ -43,43 +48,71 @@ SongTiming::SongTiming(const SongData& song, double tempoScale, std::vector<Temp
         edges.insert(r.start);
         edges.insert(r.end);
     }
+    const std::vector<double> factors = FactorsAt(edges);
+    segments_.reserve(edges.size());
+    audioSegments_.reserve(edges.size());
     double seconds = 0;
     double audioSeconds = 0;
-    const Segment* last = nullptr;
-    const Segment* lastAudio = nullptr;
+    size_t i = 0;
     for (uint32_t edge : edges) {
-        if (last) {
-            seconds += (edge - last->tick) * last->secondsPerTick;
-            audioSeconds += (edge - lastAudio->tick) * lastAudio->secondsPerTick;
+        if (i > 0) {
+            const Segment& last = segments_.back();
+            const Segment& lastAudio = audioSegments_.back();
+            seconds += (edge - last.tick) * last.secondsPerTick;
+            audioSeconds += (edge - lastAudio.tick) * lastAudio.secondsPerTick;
         }
         const double bpm = BpmAt(edge);
-        segments_.push_back(Segment{edge, seconds, SecondsPerTick(bpm * ScaleFactorAt(edge))});
-        audioSegments_.push_back(Segment{edge, audioSeconds, SecondsPerTick(bpm)});
-        last = &segments_.back();
-        lastAudio = &audioSegments_.back();
+        segments_.push_back(Segment{edge, seconds, SecondsPerTick(bpm * factors[i]), factors[i]});
+        audioSegments_.push_back(Segment{edge, audioSeconds, SecondsPerTick(bpm), 1.0});
+        ++i;
     }
     plainBeats_ = BuildGrid({});
     clickBeats_ = BuildGrid(clicks);
 }
 
+std::vector<double> SongTiming::FactorsAt(const std::set<uint32_t>& edges) const
+{
+    // One sweep over the edges with the ranges that hold there; the factors
+    // multiply in the ranges' own order, as a lookup of one tick would.
+    std::vector<size_t> byStart, byEnd;
+    for (size_t i = 0; i < scales_.size(); ++i)
+        if (scales_[i].start < scales_[i].end && scales_[i].factor > 0) {
+            byStart.push_back(i);
+            byEnd.push_back(i);
+        }
+    std::sort(byStart.begin(), byStart.end(), [&](size_t a, size_t b) { return scales_[a].start < scales_[b].start; });
+    std::sort(byEnd.begin(), byEnd.end(), [&](size_t a, size_t b) { return scales_[a].end < scales_[b].end; });
+    std::set<size_t> active;
+    std::vector<double> factors;
+    factors.reserve(edges.size());
+    size_t nextStart = 0, nextEnd = 0;
+    for (uint32_t edge : edges) {
+        for (; nextStart < byStart.size() && scales_[byStart[nextStart]].start <= edge; ++nextStart)
+            active.insert(byStart[nextStart]);
+        for (; nextEnd < byEnd.size() && scales_[byEnd[nextEnd]].end <= edge; ++nextEnd)
+            active.erase(byEnd[nextEnd]);
+        double f = tempoScale_;
+        for (size_t index : active)
+            f *= scales_[index].factor;
+        factors.push_back(f);
+    }
+    return factors;
+}
+
 double SongTiming::BpmAt(uint32_t tick) const
 {
-    double bpm = tempo_.front().bpm;
-    for (const TempoPoint& p : tempo_) {
-        if (p.tick > tick)
-            break;
-        bpm = p.bpm;
-    }
-    return bpm;
+    auto it = std::upper_bound(tempo_.begin(), tempo_.end(), tick,
+                               [](uint32_t t, const TempoPoint& p) { return t < p.tick; });
+    return it == tempo_.begin() ? tempo_.front().bpm : std::prev(it)->bpm;
 }
 
 double SongTiming::ScaleFactorAt(uint32_t tick) const
 {
-    double f = tempoScale_;
-    for (const TempoScaleRange& r : scales_)
-        if (tick >= r.start && tick < r.end && r.factor > 0)
-            f *= r.factor;
-    return f;
+    if (segments_.empty())
+        return tempoScale_;
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
+                               [](uint32_t t, const Segment& s) { return t < s.tick; });
+    return std::prev(it)->factor;
 }
 
 double SongTiming::SecondsAt(uint32_t tick) const
@@ -162,66 +195,77 @@ bool SongTiming::Scaled() const
 
 MeterPoint SongTiming::MeterAt(uint32_t tick) const
 {
-    MeterPoint m = meter_.front();
-    for (const MeterPoint& p : meter_) {
-        if (p.tick > tick)
-            break;
-        m = p;
-    }
-    return m;
+    auto it = std::upper_bound(meter_.begin(), meter_.end(), tick,
+                               [](uint32_t t, const MeterPoint& p) { return t < p.tick; });
+    return it == meter_.begin() ? meter_.front() : *std::prev(it);
 }
 
 KeyPoint SongTiming::KeyAt(uint32_t tick) const
 {
-    KeyPoint key;
-    for (const KeyPoint& k : keys_) {
-        if (k.tick > tick)
-            break;
-        key = k;
-    }
-    return key;
+    auto it = std::upper_bound(keys_.begin(), keys_.end(), tick,
+                               [](uint32_t t, const KeyPoint& k) { return t < k.tick; });
+    return it == keys_.begin() ? KeyPoint{} : *std::prev(it);
 }
 
 std::vector<BeatRecord> SongTiming::BuildGrid(const std::vector<ClickRange>& clicks) const
 {
     std::vector<BeatRecord> grid;
+    // Ticks are summed in 64 bits: a bar that ends past the last 32-bit tick
+    // must end the grid, not wrap to its start.
+    const uint64_t length = length_;
     // Pick-up: beats of the first meter counted back from the start tick.
     const MeterPoint first = MeterAt(startTick_);
-    const uint32_t firstBeat = TicksPerBeat(first);
+    const uint64_t firstBeat = TicksPerBeat(first);
     if (startTick_ > 0) {
-        uint32_t count = (startTick_ + firstBeat - 1) / firstBeat;
-        for (uint32_t i = count; i > 0; --i) {
-            const int64_t t = static_cast<int64_t>(startTick_) - static_cast<int64_t>(i) * firstBeat;
-            if (t < 0)
+        const uint64_t count = (startTick_ + firstBeat - 1) / firstBeat;
+        for (uint64_t i = count; i > 0; --i) {
+            if (i * firstBeat > startTick_)
                 continue;
-            const uint32_t beat = first.numerator >= i ? first.numerator - i + 1 : 1;
-            grid.push_back(BeatRecord{static_cast<uint32_t>(t), 0, beat});
+            const uint32_t beat = first.numerator >= i ? static_cast<uint32_t>(first.numerator - i + 1) : 1;
+            grid.push_back(BeatRecord{static_cast<uint32_t>(startTick_ - i * firstBeat), 0, beat});
         }
     }
-    uint32_t tick = startTick_;
+
+    // The click range of a bar is the last one in list order that holds its
+    // bar line; bars come in tick order, so the ranges are swept once.
+    std::vector<size_t> byStart, byEnd;
+    for (size_t i = 0; i < clicks.size(); ++i)
+        if (clicks[i].count > 0 && clicks[i].start < clicks[i].end) {
+            byStart.push_back(i);
+            byEnd.push_back(i);
+        }
+    std::sort(byStart.begin(), byStart.end(), [&](size_t a, size_t b) { return clicks[a].start < clicks[b].start; });
+    std::sort(byEnd.begin(), byEnd.end(), [&](size_t a, size_t b) { return clicks[a].end < clicks[b].end; });
+    std::set<size_t> active;
+    size_t nextStart = 0, nextEnd = 0;
+
+    uint64_t tick = startTick_;
     int bar = 1;
-    while (tick < length_) {
-        MeterPoint m = MeterAt(tick);
-        const uint32_t beatLen = TicksPerBeat(m);
-        uint32_t barLen = beatLen * m.numerator;
+    while (tick < length) {
+        const MeterPoint m = MeterAt(static_cast<uint32_t>(tick));
+        const uint64_t beatLen = TicksPerBeat(m);
+        uint64_t barLen = beatLen * m.numerator;
         // A meter change inside this bar cuts it short there.
-        for (const MeterPoint& p : meter_)
-            if (p.tick > tick && p.tick < tick + barLen) {
-                barLen = p.tick - tick;
+        auto change = std::upper_bound(meter_.begin(), meter_.end(), tick,
+                                       [](uint64_t t, const MeterPoint& p) { return t < p.tick; });
+        if (change != meter_.end() && change->tick < tick + barLen)
+            barLen = change->tick - tick;
+        for (; nextStart < byStart.size() && clicks[byStart[nextStart]].start <= tick; ++nextStart)
+            active.insert(byStart[nextStart]);
+        for (; nextEnd < byEnd.size() && clicks[byEnd[nextEnd]].end <= tick; ++nextEnd)
+            active.erase(byEnd[nextEnd]);
+        uint64_t beats = std::max<uint64_t>(1, (barLen + beatLen - 1) / beatLen);
+        double step = static_cast<double>(beatLen);
+        if (!active.empty()) {
+            // At most a click a tick, whatever count was asked for.
+            beats = std::min<uint64_t>(clicks[*active.rbegin()].count, barLen);
+            step = static_cast<double>(barLen) / beats;
+        }
+        for (uint64_t b = 0; b < beats; ++b) {
+            const uint64_t t = tick + static_cast<uint64_t>(std::llround(b * step));
+            if (t >= length || (b > 0 && t >= tick + barLen))
                 break;
-            }
-        uint32_t beats = std::max<uint32_t>(1, (barLen + beatLen - 1) / beatLen);
-        double step = beatLen;
-        for (const ClickRange& c : clicks)
-            if (c.count > 0 && tick >= c.start && tick < c.end) {
-                beats = c.count;
-                step = static_cast<double>(barLen) / c.count;
-            }
-        for (uint32_t b = 0; b < beats; ++b) {
-            const uint32_t t = tick + static_cast<uint32_t>(std::lround(b * step));
-            if (t >= length_ || (b > 0 && t >= tick + barLen))
-                break;
-            grid.push_back(BeatRecord{t, bar, b + 1});
+            grid.push_back(BeatRecord{static_cast<uint32_t>(t), bar, static_cast<uint32_t>(b + 1)});
         }
         tick += barLen;
         ++bar;
@@ -276,13 +320,9 @@ std::vector<int> SongTiming::ClickValues(uint32_t start, uint32_t end) const
                                   std::inserter(both, both.begin()));
             allowed = both;
         }
-        uint32_t next = UINT32_MAX;
-        for (const MeterPoint& p : meter_)
-            if (p.tick > probe) {
-                next = p.tick;
-                break;
-            }
-        probe = next;
+        auto next = std::upper_bound(meter_.begin(), meter_.end(), probe,
+                                     [](uint32_t t, const MeterPoint& p) { return t < p.tick; });
+        probe = next == meter_.end() ? UINT32_MAX : next->tick;
     } while (probe < end);
     return {allowed.begin(), allowed.end()};
 }

@@ -29,12 +29,27 @@ public:
 //   "outputPaths" [{"id", "name", "deviceId", "deviceName"}]
 // Ticks are 480 to the quarter note. A song needs a number, a length and a
 // tempo map; the meter defaults to 4/4 and the other lists to empty.
+// Values past sound bounds are refused, so that no file can make the player
+// loop or fill the memory; the bounds hold shows of many hours with
+// thousands of tempo changes.
 class ShowFile
 {
 public:
     static constexpr int formatMajor = 1;
     static constexpr int formatMinor = 0;
     static constexpr const char* fileName = "show.json";
+
+    static constexpr long long maxFileBytes = 32LL * 1024 * 1024;
+    static constexpr size_t maxSongs = 10000;
+    // About 39 hours at 120 BPM, 4.6 hours at 1000 BPM.
+    static constexpr uint32_t maxSongLength = uint32_t(1) << 27;
+    static constexpr size_t maxTempoPoints = 100000;
+    static constexpr size_t maxMeterPoints = 10000;
+    static constexpr size_t maxKeyPoints = 10000;
+    static constexpr size_t maxPages = 100000;
+    static constexpr size_t maxTracks = 1024;
+    // Bar lines and beats of one song as its meter map lays them out.
+    static constexpr uint64_t maxBeats = 2000000;
 
     // Throws ShowFileError with a text naming the file and the fault.
     static ShowData Read(const std::string& path);
