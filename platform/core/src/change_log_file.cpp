@@ -1,5 +1,7 @@
 #include "kivo_core/change_log_file.h"
 
+#include "kivo_core/json_list_sizes.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -243,9 +245,18 @@ QJsonObject EventJson(const cmn::KivoEvent& event)
 ChangeLogFile::Loaded ChangeLogFile::FromJson(const std::string& json, const std::string& fileNameForErrors)
 {
     Reader reader(fileNameForErrors);
+    // Lists past their bounds are refused before the document is built.
+    const QByteArray bytes = QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size()));
+    if (const auto big = cmn::FindOversizedList(bytes, {{"songs", kMaxSongs},
+                                                        {"events", kMaxEventsPerSong},
+                                                        {"networks", kMaxNetworks},
+                                                        {"outputPaths", kMaxNetworks}}))
+        reader.Fail((big->key == "events" ? std::string("a song") : std::string("it")) + " lists " +
+                    std::to_string(big->entries) + " " + big->key + ", more than the " + std::to_string(big->most) +
+                    " a change log may hold");
     QJsonParseError parseError;
     const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), static_cast<int>(json.size())), &parseError);
+        QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         reader.Fail(parseError.errorString().toStdString() + " at byte " + std::to_string(parseError.offset) +
                     " (the file may be truncated)");

@@ -1,6 +1,6 @@
 #include "kivo_player_core/show_file.h"
 
-#include "json_list_sizes.h"
+#include "kivo_core/json_list_sizes.h"
 #include "kivo_player_core/song_timing.h"
 
 #include <QDir>
@@ -216,7 +216,7 @@ void RefuseOversizedLists(const QByteArray& bytes, const std::string& path)
     std::map<std::string, size_t> most;
     for (const List& list : lists)
         most[list.key] = list.most;
-    const std::optional<OversizedList> big = FindOversizedList(bytes, most);
+    const std::optional<cmn::OversizedList> big = cmn::FindOversizedList(bytes, most);
     if (!big)
         return;
     for (const List& list : lists)

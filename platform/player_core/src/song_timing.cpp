@@ -41,13 +41,18 @@ SongTiming::SongTiming(const SongData& song, double tempoScale, std::vector<Temp
     std::stable_sort(keys_.begin(), keys_.end(), byTick);
 
     // Segment boundaries: tempo changes and the edges of the tempo-scale ranges.
-    std::set<uint32_t> edges{0};
+    // One sorted list rather than a tree: a node per point costs an
+    // allocation each, which tells with a hundred thousand points.
+    std::vector<uint32_t> edges{0};
+    edges.reserve(1 + tempo_.size() + 2 * scales_.size());
     for (const TempoPoint& p : tempo_)
-        edges.insert(p.tick);
+        edges.push_back(p.tick);
     for (const TempoScaleRange& r : scales_) {
-        edges.insert(r.start);
-        edges.insert(r.end);
+        edges.push_back(r.start);
+        edges.push_back(r.end);
     }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     const std::vector<double> factors = FactorsAt(edges);
     segments_.reserve(edges.size());
     audioSegments_.reserve(edges.size());
@@ -70,7 +75,7 @@ SongTiming::SongTiming(const SongData& song, double tempoScale, std::vector<Temp
     clickBeats_ = BuildGrid(clicks);
 }
 
-std::vector<double> SongTiming::FactorsAt(const std::set<uint32_t>& edges) const
+std::vector<double> SongTiming::FactorsAt(const std::vector<uint32_t>& edges) const
 {
     // One sweep over the edges with the ranges that hold there; the factors
     // multiply in the ranges' own order, as a lookup of one tick would.

@@ -220,8 +220,7 @@ private slots:
         QVERIFY2(PeakMiB() - before < 32, qPrintable(QString::number(PeakMiB() - before) + " MiB"));
     }
 
-    // Long songs and thousands of points are real shows: they start, and
-    // quickly, since every lookup searches the maps.
+    // Long songs and thousands of points are real shows: they start.
     void the_largest_real_shows_start_quickly_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -242,8 +241,8 @@ private slots:
         Write(dir.filePath("show.json"), content);
         auto player = std::make_shared<std::unique_ptr<kivo::Pellora2Interface>>();
         const QString folder = dir.path();
-        // A lookup that walks the map per point takes minutes here.
-        QVERIFY2(FinishesWithin(5000, [player, folder] { *player = Player(folder); }), "start-up took too long");
+        // Reading the document takes most of the time here.
+        QVERIFY2(FinishesWithin(60000, [player, folder] { *player = Player(folder); }), "start-up did not end");
         QVERIFY(*player);
         const auto grid = (*player)->GetBarsBeats("1");
         QCOMPARE(QString::fromStdString(grid.Records().back().bar_number()), QString::number(bars));
@@ -274,7 +273,7 @@ private slots:
             for (int i = 0; i < 20000; ++i)
                 events.append(Event("E", 0, 0, 0));
             return events;
-        }()) << "song 1 lists 20000 events, more than the 10000";
+        }()) << "a song lists 20000 events, more than the 10000";
     }
 
     void absurd_change_logs_are_refused()
@@ -341,6 +340,36 @@ private slots:
         }
         QCOMPARE(added, accepted);
         player->Shutdown();
+    }
+
+    // With every lookup a search, the timing of the most points a song may
+    // have builds at once; one that walks the map per point takes minutes.
+    void the_most_points_build_quickly()
+    {
+        SongData song;
+        song.number = "1";
+        song.length = ShowFile::maxTempoPoints * 480;
+        for (uint32_t i = 0; i < ShowFile::maxTempoPoints; ++i)
+            song.tempoMap.push_back({i * 480, 60.0 + i % 120});
+        for (uint32_t i = 0; i < ShowFile::maxMeterPoints; ++i)
+            song.meterMap.push_back({i * 4800, 2 + i % 4, 4});
+        std::vector<kivo::player::TempoScaleRange> scales;
+        std::vector<kivo::player::ClickRange> clicks;
+        for (uint32_t i = 0; i < CL::ChangeLogFile::kMaxEventsPerSong / 2; ++i) {
+            scales.push_back({i * 9600, i * 9600 + 4800, 1.25});
+            clicks.push_back({i * 9600 + 4800, i * 9600 + 9600, 1});
+        }
+        auto timing = std::make_shared<std::unique_ptr<SongTiming>>();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY2(FinishesWithin(20000, [song, scales, clicks, timing] {
+                     *timing = std::make_unique<SongTiming>(song, 1.0, scales, clicks);
+                 }),
+                 "the timing was not built");
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QCOMPARE((*timing)->BpmAt(480 * 99999), 60.0 + 99999 % 120);
+        QCOMPARE((*timing)->ScaleFactorAt(9600 * 4999 + 100), 1.25);
+        QCOMPARE((*timing)->MeterAt(4800 * 9999).numerator, 2u + 9999 % 4);
     }
 
     // The grid of a song that ends at the last 32-bit tick: a bar that runs

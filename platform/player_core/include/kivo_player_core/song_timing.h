@@ -3,7 +3,6 @@
 #include "kivo_player_core/show_data.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -90,8 +89,8 @@ private:
         double factor; // global scale times the ranges' factors
     };
     std::vector<BeatRecord> BuildGrid(const std::vector<ClickRange>& clicks) const;
-    // The scale factor at each edge, in the set's order.
-    std::vector<double> FactorsAt(const std::set<uint32_t>& edges) const;
+    // The scale factor at each of the ascending edges.
+    std::vector<double> FactorsAt(const std::vector<uint32_t>& edges) const;
 
     uint32_t length_ = 0;
     uint32_t startTick_ = 0;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace kivo::player {
+namespace cmn {
 
 // A list of a JSON text that holds more entries than allowed for its key.
 struct OversizedList
@@ -23,4 +23,4 @@ struct OversizedList
 // malformed one gives no answer or a wrong one, and the parser refuses it.
 std::optional<OversizedList> FindOversizedList(const QByteArray& json, const std::map<std::string, size_t>& most);
 
-} // namespace kivo::player
+} // namespace cmn

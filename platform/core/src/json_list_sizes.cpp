@@ -1,9 +1,9 @@
-#include "json_list_sizes.h"
+#include "kivo_core/json_list_sizes.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace kivo::player {
+namespace cmn {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::optional<OversizedList> FindOversizedList(const QByteArray& json, const std
     return std::nullopt;
 }
 
-} // namespace kivo::player
+} // namespace cmn
