@@ -94,6 +94,8 @@ void Launcher::ApplyServiceAddress(const std::string& userFolder)
     const QString address = settings.GetWebServiceBaseUrl();
     if (!address.isEmpty())
         kivo::networking::ServiceSettings::SetBaseUrl(ToUtf8(address));
+    if (const quint64 mib = settings.GetWebServiceMaxFileMiB())
+        kivo::networking::ServiceSettings::SetMaxFileBytes(mib * 1024 * 1024);
 }
 
 kivo::networking::DownloadPlan Launcher::GetShowDownloadPlan(const std::string& credential,

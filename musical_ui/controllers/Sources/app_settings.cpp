@@ -12,6 +12,7 @@ const QString kOutputDevice = QStringLiteral("defaultOutputDeviceString");
 const QString kMidiSource = QStringLiteral("currentMidiSourceName");
 const QString kMakerWebSite = QStringLiteral("makerWebSite");
 const QString kWebServiceBaseUrl = QStringLiteral("webServiceBaseUrl");
+const QString kWebServiceMaxFileMiB = QStringLiteral("webServiceMaxFileMiB");
 const QString kDialogsGroup = QStringLiteral("Dialogs");
 } // namespace
 
@@ -57,6 +58,14 @@ QString AppSettings::GetMakerWebSite() const
 QString AppSettings::GetWebServiceBaseUrl() const
 {
     return store_->value(kWebServiceBaseUrl).toString();
+}
+
+quint64 AppSettings::GetWebServiceMaxFileMiB() const
+{
+    bool ok = false;
+    const qulonglong mib = store_->value(kWebServiceMaxFileMiB).toString().trimmed().toULongLong(&ok);
+    // Past 2^40 MiB the byte count would not fit 64 bits.
+    return ok && mib <= (quint64(1) << 40) ? mib : 0;
 }
 
 void AppSettings::SetShowDialog(const QString& dialogKey, bool show)

@@ -35,6 +35,9 @@ public:
     QString GetMakerWebSite() const;
     // Base address of the web service; empty when not set (the client's default then holds).
     QString GetWebServiceBaseUrl() const;
+    // The largest show file a download accepts, in MiB; 0 when not set or not
+    // a positive whole number (the client's default then holds).
+    quint64 GetWebServiceMaxFileMiB() const;
 
     void SetShowDialog(const QString& dialogKey, bool show);
     bool ShouldShowDialog(const QString& dialogKey) const;

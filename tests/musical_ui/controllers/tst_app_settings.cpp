@@ -76,6 +76,26 @@ private slots:
         QCOMPARE(settings->GetDefaultOutputDeviceString(), device);
     }
 
+    void web_service_file_limit_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<quint64>("mib");
+        QTest::newRow("not set") << QByteArray("[General]\n") << quint64(0);
+        QTest::newRow("set") << QByteArray("[General]\nwebServiceMaxFileMiB=20480\n") << quint64(20480);
+        QTest::newRow("negative") << QByteArray("[General]\nwebServiceMaxFileMiB=-5\n") << quint64(0);
+        QTest::newRow("not a number") << QByteArray("[General]\nwebServiceMaxFileMiB=lots\n") << quint64(0);
+        QTest::newRow("past 64 bits of bytes") << QByteArray("[General]\nwebServiceMaxFileMiB=17592186044417\n")
+                                               << quint64(0);
+    }
+
+    void web_service_file_limit()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(quint64, mib);
+        WriteFile(Path(), file);
+        QCOMPARE(Open(Path())->GetWebServiceMaxFileMiB(), mib);
+    }
+
     void save_writes_every_key_and_survives_a_restart()
     {
         {
