@@ -1254,32 +1254,37 @@ double Engine::Volume() const
     return volume_;
 }
 
-void Engine::SetOutputDevice(const std::string& uid)
+bool Engine::SetOutputDevice(const std::string& uid)
 {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         if (uid == outputDevice_)
-            return;
+            return true;
         outputDevice_ = uid;
     }
     std::lock_guard<std::mutex> life(lifeMutex_);
     if (!started_ || !audio_)
-        return;
+        return true;
     audio_->Stop();
     if (OpenOutput(*audio_, uid)) {
         deviceOpen_ = audio_->Name() != "null";
-        return;
+        return true;
     }
     // The chosen device is gone: the default one, else the clock alone.
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        outputDevice_.clear();
+    }
     auto system = MakeSystemAudioOutput();
     if (OpenOutput(*system, std::string())) {
         audio_ = std::move(system);
         deviceOpen_ = true;
-        return;
+        return uid.empty();
     }
     audio_ = std::make_unique<NullAudioOutput>(true);
     OpenOutput(*audio_, std::string());
     deviceOpen_ = false;
+    return uid.empty();
 }
 
 std::string Engine::OutputDevice() const

@@ -782,7 +782,10 @@ void Interface::onRemoveOutputhPath(const CL::OutputPath& path)
 
 void Interface::SetOutputDeviceUid(const char* uid)
 {
-    engine_->SetOutputDevice(uid ? std::string(uid) : std::string());
+    const std::string device = uid ? std::string(uid) : std::string();
+    if (!engine_->SetOutputDevice(device))
+        throw std::runtime_error("The audio output device \"" + device
+                                 + "\" could not be opened. The default device plays instead.");
 }
 
 std::string Interface::GetOutputDeviceUid() const

@@ -116,7 +116,9 @@ public:
     // --- audio
     void SetVolume(double linear);
     double Volume() const;
-    void SetOutputDevice(const std::string& uid);
+    // False when the named device did not open and the default one (or the
+    // clock alone) took over.
+    bool SetOutputDevice(const std::string& uid);
     std::string OutputDevice() const;
     std::vector<TrackState> Tracks() const;
     bool UpdateTrack(uint16_t id, const std::function<void(TrackState&)>& change);

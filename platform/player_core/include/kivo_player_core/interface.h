@@ -57,6 +57,8 @@ public:
 
     // --- virtual operations, in slot order
     virtual ~Interface();
+    // Throws std::runtime_error when a named device does not open; the
+    // default device plays then.
     virtual void SetOutputDeviceUid(const char* uid);
     virtual void SetVolume(double linear, kivo_audio::VolumeType type);
     virtual SongNameMap GetSongNamesBySongNumber() const;
@@ -146,6 +148,13 @@ public:
     std::map<std::string, CL::OutputPath> GetOutputPathMap() const;
     void onAddOutputhPath(const CL::OutputPath& path);
     void onRemoveOutputhPath(const CL::OutputPath& path);
+    // Which of this machine's audio devices each output path plays on (path
+    // identifier to device identifier, empty for the default device). The
+    // choice belongs to the machine, not to the change log: a read-only log
+    // takes it too.
+    void SetOutputPathDevice(const std::string& pathId, const std::string& deviceUid);
+    void RemoveOutputPathDevice(const std::string& pathId);
+    std::map<std::string, std::string> GetOutputPathDevices() const;
 
     // --- audio
     double GetVolume() const;
@@ -196,6 +205,9 @@ private:
     std::string tempoScaleWarnings_;
     int invertedLoopCount_ = 0;
     std::string invertedLoopDescription_;
+
+    mutable std::mutex routingMutex_;
+    std::map<std::string, std::string> pathDevices_;
 
     mutable std::mutex midiMutex_;
     std::unique_ptr<kivo::player::MidiInput> midi_;
