@@ -4,11 +4,30 @@
 
 #include <iostream>
 #include <memory>
+#include <mutex>
 
 namespace kivo::audio {
 
+namespace {
+
+std::mutex sourceMutex;
+DeviceControlWin32::DeviceSource deviceSource;
+
+} // namespace
+
+void DeviceControlWin32::SetDeviceSource(DeviceSource source)
+{
+    std::lock_guard<std::mutex> guard(sourceMutex);
+    deviceSource = std::move(source);
+}
+
 std::vector<AudioDevice> DeviceControlWin32::GetOutputDevices() const
 {
+    {
+        std::lock_guard<std::mutex> guard(sourceMutex);
+        if (deviceSource)
+            return deviceSource();
+    }
     std::vector<AudioDevice> devices;
     try {
         RtAudio audio;

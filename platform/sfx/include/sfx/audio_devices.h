@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,14 @@ struct AudioDevice
 class DeviceControlWin32
 {
 public:
+    using DeviceSource = std::function<std::vector<AudioDevice>()>;
+
     std::vector<AudioDevice> GetOutputDevices() const;
+
+    // Replaces the audio system as the source of the list for the whole
+    // process (a machine without sound hardware still needs a list to show);
+    // an empty source gives the audio system back.
+    static void SetDeviceSource(DeviceSource source);
 };
 
 } // namespace kivo::audio
