@@ -5,6 +5,7 @@
 
 #include "kivo_networking_http/service_settings.h"
 #include "app_settings.h"
+#include "audio_manager_controller.h"
 #include "changelog_manager_controller.h"
 #include "changelog_versions.h"
 #include "dialog_controller.h"
@@ -16,6 +17,8 @@
 #include "midi_manager_controller.h"
 #include "mixer_controller.h"
 #include "osc_wiring.h"
+#include "output_paths_manager_controller.h"
+#include "output_routing.h"
 #include "player_event_registrations.h"
 #include "player_factory.h"
 #include "score_view_controller.h"
@@ -127,6 +130,8 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
     CreateEditTools();
+    outputs_ = std::make_unique<OutputRouting>();
+    connect(outputs_.get(), &OutputRouting::error, this, &MusicalMainController::onError);
 
     SetProperty(View(), "showMixer", product_->showMixer);
     SetProperty(View(), "showScore", product_->showScore);
@@ -182,6 +187,7 @@ MusicalMainController::~MusicalMainController()
         versions_.reset();
         editController_.reset();
         timeline_.reset();
+        outputs_.reset();
         ShutDownPlayer();
     } catch (const std::exception& exception) {
         qWarning() << "Shutting the player down failed:" << exception.what();
@@ -265,7 +271,8 @@ void MusicalMainController::ReleaseShow()
     // Its rows hold the show model, and with it the player.
     midiManager_.Release();
     mixer_.reset();
-    // The output paths go here first.
+    if (outputs_)
+        outputs_->ReleaseShow();
     versions_.reset();
     if (editController_) {
         disconnect(this, nullptr, editController_.get(), nullptr);
@@ -311,7 +318,64 @@ void MusicalMainController::CreateShowObjects()
     CreateTimeline();
     CreateEditController();
     CreateChangelogVersions();
-    // The output-paths controller is made here with its connections.
+    CreateOutputPaths();
+}
+
+void MusicalMainController::CreateOutputPaths()
+{
+    auto* window = qobject_cast<QQuickWindow*>(View());
+    OutputRouting::Show show;
+    show.engine = engine_;
+    show.parent = window ? window->contentItem() : qobject_cast<QQuickItem*>(View());
+    show.player = player_;
+    show.showManager = showModel_;
+    show.showFolder = showFolder_;
+    show.markChanged = [this] {
+        if (editController_)
+            editController_->MarkChangeLogChanged();
+    };
+    OutputPathsManagerController* paths = outputs_->LoadShow(std::move(show));
+    connect(paths, &OutputPathsManagerController::AddOutputPathSignal, this, &MusicalMainController::onAddOutputhPath);
+    connect(paths, &OutputPathsManagerController::RemoveOutputPathSignal, this,
+            &MusicalMainController::onRemoveOutputhPath);
+    if (paths->GetQmlObject())
+        paths->SetVisible(false);
+    outputs_->HandOverToPlayer();
+}
+
+void MusicalMainController::ShowOutputPaths_()
+{
+    outputs_->ShowOutputPaths();
+}
+
+void MusicalMainController::onAddOutputhPath(CL::OutputPath path)
+{
+    outputs_->AddPath(path);
+}
+
+void MusicalMainController::onRemoveOutputhPath(CL::OutputPath path)
+{
+    outputs_->RemovePath(path);
+}
+
+void MusicalMainController::ShowAudioManager_()
+{
+    try {
+        auto* window = qobject_cast<QQuickWindow*>(View());
+        AudioManagerController* manager =
+            outputs_->ShowAudioManager(engine_, player_, window ? window->contentItem() : nullptr);
+        connect(manager, &AudioManagerController::error, this, &MusicalMainController::onError);
+        connect(manager, &AudioManagerController::audioSettingsUpdated, this,
+                &MusicalMainController::onAudioSettingsUpdated);
+        manager->SetVisible(true);
+    } catch (const std::exception& error) {
+        onError(error.what(), AudioManagerController::kErrorTitle);
+    }
+}
+
+void MusicalMainController::onAudioSettingsUpdated()
+{
+    outputs_->ApplyAudioSettings(settings_.get());
 }
 
 // A missing or unreadable score is reported, it does not stop the load.
@@ -686,6 +750,8 @@ void MusicalMainController::ConnectSignals()
                 &MusicalMainController::ShowChangelogManager_, unique);
         connect(menu_.get(), &ResponsiveMenuController::midiCommandsClicked, this,
                 &MusicalMainController::ShowMidiManager_, unique);
+        connect(menu_.get(), &ResponsiveMenuController::audioManagerClicked, this,
+                &MusicalMainController::ShowAudioManager_, unique);
     }
     ConnectEditPage(unique);
     ConnectEditTools(unique);
@@ -697,6 +763,7 @@ void MusicalMainController::ConnectSignals()
     connect(view, SIGNAL(prevSong()), this, SLOT(PrevSong_()), unique);
     connect(view, SIGNAL(exportChangelogClicked(QUrl)), this, SLOT(ExportChangelogRequested_(QUrl)), unique);
     connect(view, SIGNAL(changelogManagerOpened()), this, SLOT(ShowChangelogManager_()), unique);
+    connect(view, SIGNAL(outputPathsOpened()), this, SLOT(ShowOutputPaths_()), unique);
     if (menu_) {
         connect(menu_.get(), &ResponsiveMenuController::ExportChangelogClicked, this,
                 &MusicalMainController::ExportChangelogRequested_, unique);
@@ -744,9 +811,11 @@ void MusicalMainController::ApplyGeneralSettings()
         const QString serviceUrl = settings_->GetWebServiceBaseUrl();
         if (!serviceUrl.isEmpty())
             kivo::networking::ServiceSettings::SetBaseUrl(ToUtf8(serviceUrl));
+        // The volume first: a stored device that no longer opens is reported
+        // and must not leave the volume behind.
+        player_->SetVolume(settings_->GetDefaultVolume(), kivo_audio::Linear);
         const std::string device = ToUtf8(settings_->GetDefaultOutputDeviceString());
         player_->SetOutputDeviceUid(device.c_str());
-        player_->SetVolume(settings_->GetDefaultVolume(), kivo_audio::Linear);
     } catch (const std::exception& exception) {
         onError(exception.what(), kErrorSettingAudioTitle);
     }

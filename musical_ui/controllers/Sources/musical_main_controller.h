@@ -11,6 +11,7 @@
 #include "kivo_core/event_observer.h"
 #include "kivo_core/event_kinds.h"
 #include "kivo_core/kivo_event.h"
+#include "kivo_core/output_path.h"
 
 #include <QString>
 #include <QUrl>
@@ -49,6 +50,7 @@ class EditModel;
 class MidiManagerController;
 class MixerController;
 class OscWiring;
+class OutputRouting;
 class TimelineController;
 
 // The hub of the main window: creates the main view, loads the installed
@@ -110,6 +112,8 @@ public:
     EditToolDispatch* GetEditTools() const { return tools_.get(); }
     // The MIDI Manager of the last opening; none before it and after a show load.
     MidiManagerController* GetMidiManager() const { return midiManager_.Get(); }
+    // The audio manager and the output paths.
+    OutputRouting* GetOutputRouting() const { return outputs_.get(); }
 
     // The edit model's needs-saving flag; false without an edit page.
     bool HasUnsavedChanges() const;
@@ -211,6 +215,12 @@ public slots:
 
     // A new MIDI Manager replaces the one before; nothing opens without a show.
     void ShowMidiManager_();
+    // Audio output and output paths.
+    void ShowAudioManager_();
+    void onAudioSettingsUpdated();
+    void ShowOutputPaths_();
+    void onAddOutputhPath(CL::OutputPath path);
+    void onRemoveOutputhPath(CL::OutputPath path);
 
 private:
     void LoadCurrentShow();
@@ -239,6 +249,7 @@ private:
     void InvokeTimelineFunction(const char* name);
     void CreateEditTools();
     void ConnectEditTools(Qt::ConnectionType unique);
+    void CreateOutputPaths();
 
     std::atomic<bool> ready_{false};
     kivo::PlayerFactory* product_ = nullptr;
@@ -264,6 +275,7 @@ private:
     // before either.
     std::unique_ptr<EditToolDispatch> tools_;
     std::unique_ptr<ScoreViewController> scoreView_;
+    std::unique_ptr<OutputRouting> outputs_;
     std::string showFolder_;
     std::string userFolder_;
     notify::EventObserver eventObserver_;
