@@ -137,6 +137,21 @@ private slots:
         for (const auto& name : Names(kivo::audio::DeviceControlWin32().GetOutputDevices()))
             QVERIFY2(name != "system", "the stopped server's device is still listed");
     }
+
+    // A source set for the process stands in for the audio system until it
+    // is taken away again.
+    void sourceStandsInForTheAudioSystem()
+    {
+        DummySoundServer server(2, 0);
+        QVERIFY(server.Ready());
+        kivo::audio::DeviceControlWin32::SetDeviceSource(
+            [] { return std::vector<kivo::audio::AudioDevice>{{"Stage Left", "uid-left"}}; });
+        const auto devices = kivo::audio::DeviceControlWin32().GetOutputDevices();
+        kivo::audio::DeviceControlWin32::SetDeviceSource({});
+        QCOMPARE(Names(devices), std::vector<std::string>{"Stage Left"});
+        QCOMPARE(devices.at(0).GetUid(), std::string("uid-left"));
+        QCOMPARE(Names(kivo::audio::DeviceControlWin32().GetOutputDevices()), std::vector<std::string>{"system"});
+    }
 };
 
 QTEST_GUILESS_MAIN(AudioDevices)
