@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 
@@ -141,7 +142,10 @@ void OutputPathsManagerController::ApplyDeviceFile()
             model_->setData(model_->index(row), QVariant::fromValue(applied), Qt::EditRole);
         }
     } catch (const std::exception& error) {
-        std::cout << error.what() << std::endl;
+        // No file is the usual case on a machine new to the show; a bad one
+        // is worth a line in the log.
+        if (std::filesystem::exists(std::filesystem::u8path(GetDeviceFilePath())))
+            std::cerr << error.what() << std::endl;
     }
 }
 
