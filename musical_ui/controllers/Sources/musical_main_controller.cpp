@@ -16,6 +16,7 @@
 #include "export_manager.h"
 #include "midi_manager_controller.h"
 #include "mixer_controller.h"
+#include "osc_manager_controller.h"
 #include "osc_wiring.h"
 #include "output_paths_manager_controller.h"
 #include "output_routing.h"
@@ -64,6 +65,7 @@ const char* const kErrorSettingAudioTitle = "Error Setting Audio";
 const char* const kLoadingShowFailedTitle = "Loading Show Failed";
 const char* const kLoadingSongFailedTitle = "Loading Song Failed";
 const char* const kMidiManagerFailedTitle = "MIDI Manager Failed";
+const char* const kOscManagerFailedTitle = "OSC Manager Failed";
 const char* const kRehearsalNoticeId = "ShowRehearsalNotice";
 const char* const kRehearsalNoticeText =
     "Pel|lora is for REHEARSAL PURPOSES ONLY. If you are using Morven|hall for your performances, you will "
@@ -126,6 +128,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     , osc_(std::make_unique<OscWiring>(*this, product->oscEnable))
     , readOnlyQuery_(std::move(readOnlyQuery))
     , midiManager_(retiredManagers_)
+    , oscManager_(retiredManagers_)
 {
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
@@ -270,6 +273,7 @@ void MusicalMainController::ReleaseShow()
 {
     // Its rows hold the show model, and with it the player.
     midiManager_.Release();
+    oscManager_.Release();
     mixer_.reset();
     if (outputs_)
         outputs_->ReleaseShow();
@@ -500,6 +504,21 @@ void MusicalMainController::ShowMidiManager_()
         manager->ShowWindow();
     } catch (const std::exception& e) {
         onError(e.what(), kMidiManagerFailedTitle);
+    }
+}
+
+void MusicalMainController::ShowOscManager_()
+{
+    try {
+        auto* window = qobject_cast<QQuickWindow*>(View());
+        QQuickItem* root = window ? window->contentItem() : qobject_cast<QQuickItem*>(View());
+        OscManagerController* manager = oscManager_.Replace(
+            std::make_unique<OscManagerController>(engine_, osc_->GetSettings(), player_, root));
+        connect(manager, &OscManagerController::oscSettingsUpdated, osc_.get(), &OscWiring::onOscSettingsUpdated_);
+        connect(manager, &OscManagerController::error, this, &MusicalMainController::onError);
+        manager->ShowWindow();
+    } catch (const std::exception& e) {
+        onError(e.what(), kOscManagerFailedTitle);
     }
 }
 
@@ -752,6 +771,9 @@ void MusicalMainController::ConnectSignals()
                 &MusicalMainController::ShowMidiManager_, unique);
         connect(menu_.get(), &ResponsiveMenuController::audioManagerClicked, this,
                 &MusicalMainController::ShowAudioManager_, unique);
+        if (product_->oscEnable)
+            connect(menu_.get(), &ResponsiveMenuController::oscManagerClicked, this,
+                    &MusicalMainController::ShowOscManager_, unique);
     }
     ConnectEditPage(unique);
     ConnectEditTools(unique);

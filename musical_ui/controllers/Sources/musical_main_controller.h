@@ -51,6 +51,7 @@ class MidiManagerController;
 class MixerController;
 class OscWiring;
 class OutputRouting;
+class OscManagerController;
 class TimelineController;
 
 // The hub of the main window: creates the main view, loads the installed
@@ -114,6 +115,7 @@ public:
     MidiManagerController* GetMidiManager() const { return midiManager_.Get(); }
     // The audio manager and the output paths.
     OutputRouting* GetOutputRouting() const { return outputs_.get(); }
+    OscManagerController* GetOscManager() const { return oscManager_.Get(); }
 
     // The edit model's needs-saving flag; false without an edit page.
     bool HasUnsavedChanges() const;
@@ -221,6 +223,7 @@ public slots:
     void ShowOutputPaths_();
     void onAddOutputhPath(CL::OutputPath path);
     void onRemoveOutputhPath(CL::OutputPath path);
+    void ShowOscManager_();
 
 private:
     void LoadCurrentShow();
@@ -287,6 +290,7 @@ private:
     // Manager windows go here when replaced; declared before their holders.
     RetiredControllers retiredManagers_;
     ControllerHolder<MidiManagerController> midiManager_;
+    ControllerHolder<OscManagerController> oscManager_;
 };
 
 } // namespace kivo::qt
