@@ -26,7 +26,11 @@ constexpr double kPercentPerLinear = 100.0;
 
 } // namespace
 
-OscWiring::OscWiring(MusicalMainController& main, bool oscEnable) : main_(main), oscEnable_(oscEnable) {}
+// Without a settings file, incoming OSC starts as the product has it.
+OscWiring::OscWiring(MusicalMainController& main, bool oscEnable)
+    : main_(main), oscEnable_(oscEnable), settings_(oscEnable, kivo::osc::OscSettings().oscListenPort)
+{
+}
 
 OscWiring::~OscWiring()
 {
