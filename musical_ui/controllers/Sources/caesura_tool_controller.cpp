@@ -69,17 +69,7 @@ void CaesuraToolController::onCaesuraEdit(cmn::KivoEvent* kivoEvent)
     QObject* view = GetQmlObject();
     if (!view || !kivoEvent)
         return;
-    view->setProperty("isEdit", true);
-    const std::uint32_t tick = kivoEvent->start();
-    const TL::BarsBeats position = player_->GetBarBeatLeftByTick(tick);
-    SetBarInputs(position);
-    SetBeatInputs(position);
-    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(position.GetTick(), true);
-    view->setProperty("inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
-    // A caesura before the song's first beat has that beat to its right.
-    const std::int64_t shift = static_cast<std::int64_t>(tick) - static_cast<std::int64_t>(position.GetTick());
-    view->setProperty("inShift", static_cast<float>(std::max<std::int64_t>(shift, 0)));
-    view->setProperty("eventId", QString::number(kivoEvent->EventId()));
+    ShowPointEvent(*kivoEvent);
     view->setProperty("visible", true);
     view->setProperty("toolNote", NoteForVersionTarget(kivoEvent->VersionTarget()));
     SetHeldEvent(*kivoEvent);

@@ -202,6 +202,24 @@ int EditToolController::InShiftMinimum(const BarListModel& barList, std::uint32_
     return 0;
 }
 
+void EditToolController::ShowPointEvent(const cmn::KivoEvent& event)
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    view->setProperty("isEdit", true);
+    const std::uint32_t tick = event.start();
+    const TL::BarsBeats position = player_->GetBarBeatLeftByTick(tick);
+    SetBarInputs(position);
+    SetBeatInputs(position);
+    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(position.GetTick(), true);
+    view->setProperty("inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
+    // An event before the song's first beat has that beat to its right.
+    const std::int64_t shift = static_cast<std::int64_t>(tick) - static_cast<std::int64_t>(position.GetTick());
+    view->setProperty("inShift", static_cast<float>(std::max<std::int64_t>(shift, 0)));
+    view->setProperty("eventId", QString::number(event.EventId()));
+}
+
 void EditToolController::SetInShiftMinimum(std::uint32_t minimumStartTick)
 {
     minimumStartTick_ = minimumStartTick;

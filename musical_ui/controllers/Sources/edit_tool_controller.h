@@ -87,6 +87,9 @@ protected:
     // its maximum is what the player allows after the chosen beat; the shift
     // goes back to 0, or to the lowest the lead-in beat allows.
     void UpdateInShiftLimits();
+    // A one-position tool opened on an existing event: its bar, beat, in
+    // shift and id, marked as an edit.
+    void ShowPointEvent(const cmn::KivoEvent& event);
 
     // A copy, so a tool never points into a change log that was reloaded.
     void SetHeldEvent(const cmn::KivoEvent& event) { heldEvent_ = event; }

@@ -79,18 +79,8 @@ void OscToolController::onToolEdit(cmn::KivoEvent* kivoEvent, std::uint32_t)
     QObject* view = GetQmlObject();
     if (!view || !kivoEvent)
         return;
-    view->setProperty("isEdit", true);
-    const std::uint32_t tick = kivoEvent->start();
-    const TL::BarsBeats position = player_->GetBarBeatLeftByTick(tick);
-    SetBarInputs(position);
-    SetBeatInputs(position);
-    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(position.GetTick(), true);
-    view->setProperty("inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
-    // A cue before the song's first beat has that beat to its right.
-    const std::int64_t shift = static_cast<std::int64_t>(tick) - static_cast<std::int64_t>(position.GetTick());
-    view->setProperty("inShift", static_cast<float>(std::max<std::int64_t>(shift, 0)));
+    ShowPointEvent(*kivoEvent);
     SetStrValue(kivoEvent->osc_properties().Message());
-    view->setProperty("eventId", QString::number(kivoEvent->EventId()));
     view->setProperty("networkCurrentIndex", NetworkRow(kivoEvent->osc_properties().NetworkId()));
     view->setProperty("visible", true);
     SetHeldEvent(*kivoEvent);
