@@ -109,7 +109,7 @@ kivo::networking::DownloadPlan Launcher::GetShowDownloadPlan(const std::string& 
         const std::string message = files.GetDisplayMessage().empty()
             ? std::string("No error message. Possible network failure.")
             : files.GetDisplayMessage();
-        std::cerr << "Getting file list failed: " << message;
+        std::cerr << "Getting file list failed: " << message << std::endl;
     }
     if (!files.HasData())
         return {};
