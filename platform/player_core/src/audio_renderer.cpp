@@ -307,9 +307,12 @@ bool AudioRenderer::Placement(uint64_t& generation, double& routeSeconds) const
     return active_ && route_;
 }
 
-bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, unsigned rate, int64_t firstNs)
+bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, unsigned rate, int64_t firstNs,
+                           float* const* buses, size_t busCount)
 {
     std::fill(frames, frames + count * 2, 0.0f);
+    for (size_t b = 0; b < busCount; ++b)
+        std::fill(buses[b], buses[b] + count * 2, 0.0f);
     if (rate == 0)
         return false;
     tailRate_ = rate;

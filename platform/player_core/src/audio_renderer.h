@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kivo::player {
@@ -55,11 +56,17 @@ public:
             std::vector<TrackMix> mix;
         };
         std::shared_ptr<const RunOn> runOn;
+        // Output paths with a stream of their own: bus k + 1 plays the path
+        // busPaths[k]; a path not listed plays on the main output (bus 0).
+        std::vector<std::string> busPaths;
     };
 
     // Renders count frames whose first is heard at firstNs on the engine's
     // clock. Returns true when audio queued for an older path is to be dropped.
-    bool Render(const Snapshot& s, float* frames, unsigned count, unsigned rate, int64_t firstNs);
+    // buses[k] (count stereo frames each) is the stream of busPaths[k]; all
+    // are filled, with silence where nothing plays.
+    bool Render(const Snapshot& s, float* frames, unsigned count, unsigned rate, int64_t firstNs,
+                float* const* buses = nullptr, size_t busCount = 0);
     // The path being rendered and its route time at the next frame; false
     // when none sounds (stopped, held, past its end).
     bool Placement(uint64_t& generation, double& routeSeconds) const;

@@ -53,6 +53,7 @@ public:
     void RegisterVampOn(int id) { Register(PlayerEventKind::VampOn, id); }
     void RegisterVampOff(int id) { Register(PlayerEventKind::VampOff, id); }
     void RegisterStatusVolume(int id) { Register(PlayerEventKind::StatusVolume, id); }
+    void RegisterWarning(int id) { Register(PlayerEventKind::Warning, id); }
 
     struct State;
 

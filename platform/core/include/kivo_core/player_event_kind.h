@@ -26,8 +26,11 @@ enum class PlayerEventKind {
     VampOn,
     VampOff,
     StatusVolume,
+    // Something the show asks for that cannot be played as asked (a missing
+    // device, an unknown sound effect); the text says what, once.
+    Warning,
 };
 
-constexpr int kPlayerEventKindCount = static_cast<int>(PlayerEventKind::StatusVolume) + 1;
+constexpr int kPlayerEventKindCount = static_cast<int>(PlayerEventKind::Warning) + 1;
 
 } // namespace notify

@@ -30,11 +30,12 @@ class SongStems;
 class Engine
 {
 public:
-    // Event kinds, numbered like the player's event table (0..21).
+    // Event kinds, numbered like the player's event table (0..21), then
+    // the warnings (22): what cannot be played as the show asks, said once.
     enum Kind : int {
         Started = 0, Stopped, Paused, Fading, FlowControl, Key, Tempo, Meter, Transposition, TempoScaleText,
         BarBeat, Marker, Page, Playhead, SongTitle, SongLoaded, MidiLearned, MidiCancelled, MidiActivity,
-        VampOn, VampOff, Level
+        VampOn, VampOff, Level, Warning
     };
 
     struct Hooks

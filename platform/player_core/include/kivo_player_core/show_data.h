@@ -71,11 +71,26 @@ struct OutputPathData
     std::string deviceName;
 };
 
+// Where a sound-effect event's audio comes from: the change log names the
+// effect, the show says what it is.
+struct SoundEffectData
+{
+    std::string name;
+    std::string audioFile;   // relative to the show folder, like a stem's
+    double gain = 1.0;       // linear
+    double pan = 0.0;        // -1 left .. 0 centre .. 1 right
+    double fadeInSeconds = 0;
+    double fadeOutSeconds = 0;
+    bool loop = false;       // a point effect plays again from its start until stopped
+    std::string outputPath;  // the output path's id; empty: the main output
+};
+
 struct ShowData
 {
     std::string name;
     std::vector<SongData> songs;
     std::vector<OutputPathData> outputPaths;
+    std::vector<SoundEffectData> soundEffects;
 };
 
 } // namespace kivo::player
