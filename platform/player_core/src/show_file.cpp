@@ -71,6 +71,12 @@ QJsonArray ArrayOf(const QJsonObject& o, const char* key, const std::string& pat
     return list;
 }
 
+// A path relative to the show folder that cannot leave it.
+bool InsideFolder(const std::string& file)
+{
+    return file.find("..") == std::string::npos && !QDir::isAbsolutePath(QString::fromStdString(file));
+}
+
 uint32_t TicksPerBeat(const MeterPoint& m)
 {
     return ticksPerQuarter * 4 / m.denominator;
@@ -167,7 +173,7 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
         t.volume = static_cast<uint8_t>(ReadSmall(o, "volume", 0, 127, 100, path, where + " track"));
         t.pan = static_cast<uint8_t>(ReadSmall(o, "pan", 0, 127, 64, path, where + " track"));
         t.audioFile = Text(o, "audio");
-        if (t.audioFile.find("..") != std::string::npos || QDir::isAbsolutePath(QString::fromStdString(t.audioFile)))
+        if (!InsideFolder(t.audioFile))
             Fail(path, where + " names a stem outside the show folder");
         song.tracks.push_back(t);
     }
@@ -193,6 +199,62 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
     return song;
 }
 
+// A text value that may be left out; any other type is refused.
+std::string OptionalText(const QJsonObject& o, const char* key, const std::string& path, const std::string& where)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return {};
+    if (!v.isString())
+        Fail(path, where + ": \"" + key + "\" is not a text");
+    return v.toString().toStdString();
+}
+
+std::string Range(double lo, double hi)
+{
+    return QStringLiteral("%1 to %2").arg(lo).arg(hi).toStdString();
+}
+
+double ReadReal(const QJsonObject& o, const char* key, double lo, double hi, double fallback, const std::string& path,
+                const std::string& where)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    const double d = v.toDouble();
+    if (!v.isDouble() || !(d >= lo && d <= hi))
+        Fail(path, where + " has a bad \"" + key + "\" (" + Range(lo, hi) + ")");
+    return d;
+}
+
+SoundEffectData ReadSoundEffect(const QJsonValue& v, const std::string& path)
+{
+    if (!v.isObject())
+        Fail(path, "a sound effect is not an object");
+    const QJsonObject o = v.toObject();
+    SoundEffectData e;
+    e.name = OptionalText(o, "name", path, "a sound effect");
+    if (e.name.empty())
+        Fail(path, "a sound effect has no name");
+    const std::string where = "sound effect \"" + e.name + "\"";
+    e.audioFile = OptionalText(o, "file", path, where);
+    if (e.audioFile.empty())
+        Fail(path, where + " has no \"file\"");
+    if (!InsideFolder(e.audioFile))
+        Fail(path, where + " names a file outside the show folder");
+    e.gain = ReadReal(o, "gain", 0, ShowFile::maxEffectGain, 1.0, path, where);
+    e.pan = ReadReal(o, "pan", -1, 1, 0, path, where);
+    e.fadeInSeconds = ReadReal(o, "fadeIn", 0, ShowFile::maxEffectFadeSeconds, 0, path, where);
+    e.fadeOutSeconds = ReadReal(o, "fadeOut", 0, ShowFile::maxEffectFadeSeconds, 0, path, where);
+    const QJsonValue loop = o.value(QLatin1String("loop"));
+    if (!loop.isUndefined() && !loop.isBool())
+        Fail(path, where + ": \"loop\" is not true or false");
+    e.loop = loop.toBool(false);
+    // A path the show no longer has is kept: the player plays it on the main output.
+    e.outputPath = OptionalText(o, "outputPath", path, where);
+    return e;
+}
+
 // Lists past their bounds are refused before the document is built.
 void RefuseOversizedLists(const QByteArray& bytes, const std::string& path)
 {
@@ -212,6 +274,7 @@ void RefuseOversizedLists(const QByteArray& bytes, const std::string& path)
         {"pages", ShowFile::maxPages, "a page list", "page starts", "song"},
         {"tracks", ShowFile::maxTracks, "a track list", "tracks", "song"},
         {"outputPaths", ShowFile::maxTracks, "the output-path list", "output paths", "show"},
+        {"soundEffects", ShowFile::maxSoundEffects, "the sound-effect list", "sound effects", "show"},
     };
     std::map<std::string, size_t> most;
     for (const List& list : lists)
@@ -272,6 +335,14 @@ ShowData ShowFile::Read(const std::string& path)
         const QJsonObject o = v.toObject();
         show.outputPaths.push_back({Text(o, "id"), Text(o, "name"), Text(o, "deviceId"), Text(o, "deviceName")});
     }
+    std::set<std::string> effectNames;
+    for (const QJsonValue& v :
+         ArrayOf(root, "soundEffects", path, "the show", ShowFile::maxSoundEffects, "sound effects")) {
+        SoundEffectData effect = ReadSoundEffect(v, path);
+        if (!effectNames.insert(effect.name).second)
+            Fail(path, "sound effect \"" + effect.name + "\" is listed twice");
+        show.soundEffects.push_back(std::move(effect));
+    }
     return show;
 }
 
@@ -328,10 +399,25 @@ void ShowFile::Write(const std::string& path, const ShowData& show)
                                  {"name", QString::fromStdString(p.name)},
                                  {"deviceId", QString::fromStdString(p.deviceId)},
                                  {"deviceName", QString::fromStdString(p.deviceName)}});
-    QJsonObject root{{"format", QStringLiteral("%1.%2").arg(formatMajor).arg(formatMinor)},
+    // Without effects the file is what earlier builds wrote, byte for byte.
+    const int minor = show.soundEffects.empty() ? 0 : formatMinor;
+    QJsonObject root{{"format", QStringLiteral("%1.%2").arg(formatMajor).arg(minor)},
                      {"name", QString::fromStdString(show.name)},
                      {"songs", songs},
                      {"outputPaths", paths}};
+    if (!show.soundEffects.empty()) {
+        QJsonArray effects;
+        for (const SoundEffectData& e : show.soundEffects)
+            effects.append(QJsonObject{{"name", QString::fromStdString(e.name)},
+                                       {"file", QString::fromStdString(e.audioFile)},
+                                       {"gain", e.gain},
+                                       {"pan", e.pan},
+                                       {"fadeIn", e.fadeInSeconds},
+                                       {"fadeOut", e.fadeOutSeconds},
+                                       {"loop", e.loop},
+                                       {"outputPath", QString::fromStdString(e.outputPath)}});
+        root[QLatin1String("soundEffects")] = effects;
+    }
 
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly))

@@ -15,7 +15,8 @@ public:
 };
 
 // The show description "show.json" in a show folder. UTF-8 JSON:
-//   "format"  "<major>.<minor>" (this build reads major 1 and writes 1.0)
+//   "format"  "<major>.<minor>" (this build reads major 1; it writes 1.1 when
+//             the show has sound effects, else 1.0, which earlier builds wrote)
 //   "name"    the show's name
 //   "songs"   [{"number", "name", "length", "startTick" (bar 1 beat 1, after a
 //             pick-up), "audioStartTick", "audioEndTick", "attacca" (0 plays,
@@ -27,6 +28,12 @@ public:
 //             "tracks" [{"id", "name", "vocal", "program", "volume", "pan"
 //             (0..127), "audio" (optional stem, a WAV path inside the folder)}]}]
 //   "outputPaths" [{"id", "name", "deviceId", "deviceName"}]
+//   "soundEffects" (optional) [{"name" (unique, what the change log's events
+//             name), "file" (a WAV path inside the folder), "gain" (linear,
+//             0..16, default 1), "pan" (-1..1, default 0), "fadeIn", "fadeOut"
+//             (seconds, 0..600, default 0), "loop" (default false),
+//             "outputPath" (an output path's id; default "" and an id the show
+//             does not list: the main output)}]
 // Ticks are 480 to the quarter note. A song needs a number, a length and a
 // tempo map; the meter defaults to 4/4 and the other lists to empty.
 // Values past sound bounds are refused, so that no file can make the player
@@ -36,7 +43,8 @@ class ShowFile
 {
 public:
     static constexpr int formatMajor = 1;
-    static constexpr int formatMinor = 0;
+    // The newest minor format this build writes.
+    static constexpr int formatMinor = 1;
     static constexpr const char* fileName = "show.json";
 
     static constexpr long long maxFileBytes = 32LL * 1024 * 1024;
@@ -48,6 +56,9 @@ public:
     static constexpr size_t maxKeyPoints = 10000;
     static constexpr size_t maxPages = 100000;
     static constexpr size_t maxTracks = 1024;
+    static constexpr size_t maxSoundEffects = 1024;
+    static constexpr double maxEffectGain = 16.0;
+    static constexpr double maxEffectFadeSeconds = 600.0;
     // Bar lines and beats of one song as its meter map lays them out.
     static constexpr uint64_t maxBeats = 2000000;
 
