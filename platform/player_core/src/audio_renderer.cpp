@@ -232,6 +232,7 @@ void AudioRenderer::RenderSpans(float* frames, unsigned count, unsigned rate, un
             const double a1 = AudioAt(span, tauEnd);
             step = (a1 - a0) / k;
             AddBeats(span, at, k, rate, false);
+            EffectsAlong(span, at, k, rate);
             Envelope env;
             if (fadeInLeft_ > 0) {
                 env.start = 1.0 - static_cast<double>(fadeInLeft_) / fadeInTotal_;
@@ -273,8 +274,11 @@ void AudioRenderer::RenderSpans(float* frames, unsigned count, unsigned rate, un
             if (nextBeat_ < beats.size() && beats[nextBeat_].tick == next.from && !next.beatAtFrom)
                 ++nextBeat_;
             fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * rate);
-        } else if (!(span.end == RouteSpan::Stop && RunOn(endTau))) {
-            active_ = false;
+            EffectsAtJump(span, next, at, rate);
+        } else {
+            EffectsAtEnd(span, at, rate);
+            if (!(span.end == RouteSpan::Stop && RunOn(endTau)))
+                active_ = false;
         }
     }
 }
@@ -363,6 +367,7 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
             lanes_->Follow(route_); // the path extended
         }
     }
+    FollowEffects(s, newPath, rate, firstNs);
     if (count == 0) {
         PublishWants(s);
         return drop; // a new path placed before there is room for it
@@ -376,12 +381,17 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     if (!stretched_ && lanes_)
         lanes_->AddTo(frames, count); // what the stretcher held fades out
     RenderVoices(frames, count, rate, s.click);
+    effects_.Render(cues_ ? cues_->bank : nullptr, frames, count, rate, s.busPaths, buses, busCount);
     PublishWants(s);
 
     for (unsigned i = 0; i < count; ++i) {
         const float g = fadeFrom_ + (s.fade - fadeFrom_) * (i + 1) / count;
         frames[2 * i] *= g;
         frames[2 * i + 1] *= g;
+        for (size_t b = 0; b < busCount; ++b) {
+            buses[b][2 * i] *= g;
+            buses[b][2 * i + 1] *= g;
+        }
     }
     fadeFrom_ = s.fade;
     return drop;

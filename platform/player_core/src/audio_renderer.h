@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effect_cues.h"
+#include "effect_voices.h"
 #include "play_route.h"
 #include "song_stems.h"
 #include "stretch_lanes.h"
@@ -59,6 +61,13 @@ public:
         // Output paths with a stream of their own: bus k + 1 plays the path
         // busPaths[k]; a path not listed plays on the main output (bus 0).
         std::vector<std::string> busPaths;
+        // Sound effects: the song's cues. A new epoch (a seek, a stop,
+        // another song) silences what sounds; paused, effects keep their
+        // place until play goes on.
+        std::shared_ptr<const EffectCues> effects;
+        uint64_t effectEpoch = 0;
+        bool paused = false;
+        int64_t changedNs = 0; // when this generation began, on the engine's clock
     };
 
     // Renders count frames whose first is heard at firstNs on the engine's
@@ -183,6 +192,19 @@ private:
 
     std::array<Voice, 16> voices_{};
     size_t voiceCount_ = 0;
+
+    // Sound effects, placed along the route like the click.
+    void FollowEffects(const Snapshot& s, bool newPath, unsigned rate, int64_t firstNs);
+    void SeatEffectCursor(double tick);
+    void EffectsAlong(const RouteSpan& span, unsigned offset, unsigned k, unsigned rate);
+    void EffectsAtJump(const RouteSpan& span, const RouteSpan& next, unsigned at, unsigned rate);
+    void EffectsAtEnd(const RouteSpan& span, unsigned at, unsigned rate);
+    void EvaluateRanges(double tick, int64_t at, unsigned rate, const RouteSpan* passed);
+    EffectVoices effects_;
+    const EffectCues* cues_ = nullptr; // the current snapshot's
+    uint64_t cuesVersion_ = ~0ull;
+    uint64_t effectEpoch_ = ~0ull;
+    size_t nextEffect_ = 0;
 };
 
 } // namespace kivo::player

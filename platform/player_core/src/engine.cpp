@@ -1,6 +1,7 @@
 #include "kivo_player_core/engine.h"
 
 #include "audio_renderer.h"
+#include "effect_bank.h"
 #include "play_route.h"
 #include "render_thread.h"
 #include "stem_streamer.h"
@@ -80,9 +81,13 @@ Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plan
         tracks_.push_back(tracks);
     }
     stems_.resize(show_.songs.size());
+    effectBank_ = std::make_unique<EffectBank>(
+        show_.soundEffects, showFolder_, [render = render_.get()] { return render->Rate(); },
+        [this](const std::string& text) { PublishLater(Warning, 0, text); });
     clock_->Attach(&cv_, &mutex_);
     std::lock_guard<std::mutex> guard(mutex_);
     RebuildTimingsLocked();
+    PlanEffectsLocked();
 }
 
 Engine::~Engine()
@@ -290,6 +295,7 @@ void Engine::AnchorLocked(uint32_t tick, int64_t at, Move move)
 void Engine::ResyncLocked()
 {
     ++generation_;
+    generationNs_ = clock_->NowNs();
     smooth_ = false;
     routeDirty_ = true;
     beatAtAnchor_ = false;
@@ -638,6 +644,7 @@ void Engine::SeekLocked(uint32_t tick, int64_t now)
         SetFlowLocked("", 0);
     hold_ = Hold::None;
     loops_.clear();
+    ++effectEpoch_;
     AnchorLocked(tick, now + LatencyNs(), Move::Jump);
     cursor_ = static_cast<size_t>(std::upper_bound(triggers_.begin(), triggers_.end(), tick,
                                                    [](uint32_t t, const Trigger& tr) { return t < tr.tick; })
@@ -924,6 +931,10 @@ void Engine::FillRenderSnapshotLocked()
     s.transposition = transposition_;
     for (const PlanRange& r : plans_[song_].transpositions)
         s.transpositions.push_back({r.start, r.end, r.value});
+    s.effects = effectCues_[song_];
+    s.effectEpoch = effectEpoch_;
+    s.paused = transport_ == Transport::Paused || transport_ == Transport::FadedHalt;
+    s.changedNs = generationNs_;
     render_->SetMaster(static_cast<float>(volume_));
     render_->SetSnapshot(std::move(s));
 }
@@ -1200,6 +1211,7 @@ void Engine::SetPlans(std::vector<SongPlan> plans)
     plans_ = std::move(plans);
     plans_.resize(show_.songs.size());
     RebuildTimingsLocked();
+    PlanEffectsLocked();
     BuildTriggersLocked();
     if (transport_ == Transport::Playing && hold_ == Hold::None)
         AnchorLocked(pos, now, Move::Smooth);

@@ -253,8 +253,14 @@ void Interface::ApplyChangeLogLocked()
                 plan.oscCues.push_back({e->EventId(), start, cues_[index].size()});
                 cues_[index].push_back(CL::Osc(start, e->EventId(), e->osc_properties()));
                 break;
+            case codes::kSfx:
+                plan.pointEffects.push_back({e->EventId(), start, start, e->sfx_properties().name()});
+                break;
+            case codes::kAmbientSfx:
+                plan.rangeEffects.push_back({e->EventId(), start, end, e->sfx_properties().name()});
+                break;
             default:
-                break; // sound effects do not sound in this product
+                break;
             }
         }
     }

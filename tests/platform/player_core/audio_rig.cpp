@@ -62,13 +62,15 @@ void BeatTimes::Clear()
 }
 
 AudioRig::AudioRig(std::vector<SongData> songs, const std::vector<EventPtr>& song1Events,
-                   const std::function<void(const QTemporaryDir&)>& write, std::function<void(PulledOutput&)> device)
+                   const std::function<void(const QTemporaryDir&)>& write, std::function<void(PulledOutput&)> device,
+                   std::vector<SoundEffectData> effects)
 {
     if (write)
         write(dir);
     ShowData show;
     show.name = "Audio";
     show.songs = std::move(songs);
+    show.soundEffects = std::move(effects);
     const std::string path = dir.path().toStdString();
     WriteTone(dir.filePath("tone.wav"), 440.0, 30.0);
     ShowFile::Write(path + "/show.json", show);
@@ -105,6 +107,19 @@ bool AudioRig::PlayHeard(double seconds, std::vector<float>& left, double before
     if (!out->Stream(*clock, seconds, 512, stereo))
         return false;
     left = Left(stereo, static_cast<size_t>(std::max<int64_t>(0, std::llround(((start - streamStart) * 1e-9 - before) * rate))));
+    return true;
+}
+
+bool AudioRig::PlayHeardStereo(double seconds, std::vector<float>& stereo)
+{
+    const int64_t start = clock->NowNs() + 1'000'000'000LL * 512 * 3 / rate;
+    player->Play();
+    const int64_t streamStart = clock->NowNs();
+    std::vector<float> all;
+    if (!out->Stream(*clock, seconds, 512, all))
+        return false;
+    const size_t from = static_cast<size_t>(std::max<int64_t>(0, std::llround((start - streamStart) * 1e-9 * rate)));
+    stereo.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), 2 * from)), all.end());
     return true;
 }
 

@@ -43,9 +43,11 @@ struct AudioRig
 {
     // Writes a 30 s 440 Hz "tone.wav" and the show; write puts further files
     // into the show folder before the player opens it.
+    // effects is the show's sound-effect list.
     AudioRig(std::vector<kivo::player::SongData> songs, const std::vector<EventPtr>& song1Events = {},
              const std::function<void(const QTemporaryDir&)>& write = {},
-             std::function<void(PulledOutput&)> device = {});
+             std::function<void(PulledOutput&)> device = {},
+             std::vector<kivo::player::SoundEffectData> effects = {});
     ~AudioRig();
 
     // The device runs before anything plays, as a real one does.
@@ -54,6 +56,8 @@ struct AudioRig
     // channel from `before` seconds (at most 30 ms) ahead of the song's heard
     // start on (ring and buffer latency counted).
     bool PlayHeard(double seconds, std::vector<float>& left, double before = 0.0);
+    // The same in stereo, from the song's heard start.
+    bool PlayHeardStereo(double seconds, std::vector<float>& stereo);
 
     QTemporaryDir dir;
     std::shared_ptr<kivo::player::VirtualClock> clock = std::make_shared<kivo::player::VirtualClock>();

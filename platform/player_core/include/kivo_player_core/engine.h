@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,8 @@ class RenderThread;
 class StemStreamer;
 struct Route;
 class SongStems;
+class EffectBank;
+struct EffectCues;
 
 // The playback engine: one thread keeps the position on a clock, applies the
 // song plans as it plays and reports what happens through the hooks, always
@@ -77,6 +80,8 @@ public:
     // before it was decoded.
     static size_t TakePeakDecodedSamples();
     static uint64_t StemUnderruns();
+    // Sound-effect files read, or found unreadable, by all engines.
+    static uint64_t EffectFilesDone();
 
     // --- transport
     void Play();
@@ -281,6 +286,16 @@ private:
     // Stems are read on a thread of their own, never under the lock.
     std::unique_ptr<StemStreamer> streamer_;
     int runOnSong_ = -1; // the next song of an attacca run-on, streamed too
+
+    // --- sound effects (engine_effects.cpp). Last, so that the bank's
+    // reader, which publishes warnings, goes before what it uses.
+    void PlanEffectsLocked();
+    std::vector<std::shared_ptr<const EffectCues>> effectCues_; // per song
+    std::set<std::string> unknownEffects_; // said once per show load
+    uint64_t effectEpoch_ = 0;              // a seek, a stop or a song load silences effects
+    uint64_t effectCuesVersion_ = 0;
+    int64_t generationNs_ = 0;              // when the current generation began
+    std::unique_ptr<EffectBank> effectBank_;
 };
 
 } // namespace kivo::player

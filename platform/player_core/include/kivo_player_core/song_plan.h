@@ -25,6 +25,16 @@ struct PlanPoint
     size_t cue = 0; // index of the OSC cue handed back to the owner
 };
 
+// A sound-effect event: a point one sounds from start, a range one loops
+// from start to end. The show's effect list says what the name plays.
+struct PlanEffect
+{
+    uint32_t id = 0;
+    uint32_t start = 0;
+    uint32_t end = 0; // a point effect: its start
+    std::string name;
+};
+
 struct SongPlan
 {
     std::vector<PlanRange> cuts;
@@ -37,6 +47,8 @@ struct SongPlan
     std::vector<ClickRange> clicks;
     std::vector<PlanPoint> markers;
     std::vector<PlanPoint> oscCues;
+    std::vector<PlanEffect> pointEffects;
+    std::vector<PlanEffect> rangeEffects;
     std::optional<uint8_t> attacca;
 };
 
