@@ -87,30 +87,30 @@ void AudioRenderer::Adopt(const Snapshot& s, double tau)
     fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * tailRate_);
 }
 
-std::vector<float> AudioRenderer::GainsOf(const SongStems* stems, const std::vector<TrackMix>& mix) const
+void AudioRenderer::GainsOf(const SongStems* stems, const std::vector<TrackMix>& mix, std::vector<float>& target) const
 {
     const size_t count = stems ? stems->Count() : 0;
-    std::vector<float> target(count * 2, 0.0f);
+    target.assign(count * 2, 0.0f); // within what the buffer holds already, after the first blocks
     for (size_t i = 0; i < count; ++i)
         for (const TrackMix& m : mix)
             if (m.trackId == stems->TrackId(i)) {
                 target[2 * i] = m.left;
                 target[2 * i + 1] = m.right;
             }
-    return target;
 }
 
 void AudioRenderer::UpdateGains(const Snapshot& s)
 {
     const SongStems* stems = stems_.get();
-    std::vector<float> target = GainsOf(stems, ranOn_ && runOn_ ? runOn_->mix : s.mix);
-    if (stems != gainsFor_ || gainsTo_.size() != target.size()) {
+    // Three buffers take turns, so that a block allocates nothing.
+    GainsOf(stems, ranOn_ && runOn_ ? runOn_->mix : s.mix, gainsNext_);
+    if (stems != gainsFor_ || gainsTo_.size() != gainsNext_.size()) {
         gainsFor_ = stems;
-        gainsFrom_ = target;
+        gainsFrom_ = gainsNext_;
     } else {
         gainsFrom_.swap(gainsTo_);
     }
-    gainsTo_.swap(target);
+    gainsTo_.swap(gainsNext_);
 }
 
 void AudioRenderer::MixStems(const SongStems* stems, float* frames, unsigned offset, unsigned k, double audioFrom,
@@ -425,7 +425,8 @@ bool AudioRenderer::RunOn(double endTau)
     ranOn_ = true;
     ranOnFrom_ = endTau;
     gainsFor_ = stems_.get();
-    gainsFrom_ = gainsTo_ = GainsOf(stems_.get(), next.mix);
+    GainsOf(stems_.get(), next.mix, gainsTo_);
+    gainsFrom_ = gainsTo_;
     const auto& beats = timing_->Beats(true);
     nextBeat_ = static_cast<size_t>(
         std::lower_bound(beats.begin(), beats.end(), span.from,

@@ -117,7 +117,7 @@ private:
                   Envelope env);
     void RenderVoices(float* frames, unsigned count, unsigned rate, float gain);
     void UpdateGains(const Snapshot& s);
-    std::vector<float> GainsOf(const SongStems* stems, const std::vector<TrackMix>& mix) const;
+    void GainsOf(const SongStems* stems, const std::vector<TrackMix>& mix, std::vector<float>& target) const;
     bool RunOn(double endTau);
     void PublishWants(const Snapshot& s);
     void WantFrom(const SongStems& stems, double audioFrom, double seconds, std::vector<int64_t>& chunks) const;
@@ -155,6 +155,7 @@ private:
 
     std::vector<float> gainsFrom_; // per stem, left and right, at the block start
     std::vector<float> gainsTo_;
+    std::vector<float> gainsNext_;
     const SongStems* gainsFor_ = nullptr;
     float fadeFrom_ = 1.0f;
     unsigned blockCount_ = 0;

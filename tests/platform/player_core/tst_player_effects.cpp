@@ -3,6 +3,12 @@
 // name or a missing file says, and a device callback that never allocates.
 #include "audio_rig.h"
 
+#include "audio_renderer.h"
+#include "effect_bank.h"
+#include "effect_cues.h"
+#include "play_route.h"
+#include "stem_streamer.h"
+
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/wav_file.h"
 
@@ -148,6 +154,7 @@ private slots:
     void unknownNameWarnsOnce();
     void missingFileWarnsOnce();
     void callbackNeverAllocates();
+    void renderingNeverAllocates();
 };
 
 void PlayerEffects::pointEffectOnItsTick_data()
@@ -471,6 +478,105 @@ void PlayerEffects::callbackNeverAllocates()
     stream(0.2);
     QCOMPARE(g_allocations.load(), 0L);
     QVERIFY(Peak(out) > 0.1f); // it did play
+}
+
+void PlayerEffects::renderingNeverAllocates()
+{
+    // The renderer driven as the render thread drives it, here, with the counter armed.
+    QTemporaryDir dir;
+    WriteTone(dir.filePath("bell.wav"), 1000.0, 0.4);
+    WriteTone(dir.filePath("rain.wav"), 600.0, 0.7);
+    const uint64_t read = Engine::EffectFilesDone();
+    SoundEffectData bell = Effect("Bell", "bell.wav", 0.5, -0.5);
+    bell.fadeInSeconds = 0.05;
+    bell.fadeOutSeconds = 0.1;
+    SoundEffectData rain = Effect("Rain", "rain.wav", 0.6, 0.5);
+    rain.fadeOutSeconds = 0.2;
+    rain.outputPath = "stage";
+    EffectBank bank({bell, rain}, dir.path().toStdString(), [] { return rate; }, {});
+    bank.Load({0, 1});
+    QVERIFY(EffectsRead(read, 2));
+
+    WriteTone(dir.filePath("tone.wav"), 440.0, 30.0);
+    const SongData song = Song("1", 120.0, 12, "tone.wav");
+    auto timing = std::make_shared<const SongTiming>(song, 1.0, std::vector<TempoScaleRange>{},
+                                                     std::vector<ClickRange>{});
+    StemStreamer streamer;
+    auto stems = std::make_shared<SongStems>(std::vector<SongStems::Source>{{1, dir.filePath("tone.wav").toStdString()}},
+                                             [] { return rate; }, 0.0, streamer.Signal());
+    streamer.SetSongs({stems});
+    streamer.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(stems->Resident(0), 5000);
+    auto cues = std::make_shared<EffectCues>();
+    cues->bank = &bank;
+    cues->version = 1;
+    cues->points = {{960, 0}, {2880, 0}};
+    cues->ranges = {{1920, 9600, 1}};
+    // Bars 1 and 2, back to bar 2, on to the end.
+    auto route = std::make_shared<Route>();
+    route->spans = {{0, 3840, 0.0, true, false, RouteSpan::Jump}, {1920, song.length, 4.0, true, true, RouteSpan::Stop}};
+    route->complete = true;
+
+    AudioRenderer::Snapshot play;
+    play.advancing = true;
+    play.generation = 1;
+    play.timing = timing;
+    play.route = route;
+    play.click = 0;
+    play.effects = cues;
+    play.stems = stems;
+    play.mix = {{1, 0.5f, 0.5f}};
+    play.effectEpoch = 1;
+    play.busPaths = {"stage"};
+    AudioRenderer::Snapshot pause = play;
+    pause.advancing = false;
+    pause.paused = true;
+    pause.generation = 2;
+    AudioRenderer::Snapshot resume = play;
+    resume.generation = 3;
+    AudioRenderer::Snapshot seek = play;
+    seek.generation = 4;
+    seek.effectEpoch = 2;
+    AudioRenderer::Snapshot smooth = play;
+    smooth.generation = 5;
+    smooth.smooth = true;
+    smooth.fade = 0.5f;
+
+    AudioRenderer renderer;
+    constexpr unsigned block = 256;
+    std::vector<float> main(2 * block), stage(2 * block);
+    float* buses[] = {stage.data()};
+    float mainPeak = 0, stagePeak = 0;
+    int64_t ns = 0;
+    auto render = [&](AudioRenderer::Snapshot& s, double seconds) {
+        for (long b = 0; b < std::lround(seconds * rate / block); ++b) {
+            t_countAllocations = true;
+            renderer.Render(s, main.data(), block, rate, ns, buses, 1);
+            t_countAllocations = false;
+            for (size_t i = 0; i < main.size(); i += 2) {
+                mainPeak = std::max(mainPeak, std::fabs(main[i]));
+                stagePeak = std::max(stagePeak, std::fabs(stage[i + 1]));
+            }
+            ns += static_cast<int64_t>(1e9 * block / rate);
+        }
+    };
+    render(play, 0.05); // the first blocks size the renderer's buffers
+    g_allocations = 0;
+    render(play, 7.0); // over the jump, in the range
+    pause.changedNs = ns;
+    render(pause, 0.5);
+    resume.route = std::make_shared<Route>(*route);
+    std::const_pointer_cast<Route>(resume.route)->anchorNs = ns - 3'000'000'000LL;
+    render(resume, 0.5);
+    seek.route = resume.route;
+    render(seek, 0.5);
+    smooth.route = resume.route;
+    render(smooth, 0.5);
+    streamer.Stop();
+    QCOMPARE(g_allocations.load(), 0L);
+    // The range plays on its path's bus.
+    QVERIFY2(stagePeak > 0.3f, qPrintable(QString::number(stagePeak)));
+    QVERIFY(mainPeak > 0.2f);
 }
 
 QTEST_GUILESS_MAIN(PlayerEffects)
