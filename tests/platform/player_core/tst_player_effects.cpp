@@ -151,6 +151,7 @@ private slots:
     void fadeAndVolumeLowerIt_data();
     void fadeAndVolumeLowerIt();
     void vampPlaysItAgain();
+    void smoothChangesKeepItGoing();
     void unknownNameWarnsOnce();
     void missingFileWarnsOnce();
     void callbackNeverAllocates();
@@ -378,6 +379,38 @@ void PlayerEffects::vampPlaysItAgain()
     }
     QVERIFY(Peak(Channel(stereo, 1, 3.9, 3.99)) > 0.45f);
     QCOMPARE(Peak(Channel(stereo, 1, 4.011, 4.99)), 0.0f);
+}
+
+void PlayerEffects::smoothChangesKeepItGoing()
+{
+    const uint64_t read = Engine::EffectFilesDone();
+    AudioRig rig({Song("1", 120.0, 8, "")}, {Range(0, 8 * 1920, 1, "Hum")},
+                 [](const QTemporaryDir& dir) { WriteTone(dir.filePath("hum.wav"), 600.0, 2.0); }, {},
+                 {Effect("Hum", "hum.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    QVERIFY(EffectsRead(read, 1));
+    std::vector<float> stereo;
+    QVERIFY(rig.PlayHeardStereo(1.0, stereo));
+    const size_t from = stereo.size() / 2;
+    // A tempo change and an edit replace the path; the effect goes on through both.
+    rig.player->SetTempoScale(0.9);
+    rig.player->UpdateOnce();
+    QVERIFY(rig.out->Stream(*rig.clock, 0.5, 512, stereo));
+    CL::Editor* editor = rig.player->GetChangeLogEditor();
+    editor->SelectSongLogForEditing("1");
+    editor->AddEvent(CL::Marker(4000u, "B", 7u));
+    rig.player->LoadNewChangeLog();
+    QVERIFY(rig.out->Stream(*rig.clock, 0.5, 512, stereo));
+
+    const std::vector<float> left = Left(stereo, from);
+    QVERIFY(QuietestWindow(left) > 0.45f);
+    // No step beyond the steepest of the clean tone.
+    const double clean = 2.0 * 0.5 * std::sin(pi * 600.0 / rate);
+    double worst = 0;
+    for (size_t i = 1; i < left.size(); ++i)
+        worst = std::max(worst, std::fabs(static_cast<double>(left[i]) - left[i - 1]));
+    QVERIFY2(worst <= clean * 1.05, qPrintable(QString("%1 > %2").arg(worst).arg(clean)));
 }
 
 void PlayerEffects::unknownNameWarnsOnce()
