@@ -27,6 +27,7 @@ public:
     uint64_t WriteIndex() const { return write_.load(std::memory_order_acquire); }
     uint64_t ReadIndex() const { return read_.load(std::memory_order_acquire); }
     unsigned Queued() const { return static_cast<unsigned>(WriteIndex() - ReadIndex()); }
+    unsigned Space() const { return Capacity() - Queued(); }
 
     // Producer: appends up to count frames, returns how many fitted.
     unsigned Write(const float* frames, unsigned count)
@@ -47,6 +48,16 @@ public:
         const uint64_t w = write_.load(std::memory_order_acquire);
         const unsigned n = std::min(count, static_cast<unsigned>(w - r));
         Copy(r, n, [&](float* ring, unsigned at, unsigned len) { std::memcpy(frames + 2 * at, ring, len * 8); });
+        read_.store(r + n, std::memory_order_release);
+        return n;
+    }
+
+    // Consumer: passes over up to count frames unplayed, returns how many.
+    unsigned Skip(unsigned count)
+    {
+        const uint64_t r = read_.load(std::memory_order_relaxed);
+        const uint64_t w = write_.load(std::memory_order_acquire);
+        const unsigned n = std::min(count, static_cast<unsigned>(w - r));
         read_.store(r + n, std::memory_order_release);
         return n;
     }

@@ -43,17 +43,33 @@ void DeviceTimeline::Played(uint64_t read, unsigned got, unsigned count, unsigne
     sequence_.store(sequence + 2, std::memory_order_release);
 }
 
-int64_t DeviceTimeline::LeavesAt(uint64_t index, unsigned rate) const
+void DeviceTimeline::Mapping(uint64_t& index, int64_t& ns) const
 {
-    uint64_t before, after, mapped;
-    int64_t ns;
+    uint64_t before, after;
     do {
         before = sequence_.load(std::memory_order_acquire);
-        mapped = index_.load(std::memory_order_relaxed);
+        index = index_.load(std::memory_order_relaxed);
         ns = ns_.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         after = sequence_.load(std::memory_order_relaxed);
     } while (before != after || (before & 1));
+}
+
+std::optional<double> DeviceTimeline::IndexAt(int64_t at, unsigned rate) const
+{
+    uint64_t mapped;
+    int64_t ns;
+    Mapping(mapped, ns);
+    if (ns == 0 || rate == 0)
+        return std::nullopt;
+    return static_cast<double>(mapped) + (at - ns) * 1e-9 * rate;
+}
+
+int64_t DeviceTimeline::LeavesAt(uint64_t index, unsigned rate) const
+{
+    uint64_t mapped;
+    int64_t ns;
+    Mapping(mapped, ns);
     if (rate == 0)
         return ns;
     const double frames = static_cast<double>(static_cast<int64_t>(index - mapped));

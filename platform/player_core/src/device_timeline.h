@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace kivo::player {
 
@@ -23,8 +24,13 @@ public:
     // The clock time at which ring frame `index` leaves the device (its own
     // latency not counted); 0 before the first callback.
     int64_t LeavesAt(uint64_t index, unsigned rate) const;
+    // The ring frame that leaves the device at clock time ns; nothing before
+    // the first callback.
+    std::optional<double> IndexAt(int64_t ns, unsigned rate) const;
 
 private:
+    void Mapping(uint64_t& index, int64_t& ns) const;
+
     // The callback's own.
     unsigned rate_ = 0;
     uint64_t frames_ = 0;

@@ -2,6 +2,7 @@
 
 #include "audio_renderer.h"
 #include "effect_bank.h"
+#include "path_outputs.h"
 #include "play_route.h"
 #include "render_thread.h"
 #include "stem_streamer.h"
@@ -63,13 +64,14 @@ std::string NumberText(double v)
 } // namespace
 
 Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plans, Hooks hooks,
-               std::shared_ptr<Clock> clock, std::unique_ptr<AudioOutput> audio)
+               std::shared_ptr<Clock> clock, std::unique_ptr<AudioOutput> audio, OutputFactory pathOutputs)
     : show_(std::move(show))
     , showFolder_(std::move(showFolder))
     , hooks_(std::move(hooks))
     , clock_(clock ? std::move(clock) : std::make_shared<SteadyClock>())
     , audio_(std::move(audio))
     , render_(std::make_unique<RenderThread>(clock_))
+    , paths_(std::make_unique<PathOutputs>(std::move(pathOutputs), *render_))
     , plans_(std::move(plans))
     , streamer_(std::make_unique<StemStreamer>())
 {
@@ -162,6 +164,7 @@ void Engine::Shutdown()
     // The device, the render thread and the stem reader stop first: they call into the engine.
     if (audio_)
         audio_->Stop();
+    paths_->Stop();
     render_->Stop();
     streamer_->Stop();
     if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id())
@@ -701,6 +704,7 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
     song_ = index;
     lastPage_ = -1;
     StreamSongsLocked(true);
+    OpenPathOutputsLocked();
     BuildTriggersLocked();
     const SongData& song = show_.songs[index];
     QueueLocked(SongLoaded, 0, song.number);
@@ -935,6 +939,7 @@ void Engine::FillRenderSnapshotLocked()
     s.effectEpoch = effectEpoch_;
     s.paused = transport_ == Transport::Paused || transport_ == Transport::FadedHalt;
     s.changedNs = generationNs_;
+    s.busPaths = busPaths_;
     render_->SetMaster(static_cast<float>(volume_));
     render_->SetSnapshot(std::move(s));
 }

@@ -108,11 +108,12 @@ Interface::Interface(const std::string& showFolder, const std::string& dataFolde
     hooks.keyName = [](int sharpsFlats, int mode) { return Keys::keyNameFromSig(sharpsFlats, mode); };
     auto audio = options.audio ? std::move(options.audio) : kivo::player::MakeSystemAudioOutput();
     engine_ = std::make_unique<Engine>(show_, showFolder_, std::vector<kivo::player::SongPlan>{}, std::move(hooks),
-                                       options.clock, std::move(audio));
+                                       options.clock, std::move(audio), std::move(options.pathOutputs));
     {
         std::lock_guard<std::recursive_mutex> guard(mutex_);
         ApplyChangeLogLocked();
     }
+    RouteOutputPaths();
     midi_ = OrSystem(std::move(options.midi));
     LoadMidiCommands();
     engine_->Start();
@@ -337,6 +338,7 @@ void Interface::SetChangelogFilename(const std::string& fileName)
     editor_ = CL::Editor(std::move(loaded));
     changeLogFile_ = path.u8string();
     ApplyChangeLogLocked();
+    RouteOutputPaths();
 }
 
 std::string Interface::GetLogVersion() const
@@ -776,14 +778,20 @@ std::map<std::string, CL::OutputPath> Interface::GetOutputPathMap() const
 
 void Interface::onAddOutputhPath(const CL::OutputPath& path)
 {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    editor_.AddOutputPath(path);
+    {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        editor_.AddOutputPath(path);
+    }
+    RouteOutputPaths();
 }
 
 void Interface::onRemoveOutputhPath(const CL::OutputPath& path)
 {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    editor_.RemoveOutputPath(path);
+    {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        editor_.RemoveOutputPath(path);
+    }
+    RouteOutputPaths();
 }
 
 void Interface::SetOutputDeviceUid(const char* uid)

@@ -32,6 +32,9 @@ RenderThread::RenderThread(std::shared_ptr<Clock> clock)
 {
     sem_init(&wake_, 0, 0);
     block_.resize(chunkFrames * 2);
+    busBlocks_.resize(maxLanes * chunkFrames * 2);
+    for (size_t k = 0; k < maxLanes; ++k)
+        buses_[k] = busBlocks_.data() + k * chunkFrames * 2;
 }
 
 RenderThread::~RenderThread()
@@ -205,9 +208,13 @@ void RenderThread::Fill()
     while (ring_.Queued() < target || first) {
         const unsigned want = std::min(chunkFrames, target > ring_.Queued() ? target - ring_.Queued() : 0u);
         const uint64_t at = ring_.WriteIndex();
-        const bool drop = renderer_.Render(snapshot, block_.data(), want, rate, HeardAt(at, rate));
+        // One pass, one frame index for every output.
+        const bool drop = renderer_.Render(snapshot, block_.data(), want, rate, HeardAt(at, rate), buses_.data(),
+                                           maxLanes);
         if (drop)
             staleBefore_.store(at, std::memory_order_release);
+        for (size_t k = 0; k < maxLanes; ++k)
+            lanes_[k].Write(buses_[k], want, at);
         if (want == 0)
             break;
         ring_.Write(block_.data(), want);
@@ -248,8 +255,7 @@ void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double
     AdaptAhead(got, count, rate);
 
     timeline_.Played(read, got, count, rate, now, streamSeconds);
-    if (callbackFrames_.load(std::memory_order_relaxed) < count)
-        callbackFrames_.store(count, std::memory_order_relaxed);
+    SeeCallbackFrames(count);
     if (rate_.load(std::memory_order_relaxed) != rate)
         rate_.store(rate, std::memory_order_release);
 
@@ -278,6 +284,34 @@ void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double
     int seenLevel = level_.load(std::memory_order_relaxed);
     while (milli > seenLevel && !level_.compare_exchange_weak(seenLevel, milli)) {
     }
+    WakeUp();
+}
+
+void RenderThread::LaneCallback(size_t k, float* frames, unsigned count, unsigned rate, double streamSeconds)
+{
+    PathLane::Main main;
+    main.rate = rate_.load(std::memory_order_acquire);
+    if (main.rate != 0) {
+        main.timeline = &timeline_;
+        main.latencyNs = static_cast<int64_t>(std::llround(deviceLatency_.load() * 1e9 / main.rate));
+    }
+    main.staleBefore = staleBefore_.load(std::memory_order_acquire);
+    main.master = master_.load(std::memory_order_relaxed);
+    lanes_[k].Callback(frames, count, rate, streamSeconds, clock_->NowNs(), main);
+    SeeCallbackFrames(count);
+    WakeUp();
+}
+
+// The ring keeps ahead of the largest buffer any output takes at once.
+void RenderThread::SeeCallbackFrames(unsigned count)
+{
+    unsigned seen = callbackFrames_.load(std::memory_order_relaxed);
+    while (seen < count && !callbackFrames_.compare_exchange_weak(seen, count, std::memory_order_relaxed)) {
+    }
+}
+
+void RenderThread::WakeUp()
+{
     if (!wakePending_.exchange(true))
         sem_post(&wake_);
 }

@@ -3,11 +3,13 @@
 #include "audio_renderer.h"
 #include "audio_ring.h"
 #include "device_timeline.h"
+#include "path_lane.h"
 
 #include "kivo_player_core/clock.h"
 
 #include <semaphore.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -42,6 +44,15 @@ public:
     // frame, negative when it reports none.
     void Callback(float* frames, unsigned count, unsigned rate, double streamSeconds = -1.0);
 
+    // Output paths on devices of their own: lane k plays bus k, the stream
+    // of the snapshot's busPaths[k], at the main output's frame indices.
+    static constexpr size_t maxLanes = 8;
+    PathLane& Lane(size_t k) { return lanes_[k]; }
+    // A lane's device callback.
+    void LaneCallback(size_t k, float* frames, unsigned count, unsigned rate, double streamSeconds);
+    // A lane's device may pull (for test outputs).
+    bool LaneFilled(size_t k) const { return Filled() && lanes_[k].Ready(); }
+
     // Peak since the last call, thousandths of full scale.
     int TakeLevel() { return level_.exchange(0); }
     // From a frame rendered now to the moment it is heard; 0 before the first callback.
@@ -61,6 +72,8 @@ private:
     void TakeSnapshot();
     void Place();
     void AdaptAhead(unsigned got, unsigned count, unsigned rate);
+    void SeeCallbackFrames(unsigned count);
+    void WakeUp();
     unsigned Target() const;
     int64_t HeardAt(uint64_t index, unsigned rate) const;
 
@@ -68,6 +81,9 @@ private:
     AudioRing ring_{8192};
     AudioRenderer renderer_;
     std::vector<float> block_;
+    std::array<PathLane, maxLanes> lanes_;
+    std::vector<float> busBlocks_;
+    std::array<float*, maxLanes> buses_{};
 
     // The engine's state: the newest waits in pending_, the render thread
     // takes it and gives the one it replaces back through retired_ (freed by

@@ -63,7 +63,7 @@ void BeatTimes::Clear()
 
 AudioRig::AudioRig(std::vector<SongData> songs, const std::vector<EventPtr>& song1Events,
                    const std::function<void(const QTemporaryDir&)>& write, std::function<void(PulledOutput&)> device,
-                   std::vector<SoundEffectData> effects)
+                   std::vector<SoundEffectData> effects, const std::function<void(PlayerOptions&)>& more)
 {
     if (write)
         write(dir);
@@ -83,6 +83,8 @@ AudioRig::AudioRig(std::vector<SongData> songs, const std::vector<EventPtr>& son
         device(*out);
     options.audio = std::move(pulled);
     options.midi = std::make_unique<FakeMidi>();
+    if (more)
+        more(options);
     player = std::make_unique<kivo::Pellora2Interface>(path, path, nullptr, std::move(options));
     clock->Settle();
 }

@@ -43,11 +43,13 @@ struct AudioRig
 {
     // Writes a 30 s 440 Hz "tone.wav" and the show; write puts further files
     // into the show folder before the player opens it.
-    // effects is the show's sound-effect list.
+    // effects is the show's sound-effect list; options adds to what the
+    // player runs on.
     AudioRig(std::vector<kivo::player::SongData> songs, const std::vector<EventPtr>& song1Events = {},
              const std::function<void(const QTemporaryDir&)>& write = {},
              std::function<void(PulledOutput&)> device = {},
-             std::vector<kivo::player::SoundEffectData> effects = {});
+             std::vector<kivo::player::SoundEffectData> effects = {},
+             const std::function<void(kivo::player::PlayerOptions&)>& options = {});
     ~AudioRig();
 
     // The device runs before anything plays, as a real one does.

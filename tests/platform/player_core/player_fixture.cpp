@@ -20,6 +20,12 @@ void PulledOutput::Stop()
     render_ = nullptr;
 }
 
+bool PulledOutput::Started()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return render_ != nullptr;
+}
+
 bool PulledOutput::Pull(float* frames, unsigned count)
 {
     std::lock_guard<std::mutex> guard(mutex_);

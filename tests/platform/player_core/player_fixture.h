@@ -58,6 +58,7 @@ public:
     bool Start(const std::string&, kivo::player::RenderFunction render) override;
     void Stop() override;
     std::string Name() const override { return "pulled"; }
+    bool Started();
     unsigned LatencyFrames() const override { return latencyFrames; }
     void SetFilledProbe(std::function<bool()> filled) override { filled_ = std::move(filled); }
 

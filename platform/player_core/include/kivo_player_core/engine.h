@@ -25,6 +25,7 @@ struct Route;
 class SongStems;
 class EffectBank;
 struct EffectCues;
+class PathOutputs;
 
 // The playback engine: one thread keeps the position on a clock, applies the
 // song plans as it plays and reports what happens through the hooks, always
@@ -59,8 +60,19 @@ public:
         uint8_t program = 0;
     };
 
+    // An output path and the device it plays on (empty: the main output).
+    struct OutputPathDevice
+    {
+        std::string id;
+        std::string name;
+        std::string device;
+    };
+    using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
+
+    // pathOutputs makes the outputs of the paths' devices (empty: the
+    // machine's audio system).
     Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plans, Hooks hooks,
-           std::shared_ptr<Clock> clock, std::unique_ptr<AudioOutput> audio);
+           std::shared_ptr<Clock> clock, std::unique_ptr<AudioOutput> audio, OutputFactory pathOutputs = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -126,6 +138,9 @@ public:
     // clock alone) took over.
     bool SetOutputDevice(const std::string& uid);
     std::string OutputDevice() const;
+    // The output paths and their devices, in effect from the next song load;
+    // a device that did not open is tried again at each one.
+    void SetOutputPaths(std::vector<OutputPathDevice> paths);
     std::vector<TrackState> Tracks() const;
     bool UpdateTrack(uint16_t id, const std::function<void(TrackState&)>& change);
     void ResetMixer();
@@ -223,6 +238,7 @@ private:
     void FillRenderSnapshotLocked();
     std::shared_ptr<SongStems> StemsOfLocked(size_t index);
     void StreamSongsLocked(bool always);
+    void OpenPathOutputsLocked();
 
     ShowData show_;
     std::string showFolder_;
@@ -230,6 +246,9 @@ private:
     std::shared_ptr<Clock> clock_;
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<RenderThread> render_;
+    std::unique_ptr<PathOutputs> paths_; // feeds on render_
+    std::vector<OutputPathDevice> outputPaths_;
+    std::vector<std::string> busPaths_; // the paths whose device is open
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;

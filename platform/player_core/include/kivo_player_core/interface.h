@@ -185,6 +185,7 @@ protected:
 private:
     size_t SongIndex(const std::string& songNumber) const;
     void ApplyChangeLogLocked();
+    void RouteOutputPaths();
     void SetSongFramesLocked();
     void OnMidiMessage(const std::vector<std::uint8_t>& message);
     void RunMidiCommand(std::uint8_t command);

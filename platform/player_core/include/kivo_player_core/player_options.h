@@ -4,6 +4,7 @@
 #include "kivo_player_core/clock.h"
 #include "kivo_player_core/midi_input.h"
 
+#include <functional>
 #include <memory>
 
 namespace kivo::player {
@@ -14,6 +15,8 @@ struct PlayerOptions
 {
     std::shared_ptr<Clock> clock;
     std::unique_ptr<AudioOutput> audio;
+    // Makes an output for the device of an output path, one per device opened.
+    std::function<std::unique_ptr<AudioOutput>()> pathOutputs;
     std::unique_ptr<MidiInput> midi;
 };
 
