@@ -1,6 +1,6 @@
 // Timing and cost of the player engine, run by hand:
 //   bench_player_core [--scale 10] [--stems 16] [--cost-seconds 20] [--listen-seconds 60] [--stem-seconds 600]
-//                     [--jitter-seconds 40]
+//                     [--jitter-seconds 40] [--outputs-seconds 1200] [--outputs-ppm 100]
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
@@ -14,6 +14,12 @@
 // (default: 16 ten-minute stems, generated into a temporary folder). When
 // ecasound is installed, the same stems mixed by it to its null output give
 // a cost reference.
+// Two outputs: an output path on a second device whose crystal runs 100 ppm
+// off the first's, both pulled on a virtual clock; prints the largest offset
+// between the two outputs, from where a sound on each starts in the frames
+// each device pulled.
+#include "two_outputs.h"
+
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/pellora2_interface.h"
 #include "kivo_player_core/show_file.h"
@@ -272,6 +278,11 @@ int main(int argc, char** argv)
     const double scale = Arg(args, "--scale", 10.0);
     const int stems = static_cast<int>(Arg(args, "--stems", 16));
     const double costSeconds = Arg(args, "--cost-seconds", 20.0);
+
+    // ---- two outputs
+    const double outputsSeconds = Arg(args, "--outputs-seconds", 1200.0);
+    if (outputsSeconds > 0)
+        BenchTwoOutputs(outputsSeconds, Arg(args, "--outputs-ppm", 100.0));
 
     // ---- timing
     {
