@@ -1,6 +1,7 @@
 #include "demo_show_writer.h"
 
 #include "album_artwork.h"
+#include "effect_sounds.h"
 #include "score_pages.h"
 
 #include "kivo_player_core/show_file.h"
@@ -15,6 +16,7 @@
 #include "kivo_security/score_file_writer.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <QRandomGenerator>
@@ -71,6 +73,19 @@ SongData Song(const std::string& number, const std::string& name, uint32_t picku
     return s;
 }
 
+struct DemoEffect
+{
+    SoundEffectData data;
+    AudioClip (*sound)();
+};
+
+// Named as the change log's effect events name them; under the music.
+std::vector<DemoEffect> Effects()
+{
+    return {{{"Thunder", "effects/thunder.wav", 0.5, 0.0, 0.0, 0.3, false, "main"}, effect_sounds::Thunder},
+            {{"Rain", "effects/rain.wav", 0.3, 0.0, 0.5, 0.5, true, "main"}, effect_sounds::Rain}};
+}
+
 } // namespace
 
 ShowData DemoShowWriter::Show()
@@ -106,6 +121,8 @@ ShowData DemoShowWriter::Show()
         s->audioEndTick = s->length;
     show.songs = {one, two, three};
     show.outputPaths = {{"main", "Main", "", ""}};
+    for (const DemoEffect& effect : Effects())
+        show.soundEffects.push_back(effect.data);
     return show;
 }
 
@@ -135,6 +152,17 @@ void DemoShowWriter::WriteStems(const std::string& folder, const ShowData& show)
             clip.samples = t.id == 1 ? piano : melody;
             WavFile::Write(dir.filePath(QString::fromStdString(t.audioFile)).toStdString(), clip);
         }
+    }
+}
+
+void DemoShowWriter::WriteEffects(const std::string& folder)
+{
+    const QDir dir(QString::fromStdString(folder));
+    for (const DemoEffect& effect : Effects()) {
+        const QString path = dir.filePath(QString::fromStdString(effect.data.audioFile));
+        if (!QDir().mkpath(QFileInfo(path).path()))
+            throw std::runtime_error("Cannot make the folder of " + path.toStdString());
+        WavFile::Write(path.toStdString(), effect.sound());
     }
 }
 
@@ -182,6 +210,7 @@ void DemoShowWriter::Write(const std::string& folder)
     const ShowData show = Show();
     ShowFile::Write(dir.filePath(QLatin1String(ShowFile::fileName)).toStdString(), show);
     WriteStems(folder, show);
+    WriteEffects(folder);
     WriteChangeLog(folder);
     if (!WriteAlbumArtwork(dir.filePath(QStringLiteral("AlbumArtwork.jpg")), QString::fromLatin1(showName)))
         throw std::runtime_error("Cannot write the album artwork in " + folder);

@@ -6,8 +6,8 @@
 
 namespace kivo::demo {
 
-// Writes the bundled demo show into a folder: show.json, synthesized stems,
-// a change log with one event of each kind, the album artwork, the director
+// Writes the bundled demo show into a folder: show.json, synthesized stems
+// and sound effects, a change log with one event of each kind, the album artwork, the director
 // data, the key data and a score enciphered with it.
 class DemoShowWriter
 {
@@ -28,6 +28,7 @@ public:
 
 private:
     static void WriteStems(const std::string& folder, const kivo::player::ShowData& show);
+    static void WriteEffects(const std::string& folder);
     static void WriteChangeLog(const std::string& folder);
 };
 

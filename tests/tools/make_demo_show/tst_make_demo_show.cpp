@@ -1,8 +1,13 @@
 #include "demo_show_writer.h"
+#include "player_fixture.h"
 
+#include "kivo_player_core/clock.h"
+#include "kivo_player_core/engine.h"
 #include "kivo_player_core/pellora2_interface.h"
+#include "kivo_player_core/show_file.h"
 #include "kivo_player_core/wav_file.h"
 
+#include "kivo_core/change_log_file.h"
 #include "kivo_core/current_show.h"
 
 #include "kivo_security/key_data_file.h"
@@ -15,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QImage>
@@ -22,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include <sys/stat.h>
@@ -37,6 +45,10 @@ private slots:
     void helpAndBadOptionsWriteNothing();
     void writesAScoreItsKeyDataDecodes();
     void writesTheShowServiceFolder();
+    void listsItsSoundEffects_data();
+    void listsItsSoundEffects();
+    void changeLogEffectsAreListed();
+    void thunderSoundsAtItsBar();
 };
 
 void MakeDemoShow::writesAShowThePlayerLoads()
@@ -226,6 +238,200 @@ void MakeDemoShow::writesTheShowServiceFolder()
     QCOMPARE(QDir(served.filePath("files")).entryList({"*.logdata"}, QDir::Files), QStringList());
     QCOMPARE(QDir(served.filePath("logs")).entryList(QDir::Files),
              QStringList{kivo::demo::DemoShowWriter::changeLogName});
+}
+
+namespace {
+
+float Peak(const std::vector<float>& x)
+{
+    float peak = 0.0f;
+    for (float v : x)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+// The largest jump between neighbours inside the loop, and across its seam.
+void LoopSteps(const std::vector<float>& x, double& inside, double& seam)
+{
+    inside = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        inside = std::max(inside, std::fabs(static_cast<double>(x[i]) - x[i - 1]));
+    seam = std::fabs(static_cast<double>(x.front()) - x.back());
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void MakeDemoShow::listsItsSoundEffects_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<bool>("loop");
+    QTest::newRow("thunder, once") << "Thunder" << "effects/thunder.wav" << 3.0 << false;
+    QTest::newRow("rain, looped") << "Rain" << "effects/rain.wav" << 2.0 << true;
+}
+
+// The show lists the effect, its file is in the show folder, sounds under
+// clipping, has its length, and either ends in silence or loops without a
+// click; a second run writes the very same file.
+void MakeDemoShow::listsItsSoundEffects()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QFETCH(double, seconds);
+    QFETCH(bool, loop);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath("demo");
+    kivo::demo::DemoShowWriter::Write(folder.toStdString());
+
+    const kivo::player::ShowData show = kivo::player::ShowFile::ReadFolder(folder.toStdString());
+    const auto effect = std::find_if(show.soundEffects.begin(), show.soundEffects.end(),
+                                     [&](const auto& e) { return e.name == name.toStdString(); });
+    QVERIFY(effect != show.soundEffects.end());
+    QCOMPARE(QString::fromStdString(effect->audioFile), file);
+    QCOMPARE(effect->loop, loop);
+    QVERIFY2(effect->gain > 0.1 && effect->gain < 1.0, "sits under the music");
+    QVERIFY(effect->fadeOutSeconds > 0.0 && effect->fadeOutSeconds <= 1.0);
+    QVERIFY(std::any_of(show.outputPaths.begin(), show.outputPaths.end(),
+                        [&](const auto& p) { return p.id == effect->outputPath; }));
+
+    const QString path = QDir(folder).filePath(file);
+    QVERIFY(QFileInfo(path).canonicalFilePath().startsWith(QDir(folder).canonicalPath() + "/"));
+    const kivo::player::AudioClip clip = kivo::player::WavFile::Read(path.toStdString());
+    QCOMPARE(clip.channels, 1u);
+    QCOMPARE(static_cast<double>(clip.Frames()) / clip.sampleRate, seconds);
+    const float peak = Peak(clip.samples);
+    QVERIFY2(peak > 0.25f && peak < 0.99f, qPrintable(QString::number(peak)));
+
+    if (loop) {
+        double inside = 0, seam = 0;
+        LoopSteps(clip.samples, inside, seam);
+        QVERIFY2(seam <= inside, qPrintable(QString("%1 > %2").arg(seam).arg(inside)));
+    } else {
+        QVERIFY(std::fabs(clip.samples.front()) < 0.01f);
+        QVERIFY(std::fabs(clip.samples.back()) < 0.01f);
+    }
+
+    const QString again = dir.filePath("again");
+    kivo::demo::DemoShowWriter::Write(again.toStdString());
+    QVERIFY(Contents(path) == Contents(QDir(again).filePath(file)));
+}
+
+// Every effect event of the change log names an effect the show lists.
+void MakeDemoShow::changeLogEffectsAreListed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string folder = dir.filePath("demo").toStdString();
+    kivo::demo::DemoShowWriter::Write(folder);
+    const kivo::player::ShowData show = kivo::player::ShowFile::ReadFolder(folder);
+    std::set<std::string> listed;
+    for (const auto& e : show.soundEffects)
+        listed.insert(e.name);
+
+    const CL::ChangeLogData log =
+        CL::ChangeLogFile::Read(std::filesystem::u8path(folder) / kivo::demo::DemoShowWriter::changeLogName).data;
+    std::set<std::string> points, ranges;
+    for (const auto& [number, song] : log.songs) {
+        for (const cmn::KivoEvent* e : song.GetSfxs())
+            points.insert(e->sfx_properties().name());
+        for (const cmn::KivoEvent* e : song.GetAmbientSfxs())
+            ranges.insert(e->sfx_properties().name());
+    }
+    QVERIFY(!points.empty());
+    QVERIFY(!ranges.empty());
+    for (const std::set<std::string>* names : {&points, &ranges})
+        for (const std::string& name : *names)
+            QVERIFY2(listed.count(name), name.c_str());
+}
+
+// Song 2 of the made show on the real player, its stems and click silent:
+// the thunder's own samples come in at its bar, after the repeated bars
+// before it have played twice.
+void MakeDemoShow::thunderSoundsAtItsBar()
+{
+    using namespace kivo::player;
+    constexpr unsigned rate = 48000;
+    constexpr unsigned block = 512;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string folder = dir.filePath("demo").toStdString();
+    kivo::demo::DemoShowWriter::Write(folder);
+    const ShowData show = ShowFile::ReadFolder(folder);
+    const auto thunder = std::find_if(show.soundEffects.begin(), show.soundEffects.end(),
+                                      [](const auto& e) { return e.name == "Thunder"; });
+    QVERIFY(thunder != show.soundEffects.end());
+    const AudioClip clip = WavFile::Read(folder + "/" + thunder->audioFile);
+    QCOMPARE(clip.sampleRate, rate);
+    const CL::SongLog song = CL::ChangeLogFile::Read(std::filesystem::u8path(folder) /
+                                                     kivo::demo::DemoShowWriter::changeLogName)
+                                 .data.songs.at("2");
+    QCOMPARE(song.GetSfxs().size(), size_t(1));
+    QCOMPARE(song.GetRepeats().size(), size_t(1));
+    const cmn::KivoEvent& repeat = *song.GetRepeats().front();
+    const uint32_t tick = song.GetSfxs().front()->start();
+    QVERIFY(repeat.end() <= tick);
+
+    const uint64_t read = Engine::EffectFilesDone();
+    PlayerOptions options;
+    auto clock = std::make_shared<VirtualClock>();
+    options.clock = clock;
+    auto pulled = std::make_unique<PulledOutput>(rate);
+    PulledOutput* out = pulled.get();
+    options.audio = std::move(pulled);
+    options.midi = std::make_unique<FakeMidi>();
+    kivo::Pellora2Interface player(folder, dir.filePath("data").toStdString(), nullptr, std::move(options));
+    QVERIFY(clock->Settle());
+    player.LoadSong("2");
+    for (const auto& [id, name] : player.GetTrackNamesByTrackId())
+        player.SetTrackIsMuted(id, true);
+    player.SetClickVolume(0);
+    std::vector<float> stereo;
+    QVERIFY(out->Stream(*clock, static_cast<double>(block) / rate, block, stereo));
+    QTRY_VERIFY_WITH_TIMEOUT(Engine::EffectFilesDone() >= read + 2, 5000);
+
+    // 120 BPM: 960 ticks a second.
+    const uint32_t from = player.GetTickIndex();
+    const double repeated = static_cast<double>(repeat.end() - repeat.start()) * (repeat.int_value() - 1);
+    const double at = (tick - from + repeated) / 960.0;
+    player.Play();
+    stereo.clear();
+    // What is heard starts three device buffers after the play.
+    const size_t heard = 3 * block;
+    QVERIFY(out->Stream(*clock, at + 1.0 + static_cast<double>(heard) / rate, block, stereo));
+    player.Shutdown();
+    std::vector<float> left;
+    for (size_t i = heard; 2 * i < stereo.size(); ++i)
+        left.push_back(stereo[2 * i]);
+
+    const size_t expected = static_cast<size_t>(std::lround(at * rate));
+    const size_t window = rate / 2;
+    const size_t slack = rate / 1000;
+    QVERIFY(left.size() >= expected + slack + window);
+    QCOMPARE(Peak(std::vector<float>(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(expected - slack))),
+             0.0f);
+    // Where the heard audio is the file at the effect's gain (centred: unity on both sides).
+    long bestLag = 0;
+    double best = 1e9;
+    for (long lag = -static_cast<long>(slack); lag <= static_cast<long>(slack); ++lag) {
+        const size_t start = static_cast<size_t>(static_cast<long>(expected) + lag);
+        double worst = 0;
+        for (size_t i = 0; i < window; ++i)
+            worst = std::max(worst, std::fabs(left[start + i] - thunder->gain * clip.samples[i]));
+        if (worst < best) {
+            best = worst;
+            bestLag = lag;
+        }
+    }
+    qInfo("thunder heard %ld frames from its bar, within %.4f of its file", bestLag, best);
+    QVERIFY2(best < 0.01, qPrintable(QString::number(best)));
 }
 
 QTEST_MAIN(MakeDemoShow)
