@@ -144,6 +144,13 @@ void Engine::Start()
             OpenOutput(*audio_, std::string());
         }
     }
+    {
+        // The paths' devices follow the main output's rate.
+        std::lock_guard<std::mutex> guard(mutex_);
+        pathsOpen_ = true;
+        OpenPathOutputsLocked();
+        FillRenderSnapshotLocked();
+    }
     thread_ = std::thread([this, alive = alive_] {
         RaiseThisThread(20); // events leave on time under load; below the audio threads
         ++runningThreads;
@@ -179,6 +186,7 @@ bool Engine::OpenOutput(AudioOutput& output, const std::string& uid)
     if (!output.Start(uid, [this](float* f, unsigned n, unsigned r, double t) { Render(f, n, r, t); }))
         return false;
     render_->SetDeviceLatencyFrames(output.LatencyFrames());
+    mainRate_ = output.SampleRate();
     return true;
 }
 

@@ -13,12 +13,12 @@ void Engine::SetOutputPaths(std::vector<OutputPathDevice> paths)
 // At a song load: devices open and close between songs, never within one.
 void Engine::OpenPathOutputsLocked()
 {
-    if (quit_)
+    if (quit_ || !pathsOpen_)
         return;
     std::vector<PathOutputs::Path> paths;
     for (const OutputPathDevice& p : outputPaths_)
         paths.push_back({p.id, p.name, p.device});
-    for (const std::string& warning : paths_->Apply(paths, outputDevice_))
+    for (const std::string& warning : paths_->Apply(paths, outputDevice_, mainRate_.load()))
         QueueLocked(Warning, 0, warning);
     busPaths_ = paths_->BusPaths();
 }

@@ -91,7 +91,8 @@ void PathLane::Callback(float* frames, unsigned count, unsigned rate, double str
         ring_.Skip(ring_.Queued());
         state_.compare_exchange_strong(state, Seated, std::memory_order_acq_rel);
     }
-    if (state != Live) {
+    // At another rate than the main output's, its frames would not keep time.
+    if (state != Live || (main.rate != 0 && rate != main.rate)) {
         std::fill(frames, frames + 2 * count, 0.0f);
         timed_ = false;
         return;

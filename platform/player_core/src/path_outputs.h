@@ -35,9 +35,10 @@ public:
     PathOutputs& operator=(const PathOutputs&) = delete;
 
     // Opens the devices of these paths that are not open yet, retrying
-    // those that failed, and closes the rest. Returns a warning for each
-    // device that did not open and was not said before.
-    std::vector<std::string> Apply(const std::vector<Path>& paths, const std::string& mainDevice);
+    // those that failed, and closes the rest; each at the main output's
+    // rate (0: not known). Returns a warning for each device that did not
+    // open and was not said before.
+    std::vector<std::string> Apply(const std::vector<Path>& paths, const std::string& mainDevice, unsigned rate);
     // The paths whose device is open, lane by lane.
     std::vector<std::string> BusPaths() const;
     // Stops every device; idempotent.
@@ -54,12 +55,14 @@ private:
     std::vector<Path> Wanted(const std::vector<Path>& paths, const std::string& mainDevice) const;
     bool OpenStillWanted(const std::vector<Path>& wanted) const;
     void CloseAllLocked();
-    bool OpenLocked(const Path& path, size_t lane);
+    // Empty when the device opened, else why not.
+    std::string OpenLocked(const Path& path, size_t lane, unsigned rate);
 
     Factory factory_;
     RenderThread& render_;
     mutable std::mutex mutex_;
     std::vector<Open> open_;                            // lane k is open_[k]
+    unsigned rate_ = 0;                                 // the main output's, when they opened
     std::set<std::pair<std::string, std::string>> said_; // (path, device) that failed and was said
 };
 

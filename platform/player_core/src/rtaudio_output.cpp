@@ -2,6 +2,7 @@
 
 #include <rtaudio/RtAudio.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace kivo::player {
@@ -44,6 +45,9 @@ public:
                 return false;
             }
             sampleRate_ = info.preferredSampleRate ? info.preferredSampleRate : 48000;
+            if (preferred_ && std::find(info.sampleRates.begin(), info.sampleRates.end(), preferred_)
+                                  != info.sampleRates.end())
+                sampleRate_ = preferred_;
             RtAudio::StreamParameters out;
             out.deviceId = device;
             out.nChannels = 2;
@@ -82,6 +86,8 @@ public:
 
     std::string Name() const override { return name_; }
     unsigned LatencyFrames() const override { return latency_; }
+    void PreferRate(unsigned rate) override { preferred_ = rate; }
+    unsigned SampleRate() const override { return audio_ ? sampleRate_ : 0; }
 
 private:
     static int Callback(void* output, void*, unsigned int frames, double streamTime, RtAudioStreamStatus, void* user)
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<RtAudio> audio_;
     RenderFunction render_;
     unsigned sampleRate_ = 48000;
+    unsigned preferred_ = 0;
     std::string name_;
     unsigned latency_ = 0;
 };

@@ -20,6 +20,7 @@ public:
             return false;
         device_ = &devices_.Device(uid);
         device_->SetFilledProbe(filled_);
+        device_->PreferRate(preferred_);
         return device_->Start(uid, std::move(render));
     }
     void Stop() override
@@ -30,22 +31,25 @@ public:
     }
     std::string Name() const override { return "pulled device"; }
     unsigned LatencyFrames() const override { return device_ ? device_->LatencyFrames() : 0; }
+    void PreferRate(unsigned rate) override { preferred_ = rate; }
+    unsigned SampleRate() const override { return device_ ? device_->SampleRate() : 0; }
     void SetFilledProbe(std::function<bool()> filled) override { filled_ = std::move(filled); }
 
 private:
     PulledDevices& devices_;
     PulledOutput* device_ = nullptr;
     std::function<bool()> filled_;
+    unsigned preferred_ = 0;
 };
 
 } // namespace
 
-PulledOutput& PulledDevices::Device(const std::string& uid)
+PulledOutput& PulledDevices::Device(const std::string& uid, unsigned rate)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     auto& device = devices_[uid];
     if (!device)
-        device = std::make_unique<PulledOutput>(48000);
+        device = std::make_unique<PulledOutput>(rate);
     return *device;
 }
 
@@ -79,8 +83,7 @@ double Played::SecondsAt(size_t frame, double deviceSpeed, unsigned rate) const
     return buffer.second * 1e-9 + (frame - buffer.first) / (rate * deviceSpeed);
 }
 
-bool PullTogether(kivo::player::VirtualClock& clock, std::vector<PulledDevice*> devices, double seconds,
-                  unsigned rate)
+bool PullTogether(kivo::player::VirtualClock& clock, std::vector<PulledDevice*> devices, double seconds)
 {
     const double start = static_cast<double>(clock.NowNs());
     const double end = start + seconds * 1e9;
@@ -103,7 +106,7 @@ bool PullTogether(kivo::player::VirtualClock& clock, std::vector<PulledDevice*> 
             ok = d.output->Pull(block.data(), count) && ok;
         d.played.buffers.emplace_back(d.played.stereo.size() / 2, clock.NowNs());
         d.played.stereo.insert(d.played.stereo.end(), block.begin(), block.end());
-        due[i] += 1e9 * count / (rate * d.speed);
+        due[i] += 1e9 * count / (d.output->Rate() * d.speed);
     }
     const int64_t last = std::llround(end);
     if (last > clock.NowNs())

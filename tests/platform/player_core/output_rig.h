@@ -18,7 +18,8 @@
 class PulledDevices
 {
 public:
-    PulledOutput& Device(const std::string& uid);
+    // Made at the rate given the first time.
+    PulledOutput& Device(const std::string& uid, unsigned rate = 48000);
     void SetPresent(const std::string& uid, bool present);
     bool Present(const std::string& uid) const;
     // For PlayerOptions::pathOutputs.
@@ -51,6 +52,6 @@ struct PulledDevice
 };
 
 // Pulls the devices together for seconds of clock time, moving the clock on
-// to each next pull. False when a device did not get its frames in time.
-bool PullTogether(kivo::player::VirtualClock& clock, std::vector<PulledDevice*> devices, double seconds,
-                  unsigned rate);
+// to each next pull, at each one's own rate. False when a device did not
+// get its frames in time.
+bool PullTogether(kivo::player::VirtualClock& clock, std::vector<PulledDevice*> devices, double seconds);

@@ -20,6 +20,13 @@ void PulledOutput::Stop()
     render_ = nullptr;
 }
 
+void PulledOutput::PreferRate(unsigned rate)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (takesPreferredRate && rate != 0)
+        rate_ = rate;
+}
+
 bool PulledOutput::Started()
 {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
 
 #include <memory>
@@ -60,6 +61,8 @@ public:
     std::string Name() const override { return "pulled"; }
     bool Started();
     unsigned LatencyFrames() const override { return latencyFrames; }
+    void PreferRate(unsigned rate) override;
+    unsigned SampleRate() const override { return rate_; }
     void SetFilledProbe(std::function<bool()> filled) override { filled_ = std::move(filled); }
 
     // One device callback of count frames; false when the engine did not get
@@ -78,6 +81,8 @@ public:
     std::function<void(bool inside)> aroundCallback;
     // Frames between a callback and the speaker, as a device reports them.
     unsigned latencyFrames = 0;
+    // Plays at the rate it is asked to open at, as most devices do.
+    bool takesPreferredRate = true;
     // How far Stream moves the clock per second of frames: a device whose
     // crystal runs apart from the clock's.
     double clockPerDeviceSecond = 1.0;
@@ -87,7 +92,7 @@ public:
     double speedLimit = 0;
 
 private:
-    unsigned rate_;
+    std::atomic<unsigned> rate_;
     std::mutex mutex_;
     kivo::player::RenderFunction render_;
     std::function<bool()> filled_;

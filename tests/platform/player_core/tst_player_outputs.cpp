@@ -101,7 +101,7 @@ std::vector<std::string> Warnings(const EventLog& log)
 struct OutputsRig
 {
     OutputsRig(std::vector<SongData> songs, std::vector<EventPtr> events, std::vector<SoundEffectData> effects,
-               double effectSeconds)
+               double effectSeconds, unsigned secondRate = rate)
         : rig(std::move(songs), events,
               [effectSeconds](const QTemporaryDir& dir) {
                   WriteTone(dir.filePath("bell.wav"), 1000.0, effectSeconds);
@@ -111,12 +111,12 @@ struct OutputsRig
     {
         rig.player->SetClickVolume(0);
         main.output = rig.out;
-        second.output = &devices.Device("Second");
+        second.output = &devices.Device("Second", secondRate);
     }
     ~OutputsRig() { rig.player->Shutdown(); }
 
     // Both devices run before anything plays, as real ones do.
-    bool Prime() { return PullTogether(*rig.clock, {&main, &second}, 1.0 * buffer / rate, rate); }
+    bool Prime() { return PullTogether(*rig.clock, {&main, &second}, 1.0 * buffer / rate); }
     // Plays from the song's start for seconds; returns the clock time the
     // song's start is heard at (the ring and one buffer after Play).
     double Play(double seconds, bool& ok)
@@ -125,7 +125,7 @@ struct OutputsRig
         main.played = {};
         second.played = {};
         rig.player->Play();
-        ok = PullTogether(*rig.clock, {&main, &second}, seconds, rate);
+        ok = PullTogether(*rig.clock, {&main, &second}, seconds);
         return start;
     }
 
@@ -153,6 +153,8 @@ private slots:
     void devicesKeepTogether_data();
     void devicesKeepTogether();
     void missingDeviceFallsBackOnce();
+    void secondDeviceAtTheMainRate_data();
+    void secondDeviceAtTheMainRate();
     void callbacksNeverAllocate();
     void shutdownWhileDevicesPull();
 };
@@ -296,6 +298,47 @@ void PlayerOutputs::missingDeviceFallsBackOnce()
     QCOMPARE(Warnings(r.log).size(), size_t(1));
 }
 
+void PlayerOutputs::secondDeviceAtTheMainRate_data()
+{
+    QTest::addColumn<bool>("takesRate");
+    QTest::newRow("opens at the main rate") << true;
+    QTest::newRow("keeps a rate of its own") << false;
+}
+
+void PlayerOutputs::secondDeviceAtTheMainRate()
+{
+    QFETCH(bool, takesRate);
+    const uint64_t read = Engine::EffectFilesDone();
+    OutputsRig r({Song("1", 120.0, 8, "")}, {Point(1920, 1, "Bell")}, {Effect("Bell", "bell.wav", "fx")}, 0.3,
+                 44100);
+    r.second.output->takesPreferredRate = takesRate;
+    r.devices.SetPresent("Second", true);
+    kivo::Pellora2Interface& p = *r.rig.player;
+    p.onAddOutputhPath(CL::OutputPath("fx", "Effects", "Second", "Second"));
+    p.LoadSong("1");
+    QVERIFY(EffectsRead(read, 1));
+    QVERIFY(r.Prime());
+    bool ok = false;
+    const double start = r.Play(3.0, ok);
+    QVERIFY(ok);
+    const Played& on = takesRate ? r.second.played : r.main.played;
+    const std::vector<size_t> onsets = OnsetsOf(on);
+    QCOMPARE(onsets.size(), size_t(1));
+    const double error = (on.SecondsAt(onsets[0], 1.0, rate) - start - 1920 / ticksPerSecond) * 1000.0;
+    QVERIFY2(std::fabs(error) <= 1.0, qPrintable(QString("onset %1 ms off its tick").arg(error)));
+    QVERIFY(Peak((takesRate ? r.main.played : r.second.played).stereo) < 0.001f);
+    if (takesRate) {
+        QCOMPARE(r.second.output->Rate(), rate);
+        QTest::qWait(20);
+        QVERIFY(Warnings(r.log).empty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(Warnings(r.log).size(), size_t(1), 2000);
+        const std::string warning = Warnings(r.log)[0];
+        QVERIFY2(warning.find("\"Second\"") != std::string::npos && warning.find("48000 Hz") != std::string::npos,
+                 warning.c_str());
+    }
+}
+
 void PlayerOutputs::callbacksNeverAllocate()
 {
     // The counter counts.
@@ -323,7 +366,7 @@ void PlayerOutputs::callbacksNeverAllocate()
     r.second.output->aroundCallback = arm;
     std::vector<float> secondAll;
     auto stream = [&](double seconds) {
-        QVERIFY(PullTogether(*r.rig.clock, {&r.main, &r.second}, seconds, rate));
+        QVERIFY(PullTogether(*r.rig.clock, {&r.main, &r.second}, seconds));
         secondAll.insert(secondAll.end(), r.second.played.stereo.begin(), r.second.played.stereo.end());
         r.second.played = {};
     };

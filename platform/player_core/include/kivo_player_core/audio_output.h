@@ -25,6 +25,11 @@ public:
     virtual std::string Name() const = 0;
     // Frames between the callback and the speaker.
     virtual unsigned LatencyFrames() const { return 0; }
+    // Opens at this rate where the device has it (a path's device plays the
+    // main output's frames); 0: the device's own.
+    virtual void PreferRate(unsigned rate) { (void)rate; }
+    // The rate it plays at once started; 0 where it does not tell.
+    virtual unsigned SampleRate() const { return 0; }
     // Tells whether the audio ahead of the callback is ready; only an output
     // that a test drives waits on it, a device never does.
     virtual void SetFilledProbe(std::function<bool()> filled) { (void)filled; }
@@ -40,6 +45,7 @@ public:
     bool Start(const std::string& deviceUid, RenderFunction render) override;
     void Stop() override;
     std::string Name() const override { return "null"; }
+    unsigned SampleRate() const override { return sampleRate_; }
 
 private:
     bool pull_;

@@ -249,6 +249,8 @@ private:
     std::unique_ptr<PathOutputs> paths_; // feeds on render_
     std::vector<OutputPathDevice> outputPaths_;
     std::vector<std::string> busPaths_; // the paths whose device is open
+    bool pathsOpen_ = false;            // once the main output has opened, at its rate
+    std::atomic<unsigned> mainRate_{0};
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
