@@ -1,8 +1,9 @@
 // Output paths on devices of their own: an effect plays on its path's
-// device and nowhere else, the devices keep together however their
-// crystals run, a missing device falls back to the main output with one
-// warning and is used once it is back, the callbacks never allocate, and
-// shutdown with every device pulling is clean.
+// device and nowhere else while music and click stay on the main one, the
+// devices keep together however their crystals run, a device opens at the
+// main output's rate, a missing device falls back to the main output with
+// one warning and is used once it is back, the callbacks never allocate,
+// and shutdown with every device pulling is clean.
 #include "audio_rig.h"
 #include "output_rig.h"
 
@@ -150,6 +151,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void effectPlaysOnItsPath_data();
     void effectPlaysOnItsPath();
+    void musicAndClickStayOnMain();
     void devicesKeepTogether_data();
     void devicesKeepTogether();
     void missingDeviceFallsBackOnce();
@@ -207,6 +209,23 @@ void PlayerOutputs::effectPlaysOnItsPath()
     QVERIFY2(std::fabs(error) <= 1.0, qPrintable(QString("onset %1 ms off its tick").arg(error)));
     QVERIFY2(Peak(off.stereo) < 0.001f, qPrintable(QString::number(Peak(off.stereo))));
     QVERIFY(Warnings(r.log).empty() || logDevice == "Gone");
+}
+
+void PlayerOutputs::musicAndClickStayOnMain()
+{
+    OutputsRig r({Song("1", 120.0, 4, "tone.wav")}, {}, {}, 0.1);
+    r.devices.SetPresent("Second", true);
+    kivo::Pellora2Interface& p = *r.rig.player;
+    p.onAddOutputhPath(CL::OutputPath("fx", "Effects", "Second", "Second"));
+    p.LoadSong("1");
+    p.SetClickVolume(100);
+    QVERIFY(r.Prime());
+    bool ok = false;
+    r.Play(2.0, ok);
+    QVERIFY(ok);
+    QVERIFY(r.second.output->Started());
+    QVERIFY2(Peak(r.main.played.stereo) > 0.3f, qPrintable(QString::number(Peak(r.main.played.stereo))));
+    QCOMPARE(Peak(r.second.played.stereo), 0.0f);
 }
 
 void PlayerOutputs::devicesKeepTogether_data()
