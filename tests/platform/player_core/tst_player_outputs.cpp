@@ -232,16 +232,19 @@ void PlayerOutputs::devicesKeepTogether_data()
 {
     QTest::addColumn<double>("speed");
     QTest::addColumn<QList<int>>("buffers");
-    QTest::newRow("second crystal fast") << 1.001 << QList<int>{512};
-    QTest::newRow("second crystal slow") << 0.999 << QList<int>{512};
-    QTest::newRow("irregular buffers") << 1.0 << QList<int>{256, 700, 128, 512, 333, 64};
-    QTest::newRow("irregular buffers, fast") << 1.001 << QList<int>{480, 96, 600, 200};
+    QTest::addColumn<int>("latency"); // the second device's own, in frames
+    QTest::newRow("second crystal fast") << 1.001 << QList<int>{512} << 0;
+    QTest::newRow("second crystal slow") << 0.999 << QList<int>{512} << 0;
+    QTest::newRow("irregular buffers") << 1.0 << QList<int>{256, 700, 128, 512, 333, 64} << 0;
+    QTest::newRow("irregular buffers, fast") << 1.001 << QList<int>{480, 96, 600, 200} << 0;
+    QTest::newRow("second device's latency") << 1.0 << QList<int>{512} << 900;
 }
 
 void PlayerOutputs::devicesKeepTogether()
 {
     QFETCH(double, speed);
     QFETCH(QList<int>, buffers);
+    QFETCH(int, latency);
     // A short effect on each device on every bar, at the same tick.
     std::vector<EventPtr> events;
     const uint32_t bars = 15;
@@ -253,6 +256,7 @@ void PlayerOutputs::devicesKeepTogether()
     OutputsRig r({Song("1", 120.0, bars, "")}, events,
                  {Effect("Bell", "bell.wav", "fx"), Effect("Gong", "gong.wav", "")}, 0.05);
     r.devices.SetPresent("Second", true);
+    r.second.output->latencyFrames = static_cast<unsigned>(latency);
     r.rig.player->onAddOutputhPath(CL::OutputPath("fx", "Effects", "Second", "Second"));
     r.rig.player->LoadSong("1");
     r.second.speed = speed;
@@ -263,14 +267,14 @@ void PlayerOutputs::devicesKeepTogether()
     r.Play((bars - 0.5) * 2.0, ok);
     QVERIFY(ok);
 
-    // Where each effect leaves its device, on the clock.
+    // Where each effect is heard from its device, on the clock.
     const std::vector<size_t> onMain = OnsetsOf(r.main.played);
     const std::vector<size_t> onSecond = OnsetsOf(r.second.played);
     QCOMPARE(onMain.size(), size_t(bars - 1));
     QCOMPARE(onSecond.size(), size_t(bars - 1));
     double worst = 0;
     for (size_t i = 0; i < onMain.size(); ++i) {
-        const double apart = (r.second.played.SecondsAt(onSecond[i], speed, rate)
+        const double apart = (r.second.played.SecondsAt(onSecond[i], speed, rate) + latency / (rate * speed)
                               - r.main.played.SecondsAt(onMain[i], 1.0, rate)) * rate;
         worst = std::max(worst, std::fabs(apart));
         QVERIFY2(std::fabs(apart) <= buffer, qPrintable(QString("bar %1: %2 frames apart").arg(i + 1).arg(apart)));
