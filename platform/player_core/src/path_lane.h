@@ -5,14 +5,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace kivo::player {
 
 // The stream of one output path on a device of its own. The render thread
 // writes the path's frames at the main output's frame indices; the device's
 // callback only copies from the ring and keeps its place within a buffer of
-// what the main output plays, skipping or padding where the two devices'
-// crystals run apart.
+// what the main output plays: where the two devices' crystals run apart it
+// plays the ring a touch faster or slower until the two meet again, and only
+// a large offset (a device that stalled, a first seating) is skipped or
+// padded, behind a short fade.
 class PathLane
 {
 public:
@@ -47,8 +51,14 @@ private:
     // render thread places the ring against the main output. Live: playing.
     enum State : int { Off, Seat, Seated, Live };
 
-    unsigned Correct(unsigned count, unsigned rate, int64_t nowNs, const Main& main);
-    void Shape(float* frames, unsigned count, uint64_t read, const Main& main);
+    std::optional<double> Ahead(unsigned rate, int64_t nowNs, const Main& main) const;
+    void Glide(float* frames, unsigned count, std::optional<double> ahead, const Main& main);
+    void Resample(float* frames, unsigned count, double step, const Main& main);
+    void Jump(float* frames, unsigned count, double ahead, const Main& main);
+    unsigned Take(float* frames, unsigned count, int fade, const Main& main);
+    void Stale(float* frames, unsigned count, uint64_t read, const Main& main);
+    void Master(float* frames, unsigned count, const Main& main);
+    void Rest();
 
     AudioRing ring_{16384};
     std::atomic<int> state_{Off};
@@ -61,6 +71,11 @@ private:
     uint64_t staleSeen_ = 0;
     int staleFade_ = 0;
     float masterFrom_ = 1.0f;
+    unsigned span_ = 0;          // the largest buffer the device took
+    int gentle_ = 0;             // 1: playing slower, -1: faster, to meet the main output
+    double phase_ = 0;           // where the next frame falls, from the ring's next frame (-1, 0]
+    float last_[2] = {0, 0};     // the frame played last, before gains
+    std::vector<float> scratch_; // the ring's frames of a block played at another speed
 };
 
 } // namespace kivo::player

@@ -1,6 +1,7 @@
 // Output paths on devices of their own: an effect plays on its path's
 // device and nowhere else while music and click stay on the main one, the
-// devices keep together however their crystals run, a device opens at the
+// devices keep together however their crystals run without a seam in a
+// sustained sound, a device opens at the
 // main output's rate, a missing device falls back to the main output with
 // one warning and is used once it is back, the callbacks never allocate,
 // and shutdown with every device pulling is clean.
@@ -154,6 +155,8 @@ private slots:
     void musicAndClickStayOnMain();
     void devicesKeepTogether_data();
     void devicesKeepTogether();
+    void sustainedToneStaysSmooth_data();
+    void sustainedToneStaysSmooth();
     void missingDeviceFallsBackOnce();
     void secondDeviceAtTheMainRate_data();
     void secondDeviceAtTheMainRate();
@@ -280,6 +283,66 @@ void PlayerOutputs::devicesKeepTogether()
         QVERIFY2(std::fabs(apart) <= buffer, qPrintable(QString("bar %1: %2 frames apart").arg(i + 1).arg(apart)));
     }
     qInfo("at most %.1f frames apart", worst);
+}
+
+void PlayerOutputs::sustainedToneStaysSmooth_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::newRow("second crystal fast") << 1.001;
+    QTest::newRow("second crystal slow") << 0.999;
+}
+
+void PlayerOutputs::sustainedToneStaysSmooth()
+{
+    QFETCH(double, speed);
+    // A long tone on each device from bar 1, ending together.
+    const double toneSeconds = 14.0;
+    const double toneHz = 1000.0;
+    const uint64_t read = Engine::EffectFilesDone();
+    OutputsRig r({Song("1", 120.0, 10, "")}, {Point(1920, 1, "Bell"), Point(1920, 2, "Gong")},
+                 {Effect("Bell", "bell.wav", "fx"), Effect("Gong", "gong.wav", "")}, toneSeconds);
+    r.devices.SetPresent("Second", true);
+    r.rig.player->onAddOutputhPath(CL::OutputPath("fx", "Effects", "Second", "Second"));
+    r.rig.player->LoadSong("1");
+    r.second.speed = speed;
+    QVERIFY(EffectsRead(read, 2));
+    QVERIFY(r.Prime());
+    bool ok = false;
+    r.Play(2.0 + toneSeconds + 0.5, ok);
+    QVERIFY(ok);
+
+    auto loud = [](const std::vector<float>& x) {
+        std::pair<size_t, size_t> span{x.size(), 0};
+        for (size_t i = 0; i < x.size(); ++i)
+            if (std::fabs(x[i]) > 0.01f)
+                span = {std::min(span.first, i), i};
+        return span;
+    };
+    const std::vector<float> tone = Left(r.second.played.stereo, 0);
+    const auto [first, last] = loud(tone);
+    QVERIFY(last > first + static_cast<size_t>(toneSeconds * rate / 2));
+    // Its middle, away from where it starts and stops.
+    const std::vector<float> middle(tone.begin() + first + rate / 100, tone.begin() + last - rate / 100);
+    const float largestStep = Peak(middle) * static_cast<float>(2.0 * std::sin(M_PI * toneHz / rate)) * 1.2f;
+    for (size_t i = 1; i < middle.size(); ++i)
+        QVERIFY2(std::fabs(middle[i] - middle[i - 1]) <= largestStep,
+                 qPrintable(QString("a step of %1 at %2 s (the tone's own at most %3)")
+                                .arg(std::fabs(middle[i] - middle[i - 1]))
+                                .arg((first + rate / 100 + i) / double(rate))
+                                .arg(largestStep)));
+    const size_t window = rate / 100;
+    for (size_t at = 0; at + window <= middle.size(); at += window) {
+        const std::vector<float> part(middle.begin() + at, middle.begin() + at + window);
+        const double heard = ZeroCrossingHz(part) * speed;
+        QVERIFY2(std::fabs(heard / toneHz - 1.0) <= 0.005,
+                 qPrintable(QString("%1 Hz at %2 s").arg(heard).arg((first + rate / 100 + at) / double(rate))));
+    }
+    // Where the two tones stop, on the clock.
+    const size_t mainLast = loud(Left(r.main.played.stereo, 0)).second;
+    const double apart = (r.second.played.SecondsAt(last, speed, rate) - r.main.played.SecondsAt(mainLast, 1.0, rate))
+                         * rate;
+    QVERIFY2(std::fabs(apart) <= buffer, qPrintable(QString("%1 frames apart at the end").arg(apart)));
+    qInfo("%.1f frames apart at the end", apart);
 }
 
 void PlayerOutputs::missingDeviceFallsBackOnce()
