@@ -1235,8 +1235,24 @@ void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)
     case 21:
         SetProperty(View(), "volumeLevelPercent", static_cast<double>(value) / 1000.0);
         break;
+    case 22:
+        ShowPlayerWarning(text);
+        break;
     default:
         break;
+    }
+}
+
+void MusicalMainController::ShowPlayerWarning(const QString& text)
+{
+    // A player already let go may still have a warning on its way: with no
+    // show loaded it concerns nothing the user has open.
+    if (!showModel_)
+        return;
+    try {
+        showModel_->ShowPlayerWarning(ToUtf8(text));
+    } catch (const std::exception& exception) {
+        qWarning() << "Showing the player's warning failed:" << exception.what() << text;
     }
 }
 

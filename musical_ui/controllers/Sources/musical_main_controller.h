@@ -236,6 +236,8 @@ private:
     QString GetGeneralSettingsPath() const;
     QObject* View() const { return GetQmlObject(); }
     void ShowFlowControl(int value, QString text);
+    // Once per text and show load; see ShowManager::ShowPlayerWarning.
+    void ShowPlayerWarning(const QString& text);
     static QString FlowControlColor(const QString& text);
     void OnSongLoaded(const QString& songNumber);
     void CreateTimeline();

@@ -4,7 +4,7 @@ namespace kivo::qt {
 
 using notify::EventObserver;
 
-const std::array<PlayerEventRegistration, 22> kPlayerEventRegistrations = {{
+const std::array<PlayerEventRegistration, 23> kPlayerEventRegistrations = {{
     {&EventObserver::RegisterPageNum, 12},
     {&EventObserver::RegisterPlayhead, 13},
     {&EventObserver::RegisterPlaybackStarted, 0},
@@ -27,6 +27,7 @@ const std::array<PlayerEventRegistration, 22> kPlayerEventRegistrations = {{
     {&EventObserver::RegisterMIDICommandCanceled, 17},
     {&EventObserver::RegisterStatusVolume, 21},
     {&EventObserver::RegisterMarker, 11},
+    {&EventObserver::RegisterWarning, 22},
 }};
 
 void RegisterPlayerEvents(EventObserver& observer)

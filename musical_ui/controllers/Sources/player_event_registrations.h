@@ -16,7 +16,7 @@ struct PlayerEventRegistration
 
 // In the order the main window registers them; the dispatch of the main
 // window reads the identifiers.
-extern const std::array<PlayerEventRegistration, 22> kPlayerEventRegistrations;
+extern const std::array<PlayerEventRegistration, 23> kPlayerEventRegistrations;
 
 void RegisterPlayerEvents(notify::EventObserver& observer);
 

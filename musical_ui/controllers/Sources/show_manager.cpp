@@ -127,6 +127,12 @@ void ShowManager::SelectSongLogForEditing(const std::string& songNumber)
     editor_->SelectSongLogForEditing(songNumber);
 }
 
+void ShowManager::ShowPlayerWarning(const std::string& text)
+{
+    if (shownPlayerWarnings_.insert(text).second)
+        ShowWarning(text);
+}
+
 void ShowManager::QueryAttaccaStates() const
 {
     // The answers are not kept; asking lets the player settle each song's state.

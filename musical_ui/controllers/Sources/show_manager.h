@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,9 @@ public:
     // Switches the player to another change-log file of the show folder.
     void LoadChangeLogFile(const std::string& fileName);
     void SelectSongLogForEditing(const std::string& songNumber);
+    // A warning the player raised while this show is loaded: each text is
+    // shown once, however often it comes.
+    void ShowPlayerWarning(const std::string& text);
 
 private:
     void QueryAttaccaStates() const;
@@ -62,6 +66,7 @@ private:
 
     std::shared_ptr<Interface> player_;
     CL::Editor* editor_ = nullptr;
+    std::set<std::string> shownPlayerWarnings_;
 };
 
 } // namespace kivo

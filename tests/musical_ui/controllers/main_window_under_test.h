@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QQmlApplicationEngine>
 
+#include <functional>
 #include <memory>
 
 namespace fixture {
@@ -20,10 +21,15 @@ class MainWindowUnderTest
 public:
     enum class Show { None, Demo };
 
-    explicit MainWindowUnderTest(kivo::PlayerFactory* factory, Show show = Show::Demo)
+    // prepare may change the installed demo show before the window loads it.
+    using Prepare = std::function<void(const UserFolder& folder)>;
+
+    explicit MainWindowUnderTest(kivo::PlayerFactory* factory, Show show = Show::Demo, const Prepare& prepare = {})
     {
         if (show == Show::Demo)
             folder_.InstallDemoShow();
+        if (prepare)
+            prepare(folder_);
         kivo::qt::AddModuleImportPath(*engine_);
         controller_ = std::make_unique<kivo::qt::MusicalMainController>(engine_.get(), factory);
     }

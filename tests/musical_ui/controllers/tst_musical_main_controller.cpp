@@ -347,6 +347,7 @@ private slots:
             {&EventObserver::RegisterMIDICommandCanceled, 17},
             {&EventObserver::RegisterStatusVolume, 21},
             {&EventObserver::RegisterMarker, 11},
+            {&EventObserver::RegisterWarning, 22},
         };
         QCOMPARE(kivo::qt::kPlayerEventRegistrations.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {

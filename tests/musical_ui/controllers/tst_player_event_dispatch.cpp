@@ -276,7 +276,7 @@ private slots:
     {
         QTest::addColumn<int>("id");
         QTest::newRow("negative") << -1;
-        QTest::newRow("past the last") << 22;
+        QTest::newRow("past the last") << 23;
         QTest::newRow("far out") << 1000;
     }
     void unknown_identifier_does_nothing()
