@@ -288,13 +288,16 @@ void PlayerOutputs::devicesKeepTogether()
 void PlayerOutputs::sustainedToneStaysSmooth_data()
 {
     QTest::addColumn<double>("speed");
-    QTest::newRow("second crystal fast") << 1.001;
-    QTest::newRow("second crystal slow") << 0.999;
+    QTest::addColumn<double>("stall"); // seconds the second device stops pulling for, mid-tone
+    QTest::newRow("second crystal fast") << 1.001 << 0.0;
+    QTest::newRow("second crystal slow") << 0.999 << 0.0;
+    QTest::newRow("second device stalls") << 1.0 << 0.05;
 }
 
 void PlayerOutputs::sustainedToneStaysSmooth()
 {
     QFETCH(double, speed);
+    QFETCH(double, stall);
     // A long tone on each device from bar 1, ending together.
     const double toneSeconds = 14.0;
     const double toneHz = 1000.0;
@@ -308,8 +311,14 @@ void PlayerOutputs::sustainedToneStaysSmooth()
     QVERIFY(EffectsRead(read, 2));
     QVERIFY(r.Prime());
     bool ok = false;
-    r.Play(2.0 + toneSeconds + 0.5, ok);
+    const double total = 2.0 + toneSeconds + 0.5;
+    r.Play(stall > 0 ? total / 2 : total, ok);
     QVERIFY(ok);
+    const size_t resumed = r.second.played.stereo.size() / 2;
+    if (stall > 0) {
+        QVERIFY(PullTogether(*r.rig.clock, {&r.main}, stall));
+        QVERIFY(PullTogether(*r.rig.clock, {&r.main, &r.second}, total / 2 - stall));
+    }
 
     auto loud = [](const std::vector<float>& x) {
         std::pair<size_t, size_t> span{x.size(), 0};
@@ -332,6 +341,10 @@ void PlayerOutputs::sustainedToneStaysSmooth()
                                 .arg(largestStep)));
     const size_t window = rate / 100;
     for (size_t at = 0; at + window <= middle.size(); at += window) {
+        // Where a stalled device plays on, the tone is faded over the skip.
+        const size_t from = first + rate / 100 + at;
+        if (stall > 0 && from < resumed + window && resumed < from + 2 * window)
+            continue;
         const std::vector<float> part(middle.begin() + at, middle.begin() + at + window);
         const double heard = ZeroCrossingHz(part) * speed;
         QVERIFY2(std::fabs(heard / toneHz - 1.0) <= 0.005,
