@@ -595,6 +595,8 @@ private slots:
         player_ = makePlayer(demo.path());
         build();
         player_->SetClickVolume(0);
+        // The device runs before anything plays, as a real one does.
+        QCOMPARE(player_->Peak(), 0.0f);
         player_->Play();
         QVERIFY(clock_->AdvanceMs(500));
         QVERIFY(player_->Peak() > 0.01f);
