@@ -203,8 +203,12 @@ void PlayerStreaming::decodedAudioBoundedWhateverTheLength()
             loudest = std::max(loudest, std::fabs(v));
         QVERIFY(loudest > 0.05f); // it did play
     }
-    // Twelve times the stem, not more held: the reader's timing moves the peak by a chunk or two at most.
-    QVERIFY2(peaks[1] <= peaks[0] * 5 / 4, qPrintable(QString("%1 > %2").arg(peaks[1]).arg(peaks[0])));
+    // Twelve times the stem, not more held. How far the reader has got at a
+    // song change depends on the machine's load (peaks seen 39 to 49 chunks,
+    // under a second of audio apart, on a busy machine), so the longer stems
+    // may hold up to 4 s more; a hold that grew with the stem would be many
+    // times that.
+    QVERIFY2(peaks[1] <= peaks[0] + 4 * rate * 2, qPrintable(QString("%1 > %2").arg(peaks[1]).arg(peaks[0])));
     QCOMPARE(Engine::DecodedSamples(), size_t(0)); // every player gone, every chunk with it
 }
 
