@@ -1,6 +1,7 @@
 // The player's rendered audio, analysed: pitch by zero crossings, continuity
 // at buffer edges, click onsets against the bar/beat events, and a device
 // callback that never allocates.
+#include "allocation_counter.h"
 #include "audio_rig.h"
 
 #include "kivo_player_core/engine.h"
@@ -17,39 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-
-namespace {
-thread_local bool t_countAllocations = false;
-std::atomic<long> g_allocations{0};
-
-void* Allocate(std::size_t n)
-{
-    if (t_countAllocations)
-        ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-} // namespace
-
-// Every allocation of the test binary passes here; only those on an armed
-// thread (the pulled device callback) are counted.
-void* operator new(std::size_t n)
-{
-    if (void* p = Allocate(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    if (void* p = Allocate(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace kivo::player;
 using namespace audio_rig;

@@ -5,6 +5,7 @@
 // main output's rate, a missing device falls back to the main output with
 // one warning and is used once it is back, the callbacks never allocate,
 // and shutdown with every device pulling is clean.
+#include "allocation_counter.h"
 #include "audio_rig.h"
 #include "output_rig.h"
 
@@ -23,39 +24,6 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
-
-namespace {
-thread_local bool t_countAllocations = false;
-std::atomic<long> g_allocations{0};
-
-void* Allocate(std::size_t n)
-{
-    if (t_countAllocations)
-        ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-} // namespace
-
-// Every allocation of the test binary passes here; only those on an armed
-// thread (inside a pulled device's callback) are counted.
-void* operator new(std::size_t n)
-{
-    if (void* p = Allocate(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    if (void* p = Allocate(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace kivo::player;
 using namespace audio_rig;
