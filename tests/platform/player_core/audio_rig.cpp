@@ -1,5 +1,6 @@
 #include "audio_rig.h"
 
+#include "kivo_player_core/engine.h"
 #include "kivo_player_core/wav_file.h"
 
 #include "kivo_core/change_log_file.h"
@@ -170,6 +171,25 @@ float Peak(const std::vector<float>& x)
     for (float v : x)
         peak = std::max(peak, std::fabs(v));
     return peak;
+}
+
+bool EffectsRead(uint64_t before, uint64_t files)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (kivo::player::Engine::EffectFilesDone() >= before + files)
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+std::vector<std::string> Warnings(const EventLog& log)
+{
+    std::vector<std::string> texts;
+    for (const EventLog::Entry& e : log.Entries())
+        if (e.id == static_cast<int>(notify::PlayerEventKind::Warning))
+            texts.push_back(e.text);
+    return texts;
 }
 
 } // namespace audio_rig

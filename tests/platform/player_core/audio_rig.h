@@ -73,4 +73,9 @@ double ZeroCrossingHz(const std::vector<float>& x);
 std::vector<size_t> Onsets(const std::vector<float>& x);
 float Peak(const std::vector<float>& x);
 
+// Waits (5 s at most) until the effect bank has read this many more files than before.
+bool EffectsRead(uint64_t before, uint64_t files);
+// The texts of the player's warnings in the log.
+std::vector<std::string> Warnings(const EventLog& log);
+
 } // namespace audio_rig

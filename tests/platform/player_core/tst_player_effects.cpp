@@ -83,26 +83,6 @@ float QuietestWindow(const std::vector<float>& x)
     return quietest;
 }
 
-// Waits until the bank has read this many more files than before.
-bool EffectsRead(uint64_t before, uint64_t files)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (Engine::EffectFilesDone() >= before + files)
-            return true;
-        QTest::qWait(10);
-    }
-    return false;
-}
-
-std::vector<std::string> Warnings(const EventLog& log)
-{
-    std::vector<std::string> texts;
-    for (const EventLog::Entry& e : log.Entries())
-        if (e.id == static_cast<int>(notify::PlayerEventKind::Warning))
-            texts.push_back(e.text);
-    return texts;
-}
-
 } // namespace
 
 class PlayerEffects : public QObject

@@ -47,25 +47,6 @@ EventPtr Point(uint32_t tick, uint32_t id, const std::string& name)
     return std::make_shared<CL::Sfx>(tick, id, CL::SfxProperties(name));
 }
 
-bool EffectsRead(uint64_t before, uint64_t files)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (Engine::EffectFilesDone() >= before + files)
-            return true;
-        QTest::qWait(10);
-    }
-    return false;
-}
-
-std::vector<std::string> Warnings(const EventLog& log)
-{
-    std::vector<std::string> texts;
-    for (const EventLog::Entry& e : log.Entries())
-        if (e.id == static_cast<int>(notify::PlayerEventKind::Warning))
-            texts.push_back(e.text);
-    return texts;
-}
-
 // A show whose effects the test routes: "fx" and "other" are the change
 // log's paths, "Second" the device the test pulls besides the main one.
 struct OutputsRig
