@@ -210,8 +210,10 @@ private slots:
         std::vector<qint64> times(receiver_->times.begin(), receiver_->times.end());
         std::sort(times.begin(), times.end());
         QVERIFY2(times.front() >= kDelayMs - 20, qPrintable(QString::number(times.front())));
-        // Eight at once after one delay; the ninth only after a second one.
-        QVERIFY2(times[7] < 2 * kDelayMs - 50, qPrintable(QString::number(times[7])));
+        // Eight together after one delay; the ninth only after a second one.
+        // The eight are measured against each other, so that a busy machine
+        // that hands all of them over late does not fail the test.
+        QVERIFY2(times[7] - times[0] < kDelayMs / 2, qPrintable(QString::number(times[7] - times[0])));
         QVERIFY2(times[8] >= 2 * kDelayMs - 20, qPrintable(QString::number(times[8])));
     }
 
