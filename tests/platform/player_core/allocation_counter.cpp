@@ -6,6 +6,15 @@
 thread_local bool t_countAllocations = false;
 std::atomic<long> g_allocations{0};
 
+long ProbeAllocations()
+{
+    t_countAllocations = true;
+    auto* probe = new int(1);
+    t_countAllocations = false;
+    delete probe;
+    return g_allocations.exchange(0);
+}
+
 namespace {
 void* Allocate(std::size_t n)
 {

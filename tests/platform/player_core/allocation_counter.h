@@ -7,3 +7,7 @@
 // callback, say) are counted.
 extern thread_local bool t_countAllocations;
 extern std::atomic<long> g_allocations;
+
+// Counts one allocation of its own on this thread, then clears the count:
+// 1 when the counter works.
+long ProbeAllocations();

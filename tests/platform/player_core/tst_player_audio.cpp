@@ -189,12 +189,7 @@ void PlayerAudio::eventsFollowTheDevice()
 void PlayerAudio::callbackNeverAllocates()
 {
     // The counter counts.
-    t_countAllocations = true;
-    auto* probe = new int(1);
-    t_countAllocations = false;
-    delete probe;
-    QCOMPARE(g_allocations.load(), 1L);
-    g_allocations = 0;
+    QCOMPARE(ProbeAllocations(), 1L);
 
     AudioRig rig({Song("1", 120.0, 12, "tone.wav"), Song("2", 100.0, 8, "tone.wav")},
                  {std::make_shared<CL::Vamp>(3840u, 5760u, 1u, 0), std::make_shared<CL::Cut>(7680u, 9600u, 2u, 0)});

@@ -415,12 +415,7 @@ void PlayerEffects::missingFileWarnsOnce()
 void PlayerEffects::callbackNeverAllocates()
 {
     // The counter counts.
-    t_countAllocations = true;
-    auto* probe = new int(1);
-    t_countAllocations = false;
-    delete probe;
-    QCOMPARE(g_allocations.load(), 1L);
-    g_allocations = 0;
+    QCOMPARE(ProbeAllocations(), 1L);
 
     const uint64_t read = Engine::EffectFilesDone();
     AudioRig rig({Song("1", 120.0, 12, "tone.wav"), Song("2", 100.0, 8, "tone.wav")},
