@@ -6,12 +6,19 @@
 thread_local bool t_countAllocations = false;
 std::atomic<long> g_allocations{0};
 
+namespace {
+// The probe escapes through a volatile pointer, so an optimiser cannot drop
+// the new/delete pair and leave the self-check reading 0.
+int* volatile g_probe = nullptr;
+} // namespace
+
 long ProbeAllocations()
 {
     t_countAllocations = true;
-    auto* probe = new int(1);
+    g_probe = new int(1);
     t_countAllocations = false;
-    delete probe;
+    delete g_probe;
+    g_probe = nullptr;
     return g_allocations.exchange(0);
 }
 
