@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
+import QtQuick.Controls
 import com.velmoraworks.kivo_ui
 
 // "MIDI Manager": the MIDI source the player listens to and one row per
@@ -22,6 +23,16 @@ Window {
     signal sourceSelected(int sourceIndex)
 
     readonly property int margin: 16
+    // What the window manager's title bar and borders take from the screen.
+    readonly property int frameRoom: 48
+    // All rows shown, unless the screen is too short: then the rows scroll.
+    readonly property int naturalHeight: Math.ceil(content.implicitHeight) + 2 * margin
+    readonly property int screenRoom: screen ? Math.min(screen.height, screen.desktopAvailableHeight) - frameRoom
+                                             : naturalHeight
+    // Two rows at least stay in view.
+    readonly property real leastRowsHeight: Math.min(commandColumn.implicitHeight, 2 * 35)
+    readonly property int leastHeight: naturalHeight - commandColumn.implicitHeight + leastRowsHeight
+    readonly property int fittedHeight: Math.min(naturalHeight, Math.max(screenRoom, leastHeight))
 
     // Entries with the one role "number", from low to high inclusive.
     function createListModel(low, high, parent) {
@@ -29,6 +40,31 @@ Window {
         for (let n = low; n <= high; ++n)
             model.append({ number: n })
         return model
+    }
+
+    // Called before the window is shown. The controller adds the rows after
+    // the window is made, and the column and the layouts take them in only
+    // when polished, which a hidden window is not; but a window manager
+    // holds a window to the size hints it was mapped with.
+    function fitToContent() {
+        commandColumn.forceLayout()
+        commandPanelColumn.ensurePolished()
+        content.ensurePolished()
+        fitHeight()
+    }
+
+    // The bounds are set before the size, widening first, so that no step
+    // asks for a size outside the bounds of the moment.
+    function fitHeight() {
+        const fitted = fittedHeight
+        if (fitted > maximumHeight) {
+            maximumHeight = fitted
+            minimumHeight = fitted
+        } else {
+            minimumHeight = fitted
+            maximumHeight = fitted
+        }
+        height = fitted
     }
 
     visible: false
@@ -39,14 +75,14 @@ Window {
     width: 660
     minimumWidth: 660
     maximumWidth: 660
-    height: content.implicitHeight + 2 * margin
-    minimumHeight: height
-    maximumHeight: height
 
     onSourceIndexChanged: sourceBox.currentIndex = sourceIndex
+    onFittedHeightChanged: fitHeight()
+    Component.onCompleted: fitHeight()
 
     ColumnLayout {
         id: content
+        objectName: "content"
         anchors.fill: parent
         anchors.margins: window.margin
         spacing: 10
@@ -55,6 +91,7 @@ Window {
             objectName: "sourcePanel"
             color: Qt.lighter(theme.default_bg_color, 1.25)
             Layout.preferredHeight: 50
+            Layout.minimumHeight: 50
             Layout.preferredWidth: sourceRow.implicitWidth + 20
 
             RowLayout {
@@ -92,6 +129,7 @@ Window {
             visible: window.showMSCOptions
             color: Qt.lighter(theme.default_bg_color, 1.25)
             Layout.preferredHeight: 50
+            Layout.minimumHeight: 50
             Layout.preferredWidth: mscRow.implicitWidth + 20
 
             RowLayout {
@@ -118,17 +156,20 @@ Window {
             objectName: "commandPanel"
             color: Qt.lighter(theme.default_bg_color, 1.25)
             Layout.fillWidth: true
+            Layout.fillHeight: true
             Layout.preferredHeight: commandPanelColumn.implicitHeight
+            Layout.minimumHeight: header.implicitHeight + 10 + 2 * 10 + window.leastRowsHeight
 
             ColumnLayout {
                 id: commandPanelColumn
-                anchors.left: parent.left
-                anchors.right: parent.right
+                anchors.fill: parent
                 spacing: 0
 
                 RowLayout {
+                    id: header
                     Layout.leftMargin: 10
                     Layout.topMargin: 10
+                    Layout.minimumHeight: implicitHeight
                     spacing: 0
                     Repeater {
                         model: [["Command", 125], ["MIDI Status", 150], ["Channel", 75], ["Note", 75],
@@ -145,11 +186,29 @@ Window {
                     }
                 }
 
-                Column {
-                    id: commandColumn
-                    objectName: "commandColumn"
+                // Scrolls only when the screen is too short for all rows.
+                Flickable {
+                    id: commandScroller
+                    objectName: "commandScroller"
                     Layout.margins: 10
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    implicitHeight: commandColumn.implicitHeight
+                    contentWidth: width
+                    contentHeight: commandColumn.implicitHeight
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    interactive: contentHeight > height
+                    ScrollBar.vertical: CustomScrollBar {
+                        policy: commandScroller.contentHeight > commandScroller.height
+                                ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
+
+                    Column {
+                        id: commandColumn
+                        objectName: "commandColumn"
+                        width: commandScroller.width
+                    }
                 }
             }
         }
@@ -161,6 +220,7 @@ Window {
         FlatButton {
             objectName: "closeButton"
             Layout.alignment: Qt.AlignRight
+            Layout.minimumHeight: implicitHeight
             text: "Close"
             focus: true
             Keys.onEscapePressed: window.close()

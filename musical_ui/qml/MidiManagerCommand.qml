@@ -33,11 +33,14 @@ Item {
         return columnWidths && columnWidths.length > cell ? columnWidths[cell] : defaultWidths[cell]
     }
 
-    // Entries with the one role "number", from low to high inclusive.
+    // Entries with the role "number", from low to high inclusive. The
+    // second role keeps the combo box's rows on "number": with one role the
+    // delegate's modelData is that role's value, which the box would read
+    // as a row object and show blank.
     function createListModel(low, high, parent) {
         const model = Qt.createQmlObject("import QtQuick; ListModel {}", parent)
         for (let n = low; n <= high; ++n)
-            model.append({ number: n })
+            model.append({ number: n, value: n })
         return model
     }
 

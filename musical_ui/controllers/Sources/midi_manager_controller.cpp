@@ -68,6 +68,8 @@ Interface& MidiManagerController::Player() const
 
 void MidiManagerController::ShowWindow()
 {
+    // Sized to all rows before the window exists on screen.
+    QMetaObject::invokeMethod(GetQmlObject(), "fitToContent");
     SetVisible(true);
     if (auto* window = qobject_cast<QQuickWindow*>(GetQmlObject()))
         window->requestActivate();

@@ -14,13 +14,16 @@
 
 #include <QColor>
 #include <QDir>
+#include <QMap>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <iostream>
@@ -152,7 +155,11 @@ public:
     {
         manager = std::make_unique<MidiManagerController>(&engine, show, settings, nullptr);
         manager->ShowWindow();
-        return Window() && QTest::qWaitForWindowExposed(Window(), kWaitMs);
+        if (!Window())
+            return false;
+        // What a window manager is told when the window is mapped.
+        shownHeights = {Window()->height(), Window()->minimumHeight(), Window()->maximumHeight()};
+        return QTest::qWaitForWindowExposed(Window(), kWaitMs);
     }
     QQuickWindow* Window() const { return qobject_cast<QQuickWindow*>(manager->GetQmlObject()); }
     QQuickItem* RowView(int command) const
@@ -168,7 +175,47 @@ public:
     QQmlEngine engine;
     std::shared_ptr<kivo::AppSettings> settings;
     std::unique_ptr<MidiManagerController> manager;
+    QList<int> shownHeights;
 };
+
+QRectF SceneRect(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The rows an open box's list has made, by their index.
+QMap<int, QQuickItem*> ListRows(QQuickItem* combo)
+{
+    QMap<int, QQuickItem*> rows;
+    auto* list = Popup(combo)->property("contentItem").value<QQuickItem*>();
+    auto* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!content)
+        return rows;
+    for (QQuickItem* row : content->childItems()) {
+        const QVariant index = row->property("index");
+        if (index.isValid() && row->isVisible())
+            rows.insert(index.toInt(), row);
+    }
+    return rows;
+}
+
+QString RowText(QQuickItem* listRow)
+{
+    auto* content = listRow->property("contentItem").value<QQuickItem*>();
+    return content && !content->childItems().isEmpty() ? content->childItems().first()->property("text").toString()
+                                                        : QString();
+}
+
+// Opens the box's list by a click and clicks the row with the given index.
+bool ClickRow(QQuickWindow* window, QQuickItem* combo, int row)
+{
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, SceneRect(combo).center().toPoint());
+    if (!QTest::qWaitFor([combo, row] { return ListRows(combo).contains(row); }, kWaitMs))
+        return false;
+    QQuickItem* listRow = ListRows(combo).value(row);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, SceneRect(listRow).center().toPoint());
+    return QTest::qWaitFor([combo] { return !Popup(combo)->property("opened").toBool(); }, kWaitMs);
+}
 
 QList<int> ShownIndices(QQuickItem* row)
 {
@@ -197,6 +244,8 @@ private slots:
     void source_list_and_lamp_follow_the_player_data();
     void source_list_and_lamp_follow_the_player();
     void row_failure_is_reported_as_an_error();
+    void window_shows_every_row_at_once();
+    void every_control_answers_the_mouse();
     void learning_through_the_main_window();
     void manager_window_lives_with_the_show();
 };
@@ -370,6 +419,88 @@ void TestMidiManager::row_failure_is_reported_as_an_error()
     QCOMPARE(QString::fromStdString(errors[0][1].value<std::string>()),
              QString(MidiManagerCommandController::kErrorTitle));
     QCOMPARE(QString::fromStdString(errors[0][0].value<std::string>()), QString("No show is loaded."));
+}
+
+void TestMidiManager::window_shows_every_row_at_once()
+{
+    fixture::QmlWarningGuard warnings;
+    WindowRig rig;
+    QVERIFY(rig.Open());
+    QQuickWindow* window = rig.Window();
+    // A frame: the layouts have taken in everything.
+    window->grabWindow();
+
+    QQuickItem* content = Child(window, "content");
+    QVERIFY(content);
+    const int natural = qCeil(content->implicitHeight()) + 2 * 16;
+    QVERIFY2(natural + 100 < window->screen()->availableGeometry().height(), "the test screen holds every row");
+    // One fixed height that holds everything, and the one the window was
+    // mapped with: a window manager keeps a window to its first hints.
+    QCOMPARE(window->height(), natural);
+    QCOMPARE(window->minimumHeight(), natural);
+    QCOMPARE(window->maximumHeight(), natural);
+    QCOMPARE(rig.shownHeights, (QList<int>{natural, natural, natural}));
+
+    const QRectF shown(0, 0, window->width(), window->height());
+    const QRectF rowsShown = SceneRect(Child(window, "commandScroller"));
+    for (const char* name : {"sourceBox", "sourceLamp", "closeButton"}) {
+        QQuickItem* item = Child(window, name);
+        QVERIFY2(item && shown.contains(SceneRect(item)), name);
+    }
+    for (const auto& [id, name] : rig.player->GetCommandNames()) {
+        QQuickItem* row = rig.RowView(id);
+        QVERIFY2(row && shown.contains(SceneRect(row)) && rowsShown.contains(SceneRect(row)), name.c_str());
+    }
+    QVERIFY(!Child(window, "commandScroller")->property("interactive").toBool());
+
+    // Content that grows while shown takes the window with it.
+    window->setProperty("showMSCOptions", true);
+    QTRY_VERIFY_WITH_TIMEOUT(qCeil(content->implicitHeight()) + 2 * 16 > natural, kWaitMs);
+    const int grown = qCeil(content->implicitHeight()) + 2 * 16;
+    QTRY_COMPARE_WITH_TIMEOUT(window->height(), grown, kWaitMs);
+    QCOMPARE(window->minimumHeight(), grown);
+    QCOMPARE(window->maximumHeight(), grown);
+    QVERIFY2(warnings.Warnings().isEmpty(), qPrintable(warnings.Report()));
+}
+
+void TestMidiManager::every_control_answers_the_mouse()
+{
+    fixture::QmlWarningGuard warnings;
+    WindowRig rig;
+    QVERIFY(rig.Open());
+    QQuickWindow* window = rig.Window();
+
+    QVERIFY(ClickRow(window, Child(window, "sourceBox"), 1));
+    QCOMPARE(Opens(*rig.script), (QList<int>{0, 1}));
+    QCOMPARE(Child(window, "sourceBox")->property("currentIndex").toInt(), 1);
+
+    QQuickItem* play = rig.RowView(mc::Play);
+    Click(window, Child(play, "learnButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(play->property("learningCommand").toBool(), kWaitMs);
+    QVERIFY(rig.player->IsMidiCommandLearning(mc::Play));
+
+    // The lists show their entries: channels from 1, notes from 0.
+    QQuickItem* stop = rig.RowView(mc::Stop);
+    for (const auto& [box, first] : {std::pair{"channelBox", 1}, std::pair{"noteBox", 0}}) {
+        QQuickItem* combo = Child(stop, box);
+        Click(window, combo);
+        QTRY_VERIFY_WITH_TIMEOUT(Popup(combo)->property("opened").toBool(), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(ListRows(combo).size() > 3, box, kWaitMs);
+        const QMap<int, QQuickItem*> rows = ListRows(combo);
+        for (auto row = rows.begin(); row != rows.end(); ++row)
+            QCOMPARE(RowText(row.value()), QString::number(row.key() + first));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!Popup(combo)->property("opened").toBool(), kWaitMs);
+    }
+    QVERIFY(ClickRow(window, Child(stop, "channelBox"), 2));
+    QCOMPARE(stop->property("channelIndex").toInt(), 2);
+    QVERIFY(ClickRow(window, Child(stop, "noteBox"), 3));
+    QVERIFY(ClickRow(window, Child(stop, "statusBox"), 0));
+    QCOMPARE(Held(*rig.player, mc::Stop), QString("0x90 2 3"));
+
+    Click(window, Child(window, "closeButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
+    QVERIFY2(warnings.Warnings().isEmpty(), qPrintable(warnings.Report()));
 }
 
 void TestMidiManager::learning_through_the_main_window()
