@@ -12,7 +12,9 @@ QProcessEnvironment Environment(const fixture::UserFolder& folder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), QFileInfo(folder.UserDataFolder()).path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A full HD screen, with room for the window's designed size.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=") + QStringLiteral(OFFSCREEN_SCREEN_CONFIG));
     return env;
 }
 
