@@ -29,11 +29,12 @@ Window {
             anchors.fill: parent
 
             Text {
+                objectName: "introductionText"
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 font: theme.default_font
                 color: theme.light_text_color
-                text: qsTr("Velmora works uses a variety of software components in its code. We acknowledge "
+                text: qsTr("Velmora Works uses a variety of software components in its code. We acknowledge "
                            + "the following software components and licenses used in our code.")
             }
 

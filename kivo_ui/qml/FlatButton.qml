@@ -42,6 +42,7 @@ Button {
                 visible: control.hasImageSource
             }
             Text {
+                objectName: "buttonLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 font: control.font

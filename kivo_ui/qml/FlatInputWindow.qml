@@ -28,6 +28,7 @@ Window {
     signal cancelled()
     signal negated()
 
+    readonly property int fittedWidth: Math.max(425, Math.ceil(buttonRow.implicitWidth) + 32)
     readonly property int fittedHeight: content.implicitHeight + 32
 
     visible: false
@@ -35,9 +36,9 @@ Window {
     flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowCloseButtonHint
     color: theme.default_bg_color_popup
 
-    width: 425
-    minimumWidth: 425
-    maximumWidth: 425
+    width: fittedWidth
+    minimumWidth: fittedWidth
+    maximumWidth: fittedWidth
     height: fittedHeight
     minimumHeight: fittedHeight
     maximumHeight: fittedHeight
@@ -223,12 +224,19 @@ Window {
                 backgroundColor: Qt.lighter(theme.default_bg_color, 1.5)
             }
 
+            // Each cell is at least as wide as its button, and the window
+            // widens when the buttons need more than its usual width.
             RowLayout {
+                id: buttonRow
+                objectName: "buttonRow"
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignHCenter
+                spacing: 16
 
                 Item {
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.ceil(cancelButton.implicitWidth)
+                    implicitWidth: Math.ceil(cancelButton.implicitWidth)
                     implicitHeight: cancelButton.implicitHeight
 
                     FlatButton {
@@ -242,6 +250,8 @@ Window {
 
                 Item {
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.ceil(okButton.implicitWidth)
+                    implicitWidth: Math.ceil(okButton.implicitWidth)
                     implicitHeight: okButton.implicitHeight
 
                     FlatButton {
@@ -258,6 +268,8 @@ Window {
 
                 Item {
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.ceil(negateButton.implicitWidth)
+                    implicitWidth: Math.ceil(negateButton.implicitWidth)
                     implicitHeight: negateButton.implicitHeight
                     visible: dialog.showNegateButton
 

@@ -6,6 +6,7 @@
 #include "launcher.h"
 #include "player_factory.h"
 #include "qml_engine_setup.h"
+#include "window_caption.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -78,6 +79,7 @@ void MusicalApp::Run(char** argv, std::unique_ptr<kivo::PlayerFactory>& factory,
     auto app = std::make_unique<GuardedApplication>(argc_, argv);
     GuardedApplication* guarded = app.get();
     app_ = std::move(app);
+    app_->installEventFilter(new WindowCaption(factory->productName, app_.get()));
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     AddModuleImportPath(*engine_);

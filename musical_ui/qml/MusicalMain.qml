@@ -11,8 +11,10 @@ ApplicationWindow {
     id: window
 
     title: "Morvenhall"
-    width: minimumWidth
-    height: minimumHeight
+    // The designed smallest size; on a screen with less room the controller
+    // lowers the minimum to what the screen can show whole.
+    width: 1366
+    height: 768
     minimumWidth: 1366
     minimumHeight: 768
     visible: true

@@ -224,6 +224,11 @@ private slots:
             QCOMPARE(quickWindow->size(), QSize(640, 480));
             QCOMPARE(quickWindow->modality(), Qt::ApplicationModal);
             QCOMPARE(window->property("acknowledgementText").toString(), expected);
+            QQuickItem* introduction = FindItem(window, "introductionText");
+            QVERIFY(introduction);
+            QCOMPARE(introduction->property("text").toString(),
+                     QStringLiteral("Velmora Works uses a variety of software components in its code. We acknowledge "
+                                    "the following software components and licenses used in our code."));
             QQuickItem* text = FindItem(window, "noticesText");
             QVERIFY(text);
             QCOMPARE(text->property("readOnly").toBool(), true);

@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
@@ -193,6 +195,67 @@ private slots:
         QTest::keyClick(Window(), Qt::Key_Return);
         QCOMPARE(answers.order, enabled ? QStringList{"accepted"} : QStringList{});
         QCOMPARE(Window()->isVisible(), !enabled);
+    }
+
+    void buttonsFitTheirTexts_data()
+    {
+        QTest::addColumn<QString>("accept");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("negate");
+
+        QTest::newRow("closing") << "Save and Close" << "Close Without Saving" << "Cancel";
+        QTest::newRow("another version") << "Save First" << "Discard Changes" << "Cancel";
+        QTest::newRow("two buttons") << "OK" << "Cancel" << "";
+        QTest::newRow("longer than the window") << "Save Every Change and Close the Show"
+                                                << "Close the Show Without Saving Anything" << "Keep Working";
+    }
+
+    // Every button is wide enough for its label at the theme's font, the
+    // buttons stand apart inside the window, and the window widens for
+    // buttons its usual width cannot hold.
+    void buttonsFitTheirTexts()
+    {
+        QFETCH(QString, accept);
+        QFETCH(QString, cancel);
+        QFETCH(QString, negate);
+
+        QObject* window = Open();
+        controller_->SetProperty(QStringLiteral("acceptButtonText"), accept);
+        controller_->SetProperty(QStringLiteral("cancelButtonText"), cancel);
+        controller_->SetProperty(QStringLiteral("negateButtonText"), negate);
+        controller_->SetProperty(QStringLiteral("showNegateButton"), !negate.isEmpty());
+        controller_->SetProperty(QStringLiteral("showInputField"), false);
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
+        QVERIFY(QQuickTest::qWaitForPolish(qobject_cast<QQuickWindow*>(Window())));
+
+        QVERIFY(Window()->width() >= 425);
+        QCOMPARE(Window()->minimumWidth(), Window()->width());
+        QCOMPARE(Window()->maximumWidth(), Window()->width());
+        // Centring may put a button half a pixel off.
+        const QRectF inside = QRectF(16, 16, Window()->width() - 32, Window()->height() - 32).adjusted(-0.5, -0.5, 0.5, 0.5);
+        QList<QRectF> placed;
+        for (const auto& [name, text] : {std::pair{"cancelButton", cancel}, std::pair{"okButton", accept},
+                                         std::pair{"negateButton", negate}}) {
+            QQuickItem* button = FindItem(window, name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->isVisible(), !text.isEmpty());
+            if (text.isEmpty())
+                continue;
+            QQuickItem* label = FindItem(button, "buttonLabel");
+            QVERIFY2(label, name);
+            QCOMPARE(label->property("text").toString(), text);
+            QCOMPARE(label->property("font").value<QFont>().pixelSize(), 14);
+            const qreal room = button->width() - button->property("leftPadding").toReal()
+                - button->property("rightPadding").toReal();
+            QVERIFY2(room >= label->implicitWidth(),
+                     qPrintable(QStringLiteral("%1: %2 for a label of %3").arg(text).arg(room).arg(label->implicitWidth())));
+            const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(inside.contains(rect), qPrintable(QStringLiteral("%1 at %2, %3 in a window %4 wide")
+                                                           .arg(text).arg(rect.x()).arg(rect.right()).arg(Window()->width())));
+            for (const QRectF& other : placed)
+                QVERIFY2(!rect.adjusted(0.5, 0, -0.5, 0).intersects(other), qPrintable(text + " overlaps its neighbour"));
+            placed << rect;
+        }
     }
 
     void typingEnablesOk()

@@ -23,6 +23,7 @@
 #include "player_event_registrations.h"
 #include "player_factory.h"
 #include "score_view_controller.h"
+#include "screen_fitted_minimum.h"
 #include "show_manager.h"
 #include "timeline_controller.h"
 
@@ -94,12 +95,23 @@ std::string PerformanceEssentialsText(const std::string& site)
         + NoticeLink(site, "/support-center/", "KIVO Support Center") + ".";
 }
 
+// Hidden at first: the window is shown once its size fits its screen.
 QVariantMap InitialViewProperties(const kivo::PlayerFactory& product)
 {
     return {
         {QStringLiteral("showAlbumArtImage"), product.showAlbumArtImage},
         {QStringLiteral("showFade"), product.showFade},
+        {QStringLiteral("visible"), false},
     };
+}
+
+void ShowFittedToScreen(QObject* view)
+{
+    auto* window = qobject_cast<QWindow*>(view);
+    if (!window)
+        return;
+    new ScreenFittedMinimum(window);
+    window->setVisible(true);
 }
 
 void SetProperty(QObject* object, const char* name, const QVariant& value)
@@ -130,6 +142,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     , midiManager_(retiredManagers_)
     , oscManager_(retiredManagers_)
 {
+    ShowFittedToScreen(View());
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
     CreateEditTools();

@@ -1,5 +1,6 @@
 // The application with this product's configuration. Once the main window
-// has drawn its first frame it prints the window's title, stays up for a
+// has drawn its first frame it prints the window's title and those of the
+// other windows on screen (the start-up notice among them), stays up for a
 // while, saves a screenshot under $KIVO_TEST_OUTPUT_DIR and closes the
 // window the way a user does.
 #include "musical_app.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QQuickWindow>
@@ -50,6 +52,9 @@ private:
         if (!window)
             return;
         std::printf("FIRST FRAME\nTITLE: %s\n", window->title().toUtf8().constData());
+        for (const QWindow* other : QGuiApplication::topLevelWindows())
+            if (other != window && other->isVisible())
+                std::printf("OTHER WINDOW: %s\n", other->title().toUtf8().constData());
         std::fflush(stdout);
         QTimer::singleShot(kStayUpMs, this, [window] {
             if (!window)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -27,10 +28,20 @@ QString Describe(const QRectF& rect)
     return QStringLiteral("(%1, %2, %3 x %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
+// The offscreen platform's screen is made 1366 x 768, the designed smallest
+// size, before the application starts.
+const bool kSmallScreen = [] {
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + OFFSCREEN_SCREEN_CONFIG);
+    return true;
+}();
+
 } // namespace
 
-// The main window at its smallest size, 1366 x 768, on the demo show: no text
-// of the menus is cut and no control of the edit panel lies outside its pane.
+// The main window at its smallest sizes on the demo show: the designed
+// 1366 x 768 and the minimum it takes on a screen of that size, where the
+// window frame leaves less room. No text of the menus is cut and no control
+// of the edit panel lies outside its pane.
 class TestMainWindowGeometry : public QObject
 {
     Q_OBJECT
@@ -56,9 +67,27 @@ private:
     std::unique_ptr<MainWindowProbe> probe_;
     MusicalMainController* controller_ = nullptr;
 
+    // The size under test: the designed smallest one, or the window's own
+    // minimum when none is given.
+    QSize Smallest() const
+    {
+        QFETCH_GLOBAL(QSize, smallest);
+        return smallest.isValid() ? smallest : Window()->minimumSize();
+    }
+
+    QRectF WindowRect() const { return QRectF(QPointF(0, 0), QSizeF(Smallest())); }
+
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<QSize>("smallest");
+        QTest::newRow("designed") << QSize(1366, 768);
+        QTest::newRow("fitted to the screen") << QSize();
+    }
+
     void init()
     {
+        QVERIFY(kSmallScreen);
         window_ = std::make_unique<fixture::MainWindowUnderTest>(&factory_);
         controller_ = window_->Controller();
         QVERIFY(controller_->GetPlayer());
@@ -66,10 +95,10 @@ private slots:
         if (auto* dialog = controller_->GetMessageDialogs().Current())
             if (QObject* notice = dialog->GetQmlObject())
                 notice->setProperty("visible", false);
-        Window()->resize(1366, 768);
+        Window()->resize(Smallest());
         probe_ = std::make_unique<MainWindowProbe>(Window());
         QVERIFY(probe_->Activate());
-        QTRY_COMPARE_WITH_TIMEOUT(Window()->contentItem()->size(), QSizeF(1366, 768), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Window()->contentItem()->size(), QSizeF(Smallest()), 5000);
     }
 
     void cleanup()
@@ -77,6 +106,23 @@ private slots:
         probe_.reset();
         controller_ = nullptr;
         window_.reset();
+    }
+
+    // On a screen of the designed smallest size the window's minimum leaves
+    // room for the window frame, so that the title bar and the bottom row
+    // stay on the screen.
+    void minimum_fits_the_screen()
+    {
+        const QRect available = Window()->screen()->availableGeometry();
+        QCOMPARE(available.size(), QSize(1366, 768));
+        const QMargins frame = Window()->frameMargins();
+        QVERIFY(!frame.isNull());
+        const QSize minimum = Window()->minimumSize();
+        const QString described = QStringLiteral("minimum %1 x %2 in a frame of %3, %4, %5, %6")
+                                      .arg(minimum.width()).arg(minimum.height()).arg(frame.left()).arg(frame.top())
+                                      .arg(frame.right()).arg(frame.bottom());
+        QVERIFY2(minimum.width() + frame.left() + frame.right() <= available.width(), qPrintable(described));
+        QVERIFY2(minimum.height() + frame.top() + frame.bottom() <= available.height(), qPrintable(described));
     }
 
     void menu_rows_fit_data()
@@ -98,7 +144,7 @@ private slots:
         auto* menuItem = qobject_cast<QQuickItem*>(menu->property("contentItem").value<QObject*>());
         QVERIFY(menuItem);
         const QRectF menuRect = MainWindowProbe::SceneRect(menuItem);
-        QVERIFY2(MainWindowProbe::Inside(menuRect, QRectF(0, 0, 1366, 768)), qPrintable(Describe(menuRect)));
+        QVERIFY2(MainWindowProbe::Inside(menuRect, WindowRect()), qPrintable(Describe(menuRect)));
 
         qreal widest = 0;
         int rows = 0;
@@ -153,7 +199,7 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<qreal>("clickSliderWidth");
-        QTest::newRow("smallest") << QSize(1366, 768) << qreal(-1);
+        QTest::newRow("smallest") << QSize() << qreal(-1);
         QTest::newRow("full HD") << QSize(1920, 1080) << qreal(160);
     }
 
@@ -161,6 +207,8 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(qreal, clickSliderWidth);
+        if (!size.isValid())
+            size = Smallest();
         Window()->resize(size);
         QTRY_COMPARE_WITH_TIMEOUT(Window()->contentItem()->size(), QSizeF(size), 5000);
         QVERIFY(probe_->Settled());
@@ -208,7 +256,7 @@ private slots:
     // inside the window.
     void edit_panel_pages_fit()
     {
-        const QRectF window(0, 0, 1366, 768);
+        const QRectF window = WindowRect();
         QQuickItem* panel = Item("editPanel");
         QVERIFY(panel);
         const QRectF panelRect = MainWindowProbe::SceneRect(panel);

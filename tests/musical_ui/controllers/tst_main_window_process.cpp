@@ -12,7 +12,9 @@ QProcessEnvironment Environment(const fixture::UserFolder& folder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), QFileInfo(folder.UserDataFolder()).path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A full HD screen, with room for the window's designed size.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=") + QStringLiteral(OFFSCREEN_SCREEN_CONFIG));
     return env;
 }
 
@@ -64,6 +66,10 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QVERIFY2(output.contains("FIRST FRAME"), output.constData());
         QVERIFY2(output.contains("TITLE: Pel|lora - Demo Show - Velmora Works\n"), output.constData());
+        // the welcome notice, which has no title of its own, carries the
+        // product's name rather than the program's
+        QVERIFY2(output.contains("OTHER WINDOW: Pel|lora\n"), output.constData());
+        QVERIFY2(!output.contains("OTHER WINDOW: \n"), output.constData());
         QVERIFY2(output.contains("STILL UP: yes"), output.constData());
         QVERIFY2(output.contains("SCREENSHOT: saved"), output.constData());
         QVERIFY(!QFileInfo::exists(QDir(folder.UserDataFolder()).filePath(QStringLiteral("kivo_mh_error_log.txt"))));
