@@ -606,6 +606,55 @@ private slots:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // The user turns to the score, goes on to the next song there and comes
+    // back: the ruler shows that song's bars without a zoom.
+    void the_ruler_shows_a_song_changed_while_the_score_was_shown()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        fixture::QuietPlayerFactory factory;
+        {
+            QQmlApplicationEngine engine;
+            kivo::qt::AddModuleImportPath(engine);
+            kivo::qt::MusicalMainController main(&engine, &factory);
+            auto* window = qobject_cast<QQuickWindow*>(main.GetQmlObject());
+            QVERIFY(window);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTRY_COMPARE_WITH_TIMEOUT(main.GetEditModel()->GetSongNumber(), std::string("1"), kWait);
+            auto* tabs = window->findChild<QObject*>(QStringLiteral("modeTabs"));
+            QVERIFY(tabs);
+            tabs->setProperty("currentIndex", 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<QQuickItem*>(QStringLiteral("musicEditPage"))->isVisible(),
+                                     kWait);
+            // Let the hidden page be drawn once, as a real window is.
+            QVERIFY(!window->grabWindow().isNull());
+
+            QMetaObject::invokeMethod(main.GetQmlObject(), "nextSong");
+            QTRY_COMPARE_WITH_TIMEOUT(main.GetEditModel()->GetSongNumber(), std::string("2"), kWait);
+            QVERIFY(!window->grabWindow().isNull());
+            tabs->setProperty("currentIndex", 0);
+            QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QQuickItem*>(QStringLiteral("musicEditPage"))->isVisible(),
+                                     kWait);
+
+            // The second song's second bar line (its first stands too close
+            // to the pickup's line to be shown).
+            const kivo::qt::BarsBeatsViewController* ruler = main.GetTimeline()->Ruler();
+            const kivo::qt::BarController* secondBar = nullptr;
+            for (const auto& line : ruler->Lines()) {
+                if (line->IsBar() && line->Label() == QLatin1String("2"))
+                    secondBar = line.get();
+            }
+            QVERIFY(secondBar);
+            QVERIFY(secondBar->IsVisible());
+            QObject* timeline = main.GetQmlObject()->property("timelineControl").value<QObject*>();
+            auto* content = timeline->findChild<QQuickItem*>(QStringLiteral("timelineContent"));
+            const QPoint line = content->mapToScene(QPointF(secondBar->GetX(), 4)).toPoint();
+            const QColor barColor = QColor("#282828").lighter(200);
+            QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixelColor(line), barColor, kWait);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 QTEST_MAIN(TestTimelineController)
