@@ -1,5 +1,6 @@
 #include "timeline_controller.h"
 
+#include "bars_beats_event_sequence.h"
 #include "bars_beats_view_controller.h"
 #include "edit_model.h"
 #include "event_info_item.h"
@@ -10,6 +11,7 @@
 #include "time_line_glyph_controller.h"
 #include "time_line_marker_controller.h"
 #include "time_region_controller.h"
+#include "timeline_drag.h"
 #include "timeline_follow.h"
 #include "timeline_label_layout.h"
 #include "timeline_seek.h"
@@ -34,6 +36,7 @@ namespace kivo::qt {
 namespace {
 
 const char* const kSeekFailedTitle = "Seek Failed";
+const char* const kMoveFailedTitle = "Edit Failed";
 const char* const kOscGlyph = "qrc:/images/lan.svg";
 
 // A label starts with a blank, so that it stands clear of its diamond.
@@ -467,10 +470,23 @@ void TimelineController::onEditRegionDoubleClicked()
 void TimelineController::onEditRegionDragged(const cmn::KivoEvent* event, int start, int end, bool adjustLeft,
                                              bool adjustRight)
 {
-    // The receiver may rebuild the strip, which retires the item that sent
-    // this: nothing of it is touched afterwards.
-    emit EditDraggedSignal(event, timeline::BasePixelToTick(start), timeline::BasePixelToTick(end), adjustLeft,
-                           adjustRight);
+    if (!event)
+        return;
+    try {
+        // The view reports whole base pixels, which drop up to 24 ticks of
+        // each edge: the event moves by the drag and lands on a beat.
+        const std::string song = editModel_->GetSongNumber();
+        const auto barsBeats = editModel_->GetBarsBeats();
+        const timeline::EventSpan span = timeline::DraggedEventSpan(
+            {event->abs_time(), event->GetLengthTicks()}, start, end, adjustLeft, adjustRight,
+            showManager_->GetSongLength(song), barsBeats.get());
+        // The receiver may rebuild the strip, which retires the item that
+        // sent this: nothing of it is touched afterwards.
+        emit EditDraggedSignal(event, static_cast<int>(span.start), static_cast<int>(span.start + span.length),
+                               adjustLeft, adjustRight);
+    } catch (const std::exception& exception) {
+        emit error(exception.what(), kMoveFailedTitle);
+    }
     PauseViewFollow(100);
 }
 

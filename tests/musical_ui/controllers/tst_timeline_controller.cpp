@@ -29,6 +29,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -458,44 +459,98 @@ private slots:
             QVERIFY(!marker->IsEditable());
     }
 
-    void a_drag_reports_ticks_and_pauses_the_following()
+    // The vamp of bar 5 (ticks 7680 to 9600) is drawn from base pixel 307,
+    // 76 wide: whole pixels that drop 12 ticks of its start and 8 of its
+    // length. What the view reports moves it by the pixels of the drag and
+    // lands the dragged edge on a beat.
+    void a_drag_lands_on_a_beat_data()
     {
+        QTest::addColumn<int>("reportedStart");
+        QTest::addColumn<int>("reportedEnd");
+        QTest::addColumn<bool>("adjustLeft");
+        QTest::addColumn<bool>("adjustRight");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::newRow("one bar right, length kept") << 384 << 460 << false << false << 9600 << 11520;
+        QTest::newRow("a little: back on its beat") << 310 << 386 << false << false << 7680 << 9600;
+        QTest::newRow("past the song's end: the last beat it fits from")
+            << 2000 << 2076 << false << false << int(kSongOneLength - 1920) << int(kSongOneLength);
+        QTest::newRow("left edge out to the beat before") << 290 << 383 << true << false << 7200 << 9600;
+        QTest::newRow("left edge into the right: a beat short") << 380 << 383 << true << false << 9120 << 9600;
+        QTest::newRow("right edge out to the next beat") << 307 << 400 << false << true << 7680 << 10080;
+        QTest::newRow("right edge into the left: a beat short") << 307 << 310 << false << true << 7680 << 8160;
+        QTest::newRow("right edge past the end: the song's end")
+            << 307 << 2000 << false << true << 7680 << int(kSongOneLength);
+    }
+    void a_drag_lands_on_a_beat()
+    {
+        QFETCH(int, reportedStart);
+        QFETCH(int, reportedEnd);
+        QFETCH(bool, adjustLeft);
+        QFETCH(bool, adjustRight);
+        QFETCH(int, start);
+        QFETCH(int, end);
         Strip strip;
         strip.LoadFirstSong();
         QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
         QObject* vamp = strip.controller_->Regions().at(0)->GetQmlObject();
         const cmn::KivoEvent* event = strip.controller_->Regions().at(0)->GetEvent();
-        QMetaObject::invokeMethod(vamp, "dragged", Q_ARG(int, 100), Q_ARG(int, 180), Q_ARG(bool, false),
-                                  Q_ARG(bool, true));
+        QCOMPARE(event->abs_time(), 4 * 1920u);
+        QMetaObject::invokeMethod(vamp, "dragged", Q_ARG(int, reportedStart), Q_ARG(int, reportedEnd),
+                                  Q_ARG(bool, adjustLeft), Q_ARG(bool, adjustRight));
         QCOMPARE(drags.count(), 1);
         QCOMPARE(drags.at(0).at(0).value<const cmn::KivoEvent*>(), event);
-        QCOMPARE(drags.at(0).at(1).toInt(), 2500);
-        QCOMPARE(drags.at(0).at(2).toInt(), 4500);
-        QCOMPARE(drags.at(0).at(3).toBool(), false);
-        QCOMPARE(drags.at(0).at(4).toBool(), true);
+        QCOMPARE(drags.at(0).at(1).toInt(), start);
+        QCOMPARE(drags.at(0).at(2).toInt(), end);
+        QCOMPARE(drags.at(0).at(3).toBool(), adjustLeft);
+        QCOMPARE(drags.at(0).at(4).toBool(), adjustRight);
+        // the following pauses for a while
         QVERIFY(!strip.controller_->IsFollowingView());
         QTRY_VERIFY_WITH_TIMEOUT(strip.controller_->IsFollowingView(), kWait);
     }
 
-    void a_mouse_drag_of_a_region_moves_it_by_whole_ticks()
+    void a_marker_dragged_past_the_songs_end_lands_on_its_last_beat()
     {
         Strip strip;
         strip.LoadFirstSong();
+        QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
+        QObject* theme = strip.controller_->Markers().at(1)->GetQmlObject();
+        // a point: its end is its start, whatever the label's width
+        QMetaObject::invokeMethod(theme, "dragged", Q_ARG(int, 2000), Q_ARG(int, 2040));
+        QCOMPARE(drags.count(), 1);
+        QCOMPARE(drags.at(0).at(1).toInt(), int(kSongOneLength - 480));
+        QCOMPARE(drags.at(0).at(2).toInt(), int(kSongOneLength - 480));
+    }
+
+    void a_mouse_drag_of_a_region_moves_it_by_whole_beats_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("start");
+        QTest::newRow("one bar at scale 1") << 1.0 << 77 << 9600;
+        QTest::newRow("one bar at scale 1.5") << 1.5 << 115 << 9600;
+        QTest::newRow("half a beat short of a bar: the bar") << 1.0 << 68 << 9600;
+        QTest::newRow("a bar and a beat at scale 1.37") << 1.37 << 132 << 10080;
+    }
+    void a_mouse_drag_of_a_region_moves_it_by_whole_beats()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, dx);
+        QFETCH(int, start);
+        Strip strip;
+        strip.LoadFirstSong();
+        strip.View()->setProperty("viewScale", scale);
         QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
         QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
         auto* vamp = qobject_cast<QQuickItem*>(strip.controller_->Regions().at(0)->GetQmlObject());
         const QPoint from = vamp->mapToScene(QPointF(vamp->width() / 2, vamp->height() / 2)).toPoint();
         QTest::mousePress(&strip.window_, Qt::LeftButton, {}, from);
-        for (int dx = 5; dx <= 100; dx += 5)
-            QTest::mouseMove(&strip.window_, from + QPoint(dx, 0));
-        QTest::mouseRelease(&strip.window_, Qt::LeftButton, {}, from + QPoint(100, 0));
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(&strip.window_, from + QPoint(dx * step / 10, 0));
+        QTest::mouseRelease(&strip.window_, Qt::LeftButton, {}, from + QPoint(dx, 0));
         QCOMPARE(drags.count(), 1);
-        const int start = drags.at(0).at(1).toInt();
-        const int end = drags.at(0).at(2).toInt();
-        // the region keeps its width of 76 base pixels (1920 ticks, truncated)
-        QCOMPARE(end - start, 1920 / 25 * 25);
-        QVERIFY(start > 4 * 1920 && start <= 4 * 1920 + 100 * 25);
-        QCOMPARE(start % 25, 0);
+        QCOMPARE(drags.at(0).at(1).toInt(), start);
+        QCOMPARE(drags.at(0).at(2).toInt(), start + 1920);
         QCOMPARE(drags.at(0).at(3).toBool(), false);
         QCOMPARE(drags.at(0).at(4).toBool(), false);
     }
@@ -603,6 +658,81 @@ private slots:
                 QDir().mkpath(QString::fromLocal8Bit(out));
                 QVERIFY(image.save(QString::fromLocal8Bit(out) + "/main_window_timeline.png"));
             }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The user drags items of the real main window with the mouse; the
+    // change log takes where they were dropped.
+    void dragged_items_are_moved_in_the_change_log_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("secondSong");
+        QTest::addColumn<int>("toBase"); // where the item's position is dropped, in base pixels
+        QTest::addColumn<uint>("start");
+        QTest::addColumn<uint>("end");
+        // the vamp of bar 5 one bar right: bar 6 to bar 7, one bar long
+        QTest::newRow("vamp") << "vamp" << false << 384 << 9600u << 11520u;
+        // the marker "Theme" past the song's end: on its last beat
+        QTest::newRow("marker to the end") << "marker" << false << 1190 << kSongOneLength - 480 << 0u;
+        // the second song's OSC cue from its pickup beat one bar on
+        QTest::newRow("cue glyph") << "glyph" << true << 96 << 2400u << 0u;
+    }
+    void dragged_items_are_moved_in_the_change_log()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, secondSong);
+        QFETCH(int, toBase);
+        QFETCH(uint, start);
+        QFETCH(uint, end);
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        {
+            // The start-up notice was acknowledged before: none stands over the window.
+            QSettings settings(QDir(folder.UserDataFolder()).filePath("general_settings.kivo"), QSettings::IniFormat);
+            settings.setValue("Dialogs/ShowRehearsalNotice", QStringList{"false"});
+        }
+        fixture::QuietPlayerFactory factory;
+        {
+            QQmlApplicationEngine engine;
+            kivo::qt::AddModuleImportPath(engine);
+            kivo::qt::MusicalMainController main(&engine, &factory);
+            auto* window = qobject_cast<QQuickWindow*>(main.GetQmlObject());
+            QVERIFY(window);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTRY_COMPARE_WITH_TIMEOUT(main.GetEditModel()->GetSongNumber(), std::string("1"), kWait);
+            if (secondSong) {
+                QMetaObject::invokeMethod(main.GetQmlObject(), "nextSong");
+                QTRY_COMPARE_WITH_TIMEOUT(main.GetEditModel()->GetSongNumber(), std::string("2"), kWait);
+            }
+            const TimelineController& timeline = *main.GetTimeline();
+            const auto item = [&]() -> const kivo::qt::KivoEventController* {
+                if (kind == "vamp")
+                    return timeline.Regions().at(0).get();
+                if (kind == "marker")
+                    return timeline.Markers().at(1).get();
+                return timeline.Glyphs().at(0).get();
+            };
+            const auto eventOf = [&] { return item()->GetEvent(); };
+            auto* view = qobject_cast<QQuickItem*>(item()->GetQmlObject());
+            QVERIFY(view);
+            // the item's own position, where the drag grips it
+            const double basePosition = view->property("basePosition").toDouble();
+            QVERIFY(basePosition < toBase);
+            const double grip = kind == "vamp" ? view->width() / 2 : kind == "marker" ? 8.0 : 10.0;
+            const double gripOffset = kind == "glyph" ? 0.0 : grip;
+            auto* content = main.GetQmlObject()->property("timelineControl").value<QObject*>()->findChild<QQuickItem*>(
+                QStringLiteral("timelineContent"));
+            const QPoint from = view->mapToScene(QPointF(grip, view->height() / 2)).toPoint();
+            const QPoint to(qRound(content->mapToScene(QPointF(toBase + gripOffset, 0)).x()), from.y());
+            QVERIFY(to.x() < window->width());
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 20; ++step)
+                QTest::mouseMove(window, from + (to - from) * step / 20);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+
+            QTRY_COMPARE_WITH_TIMEOUT(eventOf()->abs_time(), start, kWait);
+            QCOMPARE(eventOf()->abs_time() + eventOf()->GetLengthTicks(), end == 0 ? start : end);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -1,4 +1,5 @@
 #include "bars_beats_event_sequence.h"
+#include "timeline_drag.h"
 #include "timeline_follow.h"
 #include "timeline_label_layout.h"
 #include "timeline_seek.h"
@@ -148,6 +149,54 @@ private slots:
         const BarsBeatsEventSequence empty{TL::TimelineSequence<TL::BarsBeats>()};
         QCOMPARE(ClickSeekTick(40, 4000, &empty), 0u);
         QCOMPARE(ClickSeekTick(40, 4000, nullptr), 0u);
+    }
+
+    // An event of the two bars at 500 (base pixel 20), 1000 long (40 base
+    // pixels, ending at base pixel 60), in a song 2600 long.
+    void drags_data()
+    {
+        QTest::addColumn<uint>("eventStart");
+        QTest::addColumn<uint>("eventLength");
+        QTest::addColumn<int>("baseStart");
+        QTest::addColumn<int>("baseEnd");
+        QTest::addColumn<bool>("adjustLeft");
+        QTest::addColumn<bool>("adjustRight");
+        QTest::addColumn<bool>("withBars");
+        QTest::addColumn<uint>("start");
+        QTest::addColumn<uint>("length");
+        QTest::newRow("not moved: onto the nearest beat") << 500u << 1000u << 20 << 60 << false << false << true
+                                                          << 480u << 1000u;
+        QTest::newRow("a tie goes to the earlier beat") << 720u << 0u << 28 << 28 << false << false << true << 480u
+                                                        << 0u;
+        QTest::newRow("left of the song's start") << 500u << 1000u << -30 << 10 << false << false << true << 0u
+                                                  << 1000u;
+        QTest::newRow("without bars: by the drag's ticks") << 500u << 1000u << 30 << 70 << false << false << false
+                                                           << 750u << 1000u;
+        QTest::newRow("left edge without bars, past the right one") << 500u << 1000u << 90 << 60 << true << false
+                                                                    << false << 1500u << 0u;
+        QTest::newRow("right edge on the song's end") << 500u << 1000u << 20 << 101 << false << true << true << 500u
+                                                      << 2100u;
+        QTest::newRow("a point at the song's end: its last beat") << 500u << 0u << 104 << 104 << false << false
+                                                                  << true << 2400u << 0u;
+        QTest::newRow("too long for the song: by the drag's ticks") << 500u << 3000u << 24 << 144 << false << false
+                                                                    << true << 600u << 3000u;
+    }
+    void drags()
+    {
+        QFETCH(uint, eventStart);
+        QFETCH(uint, eventLength);
+        QFETCH(int, baseStart);
+        QFETCH(int, baseEnd);
+        QFETCH(bool, adjustLeft);
+        QFETCH(bool, adjustRight);
+        QFETCH(bool, withBars);
+        QFETCH(uint, start);
+        QFETCH(uint, length);
+        const BarsBeatsEventSequence bars = TwoBars();
+        const EventSpan span = DraggedEventSpan({eventStart, eventLength}, baseStart, baseEnd, adjustLeft, adjustRight,
+                                                2600, withBars ? &bars : nullptr);
+        QCOMPARE(span.start, start);
+        QCOMPARE(span.length, length);
     }
 
     void labels_data()
