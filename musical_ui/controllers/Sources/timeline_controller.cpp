@@ -82,19 +82,34 @@ void RetireList(std::vector<std::unique_ptr<Item>>& list, QObject* receiver,
     list.clear();
 }
 
-template <typename Item>
-void ApplyLabels(const std::vector<std::unique_ptr<Item>>& row)
+// The labels of a row as laid out now; none when one of them has no view.
+std::vector<timeline::LabelSpan> Spans(const std::vector<std::unique_ptr<TimeLineMarkerController>>& row)
 {
     std::vector<timeline::LabelSpan> spans;
     spans.reserve(row.size());
     for (const auto& item : row) {
         if (!item->GetQmlObject())
-            return;
+            return {};
         spans.push_back({item->GetX(), item->GetRightEdge() - item->GetX()});
     }
-    const std::vector<bool> shown = timeline::LabelsShown(spans);
+    return spans;
+}
+
+void ApplyLabels(const std::vector<std::unique_ptr<TimeLineMarkerController>>& row)
+{
+    const std::vector<bool> shown = timeline::LabelsShown(Spans(row));
     for (std::size_t i = 0; i < shown.size(); ++i)
         row[i]->SetLabelVisible(shown[i]);
+}
+
+// Markers are the user's: two may stand on one bar, and both stay readable.
+void StackMarkerLabels(const std::vector<std::unique_ptr<TimeLineMarkerController>>& row)
+{
+    const std::vector<timeline::LabelPlace> places = timeline::StackLabels(Spans(row));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        row[i]->SetLane(places[i].lane);
+        row[i]->SetLabelVisible(places[i].shown);
+    }
 }
 
 } // namespace
@@ -358,7 +373,7 @@ void TimelineController::ConnectItem(KivoEventController* item)
 
 void TimelineController::ApplyLabelVisibility()
 {
-    ApplyLabels(markers_);
+    StackMarkerLabels(markers_);
     ApplyLabels(keys_);
     ApplyLabels(tempos_);
     ApplyLabels(meters_);

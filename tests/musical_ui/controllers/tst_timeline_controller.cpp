@@ -3,6 +3,7 @@
 #include "bar_controller.h"
 #include "bars_beats_ruler_item.h"
 #include "bars_beats_view_controller.h"
+#include "edit_controller.h"
 #include "edit_model.h"
 #include "event_info_item.h"
 #include "marker_info_item.h"
@@ -17,6 +18,8 @@
 #include "timeline_controller.h"
 
 #include "kivo_core/callback_dispatcher.h"
+#include "kivo_core/editor.h"
+#include "kivo_core/event_kinds.h"
 #include "kivo_core/kivo_event.h"
 #include "kivo_player_core/interface.h"
 
@@ -125,6 +128,57 @@ public:
     std::unique_ptr<QQuickItem> panel_;
     QObject* timeline_ = nullptr;
     std::unique_ptr<TimelineController> controller_;
+};
+
+// The real main window on the demo show, its start-up notice acknowledged
+// before, so that nothing stands over it, showing its first song.
+class MainWindow
+{
+public:
+    MainWindow()
+    {
+        folder_.InstallDemoShow();
+        {
+            QSettings settings(QDir(folder_.UserDataFolder()).filePath("general_settings.kivo"),
+                               QSettings::IniFormat);
+            settings.setValue("Dialogs/ShowRehearsalNotice", QStringList{"false"});
+        }
+        kivo::qt::AddModuleImportPath(engine_);
+        main_ = std::make_unique<kivo::qt::MusicalMainController>(&engine_, &factory_);
+        window_ = qobject_cast<QQuickWindow*>(main_->GetQmlObject());
+    }
+    ~MainWindow()
+    {
+        main_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Whether the window shows the first song's timeline.
+    bool Shown() const
+    {
+        return window_ && QTest::qWaitForWindowExposed(window_) && Timeline()
+            && WaitForSong("1");
+    }
+    bool WaitForSong(const std::string& song) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (main_->GetEditModel()->GetSongNumber() != song && waited.elapsed() < kWait)
+            QTest::qWait(20);
+        return main_->GetEditModel()->GetSongNumber() == song;
+    }
+    TimelineController* Timeline() const { return main_->GetTimeline(); }
+    QQuickItem* Content() const
+    {
+        return main_->GetQmlObject()->property("timelineControl").value<QObject*>()->findChild<QQuickItem*>(
+            QStringLiteral("timelineContent"));
+    }
+
+    fixture::UserFolder folder_;
+    fixture::QuietPlayerFactory factory_;
+    QQmlApplicationEngine engine_;
+    std::unique_ptr<kivo::qt::MusicalMainController> main_;
+    QQuickWindow* window_ = nullptr;
 };
 
 } // namespace
@@ -685,56 +739,83 @@ private slots:
         QFETCH(int, toBase);
         QFETCH(uint, start);
         QFETCH(uint, end);
-        fixture::UserFolder folder;
-        folder.InstallDemoShow();
-        {
-            // The start-up notice was acknowledged before: none stands over the window.
-            QSettings settings(QDir(folder.UserDataFolder()).filePath("general_settings.kivo"), QSettings::IniFormat);
-            settings.setValue("Dialogs/ShowRehearsalNotice", QStringList{"false"});
+        MainWindow window;
+        QVERIFY(window.Shown());
+        if (secondSong) {
+            QMetaObject::invokeMethod(window.main_->GetQmlObject(), "nextSong");
+            QVERIFY(window.WaitForSong("2"));
         }
-        fixture::QuietPlayerFactory factory;
-        {
-            QQmlApplicationEngine engine;
-            kivo::qt::AddModuleImportPath(engine);
-            kivo::qt::MusicalMainController main(&engine, &factory);
-            auto* window = qobject_cast<QQuickWindow*>(main.GetQmlObject());
-            QVERIFY(window);
-            QVERIFY(QTest::qWaitForWindowExposed(window));
-            QTRY_COMPARE_WITH_TIMEOUT(main.GetEditModel()->GetSongNumber(), std::string("1"), kWait);
-            if (secondSong) {
-                QMetaObject::invokeMethod(main.GetQmlObject(), "nextSong");
-                QTRY_COMPARE_WITH_TIMEOUT(main.GetEditModel()->GetSongNumber(), std::string("2"), kWait);
-            }
-            const TimelineController& timeline = *main.GetTimeline();
-            const auto item = [&]() -> const kivo::qt::KivoEventController* {
-                if (kind == "vamp")
-                    return timeline.Regions().at(0).get();
-                if (kind == "marker")
-                    return timeline.Markers().at(1).get();
-                return timeline.Glyphs().at(0).get();
-            };
-            const auto eventOf = [&] { return item()->GetEvent(); };
-            auto* view = qobject_cast<QQuickItem*>(item()->GetQmlObject());
-            QVERIFY(view);
-            // the item's own position, where the drag grips it
-            const double basePosition = view->property("basePosition").toDouble();
-            QVERIFY(basePosition < toBase);
-            const double grip = kind == "vamp" ? view->width() / 2 : kind == "marker" ? 8.0 : 10.0;
-            const double gripOffset = kind == "glyph" ? 0.0 : grip;
-            auto* content = main.GetQmlObject()->property("timelineControl").value<QObject*>()->findChild<QQuickItem*>(
-                QStringLiteral("timelineContent"));
-            const QPoint from = view->mapToScene(QPointF(grip, view->height() / 2)).toPoint();
-            const QPoint to(qRound(content->mapToScene(QPointF(toBase + gripOffset, 0)).x()), from.y());
-            QVERIFY(to.x() < window->width());
-            QTest::mousePress(window, Qt::LeftButton, {}, from);
-            for (int step = 1; step <= 20; ++step)
-                QTest::mouseMove(window, from + (to - from) * step / 20);
-            QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        const TimelineController& timeline = *window.Timeline();
+        const auto item = [&]() -> const kivo::qt::KivoEventController* {
+            if (kind == "vamp")
+                return timeline.Regions().at(0).get();
+            if (kind == "marker")
+                return timeline.Markers().at(1).get();
+            return timeline.Glyphs().at(0).get();
+        };
+        const auto eventOf = [&] { return item()->GetEvent(); };
+        auto* view = qobject_cast<QQuickItem*>(item()->GetQmlObject());
+        QVERIFY(view);
+        QVERIFY(view->property("basePosition").toDouble() < toBase);
+        // gripped at its body's middle, its label's start, its glyph's centre
+        const double grip = kind == "vamp" ? view->width() / 2 : kind == "marker" ? 8.0 : 10.0;
+        const double gripOffset = kind == "glyph" ? 0.0 : grip;
+        const QPoint from = view->mapToScene(QPointF(grip, view->height() / 2)).toPoint();
+        const QPoint to(qRound(window.Content()->mapToScene(QPointF(toBase + gripOffset, 0)).x()), from.y());
+        QVERIFY(to.x() < window.window_->width());
+        QTest::mousePress(window.window_, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(window.window_, from + (to - from) * step / 20);
+        QTest::mouseRelease(window.window_, Qt::LeftButton, {}, to);
 
-            QTRY_COMPARE_WITH_TIMEOUT(eventOf()->abs_time(), start, kWait);
-            QCOMPARE(eventOf()->abs_time() + eventOf()->GetLengthTicks(), end == 0 ? start : end);
+        QTRY_COMPARE_WITH_TIMEOUT(eventOf()->abs_time(), start, kWait);
+        QCOMPARE(eventOf()->abs_time() + eventOf()->GetLengthTicks(), end == 0 ? start : end);
+    }
+
+    // The user sets a second marker on the bar of "Theme": both labels
+    // stay readable, neither over the other nor over the edits row.
+    void two_markers_on_one_bar_both_stay_readable_data()
+    {
+        QTest::addColumn<uint>("tick");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("on one tick") << 8 * 1920u << 1.0;
+        QTest::newRow("a beat apart") << 8 * 1920u + 480 << 1.0;
+        QTest::newRow("a beat apart, zoomed in") << 8 * 1920u + 480 << 2.5;
+        QTest::newRow("a bar apart, zoomed out") << 9 * 1920u << 0.4;
+    }
+    void two_markers_on_one_bar_both_stay_readable()
+    {
+        QFETCH(uint, tick);
+        QFETCH(double, scale);
+        MainWindow window;
+        QVERIFY(window.Shown());
+        CL::Editor* editor = window.main_->GetEditModel()->GetShowManager()->PauseAndGetEditor();
+        QVERIFY(editor);
+        const std::uint32_t id = editor->GetSuggestedEventIdAtTick(tick, codes::kMarker);
+        QVERIFY(window.main_->GetEditController()->onKivoMakeEvent(CL::Marker(tick, "Bridge", id)));
+        QObject* view = window.main_->GetQmlObject()->property("timelineControl").value<QObject*>();
+        view->setProperty("viewScale", scale);
+
+        const auto& markers = window.Timeline()->Markers();
+        QCOMPARE(markers.size(), std::size_t(3));
+        auto* edits = qobject_cast<QQuickItem*>(view->property("editsBar").value<QObject*>());
+        const qreal editsTop = edits->mapToScene(QPointF(0, 0)).y();
+        std::vector<QRectF> labels;
+        for (const auto& marker : markers) {
+            auto* item = qobject_cast<QQuickItem*>(marker->GetQmlObject());
+            QVERIFY(item->property("visibleLabel").toBool());
+            auto* label = item->findChild<QQuickItem*>(QStringLiteral("label"));
+            QVERIFY(label->isVisible());
+            const QRectF rect = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+            QVERIFY2(rect.bottom() <= editsTop, qPrintable(marker->GetQmlObject()->property("labelText").toString()));
+            labels.push_back(rect);
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                QVERIFY(!labels[i].intersects(labels[j]));
+        }
+        // the one standing alone keeps to the row
+        QCOMPARE(markers.at(0)->GetQmlObject()->property("lane").toInt(), 0);
     }
 
     // The user turns to the score, goes on to the next song there and comes

@@ -16,6 +16,7 @@ using kivo::qt::BarsBeatsEventSequence;
 
 Q_DECLARE_METATYPE(std::vector<LabelSpan>)
 Q_DECLARE_METATYPE(std::vector<bool>)
+Q_DECLARE_METATYPE(std::vector<LabelPlace>)
 
 namespace {
 
@@ -219,6 +220,33 @@ private slots:
         QFETCH(std::vector<LabelSpan>, row);
         QFETCH(std::vector<bool>, shown);
         QCOMPARE(LabelsShown(row), shown);
+    }
+
+    void stacked_labels_data()
+    {
+        QTest::addColumn<std::vector<LabelSpan>>("row");
+        QTest::addColumn<std::vector<LabelPlace>>("places");
+        QTest::newRow("none") << std::vector<LabelSpan>{} << std::vector<LabelPlace>{};
+        QTest::newRow("apart: all on the row")
+            << std::vector<LabelSpan>{{0, 50}, {61, 40}, {200, 20}}
+            << std::vector<LabelPlace>{{0, true}, {0, true}, {0, true}};
+        QTest::newRow("on one tick: the second below")
+            << std::vector<LabelSpan>{{100, 50}, {100, 40}} << std::vector<LabelPlace>{{0, true}, {1, true}};
+        QTest::newRow("back on the row once it is clear")
+            << std::vector<LabelSpan>{{0, 50}, {20, 80}, {61, 20}}
+            << std::vector<LabelPlace>{{0, true}, {1, true}, {0, true}};
+        QTest::newRow("three on one tick: turns, the first behind the third")
+            << std::vector<LabelSpan>{{100, 50}, {100, 40}, {100, 30}}
+            << std::vector<LabelPlace>{{0, false}, {1, true}, {0, true}};
+        QTest::newRow("each lane against its own next")
+            << std::vector<LabelSpan>{{0, 50}, {10, 50}, {20, 50}, {30, 50}}
+            << std::vector<LabelPlace>{{0, false}, {1, false}, {0, true}, {1, true}};
+    }
+    void stacked_labels()
+    {
+        QFETCH(std::vector<LabelSpan>, row);
+        QFETCH(std::vector<LabelPlace>, places);
+        QCOMPARE(StackLabels(row), places);
     }
 };
 
