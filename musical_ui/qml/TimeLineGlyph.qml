@@ -46,8 +46,10 @@ Item {
             if (glyph.enableOsc)
                 glyph.doubleClicked()
         }
-        onDragFinished: glyph.dragged(Math.trunc(glyph.x / glyph.viewScale),
-                                      Math.trunc((glyph.x + 20) / glyph.viewScale))
+        // The glyph is drawn centred on its position: its centre is where
+        // it was dropped.
+        onDragFinished: glyph.dragged(Math.trunc((glyph.x + glyph.width / 2) / glyph.viewScale),
+                                      Math.trunc((glyph.x + glyph.width) / glyph.viewScale))
     }
 
     Rectangle {

@@ -20,6 +20,9 @@ Item {
     property bool editable: false
     property bool selected: false
     property bool doHighlight: true
+    // Markers close together take turns: 0 on the row, 1 just below it.
+    property int lane: 0
+    property int laneHeight: 12
 
     readonly property bool labelHovered: labelArea.containsMouse
     readonly property bool diamondHovered: diamondArea.containsMouse
@@ -40,6 +43,7 @@ Item {
     width: metrics.advanceWidth + 5
     height: visibleLabel ? 20 : diamondHeight
     x: viewScale * basePosition
+    y: lane * laneHeight
     z: 16000
     onViewScaleChanged: place()
     onBasePositionChanged: place()

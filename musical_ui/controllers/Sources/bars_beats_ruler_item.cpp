@@ -132,7 +132,10 @@ bool BarsBeatsRulerItem::InView(const BarController& line, double left, double r
 std::vector<std::size_t> BarsBeatsRulerItem::DrawnLines() const
 {
     std::vector<std::size_t> drawn;
-    if (!lines_ || !isVisible())
+    // Not whether the item is visible: a page that hides the timeline may
+    // still have it painted, and a song changed meanwhile must be drawn
+    // when the page shows again.
+    if (!lines_)
         return drawn;
     const std::int64_t now = BarController::Now();
     const double left = x();

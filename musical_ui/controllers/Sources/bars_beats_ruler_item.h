@@ -33,7 +33,8 @@ public:
     // the fades end.
     void Refresh();
 
-    // Indices of the lines the item draws now, in drawing order.
+    // Indices of the lines the item draws now, in drawing order, also
+    // while it is hidden.
     std::vector<std::size_t> DrawnLines() const;
 
     void paint(QPainter* painter) override;

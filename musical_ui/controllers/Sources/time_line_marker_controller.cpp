@@ -27,6 +27,11 @@ void TimeLineMarkerController::SetLabelVisible(bool visible)
     WriteViewProperty("visibleLabel", visible);
 }
 
+void TimeLineMarkerController::SetLane(int lane)
+{
+    WriteViewProperty("lane", lane);
+}
+
 void TimeLineMarkerController::ApplyViewScale(double scale)
 {
     WriteViewProperty("viewScale", scale);

@@ -19,6 +19,8 @@ public:
     ~TimeLineMarkerController() override;
 
     void SetLabelVisible(bool visible);
+    // 0 on the row, 1 in the lane just below it.
+    void SetLane(int lane);
     void ApplyViewScale(double scale);
 };
 

@@ -1,5 +1,6 @@
 #include "timeline_controller.h"
 
+#include "bars_beats_event_sequence.h"
 #include "bars_beats_view_controller.h"
 #include "edit_model.h"
 #include "event_info_item.h"
@@ -10,6 +11,7 @@
 #include "time_line_glyph_controller.h"
 #include "time_line_marker_controller.h"
 #include "time_region_controller.h"
+#include "timeline_drag.h"
 #include "timeline_follow.h"
 #include "timeline_label_layout.h"
 #include "timeline_seek.h"
@@ -34,6 +36,7 @@ namespace kivo::qt {
 namespace {
 
 const char* const kSeekFailedTitle = "Seek Failed";
+const char* const kMoveFailedTitle = "Edit Failed";
 const char* const kOscGlyph = "qrc:/images/lan.svg";
 
 // A label starts with a blank, so that it stands clear of its diamond.
@@ -79,19 +82,34 @@ void RetireList(std::vector<std::unique_ptr<Item>>& list, QObject* receiver,
     list.clear();
 }
 
-template <typename Item>
-void ApplyLabels(const std::vector<std::unique_ptr<Item>>& row)
+// The labels of a row as laid out now; none when one of them has no view.
+std::vector<timeline::LabelSpan> Spans(const std::vector<std::unique_ptr<TimeLineMarkerController>>& row)
 {
     std::vector<timeline::LabelSpan> spans;
     spans.reserve(row.size());
     for (const auto& item : row) {
         if (!item->GetQmlObject())
-            return;
+            return {};
         spans.push_back({item->GetX(), item->GetRightEdge() - item->GetX()});
     }
-    const std::vector<bool> shown = timeline::LabelsShown(spans);
+    return spans;
+}
+
+void ApplyLabels(const std::vector<std::unique_ptr<TimeLineMarkerController>>& row)
+{
+    const std::vector<bool> shown = timeline::LabelsShown(Spans(row));
     for (std::size_t i = 0; i < shown.size(); ++i)
         row[i]->SetLabelVisible(shown[i]);
+}
+
+// Markers are the user's: two may stand on one bar, and both stay readable.
+void StackMarkerLabels(const std::vector<std::unique_ptr<TimeLineMarkerController>>& row)
+{
+    const std::vector<timeline::LabelPlace> places = timeline::StackLabels(Spans(row));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        row[i]->SetLane(places[i].lane);
+        row[i]->SetLabelVisible(places[i].shown);
+    }
 }
 
 } // namespace
@@ -355,7 +373,7 @@ void TimelineController::ConnectItem(KivoEventController* item)
 
 void TimelineController::ApplyLabelVisibility()
 {
-    ApplyLabels(markers_);
+    StackMarkerLabels(markers_);
     ApplyLabels(keys_);
     ApplyLabels(tempos_);
     ApplyLabels(meters_);
@@ -467,10 +485,23 @@ void TimelineController::onEditRegionDoubleClicked()
 void TimelineController::onEditRegionDragged(const cmn::KivoEvent* event, int start, int end, bool adjustLeft,
                                              bool adjustRight)
 {
-    // The receiver may rebuild the strip, which retires the item that sent
-    // this: nothing of it is touched afterwards.
-    emit EditDraggedSignal(event, timeline::BasePixelToTick(start), timeline::BasePixelToTick(end), adjustLeft,
-                           adjustRight);
+    if (!event)
+        return;
+    try {
+        // The view reports whole base pixels, which drop up to 24 ticks of
+        // each edge: the event moves by the drag and lands on a beat.
+        const std::string song = editModel_->GetSongNumber();
+        const auto barsBeats = editModel_->GetBarsBeats();
+        const timeline::EventSpan span = timeline::DraggedEventSpan(
+            {event->abs_time(), event->GetLengthTicks()}, start, end, adjustLeft, adjustRight,
+            showManager_->GetSongLength(song), barsBeats.get());
+        // The receiver may rebuild the strip, which retires the item that
+        // sent this: nothing of it is touched afterwards.
+        emit EditDraggedSignal(event, static_cast<int>(span.start), static_cast<int>(span.start + span.length),
+                               adjustLeft, adjustRight);
+    } catch (const std::exception& exception) {
+        emit error(exception.what(), kMoveFailedTitle);
+    }
     PauseViewFollow(100);
 }
 

@@ -3,6 +3,7 @@
 #include "bar_controller.h"
 #include "bars_beats_ruler_item.h"
 #include "bars_beats_view_controller.h"
+#include "edit_controller.h"
 #include "edit_model.h"
 #include "event_info_item.h"
 #include "marker_info_item.h"
@@ -17,6 +18,8 @@
 #include "timeline_controller.h"
 
 #include "kivo_core/callback_dispatcher.h"
+#include "kivo_core/editor.h"
+#include "kivo_core/event_kinds.h"
 #include "kivo_core/kivo_event.h"
 #include "kivo_player_core/interface.h"
 
@@ -29,6 +32,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -124,6 +128,57 @@ public:
     std::unique_ptr<QQuickItem> panel_;
     QObject* timeline_ = nullptr;
     std::unique_ptr<TimelineController> controller_;
+};
+
+// The real main window on the demo show, its start-up notice acknowledged
+// before, so that nothing stands over it, showing its first song.
+class MainWindow
+{
+public:
+    MainWindow()
+    {
+        folder_.InstallDemoShow();
+        {
+            QSettings settings(QDir(folder_.UserDataFolder()).filePath("general_settings.kivo"),
+                               QSettings::IniFormat);
+            settings.setValue("Dialogs/ShowRehearsalNotice", QStringList{"false"});
+        }
+        kivo::qt::AddModuleImportPath(engine_);
+        main_ = std::make_unique<kivo::qt::MusicalMainController>(&engine_, &factory_);
+        window_ = qobject_cast<QQuickWindow*>(main_->GetQmlObject());
+    }
+    ~MainWindow()
+    {
+        main_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Whether the window shows the first song's timeline.
+    bool Shown() const
+    {
+        return window_ && QTest::qWaitForWindowExposed(window_) && Timeline()
+            && WaitForSong("1");
+    }
+    bool WaitForSong(const std::string& song) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (main_->GetEditModel()->GetSongNumber() != song && waited.elapsed() < kWait)
+            QTest::qWait(20);
+        return main_->GetEditModel()->GetSongNumber() == song;
+    }
+    TimelineController* Timeline() const { return main_->GetTimeline(); }
+    QQuickItem* Content() const
+    {
+        return main_->GetQmlObject()->property("timelineControl").value<QObject*>()->findChild<QQuickItem*>(
+            QStringLiteral("timelineContent"));
+    }
+
+    fixture::UserFolder folder_;
+    fixture::QuietPlayerFactory factory_;
+    QQmlApplicationEngine engine_;
+    std::unique_ptr<kivo::qt::MusicalMainController> main_;
+    QQuickWindow* window_ = nullptr;
 };
 
 } // namespace
@@ -458,44 +513,98 @@ private slots:
             QVERIFY(!marker->IsEditable());
     }
 
-    void a_drag_reports_ticks_and_pauses_the_following()
+    // The vamp of bar 5 (ticks 7680 to 9600) is drawn from base pixel 307,
+    // 76 wide: whole pixels that drop 12 ticks of its start and 8 of its
+    // length. What the view reports moves it by the pixels of the drag and
+    // lands the dragged edge on a beat.
+    void a_drag_lands_on_a_beat_data()
     {
+        QTest::addColumn<int>("reportedStart");
+        QTest::addColumn<int>("reportedEnd");
+        QTest::addColumn<bool>("adjustLeft");
+        QTest::addColumn<bool>("adjustRight");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::newRow("one bar right, length kept") << 384 << 460 << false << false << 9600 << 11520;
+        QTest::newRow("a little: back on its beat") << 310 << 386 << false << false << 7680 << 9600;
+        QTest::newRow("past the song's end: the last beat it fits from")
+            << 2000 << 2076 << false << false << int(kSongOneLength - 1920) << int(kSongOneLength);
+        QTest::newRow("left edge out to the beat before") << 290 << 383 << true << false << 7200 << 9600;
+        QTest::newRow("left edge into the right: a beat short") << 380 << 383 << true << false << 9120 << 9600;
+        QTest::newRow("right edge out to the next beat") << 307 << 400 << false << true << 7680 << 10080;
+        QTest::newRow("right edge into the left: a beat short") << 307 << 310 << false << true << 7680 << 8160;
+        QTest::newRow("right edge past the end: the song's end")
+            << 307 << 2000 << false << true << 7680 << int(kSongOneLength);
+    }
+    void a_drag_lands_on_a_beat()
+    {
+        QFETCH(int, reportedStart);
+        QFETCH(int, reportedEnd);
+        QFETCH(bool, adjustLeft);
+        QFETCH(bool, adjustRight);
+        QFETCH(int, start);
+        QFETCH(int, end);
         Strip strip;
         strip.LoadFirstSong();
         QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
         QObject* vamp = strip.controller_->Regions().at(0)->GetQmlObject();
         const cmn::KivoEvent* event = strip.controller_->Regions().at(0)->GetEvent();
-        QMetaObject::invokeMethod(vamp, "dragged", Q_ARG(int, 100), Q_ARG(int, 180), Q_ARG(bool, false),
-                                  Q_ARG(bool, true));
+        QCOMPARE(event->abs_time(), 4 * 1920u);
+        QMetaObject::invokeMethod(vamp, "dragged", Q_ARG(int, reportedStart), Q_ARG(int, reportedEnd),
+                                  Q_ARG(bool, adjustLeft), Q_ARG(bool, adjustRight));
         QCOMPARE(drags.count(), 1);
         QCOMPARE(drags.at(0).at(0).value<const cmn::KivoEvent*>(), event);
-        QCOMPARE(drags.at(0).at(1).toInt(), 2500);
-        QCOMPARE(drags.at(0).at(2).toInt(), 4500);
-        QCOMPARE(drags.at(0).at(3).toBool(), false);
-        QCOMPARE(drags.at(0).at(4).toBool(), true);
+        QCOMPARE(drags.at(0).at(1).toInt(), start);
+        QCOMPARE(drags.at(0).at(2).toInt(), end);
+        QCOMPARE(drags.at(0).at(3).toBool(), adjustLeft);
+        QCOMPARE(drags.at(0).at(4).toBool(), adjustRight);
+        // the following pauses for a while
         QVERIFY(!strip.controller_->IsFollowingView());
         QTRY_VERIFY_WITH_TIMEOUT(strip.controller_->IsFollowingView(), kWait);
     }
 
-    void a_mouse_drag_of_a_region_moves_it_by_whole_ticks()
+    void a_marker_dragged_past_the_songs_end_lands_on_its_last_beat()
     {
         Strip strip;
         strip.LoadFirstSong();
+        QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
+        QObject* theme = strip.controller_->Markers().at(1)->GetQmlObject();
+        // a point: its end is its start, whatever the label's width
+        QMetaObject::invokeMethod(theme, "dragged", Q_ARG(int, 2000), Q_ARG(int, 2040));
+        QCOMPARE(drags.count(), 1);
+        QCOMPARE(drags.at(0).at(1).toInt(), int(kSongOneLength - 480));
+        QCOMPARE(drags.at(0).at(2).toInt(), int(kSongOneLength - 480));
+    }
+
+    void a_mouse_drag_of_a_region_moves_it_by_whole_beats_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("start");
+        QTest::newRow("one bar at scale 1") << 1.0 << 77 << 9600;
+        QTest::newRow("one bar at scale 1.5") << 1.5 << 115 << 9600;
+        QTest::newRow("half a beat short of a bar: the bar") << 1.0 << 68 << 9600;
+        QTest::newRow("a bar and a beat at scale 1.37") << 1.37 << 132 << 10080;
+    }
+    void a_mouse_drag_of_a_region_moves_it_by_whole_beats()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, dx);
+        QFETCH(int, start);
+        Strip strip;
+        strip.LoadFirstSong();
+        strip.View()->setProperty("viewScale", scale);
         QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
         QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
         auto* vamp = qobject_cast<QQuickItem*>(strip.controller_->Regions().at(0)->GetQmlObject());
         const QPoint from = vamp->mapToScene(QPointF(vamp->width() / 2, vamp->height() / 2)).toPoint();
         QTest::mousePress(&strip.window_, Qt::LeftButton, {}, from);
-        for (int dx = 5; dx <= 100; dx += 5)
-            QTest::mouseMove(&strip.window_, from + QPoint(dx, 0));
-        QTest::mouseRelease(&strip.window_, Qt::LeftButton, {}, from + QPoint(100, 0));
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(&strip.window_, from + QPoint(dx * step / 10, 0));
+        QTest::mouseRelease(&strip.window_, Qt::LeftButton, {}, from + QPoint(dx, 0));
         QCOMPARE(drags.count(), 1);
-        const int start = drags.at(0).at(1).toInt();
-        const int end = drags.at(0).at(2).toInt();
-        // the region keeps its width of 76 base pixels (1920 ticks, truncated)
-        QCOMPARE(end - start, 1920 / 25 * 25);
-        QVERIFY(start > 4 * 1920 && start <= 4 * 1920 + 100 * 25);
-        QCOMPARE(start % 25, 0);
+        QCOMPARE(drags.at(0).at(1).toInt(), start);
+        QCOMPARE(drags.at(0).at(2).toInt(), start + 1920);
         QCOMPARE(drags.at(0).at(3).toBool(), false);
         QCOMPARE(drags.at(0).at(4).toBool(), false);
     }
@@ -603,6 +712,157 @@ private slots:
                 QDir().mkpath(QString::fromLocal8Bit(out));
                 QVERIFY(image.save(QString::fromLocal8Bit(out) + "/main_window_timeline.png"));
             }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The user drags items of the real main window with the mouse; the
+    // change log takes where they were dropped.
+    void dragged_items_are_moved_in_the_change_log_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("secondSong");
+        QTest::addColumn<int>("toBase"); // where the item's position is dropped, in base pixels
+        QTest::addColumn<uint>("start");
+        QTest::addColumn<uint>("end");
+        // the vamp of bar 5 one bar right: bar 6 to bar 7, one bar long
+        QTest::newRow("vamp") << "vamp" << false << 384 << 9600u << 11520u;
+        // the marker "Theme" past the song's end: on its last beat
+        QTest::newRow("marker to the end") << "marker" << false << 1190 << kSongOneLength - 480 << 0u;
+        // the second song's OSC cue from its pickup beat one bar on
+        QTest::newRow("cue glyph") << "glyph" << true << 96 << 2400u << 0u;
+    }
+    void dragged_items_are_moved_in_the_change_log()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, secondSong);
+        QFETCH(int, toBase);
+        QFETCH(uint, start);
+        QFETCH(uint, end);
+        MainWindow window;
+        QVERIFY(window.Shown());
+        if (secondSong) {
+            QMetaObject::invokeMethod(window.main_->GetQmlObject(), "nextSong");
+            QVERIFY(window.WaitForSong("2"));
+        }
+        const TimelineController& timeline = *window.Timeline();
+        const auto item = [&]() -> const kivo::qt::KivoEventController* {
+            if (kind == "vamp")
+                return timeline.Regions().at(0).get();
+            if (kind == "marker")
+                return timeline.Markers().at(1).get();
+            return timeline.Glyphs().at(0).get();
+        };
+        const auto eventOf = [&] { return item()->GetEvent(); };
+        auto* view = qobject_cast<QQuickItem*>(item()->GetQmlObject());
+        QVERIFY(view);
+        QVERIFY(view->property("basePosition").toDouble() < toBase);
+        // gripped at its body's middle, its label's start, its glyph's centre
+        const double grip = kind == "vamp" ? view->width() / 2 : kind == "marker" ? 8.0 : 10.0;
+        const double gripOffset = kind == "glyph" ? 0.0 : grip;
+        const QPoint from = view->mapToScene(QPointF(grip, view->height() / 2)).toPoint();
+        const QPoint to(qRound(window.Content()->mapToScene(QPointF(toBase + gripOffset, 0)).x()), from.y());
+        QVERIFY(to.x() < window.window_->width());
+        QTest::mousePress(window.window_, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(window.window_, from + (to - from) * step / 20);
+        QTest::mouseRelease(window.window_, Qt::LeftButton, {}, to);
+
+        QTRY_COMPARE_WITH_TIMEOUT(eventOf()->abs_time(), start, kWait);
+        QCOMPARE(eventOf()->abs_time() + eventOf()->GetLengthTicks(), end == 0 ? start : end);
+    }
+
+    // The user sets a second marker on the bar of "Theme": both labels
+    // stay readable, neither over the other nor over the edits row.
+    void two_markers_on_one_bar_both_stay_readable_data()
+    {
+        QTest::addColumn<uint>("tick");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("on one tick") << 8 * 1920u << 1.0;
+        QTest::newRow("a beat apart") << 8 * 1920u + 480 << 1.0;
+        QTest::newRow("a beat apart, zoomed in") << 8 * 1920u + 480 << 2.5;
+        QTest::newRow("a bar apart, zoomed out") << 9 * 1920u << 0.4;
+    }
+    void two_markers_on_one_bar_both_stay_readable()
+    {
+        QFETCH(uint, tick);
+        QFETCH(double, scale);
+        MainWindow window;
+        QVERIFY(window.Shown());
+        CL::Editor* editor = window.main_->GetEditModel()->GetShowManager()->PauseAndGetEditor();
+        QVERIFY(editor);
+        const std::uint32_t id = editor->GetSuggestedEventIdAtTick(tick, codes::kMarker);
+        QVERIFY(window.main_->GetEditController()->onKivoMakeEvent(CL::Marker(tick, "Bridge", id)));
+        QObject* view = window.main_->GetQmlObject()->property("timelineControl").value<QObject*>();
+        view->setProperty("viewScale", scale);
+
+        const auto& markers = window.Timeline()->Markers();
+        QCOMPARE(markers.size(), std::size_t(3));
+        auto* edits = qobject_cast<QQuickItem*>(view->property("editsBar").value<QObject*>());
+        const qreal editsTop = edits->mapToScene(QPointF(0, 0)).y();
+        std::vector<QRectF> labels;
+        for (const auto& marker : markers) {
+            auto* item = qobject_cast<QQuickItem*>(marker->GetQmlObject());
+            QVERIFY(item->property("visibleLabel").toBool());
+            auto* label = item->findChild<QQuickItem*>(QStringLiteral("label"));
+            QVERIFY(label->isVisible());
+            const QRectF rect = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+            QVERIFY2(rect.bottom() <= editsTop, qPrintable(marker->GetQmlObject()->property("labelText").toString()));
+            labels.push_back(rect);
+        }
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                QVERIFY(!labels[i].intersects(labels[j]));
+        }
+        // the one standing alone keeps to the row
+        QCOMPARE(markers.at(0)->GetQmlObject()->property("lane").toInt(), 0);
+    }
+
+    // The user turns to the score, goes on to the next song there and comes
+    // back: the ruler shows that song's bars without a zoom.
+    void the_ruler_shows_a_song_changed_while_the_score_was_shown()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        fixture::QuietPlayerFactory factory;
+        {
+            QQmlApplicationEngine engine;
+            kivo::qt::AddModuleImportPath(engine);
+            kivo::qt::MusicalMainController main(&engine, &factory);
+            auto* window = qobject_cast<QQuickWindow*>(main.GetQmlObject());
+            QVERIFY(window);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTRY_COMPARE_WITH_TIMEOUT(main.GetEditModel()->GetSongNumber(), std::string("1"), kWait);
+            auto* tabs = window->findChild<QObject*>(QStringLiteral("modeTabs"));
+            QVERIFY(tabs);
+            tabs->setProperty("currentIndex", 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<QQuickItem*>(QStringLiteral("musicEditPage"))->isVisible(),
+                                     kWait);
+            // Let the hidden page be drawn once, as a real window is.
+            QVERIFY(!window->grabWindow().isNull());
+
+            QMetaObject::invokeMethod(main.GetQmlObject(), "nextSong");
+            QTRY_COMPARE_WITH_TIMEOUT(main.GetEditModel()->GetSongNumber(), std::string("2"), kWait);
+            QVERIFY(!window->grabWindow().isNull());
+            tabs->setProperty("currentIndex", 0);
+            QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QQuickItem*>(QStringLiteral("musicEditPage"))->isVisible(),
+                                     kWait);
+
+            // The second song's second bar line (its first stands too close
+            // to the pickup's line to be shown).
+            const kivo::qt::BarsBeatsViewController* ruler = main.GetTimeline()->Ruler();
+            const kivo::qt::BarController* secondBar = nullptr;
+            for (const auto& line : ruler->Lines()) {
+                if (line->IsBar() && line->Label() == QLatin1String("2"))
+                    secondBar = line.get();
+            }
+            QVERIFY(secondBar);
+            QVERIFY(secondBar->IsVisible());
+            QObject* timeline = main.GetQmlObject()->property("timelineControl").value<QObject*>();
+            auto* content = timeline->findChild<QQuickItem*>(QStringLiteral("timelineContent"));
+            const QPoint line = content->mapToScene(QPointF(secondBar->GetX(), 4)).toPoint();
+            const QColor barColor = QColor("#282828").lighter(200);
+            QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixelColor(line), barColor, kWait);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -1,4 +1,5 @@
 #include "bars_beats_event_sequence.h"
+#include "timeline_drag.h"
 #include "timeline_follow.h"
 #include "timeline_label_layout.h"
 #include "timeline_seek.h"
@@ -15,6 +16,7 @@ using kivo::qt::BarsBeatsEventSequence;
 
 Q_DECLARE_METATYPE(std::vector<LabelSpan>)
 Q_DECLARE_METATYPE(std::vector<bool>)
+Q_DECLARE_METATYPE(std::vector<LabelPlace>)
 
 namespace {
 
@@ -150,6 +152,54 @@ private slots:
         QCOMPARE(ClickSeekTick(40, 4000, nullptr), 0u);
     }
 
+    // An event of the two bars at 500 (base pixel 20), 1000 long (40 base
+    // pixels, ending at base pixel 60), in a song 2600 long.
+    void drags_data()
+    {
+        QTest::addColumn<uint>("eventStart");
+        QTest::addColumn<uint>("eventLength");
+        QTest::addColumn<int>("baseStart");
+        QTest::addColumn<int>("baseEnd");
+        QTest::addColumn<bool>("adjustLeft");
+        QTest::addColumn<bool>("adjustRight");
+        QTest::addColumn<bool>("withBars");
+        QTest::addColumn<uint>("start");
+        QTest::addColumn<uint>("length");
+        QTest::newRow("not moved: onto the nearest beat") << 500u << 1000u << 20 << 60 << false << false << true
+                                                          << 480u << 1000u;
+        QTest::newRow("a tie goes to the earlier beat") << 720u << 0u << 28 << 28 << false << false << true << 480u
+                                                        << 0u;
+        QTest::newRow("left of the song's start") << 500u << 1000u << -30 << 10 << false << false << true << 0u
+                                                  << 1000u;
+        QTest::newRow("without bars: by the drag's ticks") << 500u << 1000u << 30 << 70 << false << false << false
+                                                           << 750u << 1000u;
+        QTest::newRow("left edge without bars, past the right one") << 500u << 1000u << 90 << 60 << true << false
+                                                                    << false << 1500u << 0u;
+        QTest::newRow("right edge on the song's end") << 500u << 1000u << 20 << 101 << false << true << true << 500u
+                                                      << 2100u;
+        QTest::newRow("a point at the song's end: its last beat") << 500u << 0u << 104 << 104 << false << false
+                                                                  << true << 2400u << 0u;
+        QTest::newRow("too long for the song: by the drag's ticks") << 500u << 3000u << 24 << 144 << false << false
+                                                                    << true << 600u << 3000u;
+    }
+    void drags()
+    {
+        QFETCH(uint, eventStart);
+        QFETCH(uint, eventLength);
+        QFETCH(int, baseStart);
+        QFETCH(int, baseEnd);
+        QFETCH(bool, adjustLeft);
+        QFETCH(bool, adjustRight);
+        QFETCH(bool, withBars);
+        QFETCH(uint, start);
+        QFETCH(uint, length);
+        const BarsBeatsEventSequence bars = TwoBars();
+        const EventSpan span = DraggedEventSpan({eventStart, eventLength}, baseStart, baseEnd, adjustLeft, adjustRight,
+                                                2600, withBars ? &bars : nullptr);
+        QCOMPARE(span.start, start);
+        QCOMPARE(span.length, length);
+    }
+
     void labels_data()
     {
         QTest::addColumn<std::vector<LabelSpan>>("row");
@@ -170,6 +220,33 @@ private slots:
         QFETCH(std::vector<LabelSpan>, row);
         QFETCH(std::vector<bool>, shown);
         QCOMPARE(LabelsShown(row), shown);
+    }
+
+    void stacked_labels_data()
+    {
+        QTest::addColumn<std::vector<LabelSpan>>("row");
+        QTest::addColumn<std::vector<LabelPlace>>("places");
+        QTest::newRow("none") << std::vector<LabelSpan>{} << std::vector<LabelPlace>{};
+        QTest::newRow("apart: all on the row")
+            << std::vector<LabelSpan>{{0, 50}, {61, 40}, {200, 20}}
+            << std::vector<LabelPlace>{{0, true}, {0, true}, {0, true}};
+        QTest::newRow("on one tick: the second below")
+            << std::vector<LabelSpan>{{100, 50}, {100, 40}} << std::vector<LabelPlace>{{0, true}, {1, true}};
+        QTest::newRow("back on the row once it is clear")
+            << std::vector<LabelSpan>{{0, 50}, {20, 80}, {61, 20}}
+            << std::vector<LabelPlace>{{0, true}, {1, true}, {0, true}};
+        QTest::newRow("three on one tick: turns, the first behind the third")
+            << std::vector<LabelSpan>{{100, 50}, {100, 40}, {100, 30}}
+            << std::vector<LabelPlace>{{0, false}, {1, true}, {0, true}};
+        QTest::newRow("each lane against its own next")
+            << std::vector<LabelSpan>{{0, 50}, {10, 50}, {20, 50}, {30, 50}}
+            << std::vector<LabelPlace>{{0, false}, {1, false}, {0, true}, {1, true}};
+    }
+    void stacked_labels()
+    {
+        QFETCH(std::vector<LabelSpan>, row);
+        QFETCH(std::vector<LabelPlace>, places);
+        QCOMPARE(StackLabels(row), places);
     }
 };
 

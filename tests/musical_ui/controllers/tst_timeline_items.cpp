@@ -369,7 +369,8 @@ private slots:
         QVERIFY(!selected.isEmpty());
         Drag(Centre(view), 40);
         QCOMPARE(dragged.count(), 1);
-        QCOMPARE(LastDrag(dragged).start, 130);
+        // its centre, where it was dropped, and its right edge
+        QCOMPARE(LastDrag(dragged).start, 140);
         QCOMPARE(LastDrag(dragged).end, 150);
     }
 
