@@ -51,10 +51,15 @@ Item {
         outMaxMicroshift = maxValue
     }
 
-    // Whole range with the beat lists as they are: no update request.
+    // The whole range: the first bar's first beat to the last bar's last.
+    // The beat lists are asked for as a choice of those bars asks for them,
+    // so the Out beat is one of the last bar's and not of the bar before.
     function selectAll() {
+        const lastBar = outBarBox.count - 1
         inBarBox.currentIndex = 0
-        outBarBox.currentIndex = outBarBox.count - 1
+        outBarBox.currentIndex = lastBar
+        root.inBeatInputUpdateRequest(0)
+        root.outBeatInputUpdateRequest(lastBar)
         inBeatBox.currentIndex = 0
         outBeatBox.currentIndex = outBeatBox.count - 1
     }
@@ -67,6 +72,10 @@ Item {
     anchors.rightMargin: leftMargin
     anchors.onTopMarginChanged: topMargin = anchors.topMargin
     anchors.onLeftMarginChanged: leftMargin = anchors.leftMargin
+
+    // Smaller than a box's usual rows: a song has many bars, and the list
+    // has only the tool's small window to show them in.
+    readonly property int pickerRowHeight: 24
 
     component PickerLabel: Text {
         font: theme.default_font
@@ -88,6 +97,7 @@ Item {
                     id: inBarBox
                     objectName: "inBarInput"
                     Layout.preferredWidth: 100
+                    rowHeight: root.pickerRowHeight
                     textRole: "bar"
                     onActivated: (index) => root.inBeatInputUpdateRequest(index)
                     onCurrentIndexChanged: root.inBarInputChanged()
@@ -103,6 +113,7 @@ Item {
                     id: outBarBox
                     objectName: "outBarInput"
                     Layout.preferredWidth: 100
+                    rowHeight: root.pickerRowHeight
                     textRole: "bar"
                     visible: root.hasDuration
                     onActivated: (index) => root.outBeatInputUpdateRequest(index)
@@ -120,6 +131,7 @@ Item {
                     id: inBeatBox
                     objectName: "inBeatInput"
                     Layout.preferredWidth: 100
+                    rowHeight: root.pickerRowHeight
                     onCurrentIndexChanged: root.inBeatInputChanged()
                     onEnterPressed: root.pressEnter()
                 }
@@ -133,6 +145,7 @@ Item {
                     id: outBeatBox
                     objectName: "outBeatInput"
                     Layout.preferredWidth: 100
+                    rowHeight: root.pickerRowHeight
                     visible: root.hasDuration
                     onCurrentIndexChanged: root.outBeatInputChanged()
                     onEnterPressed: root.pressEnter()

@@ -3,8 +3,9 @@ import QtQuick.Controls
 
 // Flat dark drop-down list. Gives its holder activated(index) for a choice
 // the user confirms and enterPressed() for Enter on the closed box. Uses the
-// holder's theme.
-Item {
+// holder's theme. The focus given to the box goes to its control, which
+// takes the keys.
+FocusScope {
     id: root
 
     property alias currentValue: combo.currentValue
@@ -19,6 +20,9 @@ Item {
     property alias choices: popup
     property alias comboControl: combo
     property int minimumPopupWidth: -1
+    // Height of a row of the list; a box with many rows in a small window
+    // takes smaller rows, so that the list shows more of them.
+    property int rowHeight: 40
     property bool isCompleted: false
     property var font: theme.default_font
     property color default_bg_color: "#1b1b1b"
@@ -105,6 +109,7 @@ Item {
 
         property bool arrowSelection: false
 
+        focus: true
         anchors.fill: parent
         implicitWidth: 120
         implicitHeight: 30
@@ -192,7 +197,7 @@ Item {
             required property int index
 
             width: popupList.width
-            height: 40
+            height: root.rowHeight
             padding: 0
             hoverEnabled: true
             highlighted: false

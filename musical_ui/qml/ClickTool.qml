@@ -15,6 +15,9 @@ EditTool {
     property alias intValue: valueBox.value
     property alias clickCountModel: valueBox.model
     property alias clickCountIndex: valueBox.currentIndex
+    // Set by the controller when it refuses a request; a new choice of
+    // position clears it.
+    property string message: ""
 
     signal createClickRequest(string startBar, int startBeat, string endBar, int endBeat, int count)
     signal changeClickRequest(string startBar, int startBeat, string endBar, int endBeat, int count)
@@ -27,13 +30,15 @@ EditTool {
     }
 
     function accept() {
+        root.message = ""
         const inBeat = beatNumber(panel.inBeat)
         const outBeat = beatNumber(panel.outBeat)
         if (root.isEdit)
             root.changeClickRequest(panel.inBar, inBeat, panel.outBar, outBeat, valueBox.value)
         else
             root.createClickRequest(panel.inBar, inBeat, panel.outBar, outBeat, valueBox.value)
-        root.close()
+        if (root.message === "")
+            root.close()
     }
 
     title: root.isEdit ? "Edit Click Resolution" : "Change Click Resolution"
@@ -98,11 +103,16 @@ EditTool {
             // The shown texts follow an index change only afterwards, and a
             // refilled beat list can keep its index and still show another
             // beat.
-            onInBarChanged: root.updateAvailableClicks()
-            onOutBarChanged: root.updateAvailableClicks()
-            onInBeatChanged: root.updateAvailableClicks()
-            onOutBeatChanged: root.updateAvailableClicks()
+            onInBarChanged: positionChosen()
+            onOutBarChanged: positionChosen()
+            onInBeatChanged: positionChosen()
+            onOutBeatChanged: positionChosen()
             onPressEnter: root.accept()
+
+            function positionChosen() {
+                root.message = ""
+                root.updateAvailableClicks()
+            }
         }
 
         Text {
@@ -171,6 +181,10 @@ EditTool {
                            ? Qt.lighter(valueBox.default_popup_bg_color, 1.3) : valueBox.default_popup_bg_color
                 }
             }
+        }
+
+        RangeToolMessage {
+            text: root.message
         }
 
         StandardEditButtons {

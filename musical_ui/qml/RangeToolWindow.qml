@@ -4,7 +4,8 @@ import com.velmoraworks.kivo_ui
 
 // The window of a tool over a range of the song: the In and Out pickers,
 // the tool's own value input (valueItems), Cancel and OK and the event id.
-// The tool view sends its request on okay() and the window closes after it.
+// The tool view sends its request on okay() and the window closes after it,
+// unless the controller refused it with a message.
 EditTool {
     id: root
 
@@ -15,6 +16,9 @@ EditTool {
     property alias showEventId: eventIdLabel.visible
     property alias buttons: editButtons
     property alias valueItems: valueColumn.data
+    // Set by the controller when it refuses a request; a new choice of
+    // position clears it.
+    property string message: ""
 
     signal okay()
 
@@ -23,8 +27,10 @@ EditTool {
     flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
 
     function accept() {
+        root.message = ""
         root.okay()
-        root.close()
+        if (root.message === "")
+            root.close()
     }
 
     ColumnLayout {
@@ -45,6 +51,10 @@ EditTool {
             onInBarInputChanged: root.inBarChanged()
             onInBeatInputChanged: root.inBeatChanged()
             onPressEnter: root.accept()
+            onInBarChanged: root.message = ""
+            onInBeatChanged: root.message = ""
+            onOutBarChanged: root.message = ""
+            onOutBeatChanged: root.message = ""
         }
 
         ColumnLayout {
@@ -52,6 +62,10 @@ EditTool {
             Layout.alignment: Qt.AlignHCenter
             spacing: 15
             visible: children.length > 0
+        }
+
+        RangeToolMessage {
+            text: root.message
         }
 
         StandardEditButtons {

@@ -199,6 +199,39 @@ Item {
             keyClick(Qt.Key_Escape)
         }
 
+        function test_row_height_data() {
+            return [
+                { tag: "as most boxes have it", properties: {}, height: 40 },
+                { tag: "smaller rows", properties: { rowHeight: 24 }, height: 24 }
+            ]
+        }
+
+        function test_row_height(data) {
+            const rows = []
+            for (let i = 0; i < 6; ++i)
+                rows.push("Row " + i)
+            data.properties.model = rows
+            const box = createTemporaryObject(combo, root, data.properties)
+            open(box)
+            compare(list(box).itemAtIndex(1).height, data.height)
+            compare(box.choices.height, 6 * data.height + 2)
+            keyClick(Qt.Key_Escape)
+        }
+
+        // A holder gives the focus to the box as a whole; its keys work at
+        // once, Return on the closed box and Space to open it.
+        function test_focus_given_to_the_box() {
+            const box = createTemporaryObject(combo, root)
+            const s = spies(box)
+            box.forceActiveFocus()
+            verify(box.comboControl.activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(s.enter.count, 1)
+            keyClick(Qt.Key_Space)
+            waitForPopup(box.choices)
+            keyClick(Qt.Key_Escape)
+        }
+
         function test_popup_width_follows_box() {
             const box = createTemporaryObject(combo, root)
             compare(box.width, 120)

@@ -190,7 +190,17 @@ Item {
             compare(enter.count, names.length)
         }
 
-        function test_select_all_with_a_stale_out_beat_list() {
+        // The Out Beat list still holds bar 12's beats when Select All
+        // chooses bar 14, which has two: the panel asks for the chosen bars'
+        // beats, so the Out beat is bar 14's last and not bar 12's.
+        function test_select_all_with_a_stale_out_beat_list_data() {
+            return [
+                { tag: "with an owner that refills", refill: true, inBeat: "1", outBeat: "2", outIndex: 1 },
+                { tag: "without one", refill: false, inBeat: "2", outBeat: "3", outIndex: 2 }
+            ]
+        }
+
+        function test_select_all_with_a_stale_out_beat_list(data) {
             const panel = make(panelComponent)
             const inBar = box(panel, "inBarInput")
             const outBar = box(panel, "outBarInput")
@@ -201,30 +211,38 @@ Item {
             outBar.currentIndex = 1
             inBeat.model = [2, 3, 4]
             inBeat.currentIndex = 2
-            // The Out Beat list still holds bar 12's beats.
             outBeat.model = [1, 2, 3]
             outBeat.currentIndex = 0
+            const beatsOf = [[1, 2, 3, 4], [1, 2, 3], [1, 2, 3], [1, 2]]
+            if (data.refill) {
+                panel.inBeatInputUpdateRequest.connect(index => { inBeat.model = beatsOf[index] })
+                panel.outBeatInputUpdateRequest.connect(index => { outBeat.model = beatsOf[index] })
+            }
             const requests = [spyOn(panel, "inBeatInputUpdateRequest"), spyOn(panel, "outBeatInputUpdateRequest")]
             const changes = {}
             for (const name of ["inBarInputChanged", "inBeatInputChanged", "outBarInputChanged", "outBeatInputChanged"])
                 changes[name] = spyOn(panel, name)
 
             panel.selectAll()
+            compare(requests[0].count, 1)
+            compare(requests[0].signalArguments[0][0], 0)
+            compare(requests[1].count, 1)
+            compare(requests[1].signalArguments[0][0], 3)
             compare(inBar.currentIndex, 0)
             compare(outBar.currentIndex, 3)
             compare(inBeat.currentIndex, 0)
-            compare(outBeat.currentIndex, 2)
-            compare(outBeat.displayText, "3")
-            compare(outBeat.count, 3)
-            compare(inBeat.displayText, "2")
+            compare(inBeat.displayText, data.inBeat)
+            compare(outBeat.currentIndex, data.outIndex)
+            compare(outBeat.displayText, data.outBeat)
             for (const name in changes)
-                compare(changes[name].count, 1, name)
-            compare(requests[0].count + requests[1].count, 0)
+                verify(changes[name].count > 0, name)
 
-            // Nothing moves on a second call, so nothing is reported.
+            // A second call ends where the first did.
             panel.selectAll()
-            for (const name in changes)
-                compare(changes[name].count, 1, name)
+            compare(inBar.currentIndex, 0)
+            compare(outBar.currentIndex, 3)
+            compare(inBeat.displayText, data.inBeat)
+            compare(outBeat.displayText, data.outBeat)
         }
 
         function test_shift_ranges() {

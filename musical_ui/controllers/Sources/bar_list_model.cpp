@@ -1,16 +1,53 @@
 #include "bar_list_model.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace kivo::qt {
 
+namespace {
+
+// The label of the bar after `last`: the next number, or "End" for a label
+// that is not one.
+std::string NextBarLabel(const std::string& last)
+{
+    bool isNumber = false;
+    const qlonglong number = QString::fromStdString(last).toLongLong(&isNumber);
+    return isNumber ? std::to_string(number + 1) : std::string("End");
+}
+
+} // namespace
+
 BarListModel::BarListModel(QObject* parent, const TL::TimelineSequence<TL::BarsBeats>* sequence,
-                           std::uint32_t startTick)
+                           std::uint32_t startTick, std::optional<std::uint32_t> songEnd)
     : QAbstractListModel(parent)
 {
-    if (sequence)
-        Build(*sequence, startTick);
+    if (!sequence)
+        return;
+    Build(*sequence, startTick);
+    if (songEnd)
+        AddEndRow(*songEnd);
+}
+
+void BarListModel::AddEndRow(std::uint32_t songEnd)
+{
+    if (barLabels_.empty())
+        return;
+    for (const QList<quint32>& ticks : std::as_const(tickLists_))
+        for (quint32 tick : ticks)
+            if (tick >= songEnd)
+                return;
+    const std::string label = NextBarLabel(barLabels_.back());
+    if (RowOf(label) >= 0)
+        return;
+    endBar_ = label;
+    endTick_ = songEnd;
+    barLabels_.push_back(label);
+    beatLists_.push_back({1});
+    tickLists_.insert(QString::fromStdString(label), {songEnd});
 }
 
 void BarListModel::Build(const TL::TimelineSequence<TL::BarsBeats>& sequence, std::uint32_t startTick)

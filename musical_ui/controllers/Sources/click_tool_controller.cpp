@@ -20,6 +20,7 @@ ClickToolController::ClickToolController(QQmlEngine* engine, std::shared_ptr<Int
     : EditToolController(engine, kView, editController, std::move(player), static_cast<char>(codes::kClick), parent,
                          false)
 {
+    OfferSongEndAsOut();
 }
 
 void ClickToolController::ConnectViewSignals()
@@ -40,13 +41,14 @@ void ClickToolController::ConnectViewSignals()
     connect(view, SIGNAL(clickToolClosing()), this, SLOT(onClickToolClosing()));
 }
 
-std::optional<std::uint32_t> ClickToolController::ShownTick(const char* barInput, const char* beatInput) const
+std::optional<std::uint32_t> ClickToolController::ShownTick(const BarListModel& list, const char* barInput,
+                                                          const char* beatInput) const
 {
     QObject* bar = FindViewObject(barInput);
     QObject* beat = FindViewObject(beatInput);
     if (!bar || !beat)
         return std::nullopt;
-    const QVariant tick = GetBarList()->getTime(bar->property("displayText").toString().toStdString(),
+    const QVariant tick = list.getTime(bar->property("displayText").toString().toStdString(),
                                                 beat->property("displayText").toString().toInt());
     if (!tick.isValid())
         return std::nullopt;
@@ -55,8 +57,8 @@ std::optional<std::uint32_t> ClickToolController::ShownTick(const char* barInput
 
 std::vector<int> ClickToolController::AllowedValues() const
 {
-    const std::optional<std::uint32_t> start = ShownTick("inBarInput", "inBeatInput");
-    const std::optional<std::uint32_t> end = ShownTick("outBarInput", "outBeatInput");
+    const std::optional<std::uint32_t> start = ShownTick(*GetBarList(), "inBarInput", "inBeatInput");
+    const std::optional<std::uint32_t> end = ShownTick(*GetOutBarList(), "outBarInput", "outBeatInput");
     if (!start || !end)
         return {};
     return player_->GetClickValues(*start, *end);
@@ -93,7 +95,8 @@ void ClickToolController::onClickEdit(cmn::KivoEvent* kivoEvent)
     view->setProperty("isEdit", true);
     const int count = kivoEvent->int_value();
     const TL::BarsBeats start = player_->GetBarBeatByTick(kivoEvent->start(), false, true);
-    const TL::BarsBeats end = player_->GetBarBeatByTick(kivoEvent->end(), false, true);
+    const TL::BarsBeats end =
+        OutPosition(kivoEvent->end(), player_->GetBarBeatByTick(kivoEvent->end(), false, true));
     SetBarInputs(start, end);
     SetBeatInputs(start, end);
     updateClicksModel();
@@ -111,8 +114,8 @@ void ClickToolController::onClickCreationRequest(QString startBar, int startBeat
 {
     QObject* view = GetQmlObject();
     const std::optional<std::uint32_t> start = ResolveTick(startBar, startBeat);
-    const std::optional<std::uint32_t> end = start ? ResolveTick(endBar, endBeat) : std::nullopt;
-    if (!start || !end || !view)
+    const std::optional<std::uint32_t> end = start ? ResolveOutTick(endBar, endBeat) : std::nullopt;
+    if (!start || !end || !view || RefusedAsEmpty(RaisedToStartTick(*start), *end))
         return;
     const std::uint32_t id = view->property("eventId").toString().toUInt();
     AddEvent(CL::Click(RaisedToStartTick(*start), *end, id, count));
@@ -122,7 +125,9 @@ void ClickToolController::onClickChangeRequest(QString startBar, int startBeat, 
                                                int count)
 {
     const std::optional<std::uint32_t> start = ResolveTick(startBar, startBeat);
-    const std::optional<std::uint32_t> end = start ? ResolveTick(endBar, endBeat) : std::nullopt;
+    const std::optional<std::uint32_t> end = start ? ResolveOutTick(endBar, endBeat) : std::nullopt;
+    if (start && end && RefusedAsEmpty(RaisedToStartTick(*start), *end))
+        return;
     if (start && end && GetHeldEvent()) {
         EditEventStartEndValues(*GetHeldEvent(), RaisedToStartTick(*start), *end);
         EditEventIntValue(*GetHeldEvent(), count);

@@ -34,7 +34,8 @@ private:
     // The values the player allows between the shown In and Out positions;
     // none while either cannot be resolved.
     std::vector<int> AllowedValues() const;
-    std::optional<std::uint32_t> ShownTick(const char* barInput, const char* beatInput) const;
+    std::optional<std::uint32_t> ShownTick(const BarListModel& list, const char* barInput,
+                                           const char* beatInput) const;
 };
 
 } // namespace kivo::qt

@@ -24,6 +24,7 @@ EditToolController::EditToolController(QQmlEngine* engine, const QUrl& url, Edit
     , player_(std::move(player))
     , editController_(editController)
     , eventCode_(eventCode)
+    , clickEdited_(clickEdited)
 {
     const std::uint32_t startTick = player_->GetCurrentStartTickIndex();
     const auto sequence = player_->GetBarsBeats(player_->GetCurrentSongNumber(), clickEdited);
@@ -59,31 +60,66 @@ void EditToolController::SetViewProperty(const char* objectName, const char* pro
         object->setProperty(property, value);
 }
 
-QVariant EditToolController::BeatList(int row) const
+QVariant EditToolController::BeatList(const BarListModel& list, int row)
 {
     QVariantList numbers;
-    for (quint32 beat : barList_->getBeats(row).value<QList<quint32>>())
+    for (quint32 beat : list.getBeats(row).value<QList<quint32>>())
         numbers.append(static_cast<int>(beat));
     return numbers;
 }
 
-int EditToolController::FindBarRow(const TL::BarsBeats& position) const
+void EditToolController::OfferSongEndAsOut()
+{
+    if (outBarList_)
+        return;
+    const std::string song = player_->GetCurrentSongNumber();
+    const auto sequence = player_->GetBarsBeats(song, clickEdited_);
+    outBarList_ = new BarListModel(this, &sequence, player_->GetCurrentStartTickIndex(),
+                                   player_->GetSongLength(song));
+}
+
+TL::BarsBeats EditToolController::OutPosition(std::uint32_t endTick, const TL::BarsBeats& position) const
+{
+    const BarListModel& list = *GetOutBarList();
+    if (list.EndBar().empty() || endTick < list.EndTick())
+        return position;
+    return TL::BarsBeats(list.EndTick(), list.EndBar(), 1);
+}
+
+QString EditToolController::OutText(std::uint32_t endTick) const
+{
+    const BarListModel& list = *GetOutBarList();
+    if (!list.EndBar().empty() && endTick >= list.EndTick())
+        return QString::fromStdString(list.EndBar()) + QStringLiteral(".1");
+    return QString::fromStdString(player_->GetBarString(endTick));
+}
+
+int EditToolController::FindRow(const BarListModel& list, const TL::BarsBeats& position)
 {
     const QString bar = QString::fromStdString(position.bar_number());
-    for (int row = 0; row < barList_->rowCount(); ++row) {
-        if (barList_->data(barList_->index(row), BarListModel::BarRole).toString() == bar)
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.data(list.index(row), BarListModel::BarRole).toString() == bar)
             return row;
     }
     return -1;
 }
 
+int EditToolController::FindBarRow(const TL::BarsBeats& position) const
+{
+    return FindRow(*barList_, position);
+}
+
+int EditToolController::FindOutBarRow(const TL::BarsBeats& position) const
+{
+    return FindRow(*GetOutBarList(), position);
+}
+
 void EditToolController::SetBarInputs(const TL::BarsBeats& start, const TL::BarsBeats& end)
 {
-    const QVariant model = QVariant::fromValue<QObject*>(barList_);
-    SetViewProperty("inBarInput", "model", model);
-    SetViewProperty("outBarInput", "model", model);
+    SetViewProperty("inBarInput", "model", QVariant::fromValue<QObject*>(barList_));
+    SetViewProperty("outBarInput", "model", QVariant::fromValue<QObject*>(GetOutBarList()));
     SetViewProperty("inBarInput", "currentIndex", std::max(0, FindBarRow(start)));
-    SetViewProperty("outBarInput", "currentIndex", std::max(0, FindBarRow(end)));
+    SetViewProperty("outBarInput", "currentIndex", std::max(0, FindOutBarRow(end)));
 }
 
 namespace {
@@ -103,8 +139,11 @@ int PositionIn(const QVariant& beats, std::uint32_t beat)
 
 void EditToolController::SetBeatInputs(const TL::BarsBeats& start, const TL::BarsBeats& end)
 {
+    // The Out list is the In list with, at most, the song's end after it,
+    // so a row number means the same bar in both.
+    const BarListModel& outList = *GetOutBarList();
     const int startRow = FindBarRow(start);
-    const int endRow = FindBarRow(end);
+    const int endRow = FindOutBarRow(end);
     QVariant inBeats;
     QVariant outBeats;
     int inIndex = 0;
@@ -113,7 +152,7 @@ void EditToolController::SetBeatInputs(const TL::BarsBeats& start, const TL::Bar
         inBeats = outBeats = BeatList(0);
     } else if (startRow == 0) {
         inBeats = BeatList(0);
-        outBeats = BeatList(endRow > 0 ? endRow : 0);
+        outBeats = BeatList(outList, endRow > 0 ? endRow : 0);
         inIndex = PositionIn(inBeats, start.GetBeat());
         outIndex = PositionIn(outBeats, end.GetBeat());
     } else if (endRow < startRow) {
@@ -121,7 +160,7 @@ void EditToolController::SetBeatInputs(const TL::BarsBeats& start, const TL::Bar
         inIndex = outIndex = BeatIndex(start);
     } else {
         inBeats = BeatList(startRow);
-        outBeats = BeatList(endRow);
+        outBeats = BeatList(outList, endRow);
         inIndex = BeatIndex(start);
         outIndex = BeatIndex(end);
     }
@@ -138,7 +177,7 @@ void EditToolController::onInBeatInputUpdateRequest(QVariant index)
 
 void EditToolController::onOutBeatInputUpdateRequest(QVariant index)
 {
-    SetViewProperty("outBeatInput", "model", BeatList(index.toInt()));
+    SetViewProperty("outBeatInput", "model", BeatList(*GetOutBarList(), index.toInt()));
 }
 
 void EditToolController::inBarBeatChanged_()
@@ -229,7 +268,31 @@ void EditToolController::SetInShiftMinimum(std::uint32_t minimumStartTick)
 
 std::optional<std::uint32_t> EditToolController::ResolveTick(const QString& bar, int beat)
 {
-    const QVariant tick = barList_->getTime(bar.toStdString(), beat);
+    return ResolveTickIn(*barList_, bar, beat);
+}
+
+std::optional<std::uint32_t> EditToolController::ResolveOutTick(const QString& bar, int beat)
+{
+    return ResolveTickIn(*GetOutBarList(), bar, beat);
+}
+
+void EditToolController::Refuse(const QString& message) const
+{
+    if (QObject* view = GetQmlObject())
+        view->setProperty("message", message);
+}
+
+bool EditToolController::RefusedAsEmpty(std::uint32_t start, std::uint32_t end) const
+{
+    if (start < end)
+        return false;
+    Refuse(QStringLiteral("The Out position must come after the In position."));
+    return true;
+}
+
+std::optional<std::uint32_t> EditToolController::ResolveTickIn(const BarListModel& list, const QString& bar, int beat)
+{
+    const QVariant tick = list.getTime(bar.toStdString(), beat);
     if (tick.isValid())
         return tick.value<quint32>();
     const std::string text = "Bar " + bar.toStdString() + ", beat " + std::to_string(beat)

@@ -48,6 +48,9 @@ public:
     virtual bool EditEventOscPropertyValues(const cmn::KivoEvent& event, const CL::OscProperties& properties);
 
     BarListModel* GetBarList() const { return barList_; }
+    // The Out pickers' bars: the bar list, plus the song's end once a range
+    // tool offers it.
+    BarListModel* GetOutBarList() const { return outBarList_ ? outBarList_ : barList_; }
     char GetEventCode() const { return eventCode_; }
 
     // The lowest In shift the lead-in beat allows for a start no earlier than
@@ -64,7 +67,18 @@ public slots:
     void onOutBeatInputUpdateRequest(QVariant index);
 
 protected:
+    // Range tools let the Out pickers choose the song's end, so that a range
+    // can cover the last bar.
+    void OfferSongEndAsOut();
+    // The Out pickers' position of an event's end: the song's end when the
+    // end lies there, else the player's position.
+    TL::BarsBeats OutPosition(std::uint32_t endTick, const TL::BarsBeats& position) const;
+
+    // An end as the Out pickers name it, "bar.beat".
+    QString OutText(std::uint32_t endTick) const;
+
     int FindBarRow(const TL::BarsBeats& position) const;
+    int FindOutBarRow(const TL::BarsBeats& position) const;
     void SetBarInputs(const TL::BarsBeats& start, const TL::BarsBeats& end);
     void SetBarInputs(const TL::BarsBeats& position) { SetBarInputs(position, position); }
     void SetBeatInputs(const TL::BarsBeats& start, const TL::BarsBeats& end);
@@ -77,6 +91,7 @@ protected:
     // cannot resolve gives nothing and is reported as an edit failure, so a
     // request never sends a made-up tick.
     std::optional<std::uint32_t> ResolveTick(const QString& bar, int beat);
+    std::optional<std::uint32_t> ResolveOutTick(const QString& bar, int beat);
     // The tick plus an in shift, truncated toward zero and kept within the
     // unsigned tick range.
     std::optional<std::uint32_t> ResolveShiftedTick(const QString& bar, int beat, double shift);
@@ -98,7 +113,14 @@ protected:
     // The view or a child of it with that object name, or null.
     QObject* FindViewObject(const char* objectName) const;
     void SetViewProperty(const char* objectName, const char* property, const QVariant& value) const;
-    QVariant BeatList(int row) const;
+    QVariant BeatList(int row) const { return BeatList(*barList_, row); }
+    static QVariant BeatList(const BarListModel& list, int row);
+
+    // Tells the user in the tool's window why its request was refused; the
+    // window stays open.
+    void Refuse(const QString& message) const;
+    // Refuses an In at or after the Out: such a range covers nothing.
+    bool RefusedAsEmpty(std::uint32_t start, std::uint32_t end) const;
 
     std::shared_ptr<Interface> player_;
     EditController* editController_ = nullptr;
@@ -108,8 +130,13 @@ private:
     template <class Call>
     bool Forward(const char* failureText, Call call);
 
+    static int FindRow(const BarListModel& list, const TL::BarsBeats& position);
+    std::optional<std::uint32_t> ResolveTickIn(const BarListModel& list, const QString& bar, int beat);
+
     char eventCode_;
+    bool clickEdited_;
     BarListModel* barList_ = nullptr;
+    BarListModel* outBarList_ = nullptr;
     std::optional<cmn::KivoEvent> heldEvent_;
 };
 

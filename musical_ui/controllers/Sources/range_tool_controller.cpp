@@ -21,6 +21,7 @@ RangeToolController::RangeToolController(QQmlEngine* engine, const char* viewFil
                                          EditController* editController, char eventCode, QQuickItem* parent)
     : EditToolController(engine, ViewUrl(viewFile), editController, std::move(player), eventCode, parent)
 {
+    OfferSongEndAsOut();
 }
 
 QUrl RangeToolController::ViewUrl(const char* viewFile)
@@ -45,7 +46,7 @@ void RangeToolController::OpenOnExisting(const cmn::KivoEvent* event)
         return;
     view->setProperty("isEdit", true);
     const TL::BarsBeats start = player_->GetBarBeatByTick(event->start());
-    const TL::BarsBeats end = player_->GetBarBeatByTick(event->end());
+    const TL::BarsBeats end = OutPosition(event->end(), player_->GetBarBeatByTick(event->end()));
     SetBarInputs(start, end);
     SetBeatInputs(start, end);
     ShowValue(*event);
@@ -54,9 +55,9 @@ void RangeToolController::OpenOnExisting(const cmn::KivoEvent* event)
     SetHeldEvent(*event);
 }
 
-std::optional<std::uint32_t> RangeToolController::ResolveTick(const QString& bar, int beat)
+std::optional<std::uint32_t> RangeToolController::ResolveTick(const BarListModel& list, const QString& bar, int beat)
 {
-    const QVariant tick = GetBarList()->getTime(bar.toStdString(), beat);
+    const QVariant tick = list.getTime(bar.toStdString(), beat);
     if (tick.isValid())
         return tick.value<quint32>();
     emit error("Bar " + bar.toStdString() + ", beat " + std::to_string(beat) +
@@ -68,15 +69,22 @@ std::optional<std::uint32_t> RangeToolController::ResolveTick(const QString& bar
 std::optional<RangeToolController::Range> RangeToolController::ResolveRange(const QString& startBar, int startBeat,
                                                                             const QString& endBar, int endBeat)
 {
-    const auto start = ResolveTick(startBar, startBeat);
+    const auto start = ResolveTick(*GetBarList(), startBar, startBeat);
     if (!start)
         return std::nullopt;
-    const auto end = ResolveTick(endBar, endBeat);
+    const auto end = ResolveTick(*GetOutBarList(), endBar, endBeat);
     if (!end)
         return std::nullopt;
-    // The lead-in beat may lie before the song's start; the end is taken
-    // as chosen, the editor judges it.
-    return Range{std::max(*start, player_->GetCurrentStartTickIndex()), *end};
+    // The lead-in beat may lie before the song's start.
+    const Range range{std::max(*start, player_->GetCurrentStartTickIndex()), *end};
+    if (RefusedAsEmpty(range.start, range.end))
+        return std::nullopt;
+    const QString conflict = Conflict(range.start, range.end);
+    if (!conflict.isEmpty()) {
+        Refuse(conflict);
+        return std::nullopt;
+    }
+    return range;
 }
 
 void RangeToolController::Create(const QString& startBar, int startBeat, const QString& endBar, int endBeat, int value)

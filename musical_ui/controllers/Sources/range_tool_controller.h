@@ -17,6 +17,7 @@ class QQuickItem;
 
 namespace kivo::qt {
 
+class BarListModel;
 class EditController;
 
 // What the tools over a range of the song (cut, skip, vamp, repeat,
@@ -49,6 +50,9 @@ protected:
     virtual void ShowValue(const cmn::KivoEvent&) {}
     // Sends the value of a change after its start and end.
     virtual void ChangeValue(const cmn::KivoEvent&, int) {}
+    // Why a range cannot be sent, for the tools whose ranges must not
+    // meet others of their kind; empty when it can.
+    virtual QString Conflict(std::uint32_t /*start*/, std::uint32_t /*end*/) const { return {}; }
 
     void OpenForNew(const TL::BarsBeats& start, const TL::BarsBeats& end);
     void OpenOnExisting(const cmn::KivoEvent* event);
@@ -62,9 +66,9 @@ protected:
 private:
     // Ticks of the chosen positions, the start no earlier than the song's
     // start tick; none, and the user told why, when a position is not one
-    // of the song's.
+    // of the song's or the range cannot be sent.
     std::optional<Range> ResolveRange(const QString& startBar, int startBeat, const QString& endBar, int endBeat);
-    std::optional<std::uint32_t> ResolveTick(const QString& bar, int beat);
+    std::optional<std::uint32_t> ResolveTick(const BarListModel& list, const QString& bar, int beat);
 };
 
 } // namespace kivo::qt

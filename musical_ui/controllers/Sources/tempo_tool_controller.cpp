@@ -2,6 +2,8 @@
 
 #include "kivo_core/event_codes.h"
 #include "kivo_core/event_kinds.h"
+#include "kivo_core/song_log.h"
+#include "kivo_player_core/interface.h"
 
 #include <cmath>
 
@@ -59,6 +61,20 @@ void TempoToolController::ShowValue(const cmn::KivoEvent& event)
 {
     // Rounded: a factor such as 1.05 is a little below 105 % as a float.
     SetIntValue(static_cast<std::int32_t>(std::lround(double(event.float_value()) * 100.0)));
+}
+
+QString TempoToolController::Conflict(std::uint32_t start, std::uint32_t end) const
+{
+    const auto& held = GetHeldEvent();
+    const CL::SongLog log = player_->GetSongLog();
+    for (const cmn::KivoEvent* other : log.GetTempoScales()) {
+        if (held && other->EventId() == held->EventId())
+            continue;
+        if (start < other->end() && other->start() < end)
+            return QStringLiteral("Overlaps the tempo scale %1 to %2; scales cannot overlap.")
+                .arg(QString::fromStdString(player_->GetBarString(other->start())), OutText(other->end()));
+    }
+    return {};
 }
 
 void TempoToolController::ChangeValue(const cmn::KivoEvent& event, int value)

@@ -33,6 +33,9 @@ protected:
     cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
     void ShowValue(const cmn::KivoEvent& event) override;
     void ChangeValue(const cmn::KivoEvent& event, int value) override;
+    // The player applies overlapping scales both and warns of them at every
+    // load, so a range that meets another scale is not sent.
+    QString Conflict(std::uint32_t start, std::uint32_t end) const override;
 };
 
 } // namespace kivo::qt

@@ -120,6 +120,64 @@ private slots:
         QCOMPARE(Bar(model, model.rowCount() - 1), QString::fromStdString(sequence.Records().back().bar_number()));
     }
 
+    void song_end_row_data()
+    {
+        QTest::addColumn<quint32>("startTick");
+        QTest::addColumn<quint32>("songEnd");
+        // empty: no row for the end
+        QTest::addColumn<QString>("endBar");
+        // Song 1's last beat, bar 16's third, is at 28320; the song ends at
+        // 28800.
+        QTest::newRow("the song's end") << 0u << 28800u << "17";
+        QTest::newRow("from a later start") << 4500u << 28800u << "17";
+        QTest::newRow("end on the last beat") << 0u << 28320u << "";
+        QTest::newRow("end before the last beat") << 0u << 20000u << "";
+    }
+
+    // Given the song's end, a last row names it as beat 1 of the bar after
+    // the last, so a range can cover the last bar.
+    void song_end_row()
+    {
+        QFETCH(quint32, startTick);
+        QFETCH(quint32, songEnd);
+        QFETCH(QString, endBar);
+        const auto sequence = player_->GetBarsBeats("1");
+        const BarListModel plain(nullptr, &sequence, startTick);
+        const BarListModel model(nullptr, &sequence, startTick, songEnd);
+
+        QCOMPARE(QString::fromStdString(model.EndBar()), endBar);
+        if (endBar.isEmpty()) {
+            QCOMPARE(model.rowCount(), plain.rowCount());
+            QCOMPARE(Bar(model, model.rowCount() - 1), QStringLiteral("16"));
+            return;
+        }
+        const int last = model.rowCount() - 1;
+        QCOMPARE(last, plain.rowCount());
+        QCOMPARE(Bar(model, last), endBar);
+        QCOMPARE(Beats(model, last), (Ticks{1}));
+        QCOMPARE(model.data(model.index(last), BarListModel::TimesRole).value<Ticks>(), (Ticks{songEnd}));
+        QCOMPARE(model.getTime(endBar.toStdString(), 1).value<quint32>(), songEnd);
+        QCOMPARE(model.EndTick(), songEnd);
+        // The rows before it are the song's, as without the end.
+        for (int row = 0; row < plain.rowCount(); ++row) {
+            QCOMPARE(Bar(model, row), Bar(plain, row));
+            QCOMPARE(Beats(model, row), Beats(plain, row));
+        }
+        QCOMPARE(model.getTime("16", 3).value<quint32>(), 28320u);
+    }
+
+    void song_end_after_a_label_that_is_not_a_number()
+    {
+        const auto sequence = Sequence({{0, "1", 1}, {480, "1", 2}, {960, "2A", 1}});
+        const BarListModel model(nullptr, &sequence, 0, 1440);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(Bar(model, 2), QStringLiteral("End"));
+        QCOMPARE(model.getTime("End", 1).value<quint32>(), 1440u);
+        // An empty model has no end either.
+        const TL::TimelineSequence<TL::BarsBeats> none;
+        QCOMPARE(BarListModel(nullptr, &none, 0, 1440).rowCount(), 0);
+    }
+
     void get_time_data()
     {
         QTest::addColumn<QString>("bar");

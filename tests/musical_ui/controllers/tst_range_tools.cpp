@@ -1,5 +1,6 @@
 #include "tool_window_fixture.h"
 
+#include "click_tool_controller.h"
 #include "cut_tool_controller.h"
 #include "edit_tool_controller.h"
 #include "repeat_tool_controller.h"
@@ -12,6 +13,7 @@
 #include "kivo_core/event_kinds.h"
 
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -30,11 +32,17 @@ namespace {
 constexpr std::uint32_t kBeat = 480;
 constexpr std::uint32_t kBar = 4 * kBeat;
 
-// Song 1's 4/4 bars from bar 1 at tick 0.
+// Song 1's 4/4 bars from bar 1 at tick 0 (bars 1 to 12).
 constexpr std::uint32_t Tick(int bar, int beat)
 {
     return static_cast<std::uint32_t>(bar - 1) * kBar + static_cast<std::uint32_t>(beat - 1) * kBeat;
 }
+
+// Song 1 ends after its last bar, "16" in 3/4, which starts at 27360.
+constexpr std::uint32_t kLastBar = 27360;
+constexpr std::uint32_t kSongEnd = 28800;
+
+const QString kEmptyRange = QStringLiteral("The Out position must come after the In position.");
 
 // One range tool as the main window drives it: made, opened on a selection
 // or on an event, and closed with its own signal.
@@ -93,6 +101,10 @@ const Kind& KindNamed(const QString& name)
         MakeKind<TempoToolController>("Tempo", codes::kTempoScale, SIGNAL(tempoToolClosing()), "Scale Tempo",
                                       "Edit Tempo Scale", &TempoToolController::onTempoButtonClicked,
                                       &TempoToolController::onTempoEdit),
+        // A range tool too, with a value of its own: not among kAllKinds.
+        MakeKind<ClickToolController>("Click", codes::kClick, SIGNAL(clickToolClosing()), "Change Click Resolution",
+                                      "Edit Click Resolution", &ClickToolController::onClickButtonClicked,
+                                      &ClickToolController::onClickEdit),
     };
     for (const Kind& kind : kinds)
         if (kind.name == name)
@@ -160,6 +172,32 @@ private:
         tool->ConnectViewSignals();
         return tool;
     }
+
+    // An event of that kind over the range, made as the edit page makes one.
+    std::uint32_t MakeEvent(const Kind& kind, std::uint32_t start, std::uint32_t end) const
+    {
+        const std::uint32_t id = FreeId(start, kind.code);
+        bool made = false;
+        if (kind.code == codes::kTempoScale)
+            made = show_->Edit()->onKivoMakeEvent(CL::TempoScale(start, end, id, 0.8));
+        else if (kind.code == codes::kClick)
+            made = show_->Edit()->onKivoMakeEvent(CL::Click(start, end, id, 2));
+        else if (kind.code == codes::kVamp)
+            made = show_->Edit()->onKivoMakeEvent(CL::Vamp(start, end, id, 2));
+        else
+            made = show_->Edit()->onKivoMakeEvent(CL::Cut(start, end, id, 0));
+        return made ? id : 0;
+    }
+
+    // Rows of one test share the song: a row takes its event away again, so
+    // that the next row's tempo scale over the same bars overlaps nothing.
+    void Remove(int code, std::uint32_t id) const
+    {
+        if (const cmn::KivoEvent* event = show_->LogEvent(code, id))
+            show_->Editor()->DeleteEvent(*event);
+    }
+
+    static QString Message(const ToolWindow& window) { return window.Get("toolMessage", "text").toString(); }
 
 private slots:
     // One window for all rows of a test: each row reads back only the
@@ -271,6 +309,7 @@ private slots:
         QCOMPARE(moved->start(), Tick(3, 3));
         QCOMPARE(moved->end(), Tick(6, 4));
         QCOMPARE(StoredValue(*moved), Stored(kind, changed));
+        Remove(tool.code, id);
     }
 
     void typed_values_data()
@@ -314,6 +353,7 @@ private slots:
         const cmn::KivoEvent* made = WithId(events, id.toUInt());
         QVERIFY(made);
         QCOMPARE(StoredValue(*made), Stored(kind, sent));
+        Remove(tool.code, made->EventId());
     }
 
     // The - and + of the value box, from a vamp of 5 and a repeat of 2.
@@ -382,11 +422,14 @@ private slots:
     void tempo_percent_kept_data()
     {
         QTest::addColumn<int>("percent");
+        // each row's scale over a bar of its own: scales cannot overlap
+        QTest::addColumn<int>("bar");
+        int bar = 1;
         // factors a float holds a little below the percent
         for (int percent : {53, 59, 105, 106, 117, 118})
-            QTest::addRow("%d %%", percent) << percent;
+            QTest::addRow("%d %%", percent) << percent << bar++;
         for (int percent : {50, 90, 125, 200})
-            QTest::addRow("%d %%, held exactly enough", percent) << percent;
+            QTest::addRow("%d %%, held exactly enough", percent) << percent << bar++;
     }
 
     // A tempo scale opened again shows its own percent, and OK without a
@@ -394,8 +437,9 @@ private slots:
     void tempo_percent_kept()
     {
         QFETCH(int, percent);
-        const std::uint32_t id = FreeId(Tick(2, 1), codes::kTempoScale);
-        QVERIFY(show_->Edit()->onKivoMakeEvent(CL::TempoScale(Tick(2, 1), Tick(3, 1), id, percent / 100.0)));
+        QFETCH(int, bar);
+        const std::uint32_t id = FreeId(Tick(bar, 1), codes::kTempoScale);
+        QVERIFY(show_->Edit()->onKivoMakeEvent(CL::TempoScale(Tick(bar, 1), Tick(bar + 1, 1), id, percent / 100.0)));
         const float factor = show_->LogEvent(codes::kTempoScale, id)->float_value();
         auto tool = OpenExisting(KindNamed("Tempo"), show_->LogEvent(codes::kTempoScale, id));
         ToolWindow window(tool->GetQmlObject());
@@ -457,17 +501,241 @@ private slots:
         QTest::newRow("tempo") << "Tempo";
     }
 
+    // The whole song, its last bar too, from a selection in 4/4 while the
+    // last bar is in 3/4: the Out beat is the song's end and not a beat of
+    // the bar chosen before.
     void select_all()
     {
         QFETCH(QString, kind);
-        auto opened = OpenNew(KindNamed(kind), Tick(4, 2), Tick(6, 3));
+        const Kind& tool = KindNamed(kind);
+        auto opened = OpenNew(tool, Tick(4, 2), Tick(6, 3));
         ToolWindow window(opened->GetQmlObject());
         QVERIFY(window.Shown());
         window.Click("selectAllButton");
         QCOMPARE(window.Get("inBarInput", "currentIndex").toInt(), 0);
         QCOMPARE(window.Get("outBarInput", "currentIndex").toInt(), window.Get("outBarInput", "count").toInt() - 1);
+        QCOMPARE(window.Text("inBarInput"), QStringLiteral("1"));
         QCOMPARE(window.Text("inBeatInput"), QStringLiteral("1"));
-        QCOMPARE(window.Text("outBarInput"), QStringLiteral("16"));
+        QCOMPARE(window.Text("outBarInput"), QStringLiteral("17"));
+        QCOMPARE(window.Text("outBeatInput"), QStringLiteral("1"));
+        const QString id = window.Window()->property("eventId").toString();
+        QSignalSpy closed(opened.get(), tool.closingSignal);
+        window.Click("okButton");
+
+        if (kind == "Tempo") {
+            // The demo's own scale lies over bars 11 and 12.
+            QVERIFY(window.Window()->isVisible());
+            QCOMPARE(closed.count(), 0);
+            QVERIFY2(Message(window).contains("Overlaps the tempo scale 11.1 to 13.1"),
+                     qPrintable(Message(window)));
+            QVERIFY(!WithId(show_->Events(tool.code), id.toUInt()));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, fixture::kToolWaitMs);
+        const auto events = show_->Events(tool.code);
+        const cmn::KivoEvent* made = WithId(events, id.toUInt());
+        QVERIFY(made);
+        QCOMPARE(made->start(), 0u);
+        QCOMPARE(made->end(), kSongEnd);
+    }
+
+    void range_to_the_song_end_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : kAllKinds + QStringList{"Click"})
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    // The song's end is the last Out bar's only beat, and an event that
+    // ends there shows it again when opened; the In pickers do not offer it.
+    void range_to_the_song_end()
+    {
+        QFETCH(QString, kind);
+        const Kind& tool = KindNamed(kind);
+        auto creating = OpenNew(tool, kLastBar, kLastBar + kBeat);
+        ToolWindow window(creating->GetQmlObject());
+        QVERIFY(window.Shown());
+        QCOMPARE(window.Text("inBarInput"), QStringLiteral("16"));
+        QCOMPARE(window.RowOf("inBarInput", "17"), -1);
+        QVERIFY(window.Choose("outBarInput", "17"));
+        QCOMPARE(window.Get("outBeatInput", "model").toList(), (QVariantList{1}));
+        QCOMPARE(window.Text("outBeatInput"), QStringLiteral("1"));
+        const QString id = window.Window()->property("eventId").toString();
+        QSignalSpy closed(creating.get(), tool.closingSignal);
+        window.Click("okButton");
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, fixture::kToolWaitMs);
+        const auto events = show_->Events(tool.code);
+        const cmn::KivoEvent* made = WithId(events, id.toUInt());
+        QVERIFY(made);
+        QCOMPARE(made->start(), kLastBar);
+        QCOMPARE(made->end(), kSongEnd);
+        creating.reset();
+
+        auto changing = OpenExisting(tool, show_->LogEvent(tool.code, id.toUInt()));
+        ToolWindow edit(changing->GetQmlObject());
+        QVERIFY(edit.Shown());
+        QCOMPARE(edit.Text("outBarInput"), QStringLiteral("17"));
+        QCOMPARE(edit.Text("outBeatInput"), QStringLiteral("1"));
+        QSignalSpy editClosed(changing.get(), tool.closingSignal);
+        edit.Click("okButton");
+        QTRY_COMPARE_WITH_TIMEOUT(editClosed.count(), 1, fixture::kToolWaitMs);
+        QCOMPARE(show_->LogEvent(tool.code, id.toUInt())->end(), kSongEnd);
+        Remove(tool.code, id.toUInt());
+    }
+
+    void range_that_covers_nothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("change");
+        // the Out chosen in a window opened on bars 5 to 6; none: the window
+        // opened on one position, as on the playhead
+        QTest::addColumn<QString>("outBar");
+        QTest::addColumn<QString>("outBeat");
+        QTest::newRow("cut at the playhead") << "Cut" << false << "" << "";
+        QTest::newRow("click at the playhead") << "Click" << false << "" << "";
+        QTest::newRow("new cut ending before its start") << "Cut" << false << "3" << "2";
+        QTest::newRow("new tempo scale ending at its start") << "Tempo" << false << "5" << "1";
+        QTest::newRow("changed cut ending at its start") << "Cut" << true << "5" << "1";
+        QTest::newRow("changed vamp ending before its start") << "Vamp" << true << "4" << "4";
+        QTest::newRow("changed tempo scale ending before its start") << "Tempo" << true << "3" << "1";
+        QTest::newRow("changed click ending at its start") << "Click" << true << "5" << "1";
+    }
+
+    // A range whose Out is not after its In is refused in the window, which
+    // stays open to be put right; nothing reaches the change log.
+    void range_that_covers_nothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, change);
+        QFETCH(QString, outBar);
+        QFETCH(QString, outBeat);
+        const Kind& tool = KindNamed(kind);
+        const std::uint32_t held = change ? MakeEvent(tool, Tick(5, 1), Tick(6, 1)) : 0;
+        QVERIFY(!change || held);
+        const std::uint32_t openedEnd = outBar.isEmpty() ? Tick(5, 1) : Tick(6, 1);
+        auto opened = change ? OpenExisting(tool, show_->LogEvent(tool.code, held))
+                             : OpenNew(tool, Tick(5, 1), openedEnd);
+        ToolWindow window(opened->GetQmlObject());
+        QVERIFY(window.Shown());
+        if (!outBar.isEmpty()) {
+            QVERIFY(window.Choose("outBarInput", outBar));
+            QVERIFY(window.Choose("outBeatInput", outBeat));
+        }
+        const auto before = show_->Events(tool.code);
+        const bool canUndo = show_->Editor()->CanUndo();
+        QSignalSpy closed(opened.get(), tool.closingSignal);
+        QSignalSpy updated(opened.get(), &EditToolController::valuesUpdated);
+        QSignalSpy errors(opened.get(), &EditToolController::error);
+        QSignalSpy editErrors(show_->Edit(), &kivo::qt::EditController::error);
+        QCOMPARE(Message(window), QString());
+        window.Click("okButton");
+
+        QCOMPARE(Message(window), kEmptyRange);
+        QVERIFY(!window.Get("toolMessage", "truncated").toBool());
+        QVERIFY(window.Window()->isVisible());
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(editErrors.count(), 0);
+        QCOMPARE(show_->Editor()->CanUndo(), canUndo);
+        QCOMPARE(show_->Events(tool.code).size(), before.size());
+        QVERIFY(window.SaveScreenshot(QStringLiteral("%1ToolEmptyRange").arg(kind)));
+
+        // A new Out clears the message, and the range is sent.
+        QVERIFY(window.Choose("outBarInput", "7"));
+        QVERIFY(window.Choose("outBeatInput", "1"));
+        QCOMPARE(Message(window), QString());
+        const QString id = window.Window()->property("eventId").toString();
+        window.Click("okButton");
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, fixture::kToolWaitMs);
+        const cmn::KivoEvent* sent = show_->LogEvent(tool.code, change ? held : id.toUInt());
+        QVERIFY(sent);
+        QCOMPARE(sent->start(), Tick(5, 1));
+        QCOMPARE(sent->end(), Tick(7, 1));
+        Remove(tool.code, sent->EventId());
+    }
+
+    // The click window opens with the keys on its value picker, so Return
+    // at once is OK.
+    void click_window_takes_return_at_once()
+    {
+        const Kind& tool = KindNamed("Click");
+        auto opened = OpenNew(tool, Tick(2, 1), Tick(3, 1));
+        ToolWindow window(opened->GetQmlObject());
+        QVERIFY(window.Shown());
+        window.Window()->requestActivate();
+        QQuickItem* picker = window.Part("clickValueInput", "comboControl");
+        QVERIFY(picker);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->hasActiveFocus(), fixture::kToolWaitMs);
+        const QString id = window.Window()->property("eventId").toString();
+        QSignalSpy closed(opened.get(), tool.closingSignal);
+        QTest::keyClick(window.Window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, fixture::kToolWaitMs);
+        const cmn::KivoEvent* made = show_->LogEvent(tool.code, id.toUInt());
+        QVERIFY(made);
+        QCOMPARE(made->start(), Tick(2, 1));
+        QCOMPARE(made->end(), Tick(3, 1));
+        Remove(tool.code, id.toUInt());
+    }
+
+    void overlapping_tempo_scale_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QString>("inBar");
+        QTest::addColumn<QString>("outBar");
+        QTest::addColumn<bool>("refused");
+        // The demo's scale lies over bars 11 and 12, from 11.1 to 13.1.
+        QTest::newRow("new over its start") << false << "10" << "12" << true;
+        QTest::newRow("new inside it") << false << "12" << "13" << true;
+        QTest::newRow("new over all of it") << false << "2" << "15" << true;
+        QTest::newRow("new ending where it starts") << false << "9" << "11" << false;
+        QTest::newRow("new starting where it ends") << false << "13" << "15" << false;
+        QTest::newRow("changed onto it") << true << "8" << "12" << true;
+        QTest::newRow("changed next to it") << true << "8" << "11" << false;
+    }
+
+    // Tempo scales cannot overlap: the player would apply both and warn of
+    // them at every load. The window says which scale is in the way.
+    void overlapping_tempo_scale()
+    {
+        QFETCH(bool, change);
+        QFETCH(QString, inBar);
+        QFETCH(QString, outBar);
+        QFETCH(bool, refused);
+        const Kind& tool = KindNamed("Tempo");
+        const std::uint32_t held = change ? MakeEvent(tool, Tick(2, 1), Tick(3, 1)) : 0;
+        QVERIFY(!change || held);
+        auto opened = change ? OpenExisting(tool, show_->LogEvent(tool.code, held))
+                             : OpenNew(tool, Tick(2, 1), Tick(3, 1));
+        ToolWindow window(opened->GetQmlObject());
+        QVERIFY(window.Shown());
+        QVERIFY(window.Choose("inBarInput", inBar));
+        QVERIFY(window.Choose("inBeatInput", "1"));
+        QVERIFY(window.Choose("outBarInput", outBar));
+        QVERIFY(window.Choose("outBeatInput", "1"));
+        const QString id = window.Window()->property("eventId").toString();
+        const auto before = show_->Events(tool.code);
+        QSignalSpy closed(opened.get(), tool.closingSignal);
+        QSignalSpy updated(opened.get(), &EditToolController::valuesUpdated);
+        window.Click("okButton");
+
+        const std::uint32_t event = change ? held : id.toUInt();
+        if (refused) {
+            QCOMPARE(Message(window),
+                     QStringLiteral("Overlaps the tempo scale 11.1 to 13.1; scales cannot overlap."));
+            QVERIFY(!window.Get("toolMessage", "truncated").toBool());
+            QVERIFY(window.Window()->isVisible());
+            QCOMPARE(closed.count(), 0);
+            QCOMPARE(updated.count(), 0);
+            QVERIFY(show_->Events(tool.code) == before);
+            QVERIFY(window.SaveScreenshot(QStringLiteral("TempoToolOverlap")));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, fixture::kToolWaitMs);
+            const cmn::KivoEvent* sent = show_->LogEvent(tool.code, event);
+            QVERIFY(sent);
+            QCOMPARE(show_->Player()->GetBarString(sent->start()), inBar.toStdString() + ".1");
+        }
+        Remove(tool.code, event);
     }
 
     void bar_choice_refills_its_beats_data()
@@ -528,37 +796,56 @@ private slots:
         QCOMPARE(show_->Events(tool.code).size(), before + 1);
     }
 
-    // The tool sends an out before the in as it is; the editor refuses it
-    // and the edit page says so. A refused change is still followed by the
-    // refresh.
-    void out_before_in_left_to_the_editor()
+    void bar_lists_show_many_rows_data()
     {
-        const Kind& tool = KindNamed("Cut");
-        const auto before = show_->Events(codes::kCut);
-        QVERIFY(!before.empty());
-        QSignalSpy editErrors(show_->Edit(), &kivo::qt::EditController::error);
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : kAllKinds + QStringList{"Click"})
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
 
-        auto creating = OpenNew(tool, Tick(5, 1), Tick(3, 1));
-        ToolWindow window(creating->GetQmlObject());
+    // A song has many bars and the window is small: its bar lists show ten
+    // rows or more, and the wheel and the mouse reach the others.
+    void bar_lists_show_many_rows()
+    {
+        QFETCH(QString, kind);
+        const Kind& tool = KindNamed(kind);
+        auto opened = OpenNew(tool, Tick(2, 1), Tick(3, 1));
+        ToolWindow window(opened->GetQmlObject());
         QVERIFY(window.Shown());
-        QCOMPARE(window.Text("outBarInput"), QStringLiteral("3"));
-        window.Click("okButton");
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Window()->isVisible(), fixture::kToolWaitMs);
-        QCOMPARE(show_->Events(codes::kCut).size(), before.size());
-        QCOMPARE(editErrors.count(), 1);
-        QCOMPARE(editErrors.at(0).at(1).value<std::string>(), std::string("Edit Failed"));
+        for (const char* box : {"inBarInput", "outBarInput"}) {
+            QVERIFY(window.OpenList(box));
+            auto* popup = window.Find(box)->property("choices").value<QObject*>();
+            auto* list = popup->property("contentItem").value<QQuickItem*>();
+            QVERIFY(list);
+            // The row of the chosen bar, which the opened list shows.
+            QTRY_VERIFY_WITH_TIMEOUT(list->property("currentItem").value<QQuickItem*>(), fixture::kToolWaitMs);
+            const QQuickItem* row = list->property("currentItem").value<QQuickItem*>();
+            QVERIFY(row->height() > 0);
+            const double shown = list->height() / row->height();
+            QVERIFY2(shown >= 10, qPrintable(QStringLiteral("%1 rows in %2").arg(shown).arg(box)));
+            QVERIFY(list->height() <= window.Window()->height());
+            if (QByteArray(box) == "inBarInput")
+                QVERIFY(window.SaveScreenshot(tool.name + "ToolBarList"));
 
-        const cmn::KivoEvent& cut = before.front();
-        auto changing = OpenExisting(tool, show_->LogEvent(codes::kCut, cut.EventId()));
-        ToolWindow edit(changing->GetQmlObject());
-        QVERIFY(edit.Shown());
-        QSignalSpy updated(changing.get(), &EditToolController::valuesUpdated);
-        QVERIFY(edit.Choose("outBarInput", "2"));
-        edit.Click("okButton");
-        QTRY_VERIFY_WITH_TIMEOUT(!edit.Window()->isVisible(), fixture::kToolWaitMs);
-        QCOMPARE(updated.count(), 1);
-        QCOMPARE(editErrors.count(), 2);
-        QCOMPARE(show_->LogEvent(codes::kCut, cut.EventId())->end(), cut.end());
+            const QPointF over = list->mapToScene(QPointF(list->width() / 3, list->height() / 2));
+            QWheelEvent wheel(over, window.Window()->mapToGlobal(over.toPoint()), QPoint(), QPoint(0, -360),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window.Window(), &wheel);
+            QTRY_VERIFY_WITH_TIMEOUT(list->property("contentY").toDouble() > 0, fixture::kToolWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!list->property("moving").toBool(), fixture::kToolWaitMs);
+            // The row now in the middle of the list, chosen with the mouse.
+            QQuickItem* middle = nullptr;
+            const QPointF inList = list->mapFromScene(over);
+            QVERIFY(QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem*, middle),
+                                              Q_ARG(qreal, inList.x()),
+                                              Q_ARG(qreal, inList.y() + list->property("contentY").toDouble())));
+            QVERIFY(middle);
+            const int index = middle->property("index").toInt();
+            QVERIFY(index > 5);
+            window.ClickItem(middle);
+            QTRY_VERIFY_WITH_TIMEOUT(!window.ListOpen(box), fixture::kToolWaitMs);
+            QCOMPARE(window.Get(box, "currentIndex").toInt(), index);
+        }
     }
 
     void screenshots_data()
