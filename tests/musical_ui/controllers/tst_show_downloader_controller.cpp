@@ -133,10 +133,12 @@ private slots:
         QTest::addColumn<quint64>("total");
         QTest::addColumn<QString>("label");
 
-        QTest::newRow("300 of 500 bytes") << quint64(300) << quint64(500) << "0/1 kB";
-        QTest::newRow("1.5 of 3 MiB") << 3 * kMiB / 2 << 3 * kMiB << "1/3 MB";
-        QTest::newRow("exactly 1 MiB is still kB") << kMiB / 2 << kMiB << "512/1024 kB";
-        QTest::newRow("3 of 5 GiB") << 3 * kGiB << 5 * kGiB << "3072/5120 MB";
+        // Counted in 1024s: the units say so.
+        QTest::newRow("300 of 500 bytes") << quint64(300) << quint64(500) << "0/1 KiB";
+        QTest::newRow("1.5 of 3 MiB") << 3 * kMiB / 2 << 3 * kMiB << "1/3 MiB";
+        QTest::newRow("exactly 1 MiB is still KiB") << kMiB / 2 << kMiB << "512/1024 KiB";
+        QTest::newRow("600 million bytes") << quint64(600'000'000) << quint64(600'000'000) << "572/572 MiB";
+        QTest::newRow("3 of 5 GiB") << 3 * kGiB << 5 * kGiB << "3072/5120 MiB";
     }
 
     void view_labels()
