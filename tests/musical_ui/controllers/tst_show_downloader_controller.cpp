@@ -95,6 +95,9 @@ private slots:
         QTest::newRow("two files add up")
             << quint64(300) << Reports{{200, "a", 100, 100}, {400, "b", 50, 200}} << 2
             << Totals{{100, 300}, {150, 300}};
+        QTest::newRow("files that end between shown reports still count")
+            << quint64(300) << Reports{{200, "a", 100, 100}, {250, "b", 100, 100}, {300, "c", 100, 100}} << 2
+            << Totals{{100, 300}, {300, 300}};
         QTest::newRow("overall size unknown: file progress only, each 0.1 s after creation")
             << quint64(0) << Reports{{200, "a", 100, 500}, {250, "a", 200, 500}} << 2 << Totals{};
         QTest::newRow("totals past 2^31")
@@ -125,6 +128,32 @@ private slots:
             QVERIFY(args.at(1).toLongLong() > 0);
         if (overall > 4 * kGiB)
             QCOMPARE(files.first().at(1).toLongLong(), qint64(4 * kGiB));
+    }
+
+    // When the library returns, the window shows the whole total even if
+    // the last reports came too soon to be shown.
+    void final_progress_data()
+    {
+        QTest::addColumn<Reports>("reports");
+        QTest::addColumn<Totals>("totals");
+        QTest::newRow("last report too soon")
+            << Reports{{200, "a", 100, 200}, {250, "a", 200, 200}} << Totals{{100, 200}, {200, 200}};
+        QTest::newRow("last report shown") << Reports{{200, "a", 100, 200}, {400, "a", 200, 200}}
+                                           << Totals{{100, 200}, {200, 200}};
+    }
+    void final_progress()
+    {
+        QFETCH(Reports, reports);
+        QFETCH(Totals, totals);
+        const auto controller = Make();
+        controller->SetOverallTotal(200);
+        QSignalSpy spy(controller.get(), &ShowDownloaderController::totalProgressChanged);
+        Play(*controller, reports);
+        controller->ShowFinalProgress();
+        Totals seen;
+        for (const QList<QVariant>& args : spy)
+            seen.append({args.at(0).toLongLong(), args.at(1).toLongLong()});
+        QCOMPARE(seen, totals);
     }
 
     void view_labels_data()
