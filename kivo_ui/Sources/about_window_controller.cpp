@@ -1,6 +1,7 @@
 #include "about_window_controller.h"
 
 #include "acknowledgements_window_controller.h"
+#include "link_not_opened.h"
 
 namespace kivo::qt {
 
@@ -13,6 +14,7 @@ AboutWindowController::AboutWindowController(QObject* aboutItem, QQmlEngine* eng
     if (!aboutItem)
         return;
     connect(aboutItem, SIGNAL(acknowledgementsClicked()), this, SLOT(AcknowledgementsClicked()));
+    connect(aboutItem, SIGNAL(linkNotOpened(QString)), this, SLOT(OpenLinkFailed(QString)));
     aboutItem->setProperty("version", version);
     aboutItem->setProperty("versionIdentifier", versionIdentifier);
     aboutItem->setProperty("logoSource", logoSource);
@@ -25,6 +27,11 @@ void AboutWindowController::AcknowledgementsClicked()
     auto next = std::make_unique<AcknowledgementsWindowController>(GetQmlObject(), engine_,
                                                                    acknowledgementsPath_);
     std::swap(acknowledgementsController_, next);
+}
+
+void AboutWindowController::OpenLinkFailed(const QString& url)
+{
+    emit error(LinkNotOpened::Message(url), LinkNotOpened::kTitle);
 }
 
 } // namespace kivo::qt

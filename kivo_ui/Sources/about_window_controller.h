@@ -27,6 +27,7 @@ public:
 
 protected slots:
     void AcknowledgementsClicked();
+    void OpenLinkFailed(const QString& url);
 
 private:
     std::unique_ptr<AcknowledgementsWindowController> acknowledgementsController_;

@@ -21,6 +21,8 @@ Item {
     property var outerBorderColor: Qt.lighter(theme.default_bg_color, 1.5)
 
     signal acknowledgementsClicked()
+    // No browser took the address: the holder tells the user.
+    signal linkNotOpened(string url)
 
     function open() {
         popup.open()
@@ -137,7 +139,10 @@ Item {
                 FlatButton {
                     objectName: "licenseButton"
                     text: "License Agreement"
-                    onClicked: Qt.openUrlExternally(about.linkUrl)
+                    onClicked: {
+                        if (!Qt.openUrlExternally(about.linkUrl))
+                            about.linkNotOpened(about.linkUrl)
+                    }
                 }
 
                 FlatButton {

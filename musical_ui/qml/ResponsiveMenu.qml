@@ -57,6 +57,8 @@ Item {
     signal jumpToBarStart()
     signal changelogManagerOpened()
     signal exportChangelogClicked(url path)
+    // No browser took the address: the controller tells the user.
+    signal linkNotOpened(string url)
 
     function setAdminPermission(admin) {
         isAdmin = admin
@@ -326,7 +328,10 @@ Item {
             Action {
                 objectName: "supportCenterAction"
                 text: "KIVO Support Center..."
-                onTriggered: Qt.openUrlExternally(responsiveMenu.supportCenterUrl)
+                onTriggered: {
+                    if (!Qt.openUrlExternally(responsiveMenu.supportCenterUrl))
+                        responsiveMenu.linkNotOpened(responsiveMenu.supportCenterUrl)
+                }
             }
         }
     }

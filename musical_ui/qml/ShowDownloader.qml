@@ -20,11 +20,12 @@ Window {
     signal statusChanged(string status)
     signal downloadErrorAcknowledged()
 
+    // Counted in units of 1024, so named in them.
     function sizeText(bytesReceived, total) {
-        const mb = 1024 * 1024
-        if (total > mb)
-            return Math.floor(bytesReceived / mb) + "/" + Math.max(Math.floor(total / mb), 1) + " MB"
-        return Math.floor(bytesReceived / 1024) + "/" + Math.max(Math.floor(total / 1024), 1) + " kB"
+        const mib = 1024 * 1024
+        if (total > mib)
+            return Math.floor(bytesReceived / mib) + "/" + Math.max(Math.floor(total / mib), 1) + " MiB"
+        return Math.floor(bytesReceived / 1024) + "/" + Math.max(Math.floor(total / 1024), 1) + " KiB"
     }
 
     title: "Downloading Show"

@@ -318,7 +318,8 @@ Item {
                     id: levelMeter
                     objectName: "levelMeter"
                     segments: 10
-                    value: 1
+                    // Silent until the player reports a level.
+                    value: 0
                     Layout.fillWidth: true
                     Layout.preferredHeight: transposePair.height
                 }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -171,6 +172,31 @@ private slots:
         OpenPopup();
         QTest::mouseClick(qobject_cast<QWindow*>(main_.get()), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QTRY_VERIFY(!PopupOpen());
+    }
+
+    // With no browser to take the address, the controller says so, naming it.
+    void licenseLinkWithoutABrowserIsAnError()
+    {
+        AboutWindowController controller(about_, &engine_, QStringLiteral("1.0.0"), QString(), QString(), QString());
+        QSignalSpy errors(&controller, &AboutWindowController::error);
+        OpenPopup();
+        LinkSink sink;
+        // No such slot: opening fails as it does where no browser is set up.
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "noSuchHandler");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("noSuchHandler")));
+        Click(PopupItem("licenseButton"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(errors.count(), 1);
+        const QString url = about_->property("linkUrl").toString();
+        QVERIFY(QString::fromStdString(errors.at(0).at(0).value<std::string>()).contains(url));
+        QCOMPARE(errors.at(0).at(1).value<std::string>(), std::string("Web Page Not Opened"));
+
+        // Opened, it is no error.
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
+        Click(PopupItem("licenseButton"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(sink.opened, QList<QUrl>{QUrl(url)});
+        QCOMPARE(errors.count(), 1);
     }
 
     // Each request opens a fresh window; the one before goes once the next

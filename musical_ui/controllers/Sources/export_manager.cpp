@@ -87,6 +87,11 @@ TypeInfo TypeOf(codes::EventCode code)
         return {"Caesura", "icon-caesura", true};
     case codes::kOsc:
         return {"Osc", "icon-osc", true};
+    // Named as the event list names them.
+    case codes::kSfx:
+        return {"Sfx", "icon-sfx", true};
+    case codes::kAmbientSfx:
+        return {"Ambient Sfx", "icon-ambient-sfx", false};
     default:
         return {"", "", false};
     }
@@ -203,9 +208,11 @@ QString ExportManager::HeadAndStyle() const
         "table.events tr.rowB td { background: #FFFFFF; }"
         "table.events thead tr th { background: #FFFFFF; }"
         "table.metaPlain { width: 100%; border-collapse: collapse; margin: 8pt 0 12pt 0; }"
-        "table.metaPlain td { border: none; padding: 1pt 6pt; vertical-align: top; }"
+        // In pixels: the text layout drops point paddings of collapsed cells,
+        // which ran each label into its value.
+        "table.metaPlain td { border: none; padding: 1px 8px; vertical-align: top; }"
         "table.metaPlain td.k { font-weight: 700; white-space: nowrap; width: 120pt; padding-left: 0; }"
-        "table.metaPlain td.v { padding-left: 10pt; }"
+        "table.metaPlain td.v { padding-left: 13px; }"
         ".num { text-align: right; white-space: nowrap; }"
         ".songSpacer { height: 18pt; }"
         "</style></head><body>");
@@ -447,6 +454,9 @@ QString ExportManager::ValueText(const cmn::KivoEvent& event)
         }
         return Escape(osc.Message());
     }
+    case codes::kSfx:
+    case codes::kAmbientSfx:
+        return Escape(event.sfx_properties().name());
     default:
         return QString();
     }
@@ -478,6 +488,8 @@ QHash<QString, QString> ExportManager::BuildIconMap(const QString& productName)
         {"icon-check", ":/images/check.svg"},
         {"icon-skip", ":/images/x.svg"},
         {"icon-continue", ":/images/down.svg"},
+        {"icon-sfx", ":/images/sfx_black.svg"},
+        {"icon-ambient-sfx", ":/images/ambient_audio_event_black.svg"},
     };
     for (const auto& [key, path] : icons)
         map.insert(QLatin1String(key), QLatin1String(path));

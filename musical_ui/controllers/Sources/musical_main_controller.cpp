@@ -170,6 +170,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
                                                            product_->productName, product_->oscEnable,
                                                            product_->showPerformanceEssentials);
     }
+    ConnectLinkFailures();
 
     ready_.store(true);
     ConnectSignals();
@@ -806,6 +807,14 @@ void MusicalMainController::ConnectSignals()
     connect(view, SIGNAL(fade(int)), this, SLOT(Fade_(int)), unique);
     connect(view, SIGNAL(jumpToBar(QString)), this, SLOT(JumpToBar_(QString)), unique);
     connect(this, &MusicalMainController::FadeComplete, this, &MusicalMainController::FadeComplete_, unique);
+}
+
+void MusicalMainController::ConnectLinkFailures()
+{
+    if (about_)
+        connect(about_.get(), &AboutWindowController::error, this, &MusicalMainController::onError);
+    if (menu_)
+        connect(menu_.get(), &ResponsiveMenuController::error, this, &MusicalMainController::onError);
 }
 
 void MusicalMainController::ConnectEditPage(Qt::ConnectionType unique)

@@ -255,6 +255,8 @@ private:
     void CreateEditTools();
     void ConnectEditTools(Qt::ConnectionType unique);
     void CreateOutputPaths();
+    // The About window's and the menu's web links that no browser took.
+    void ConnectLinkFailures();
 
     std::atomic<bool> ready_{false};
     kivo::PlayerFactory* product_ = nullptr;

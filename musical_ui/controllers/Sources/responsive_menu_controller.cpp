@@ -1,5 +1,7 @@
 #include "responsive_menu_controller.h"
 
+#include "link_not_opened.h"
+
 #include <QMetaObject>
 #include <QVariant>
 
@@ -59,6 +61,7 @@ void ResponsiveMenuController::ConnectMenuView(QObject* view)
     for (const auto& [from, to] : forwards)
         connect(view, from, this, to, Qt::UniqueConnection);
     connect(view, SIGNAL(aboutClicked()), this, SLOT(AboutClicked_()), Qt::UniqueConnection);
+    connect(view, SIGNAL(linkNotOpened(QString)), this, SLOT(OpenLinkFailed_(QString)), Qt::UniqueConnection);
 }
 
 void ResponsiveMenuController::AboutClicked_()
@@ -68,6 +71,11 @@ void ResponsiveMenuController::AboutClicked_()
         return;
     if (QObject* about = view->property("aboutWindow").value<QObject*>())
         QMetaObject::invokeMethod(about, "open");
+}
+
+void ResponsiveMenuController::OpenLinkFailed_(const QString& url)
+{
+    emit error(LinkNotOpened::Message(url), LinkNotOpened::kTitle);
 }
 
 void ResponsiveMenuController::SetAdminPermission(bool admin)

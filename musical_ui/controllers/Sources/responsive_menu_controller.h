@@ -51,6 +51,9 @@ public slots:
     void SetAdminPermission(bool admin);
     void UpdateUndoRedoState(bool canUndo, bool canRedo, bool canSave, bool canShare);
 
+private slots:
+    void OpenLinkFailed_(const QString& url);
+
 private:
     void ConnectMenuView(QObject* view);
 

@@ -1,9 +1,12 @@
 #include "show_downloader_controller.h"
 
+#include "native_window_background.h"
+
 #include "kivo_networking_http/show_download.h"
 
 #include <QMetaObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QVariant>
 
@@ -31,12 +34,17 @@ QString FromUtf8(const std::string& text)
 
 ShowDownloaderController::ShowDownloaderController(QQmlEngine* engine, QQuickItem* parent, int productType,
                                                    Clock clock)
-    : QmlController(engine, QUrl(QString::fromLatin1(kViewUrl)), parent, true)
+    // Made hidden, so that it is themed before the window system maps it.
+    : QmlController(engine, QUrl(QString::fromLatin1(kViewUrl)), parent, true, {{QStringLiteral("visible"), false}})
     , productType_(productType)
     , clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
     , lastReport_(clock_())
 {
     qRegisterMetaType<ShowInfo>("ShowInfo");
+    if (auto* window = qobject_cast<QQuickWindow*>(GetQmlObject())) {
+        SetNativeWindowBackground(window, window->color());
+        window->setVisible(true);
+    }
     SetViewVisibleLater(true);
     ConnectView();
 }
@@ -132,6 +140,7 @@ void ShowDownloaderController::RunDownload(ShowInfo show, std::unique_ptr<kivo::
         ShowInfo result = kivo_download::PerformShowDownload(credential, callbacks, &cancel_, std::string(),
                                                              productType_, plan ? *plan : empty);
         show_ = std::move(result);
+        ShowFinalProgress();
         completed_.store(!cancel_.load());
         emit ShowDownloadFinishedSignal(show_);
     } catch (const kivo_download::DownloadException& failure) {
@@ -198,13 +207,22 @@ void ShowDownloaderController::ReportProgress(const std::string& fileName, std::
 {
     if (size == 0)
         return;
+    // Every report counts, also one too soon to be shown: a file that ends
+    // between two shown reports is not lost from the total.
+    CountProgress(fileName, received, size);
     const std::chrono::steady_clock::time_point now = clock_();
     if (now < lastReport_ + kProgressInterval)
         return;
     emit progressChanged(ToSigned(received), ToSigned(size));
     if (overallTotal_ == 0)
         return;
+    ShowTotal();
+    lastReport_ = now;
+}
 
+void ShowDownloaderController::CountProgress(const std::string& fileName, std::uint64_t received,
+                                             std::uint64_t size)
+{
     std::uint64_t before = 0;
     const auto entry = fileProgress_.find(fileName);
     if (entry != fileProgress_.end())
@@ -215,8 +233,18 @@ void ShowDownloaderController::ReportProgress(const std::string& fileName, std::
         runningTotal_ += received - before;
     else
         runningTotal_ -= std::min(runningTotal_, before - received);
+}
+
+void ShowDownloaderController::ShowTotal()
+{
+    shownTotal_ = runningTotal_;
     emit totalProgressChanged(ToSigned(runningTotal_), ToSigned(overallTotal_));
-    lastReport_ = now;
+}
+
+void ShowDownloaderController::ShowFinalProgress()
+{
+    if (overallTotal_ != 0 && shownTotal_ != runningTotal_)
+        ShowTotal();
 }
 
 } // namespace kivo::qt

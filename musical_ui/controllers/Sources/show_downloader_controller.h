@@ -49,6 +49,9 @@ public:
     void SetOverallTotal(std::uint64_t total);
     void ReportStatus(const std::string& status) override;
     void ReportProgress(const std::string& fileName, std::uint64_t received, std::uint64_t size) override;
+    // Shows the total once more when the last reports came too soon to be
+    // shown; the worker calls it when the library has returned.
+    void ShowFinalProgress();
 
     // Cancels without waiting: hides the window, and errors the worker still
     // reports are no longer shown. For the owner that closes the window.
@@ -82,6 +85,8 @@ private:
     // The view's signals of the same names.
     void InvokeView(const char* signal, const QString& text);
     void InvokeView(const char* signal, qint64 received, qint64 total);
+    void CountProgress(const std::string& fileName, std::uint64_t received, std::uint64_t size);
+    void ShowTotal();
 
     std::string status_;
     std::thread worker_;
@@ -94,6 +99,7 @@ private:
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> fileProgress_;
     std::uint64_t runningTotal_ = 0;
     std::uint64_t overallTotal_ = 0;
+    std::uint64_t shownTotal_ = 0;
     std::atomic<bool> completed_{false};
     std::atomic<bool> workerRunning_{false};
     // GUI thread only.

@@ -2,6 +2,7 @@
 
 #include "api_call.h"
 #include "http_exchange.h"
+#include "kivo_core/current_show.h"
 #include "kivo_networking_http/file_name_rules.h"
 #include "kivo_networking_http/protocol.h"
 #include "kivo_networking_http/service_settings.h"
@@ -100,8 +101,10 @@ FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::pat
     QSaveFile file(QString::fromStdString(target.string()));
     if (!file.open(QIODevice::WriteOnly))
         throw DownloadException("Cannot write \"" + item.fileName + "\": " + file.errorString().toStdString() + ".");
-    // Show files hold key data and the director token: keep them to the user.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The key data stays the user's own, as the application writes it itself;
+    // every other file gets the mode any new file gets (the umask decides).
+    if (target.filename() == kivo::CurrentShow::kKeyDataFileName)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray head; // the service's error text when it refuses the file

@@ -313,6 +313,9 @@ void Interface::LoadNewChangeLog()
 {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     ApplyChangeLogLocked();
+    // An edit at the playhead changes what holds there now, not at the next
+    // trigger: the transposition, tempo and scale are reported again.
+    engine_->UpdateOnce();
 }
 
 std::string Interface::GetChangelogFilename() const
@@ -339,6 +342,7 @@ void Interface::SetChangelogFilename(const std::string& fileName)
     changeLogFile_ = path.u8string();
     ApplyChangeLogLocked();
     RouteOutputPaths();
+    engine_->UpdateOnce();
 }
 
 std::string Interface::GetLogVersion() const

@@ -126,6 +126,10 @@ const std::vector<ValueCase>& ValueCases()
              "Send \"/go\" to \"Desk <A>\"", "Send \"/go\" to \"Desk &lt;A&gt;\""},
             {"osc without a destination", CL::Osc(0, 0, CL::OscProperties("/stop <1>", "")), "Osc", "/stop <1>",
              "/stop &lt;1&gt;"},
+            {"sound effect", CL::Sfx(0, 0, CL::SfxProperties("Thunder <1>")), "Sfx", "Thunder <1>",
+             "Thunder &lt;1&gt;"},
+            {"ambient sound effect", CL::AmbientSfx(0, 0, 0, CL::SfxProperties("Rain & Wind")), "Ambient Sfx",
+             "Rain & Wind", "Rain &amp; Wind"},
         };
         for (std::size_t k = 0; k < list.size(); ++k) {
             cmn::KivoEvent& event = list[k].event;
@@ -380,6 +384,22 @@ private slots:
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Marker\\s+10\\.1\\s+<b>&"))));
         QVERIFY(text.contains(QLatin1String("Osc Listening Port: 9100")));
         QVERIFY(text.contains(QLatin1String("Desk <A>")));
+
+        // each label of the metadata stands apart from its value
+        const QString date = QStringLiteral("\\d\\d-\\d\\d-\\d{4} ");
+        const std::pair<QString, QString> items[] = {
+            {QStringLiteral("Show Name"), QRegularExpression::escape(QStringLiteral("Report <Show> & Co"))},
+            {QStringLiteral("Customer Name"), QRegularExpression::escape(QStringLiteral("Customer 'Q' & Sons"))},
+            {QStringLiteral("Version"), QStringLiteral("3\\.7")},
+            {QStringLiteral("Log Date"), date},
+            {QStringLiteral("Today's Date"), date},
+        };
+        for (const auto& [label, value] : items) {
+            const QRegularExpression row(QStringLiteral("^\\s*") + QRegularExpression::escape(label) + QStringLiteral(" {2,}")
+                                             + value,
+                                         QRegularExpression::MultilineOption);
+            QVERIFY2(text.contains(row), qPrintable(label + QLatin1Char('\n') + text.left(600)));
+        }
     }
 
     // Each value rule, in the HTML and as the PDF reads back.
@@ -480,6 +500,8 @@ private slots:
             QVERIFY(!map.contains(QStringLiteral("notehead-%1").arg(n)));
         QCOMPARE(map.value(QStringLiteral("icon-skip")), QStringLiteral(":/images/x.svg"));
         QCOMPARE(map.value(QStringLiteral("icon-osc")), QStringLiteral(":/images/lan_black.svg"));
+        for (const char* key : {"icon-sfx", "icon-ambient-sfx"})
+            QVERIFY2(QFile::exists(map.value(QLatin1String(key))), key);
         // every mapped resource that exists is a drawing the renderer reads
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             if (QFile::exists(it.value()))

@@ -5,11 +5,13 @@
 #include "dialog_controller.h"
 #include "musical_main_controller.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -57,6 +59,18 @@ QList<QWindow*> VisibleWindows()
     return windows;
 }
 
+// Takes the https addresses in place of the system, and starts no browser:
+// its handler's name is no method of it, so opening fails as it does where
+// no browser is set up.
+class NoBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    NoBrowser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "noSuchHandler"); }
+    ~NoBrowser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+};
+
 } // namespace
 
 // Every dialog and window that the main menu opens, opened through the menu
@@ -68,6 +82,7 @@ class TestMenuWindows : public QObject
 private:
     QQuickWindow* Window() const { return qobject_cast<QQuickWindow*>(controller_->GetQmlObject()); }
     QQuickItem* SceneRoot() const { return Window()->contentItem(); }
+    QObject* Menu() const { return Window()->property("menu").value<QObject*>(); }
     QString AppName() const { return probe_->Find("mainMenu")->parent()->property("appName").toString(); }
 
     // The non-native file dialog's own item of this object name, while shown.
@@ -182,6 +197,49 @@ private slots:
                                 .arg(textRight)
                                 .arg(fixture::MainWindowProbe::SceneRect(scrollBar).left())));
         notices->close();
+    }
+
+    void link_without_a_browser_says_so_data()
+    {
+        QTest::addColumn<bool>("fromAbout");
+        QTest::newRow("support center") << false;
+        QTest::newRow("license agreement") << true;
+    }
+    void link_without_a_browser_says_so()
+    {
+        QFETCH(bool, fromAbout);
+        QString url;
+        NoBrowser noBrowser;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("noSuchHandler")));
+        if (fromAbout) {
+            QObject* popup = probe_->Find("aboutPopup");
+            QVERIFY(popup);
+            QVERIFY(probe_->Choose("Help", "About " + AppName() + "..."));
+            QTRY_VERIFY_WITH_TIMEOUT(fixture::MainWindowProbe::IsOpen(popup), 3000);
+            auto* about = qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>());
+            const auto buttons = fixture::MainWindowProbe::ItemsNamed(about, QStringLiteral("licenseButton"));
+            QCOMPARE(buttons.size(), 1);
+            url = Menu()->property("aboutWindow").value<QObject*>()->property("linkUrl").toString();
+            QVERIFY(probe_->Click(buttons.first()));
+        } else {
+            url = Menu()->property("supportCenterUrl").toString();
+            QVERIFY(probe_->Choose("Help", "KIVO Support Center..."));
+        }
+        QVERIFY(url.startsWith(QStringLiteral("https://")));
+
+        const auto shown = [this]() -> QObject* {
+            const auto* current = controller_->GetMessageDialogs().Current();
+            return current ? current->GetQmlObject() : nullptr;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown() ? shown()->property("title").toString() : QString(),
+                                  QStringLiteral("Web Page Not Opened"), 5000);
+        QObject* dialog = shown();
+        QCOMPARE(dialog->property("type").toString(), QStringLiteral("error"));
+        const QString text = dialog->property("text").toString();
+        QVERIFY2(text.contains(url), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("browser")), qPrintable(text));
+        QVERIFY(dialog->property("visible").toBool());
+        dialog->setProperty("visible", false);
     }
 
     void jump_to_bar_popup()

@@ -95,6 +95,9 @@ private slots:
         QTest::newRow("two files add up")
             << quint64(300) << Reports{{200, "a", 100, 100}, {400, "b", 50, 200}} << 2
             << Totals{{100, 300}, {150, 300}};
+        QTest::newRow("files that end between shown reports still count")
+            << quint64(300) << Reports{{200, "a", 100, 100}, {250, "b", 100, 100}, {300, "c", 100, 100}} << 2
+            << Totals{{100, 300}, {300, 300}};
         QTest::newRow("overall size unknown: file progress only, each 0.1 s after creation")
             << quint64(0) << Reports{{200, "a", 100, 500}, {250, "a", 200, 500}} << 2 << Totals{};
         QTest::newRow("totals past 2^31")
@@ -127,16 +130,44 @@ private slots:
             QCOMPARE(files.first().at(1).toLongLong(), qint64(4 * kGiB));
     }
 
+    // When the library returns, the window shows the whole total even if
+    // the last reports came too soon to be shown.
+    void final_progress_data()
+    {
+        QTest::addColumn<Reports>("reports");
+        QTest::addColumn<Totals>("totals");
+        QTest::newRow("last report too soon")
+            << Reports{{200, "a", 100, 200}, {250, "a", 200, 200}} << Totals{{100, 200}, {200, 200}};
+        QTest::newRow("last report shown") << Reports{{200, "a", 100, 200}, {400, "a", 200, 200}}
+                                           << Totals{{100, 200}, {200, 200}};
+    }
+    void final_progress()
+    {
+        QFETCH(Reports, reports);
+        QFETCH(Totals, totals);
+        const auto controller = Make();
+        controller->SetOverallTotal(200);
+        QSignalSpy spy(controller.get(), &ShowDownloaderController::totalProgressChanged);
+        Play(*controller, reports);
+        controller->ShowFinalProgress();
+        Totals seen;
+        for (const QList<QVariant>& args : spy)
+            seen.append({args.at(0).toLongLong(), args.at(1).toLongLong()});
+        QCOMPARE(seen, totals);
+    }
+
     void view_labels_data()
     {
         QTest::addColumn<quint64>("received");
         QTest::addColumn<quint64>("total");
         QTest::addColumn<QString>("label");
 
-        QTest::newRow("300 of 500 bytes") << quint64(300) << quint64(500) << "0/1 kB";
-        QTest::newRow("1.5 of 3 MiB") << 3 * kMiB / 2 << 3 * kMiB << "1/3 MB";
-        QTest::newRow("exactly 1 MiB is still kB") << kMiB / 2 << kMiB << "512/1024 kB";
-        QTest::newRow("3 of 5 GiB") << 3 * kGiB << 5 * kGiB << "3072/5120 MB";
+        // Counted in 1024s: the units say so.
+        QTest::newRow("300 of 500 bytes") << quint64(300) << quint64(500) << "0/1 KiB";
+        QTest::newRow("1.5 of 3 MiB") << 3 * kMiB / 2 << 3 * kMiB << "1/3 MiB";
+        QTest::newRow("exactly 1 MiB is still KiB") << kMiB / 2 << kMiB << "512/1024 KiB";
+        QTest::newRow("600 million bytes") << quint64(600'000'000) << quint64(600'000'000) << "572/572 MiB";
+        QTest::newRow("3 of 5 GiB") << 3 * kGiB << 5 * kGiB << "3072/5120 MiB";
     }
 
     void view_labels()

@@ -126,6 +126,37 @@ private slots:
         QVERIFY(PlanFor(folder).empty());
     }
 
+    // Like any new file, under the user's umask; only the key data stays
+    // the user's own.
+    void downloaded_files_take_the_mode_of_new_files_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 027") << 027;
+    }
+    void downloaded_files_take_the_mode_of_new_files()
+    {
+        QFETCH(int, mask);
+        QTemporaryDir root;
+        const QString folder = root.filePath("show");
+        const DownloadPlan plan = PlanFor(folder);
+        QVERIFY(!plan.empty());
+
+        const mode_t previous = ::umask(static_cast<mode_t>(mask));
+        Recorder recorder;
+        Download(plan, recorder);
+        ::umask(previous);
+        QVERIFY(recorder.errors.empty());
+
+        const auto mode = [&folder](const char* name) {
+            struct stat info {};
+            return ::stat((folder + "/" + name).toLocal8Bit().constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+        };
+        for (const char* name : {"show.json", "stems/click.wav", "Demo-1.1.logdata"})
+            QVERIFY2(mode(name) == (0666 & ~mask), qPrintable(QStringLiteral("%1: %2").arg(name).arg(mode(name), 0, 8)));
+        QCOMPARE(mode("show.keydata"), 0600);
+    }
+
     void cancel_stops_and_keeps_what_is_whole()
     {
         QTemporaryDir folder;
