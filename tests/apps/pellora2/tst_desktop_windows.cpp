@@ -314,9 +314,14 @@ private slots:
             QTest::newRow(qPrintable(QString::fromLatin1(tool.name) + QStringLiteral(" tool")))
                 << QStringList{QStringLiteral("bar:") + QLatin1String(tool.button)} << Kind::Window
                 << QStringLiteral("Cancel") << true;
+        // What saving and sharing an edit report.
+        const QStringList edit{QStringLiteral("bar:markerButton"), QStringLiteral("button:OK")};
+        QTest::newRow("Save Edits") << edit + QStringList{QStringLiteral("menu:File/Save Edits")} << Kind::Window
+                                    << QStringLiteral("OK") << false;
+        QTest::newRow("Share Edits") << edit + QStringList{QStringLiteral("menu:File/Share Edits")} << Kind::Window
+                                     << QStringLiteral("OK") << false;
         // After an edit, quitting asks first.
-        QTest::newRow("Unsaved Changes") << QStringList{QStringLiteral("bar:markerButton"), QStringLiteral("button:OK"),
-                                                        QStringLiteral("menu:File/Quit ") + ProductName()}
+        QTest::newRow("Unsaved Changes") << edit + QStringList{QStringLiteral("menu:File/Quit ") + ProductName()}
                                          << Kind::Window << QStringLiteral("Cancel") << false;
     }
 
