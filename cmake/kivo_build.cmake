@@ -68,6 +68,9 @@ endfunction()
 # virtual X display, so shader effects render (see kivo_xvfb_run.sh).
 #   kivo_add_quick_test(name SOURCES main.cpp ... [QML_DIR dir] LIBS lib ...)
 set(KIVO_XVFB_RUN ${CMAKE_CURRENT_LIST_DIR}/kivo_xvfb_run.sh)
+# The same with a window manager, on a screen of a given size (see
+# kivo_desktop_run.sh).
+set(KIVO_DESKTOP_RUN ${CMAKE_CURRENT_LIST_DIR}/kivo_desktop_run.sh)
 function(kivo_add_quick_test name)
     cmake_parse_arguments(T "" "QML_DIR" "SOURCES;LIBS" ${ARGN})
     if(NOT T_QML_DIR)
