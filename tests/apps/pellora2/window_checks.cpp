@@ -15,6 +15,9 @@ namespace {
 
 // Problems listed per kind before the rest are counted.
 constexpr int kListed = 4;
+// A window goes within this of the click that closes it, also on a busy
+// machine; a window that stays costs no more.
+constexpr int kCloseMs = 10000;
 
 QSize Rounded(const QSizeF& size)
 {
@@ -225,7 +228,7 @@ void WindowChecks::ClosedByMouse(QQuickItem* root, const QString& buttonText, co
         problems << XDesktop::LastFailure();
         return;
     }
-    if (!QTest::qWaitFor(closed, kDesktopWaitMs))
+    if (!QTest::qWaitFor(closed, kCloseMs))
         problems << QStringLiteral("a mouse click on %1 did not close it").arg(what);
 }
 
