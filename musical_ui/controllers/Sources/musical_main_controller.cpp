@@ -227,7 +227,11 @@ void MusicalMainController::LoadCurrentShow_()
 
 std::string MusicalMainController::LoadingEditsFailedMessage(const std::exception& error)
 {
-    return std::string("Loading show edits failed with the following error: ") + error.what()
+    // The error's own full stop is the sentence's: no "..".
+    std::string text = error.what();
+    while (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return std::string("Loading show edits failed with the following error: ") + text
         + ". \n\nBecause the error is related to log versioning, you may be able to fix this issue by "
           "downloading the latest version of the application from the KIVO website.";
 }

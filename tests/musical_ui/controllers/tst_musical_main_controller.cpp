@@ -290,6 +290,23 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CL::ChangeLogVersionError, Make());
     }
 
+    void loading_edits_failed_message_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::newRow("own full stop") << QStringLiteral("The log is of format 2.0, which this version cannot read.");
+        QTest::newRow("none") << QStringLiteral("The log is of format 2.0, which this version cannot read");
+    }
+
+    // One full stop ends the error's sentence whether or not the error brought its own.
+    void loading_edits_failed_message()
+    {
+        QFETCH(QString, error);
+        const std::string text =
+            MusicalMainController::LoadingEditsFailedMessage(std::runtime_error(error.toStdString()));
+        QVERIFY2(text.find("cannot read. \n\nBecause the error") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("..") == std::string::npos, text.c_str());
+    }
+
     void album_artwork_data()
     {
         QTest::addColumn<bool>("present");
