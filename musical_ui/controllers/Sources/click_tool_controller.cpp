@@ -81,8 +81,9 @@ void ClickToolController::onClickButtonClicked(TL::BarsBeats startBarsBeats, TL:
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    SetBarInputs(startBarsBeats, endBarsBeats);
-    SetBeatInputs(startBarsBeats, endBarsBeats);
+    const TL::BarsBeats out = OutPosition(endBarsBeats.GetTick(), endBarsBeats);
+    SetBarInputs(startBarsBeats, out);
+    SetBeatInputs(startBarsBeats, out);
     updateClicksModel();
     view->setProperty("visible", true);
 }

@@ -70,8 +70,8 @@ protected:
     // Range tools let the Out pickers choose the song's end, so that a range
     // can cover the last bar.
     void OfferSongEndAsOut();
-    // The Out pickers' position of an event's end: the song's end when the
-    // end lies there, else the player's position.
+    // The Out pickers' position of an end tick: the song's end when the tick
+    // lies there, else the player's position for it.
     TL::BarsBeats OutPosition(std::uint32_t endTick, const TL::BarsBeats& position) const;
 
     // An end as the Out pickers name it, "bar.beat".

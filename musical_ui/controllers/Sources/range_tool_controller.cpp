@@ -34,8 +34,9 @@ void RangeToolController::OpenForNew(const TL::BarsBeats& start, const TL::BarsB
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    SetBarInputs(start, end);
-    SetBeatInputs(start, end);
+    const TL::BarsBeats out = OutPosition(end.GetTick(), end);
+    SetBarInputs(start, out);
+    SetBeatInputs(start, out);
     view->setProperty("visible", true);
 }
 

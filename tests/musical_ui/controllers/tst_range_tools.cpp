@@ -583,6 +583,27 @@ private slots:
         Remove(tool.code, id.toUInt());
     }
 
+    void selection_to_the_song_end_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("cut") << "Cut";
+        QTest::newRow("click") << "Click";
+    }
+
+    // A selection's end at the song's end opens on it, whatever bar the
+    // position names.
+    void selection_to_the_song_end()
+    {
+        QFETCH(QString, kind);
+        const Kind& tool = KindNamed(kind);
+        auto opened = tool.make(*show_);
+        tool.openNew(*opened, show_->Position(kLastBar), TL::BarsBeats(kSongEnd, "16", 3));
+        ToolWindow window(opened->GetQmlObject());
+        QVERIFY(window.Shown());
+        QCOMPARE(window.Text("outBarInput"), QStringLiteral("17"));
+        QCOMPARE(window.Text("outBeatInput"), QStringLiteral("1"));
+    }
+
     void range_that_covers_nothing_data()
     {
         QTest::addColumn<QString>("kind");
