@@ -47,7 +47,7 @@ HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::IsIdle() const
 {
-    return state_ == State::ReadingHead && buffer_.isEmpty() && socket_->bytesAvailable() == 0;
+    return state_ == State::ReadingHead && !headStarted_ && socket_->bytesAvailable() == 0;
 }
 
 void HttpConnection::Abort()
@@ -58,7 +58,15 @@ void HttpConnection::Abort()
 void HttpConnection::Touch()
 {
     activity_.restart();
-    timer_.start(limits_.idleTimeoutMs);
+    Arm();
+}
+
+void HttpConnection::Arm()
+{
+    qint64 wait = limits_.idleTimeoutMs - activity_.elapsed();
+    if ((state_ == State::ReadingHead && headStarted_) || state_ == State::ReadingBody)
+        wait = std::min(wait, requestDeadline_.remainingTime());
+    timer_.start(static_cast<int>(std::max<qint64>(wait, 0)));
 }
 
 void HttpConnection::OnReadyRead()
@@ -85,8 +93,7 @@ void HttpConnection::ReadHead()
     const qint64 limit = limits_.maxHeaderBytes;
     qsizetype end = -1;
     for (;;) {
-        while (buffer_.startsWith("\r\n")) // blank lines between requests
-            buffer_.remove(0, 2);
+        TakeHeadBytes();
         end = buffer_.indexOf("\r\n\r\n");
         if ((end >= 0 && end + 2 > limit) || (end < 0 && buffer_.size() >= limit + 2)) {
             Refuse(431, "The request's headers are larger than the service accepts.");
@@ -96,15 +103,13 @@ void HttpConnection::ReadHead()
             break;
         if (socket_->bytesAvailable() <= 0)
             return;
-        const bool first = buffer_.isEmpty();
         buffer_ += socket_->read(std::min<qint64>(limit + 2 - buffer_.size(), kReadChunk));
-        // The whole head must come within the idle time of its first byte.
-        if (first && !buffer_.isEmpty())
-            Touch();
     }
 
     auto parsed = ParseRequestHead(buffer_.left(end + 2), limits_.maxBodyBytes);
     buffer_.remove(0, end + 4);
+    headStarted_ = false;
+    headBytesSeen_ = 0;
     if (const auto* refusal = std::get_if<HeadRefusal>(&parsed)) {
         Refuse(refusal->status, refusal->text);
         return;
@@ -119,7 +124,7 @@ void HttpConnection::ReadHead()
         Send(std::move(*refusal));
         return;
     }
-    if (!budget_.TryReserve(head_->contentLength)) {
+    if (!budget_.TryReserve(peer_, head_->contentLength)) {
         DropRequest();
         HttpReply busy = HttpReply::Error(503, "The service is busy with other uploads; try again shortly.");
         busy.closeAfter = true;
@@ -130,8 +135,26 @@ void HttpConnection::ReadHead()
     if (head_->expectContinue && head_->contentLength > 0)
         socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
     state_ = State::ReadingBody;
+    requestDeadline_.setRemainingTime(limits_.bodyTimeoutMs);
     Touch();
     ReadBody();
+}
+
+void HttpConnection::TakeHeadBytes()
+{
+    if (!headStarted_) {
+        while (buffer_.startsWith("\r\n"))
+            buffer_.remove(0, 2);
+        // A lone CR may be half of one more blank line.
+        if (buffer_.isEmpty() || buffer_ == "\r")
+            return;
+        headStarted_ = true;
+        requestDeadline_.setRemainingTime(limits_.headTimeoutMs);
+    }
+    if (buffer_.size() > headBytesSeen_) {
+        headBytesSeen_ = buffer_.size();
+        Touch();
+    }
 }
 
 void HttpConnection::ReadBody()
@@ -256,7 +279,7 @@ void HttpConnection::CloseGracefully()
 
 void HttpConnection::OnTimeout()
 {
-    if (state_ == State::ReadingHead && buffer_.isEmpty())
+    if (state_ == State::ReadingHead && !headStarted_)
         Finish(); // idle between requests
     else if (state_ == State::ReadingHead || state_ == State::ReadingBody)
         Refuse(408, "The request did not arrive in time.");
@@ -281,6 +304,6 @@ void HttpConnection::Finish()
 void HttpConnection::DropRequest()
 {
     head_.reset();
-    budget_.Release(reserved_);
+    budget_.Release(peer_, reserved_);
     reserved_ = 0;
 }

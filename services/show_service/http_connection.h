@@ -6,6 +6,7 @@
 #include "request_head.h"
 #include "service_limits.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -17,8 +18,10 @@ class QTcpSocket;
 
 // One client connection: reads one request at a time within the limits,
 // answers it, and keeps the connection for the next unless either side
-// closes it or it stays idle too long. It never holds more than one head of
-// `maxHeaderBytes` and one body of `maxBodyBytes` of a client's bytes.
+// closes it or it makes no progress for too long. Only bytes of a request
+// are progress, never blank lines between requests; the head and the body
+// each have an overall deadline besides. It never holds more than one head
+// of `maxHeaderBytes` and one body of `maxBodyBytes` of a client's bytes.
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,7 @@ public:
     QHostAddress Peer() const { return peer_; }
     // Waiting for a request with nothing of it read yet.
     bool IsIdle() const;
+    // Since the last progress.
     qint64 IdleMs() const { return activity_.elapsed(); }
     // Closes at once; `closed` follows.
     void Abort();
@@ -50,6 +54,9 @@ private:
 
     void OnReadyRead();
     void ReadHead();
+    // Drops blank lines before a head; the head's deadline starts with its
+    // first other byte, and each new byte of it is progress.
+    void TakeHeadBytes();
     void ReadBody();
     void Dispatch();
     void Send(HttpReply reply);
@@ -59,7 +66,10 @@ private:
     void Refuse(int status, const QString& text);
     void CloseGracefully();
     void Finish();
+    // Progress: the idle time starts again.
     void Touch();
+    // The timer, for the nearer of the idle time and the request's deadline.
+    void Arm();
     void OnTimeout();
     // Forgets the current request and gives its body's bytes back to the budget.
     void DropRequest();
@@ -74,6 +84,9 @@ private:
 
     State state_ = State::ReadingHead;
     QByteArray buffer_; // bytes read but not yet part of a request
+    bool headStarted_ = false;
+    qsizetype headBytesSeen_ = 0;
+    QDeadlineTimer requestDeadline_; // of the head or the body being read
     std::optional<RequestHead> head_;
     HttpReply reply_;
     qint64 streamLeft_ = 0;

@@ -22,10 +22,11 @@ HttpListener::HttpListener(const ServiceLimits& limits, HttpConnection::Admissio
                            HttpConnection::Handler handler, QObject* parent)
     : QTcpServer(parent)
     , limits_(limits)
-    , budget_(limits.maxBodyBytesInAll)
+    , budget_(limits.maxBodyBytesInAll, limits.PeerBodyShare())
     , admission_(std::move(admission))
     , handler_(std::move(handler))
     , maxConnections_(limits.EffectiveMaxConnections())
+    , peerShare_(limits.PeerConnectionShare(maxConnections_))
     , spareDescriptor_(OpenSpareDescriptor())
 {
     connect(this, &QTcpServer::acceptError, this, &HttpListener::OnAcceptError);
@@ -51,7 +52,7 @@ void HttpListener::incomingConnection(qintptr descriptor)
         return;
     }
     const QHostAddress peer = socket->peerAddress();
-    if (perPeer_.value(peer) >= limits_.maxConnectionsPerPeer || !MakeRoom()) {
+    if (!MakeRoomFor(peer) || !MakeRoom()) {
         socket->abort();
         delete socket;
         return;
@@ -66,18 +67,31 @@ void HttpListener::incomingConnection(qintptr descriptor)
     connect(connection, &HttpConnection::closed, this, &HttpListener::Forget);
 }
 
-bool HttpListener::MakeRoom()
+bool HttpListener::CloseLongestIdle(const QHostAddress* peer)
 {
-    if (static_cast<int>(connections_.size()) < maxConnections_)
-        return true;
     HttpConnection* longestIdle = nullptr;
     for (HttpConnection* connection : connections_)
-        if (connection->IsIdle() && (!longestIdle || connection->IdleMs() > longestIdle->IdleMs()))
+        if (connection->IsIdle() && (!peer || connection->Peer() == *peer)
+            && (!longestIdle || connection->IdleMs() > longestIdle->IdleMs()))
             longestIdle = connection;
     if (!longestIdle)
         return false;
     longestIdle->Abort(); // `closed` forgets it at once
-    return static_cast<int>(connections_.size()) < maxConnections_;
+    return true;
+}
+
+bool HttpListener::MakeRoom()
+{
+    if (static_cast<int>(connections_.size()) < maxConnections_)
+        return true;
+    return CloseLongestIdle(nullptr) && static_cast<int>(connections_.size()) < maxConnections_;
+}
+
+bool HttpListener::MakeRoomFor(const QHostAddress& peer)
+{
+    if (perPeer_.value(peer) < peerShare_)
+        return true;
+    return CloseLongestIdle(&peer) && perPeer_.value(peer) < peerShare_;
 }
 
 void HttpListener::Forget(HttpConnection* connection)

@@ -13,8 +13,9 @@
 
 // Accepts clients within the connection caps and hands each to an
 // HttpConnection. When every slot is taken, the connection idle longest makes
-// room; a peer over its own cap is turned away. Running out of descriptors
-// never stops it accepting for good.
+// room; so does the address's own idle-longest one when the address is at its
+// share. Only a client finding no idle connection to replace is turned away.
+// Running out of descriptors never stops it accepting for good.
 class HttpListener : public QTcpServer
 {
     Q_OBJECT
@@ -31,7 +32,11 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    // Closes the connection idle longest (of `peer` only, when given);
+    // false when none is idle.
+    bool CloseLongestIdle(const QHostAddress* peer);
     bool MakeRoom();
+    bool MakeRoomFor(const QHostAddress& peer);
     void Forget(HttpConnection* connection);
     void OnAcceptError();
 
@@ -41,6 +46,7 @@ private:
     HttpConnection::Handler handler_;
     std::optional<QSslConfiguration> tls_;
     int maxConnections_;
+    int peerShare_;
     std::set<HttpConnection*> connections_;
     QHash<QHostAddress, int> perPeer_;
     int spareDescriptor_ = -1;

@@ -1,6 +1,7 @@
 // The show service: serves show files and shared change logs to players.
 //   show_service --root FOLDER [--listen 127.0.0.1] [--port 8470] [--tls-cert PEM --tls-key PEM]
 //                [limits: --max-body-bytes, --max-body-bytes-in-all, --max-header-bytes, --idle-timeout-ms,
+//                 --head-timeout-ms, --body-timeout-ms,
 //                 --max-connections, --max-connections-per-peer, --max-tokens-per-show]
 // It listens on loopback unless told otherwise; any other address needs TLS.
 

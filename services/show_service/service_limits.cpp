@@ -21,6 +21,7 @@ struct Option
     qint64 ServiceLimits::*wide = nullptr;
     int ServiceLimits::*narrow = nullptr;
     qint64 minimum = 1;
+    const char* defaultText = nullptr; // when the default follows another option
 };
 
 const Option kOptions[] = {
@@ -28,7 +29,11 @@ const Option kOptions[] = {
     {"max-body-bytes-in-all", "Request bodies of all connections together", &ServiceLimits::maxBodyBytesInAll,
      nullptr, 1024},
     {"max-header-bytes", "Largest request line and headers together", &ServiceLimits::maxHeaderBytes, nullptr, 1024},
-    {"idle-timeout-ms", "Closes a connection that sends nothing this long", nullptr, &ServiceLimits::idleTimeoutMs, 100},
+    {"idle-timeout-ms", "Closes a connection that makes no progress towards a request this long", nullptr,
+     &ServiceLimits::idleTimeoutMs, 100},
+    {"head-timeout-ms", "Time a request head may take from its first byte", nullptr, &ServiceLimits::headTimeoutMs,
+     100, "the idle timeout"},
+    {"body-timeout-ms", "Time a request body may take from its head", nullptr, &ServiceLimits::bodyTimeoutMs, 100},
     {"max-connections", "Open connections in all", nullptr, &ServiceLimits::maxConnections, 1},
     {"max-connections-per-peer", "Open connections from one address", nullptr, &ServiceLimits::maxConnectionsPerPeer, 1},
     {"max-tokens-per-show", "Open download links per show", nullptr, &ServiceLimits::maxTokensPerShow, 1},
@@ -45,9 +50,12 @@ void ServiceLimits::AddOptions(QCommandLineParser& parser)
 {
     const ServiceLimits defaults;
     for (const Option& option : kOptions)
-        parser.addOption(QCommandLineOption(option.name,
-                                            QString("%1 (default %2).").arg(option.help).arg(Get(defaults, option)),
-                                            "number", QString::number(Get(defaults, option))));
+        parser.addOption(QCommandLineOption(
+            option.name,
+            QString("%1 (default %2).")
+                .arg(QString(option.help), option.defaultText ? QString(option.defaultText)
+                                                     : QString::number(Get(defaults, option))),
+            "number", QString::number(Get(defaults, option))));
 }
 
 ServiceLimits ServiceLimits::FromParser(const QCommandLineParser& parser, QString& problem)
@@ -66,6 +74,8 @@ ServiceLimits ServiceLimits::FromParser(const QCommandLineParser& parser, QStrin
         else
             limits.*option.narrow = static_cast<int>(value);
     }
+    if (!parser.isSet("head-timeout-ms"))
+        limits.headTimeoutMs = limits.idleTimeoutMs;
     if (limits.maxBodyBytesInAll < limits.maxBodyBytes)
         problem = "--max-body-bytes-in-all must be at least --max-body-bytes.";
     return limits;
@@ -79,4 +89,14 @@ int ServiceLimits::EffectiveMaxConnections() const
     // A connection holds its socket and, while a file streams to it, the file.
     const qint64 room = (static_cast<qint64>(limit.rlim_cur) - kReservedDescriptors) / 2;
     return static_cast<int>(std::clamp<qint64>(room, 1, maxConnections));
+}
+
+int ServiceLimits::PeerConnectionShare(int effectiveMaxConnections) const
+{
+    return std::clamp(effectiveMaxConnections / 2, 1, maxConnectionsPerPeer);
+}
+
+qint64 ServiceLimits::PeerBodyShare() const
+{
+    return std::max(maxBodyBytes, maxBodyBytesInAll / 2);
 }

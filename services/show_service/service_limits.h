@@ -15,9 +15,19 @@ struct ServiceLimits
     qint64 maxBodyBytesInAll = 96LL * 1024 * 1024;
     // Request line and headers together.
     qint64 maxHeaderBytes = 16 * 1024;
-    // A connection that sends nothing (or trickles a request head) this long is closed.
+    // A connection that makes no progress towards a request this long is
+    // closed; blank lines between requests are no progress.
     int idleTimeoutMs = 15000;
+    // A request head must arrive whole within this of its first byte; unless
+    // set, it is the idle timeout.
+    int headTimeoutMs = 15000;
+    // A body must arrive whole within this of its head, however steadily it
+    // trickles in.
+    int bodyTimeoutMs = 120000;
     int maxConnections = 512;
+    // One address never holds more than half of the connections or of the
+    // body bytes in all (but always room for one largest body), so others
+    // still get in while it holds its share.
     int maxConnectionsPerPeer = 64;
     // Open download links per show; the oldest goes first.
     int maxTokensPerShow = 1000;
@@ -30,4 +40,7 @@ struct ServiceLimits
     // The connection cap, kept below the process's descriptor limit so the
     // service never runs out of descriptors for its files and new clients.
     int EffectiveMaxConnections() const;
+    // What one address may hold of them.
+    int PeerConnectionShare(int effectiveMaxConnections) const;
+    qint64 PeerBodyShare() const;
 };
