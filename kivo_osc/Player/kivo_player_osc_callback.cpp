@@ -1,5 +1,6 @@
 #include "kivo_player_osc_callback.h"
 
+#include "osc_listening_ports.h"
 #include "osc_udp_client.h"
 
 #include "kivo_player_core/interface.h"
@@ -84,7 +85,20 @@ void KivoPlayerOscCallback::ExecuteEvent(const CL::Osc& cue, unsigned int delay)
         if (!player_->GetIsPlaying())
             return;
     }
+    if (IsOwnServer(address, port))
+        return;
     Schedule(QString::fromStdString(cue.osc_properties().Message()), address, port, delay);
+}
+
+bool KivoPlayerOscCallback::IsOwnServer(const QHostAddress& address, std::uint16_t port)
+{
+    if (!kivo::osc::OscListeningPorts::OfThisProcess().Reaches(address, port))
+        return false;
+    if (!toldOwnServer_.exchange(true))
+        std::cerr << "OSC cue to " << address.toString().toStdString() << ":" << port
+                  << " not sent: it would reach this application's own OSC server. Such cues are dropped from"
+                     " now on without a further word.\n";
+    return true;
 }
 
 void KivoPlayerOscCallback::Schedule(const QString& message, const QHostAddress& address, std::uint16_t port,

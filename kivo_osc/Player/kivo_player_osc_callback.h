@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,8 @@ public:
 
     // Resolves the cue's destination (127.0.0.1 and the default port when
     // the show has none for it) and, while the player plays, schedules its
-    // send. Without a player the cue goes to the default destination.
+    // send. Without a player the cue goes to the default destination. A cue
+    // whose destination is one of our own OSC servers is dropped, said once.
     void ExecuteEvent(const CL::Osc& cue, unsigned int delay) override;
     // Any thread; only emits enqueueOscCommand.
     void EnqueueEvent(const CL::Osc& cue, unsigned int delay) override;
@@ -59,12 +61,14 @@ private:
     };
 
     void Schedule(const QString& message, const QHostAddress& address, std::uint16_t port, unsigned int delay);
+    bool IsOwnServer(const QHostAddress& address, std::uint16_t port);
 
     std::shared_ptr<Interface> player_;
     std::shared_ptr<Cancel> cancel_;
     std::unique_ptr<QThreadPool> pool_;
     QHostAddress localHost_;
     std::uint16_t defaultPort_;
+    std::atomic<bool> toldOwnServer_{false};
 };
 
 } // namespace kivo

@@ -12,7 +12,7 @@
 
 #include <cmath>
 #include <iostream>
-#include <limits>
+#include <optional>
 
 namespace kivo::osc {
 
@@ -27,15 +27,17 @@ QString FromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A whole number within the port field's range; 0 for anything else.
-std::int32_t ReadPort(const QJsonValue& value)
+constexpr double kHighestPort = 65535;
+
+// A whole number from 1 to 65535; 0 (a port the system would pick) and
+// anything else give nothing.
+std::optional<std::int32_t> ReadPort(const QJsonValue& value)
 {
     if (!value.isDouble())
-        return 0;
+        return std::nullopt;
     const double number = value.toDouble();
-    if (std::floor(number) != number || number < std::numeric_limits<std::int32_t>::min()
-        || number > std::numeric_limits<std::int32_t>::max())
-        return 0;
+    if (std::floor(number) != number || number < 1 || number > kHighestPort)
+        return std::nullopt;
     return static_cast<std::int32_t>(number);
 }
 
@@ -48,8 +50,14 @@ void OscSettings::Read(const std::string& path)
         qWarning() << "Failed to open osc settings file.";
         return;
     }
-    const QByteArray bytes = file.readAll();
+    // One byte over the limit is enough to tell, whatever the file claims its size is.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
     file.close();
+    if (bytes.size() > kMaxFileBytes) {
+        std::cerr << "The osc settings file " << path << " is damaged: it is larger than " << kMaxFileBytes
+                  << " bytes; the settings are kept as they are." << std::endl;
+        return;
+    }
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -65,7 +73,11 @@ void OscSettings::Read(const std::string& path)
         return;
     const QJsonValue enabled = root.value(kEnabledKey);
     oscEnabled = enabled.isBool() && enabled.toBool();
-    oscListenPort = ReadPort(root.value(kPortKey));
+    const auto port = ReadPort(root.value(kPortKey));
+    if (!port)
+        std::cerr << "The osc settings file " << path << " holds no port from 1 to 65535; the default port "
+                  << kDefaultListenPort << " is used." << std::endl;
+    oscListenPort = port.value_or(kDefaultListenPort);
 }
 
 bool OscSettings::Write(const std::string& path) const

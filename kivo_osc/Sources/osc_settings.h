@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <string>
@@ -17,13 +18,17 @@ public:
     static constexpr bool kDefaultEnabled = true;
     static constexpr std::int32_t kDefaultListenPort = 55037;
     static constexpr const char* kFormatVersion = "1.0";
+    // The file holds a few dozen bytes; a larger one is damaged.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024;
 
     OscSettings() = default;
     OscSettings(bool enabled, std::int32_t listenPort) : oscEnabled(enabled), oscListenPort(listenPort) {}
 
     // Updates the settings from the file at path (UTF-8). A file that cannot
-    // be opened, is not a JSON object or is of another version leaves them
-    // as they are.
+    // be opened, is larger than kMaxFileBytes, is not a JSON object or is of
+    // another version leaves them as they are. A file without a port from 1
+    // to 65535 gives the default port (never one the system picks), said in
+    // the log.
     void Read(const std::string& path);
     // Replaces the file at path (UTF-8) in one step, making its folder first.
     // Returns false, with a message on standard error, when nothing was

@@ -1,4 +1,5 @@
 #include "osc_settings.h"
+#include "support/stderr_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::newRow("defaults") << true << 55037;
         QTest::newRow("off on 9000") << false << 9000;
-        QTest::newRow("port 0") << true << 0;
+        QTest::newRow("highest port") << true << 65535;
     }
 
     void round_trip_through_a_file()
@@ -92,15 +93,26 @@ private slots:
         QTest::newRow("version as a number")
             << QByteArray(R"({"version":1.0,"oscEnabled":false,"oscListenPort":9000})") << true << 1234;
         QTest::newRow("no version") << QByteArray(R"({"oscEnabled":false,"oscListenPort":9000})") << true << 1234;
-        QTest::newRow("version only") << QByteArray(R"({"version":"1.0"})") << false << 0;
+        // No port the system would pick at each show load: the default.
+        QTest::newRow("version only") << QByteArray(R"({"version":"1.0"})") << false << 55037;
         QTest::newRow("enabled not a boolean")
             << QByteArray(R"({"version":"1.0","oscEnabled":"true","oscListenPort":9000})") << false << 9000;
         QTest::newRow("port not whole")
-            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":9000.5})") << true << 0;
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":9000.5})") << true << 55037;
         QTest::newRow("port a text")
-            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":"9000"})") << true << 0;
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":"9000"})") << true << 55037;
         QTest::newRow("port too large")
-            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":1e12})") << true << 0;
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":1e12})") << true << 55037;
+        QTest::newRow("port 0")
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":0})") << true << 55037;
+        QTest::newRow("port negative")
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":-9000})") << true << 55037;
+        QTest::newRow("port past 16 bits")
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":65536})") << true << 55037;
+        QTest::newRow("port 1") << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":1})") << true
+                                << 1;
+        QTest::newRow("port 65535")
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":65535})") << true << 65535;
     }
 
     void read()
@@ -116,6 +128,53 @@ private slots:
         settings.Read(path.toStdString());
         QCOMPARE(settings.oscEnabled, enabled);
         QCOMPARE(settings.oscListenPort, port);
+    }
+
+    void default_port_is_said_once_in_the_log_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("no port") << QByteArray(R"({"version":"1.0","oscEnabled":true})") << true;
+        QTest::newRow("port 0") << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":0})") << true;
+        QTest::newRow("a valid port")
+            << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":9000})") << false;
+    }
+
+    void default_port_is_said_once_in_the_log()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, said);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("osc_settings.kivo"));
+        WriteFile(path, contents);
+
+        StderrCapture capture;
+        OscSettings settings;
+        settings.Read(path.toStdString());
+        const QString log = QString::fromStdString(capture.text());
+        QCOMPARE(log.count(QStringLiteral("the default port 55037 is used")), said ? 1 : 0);
+        QCOMPARE(log.contains(path), said);
+    }
+
+    // Valid settings but padded past the limit: refused, not read.
+    void oversize_file_is_damaged()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("osc_settings.kivo"));
+        const QByteArray valid = R"({"version":"1.0","oscEnabled":false,"oscListenPort":9000})";
+        WriteFile(path, valid + QByteArray(OscSettings::kMaxFileBytes, ' '));
+
+        StderrCapture capture;
+        OscSettings settings(true, 1234);
+        settings.Read(path.toStdString());
+        QCOMPARE(settings, OscSettings(true, 1234));
+        QVERIFY2(capture.text().find("is damaged: it is larger than 65536 bytes") != std::string::npos,
+                 capture.text().c_str());
+
+        // Within the limit the same settings are read.
+        WriteFile(path, valid + QByteArray(OscSettings::kMaxFileBytes - valid.size(), ' '));
+        settings.Read(path.toStdString());
+        QCOMPARE(settings, OscSettings(false, 9000));
     }
 
     void damaged_file_keeps_the_settings_and_the_file_data()

@@ -1,10 +1,12 @@
 // The player's OSC cue callback: real datagrams to a receiver on 127.0.0.1,
 // from a player of the demo show whose playing state the test sets.
 #include "kivo_player_osc_callback.h"
+#include "support/recording_procs.h"
 #include "support/stderr_capture.h"
 
 #include "demo_show_writer.h"
 #include "osc_message_reader.h"
+#include "osc_server.h"
 
 #include "kivo_core/editor.h"
 #include "kivo_player_core/audio_output.h"
@@ -170,6 +172,34 @@ private slots:
                  capture.text().c_str());
         QVERIFY(QString::fromStdString(capture.text())
                     .endsWith(QStringLiteral(". Using default values of localhost:%1\n").arg(receiver_->Port())));
+    }
+
+    // With OSC on, the default destination is our own server's port: a cue
+    // sent there would drive our own transport.
+    void cues_to_our_own_server_are_dropped_and_said_once()
+    {
+        QStringList calls;
+        kivo::osc::OscServer server(0, std::make_unique<RecordingProcs>(&calls));
+        const quint16 own = server.port();
+        player_->GetChangeLogEditor()->UpdateNetworks(
+            {CL::NetworkPath("Desk", "desk", "127.0.0.1", receiver_->Port()),
+             CL::NetworkPath("Ourselves", "self", "127.0.0.1", own),
+             CL::NetworkPath("Every address", "any", "0.0.0.0", own)});
+        kivo::KivoPlayerOscCallback callback(own);
+        callback.SetPlayer(player_);
+        QSignalSpy sent(&callback, &kivo::KivoPlayerOscCallback::OutgoingNotification);
+        StderrCapture capture;
+        for (const char* network : {"no-such-network", "self", "any", "no-such-network"})
+            callback.ExecuteEvent(Cue("/kivo/play", network), 0);
+        // A cue sent after them, so they had their chance.
+        callback.ExecuteEvent(Cue("/lights/after", "desk"), 50);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver_->texts, QStringList{"/lights/after"}, kWaitMs);
+        QTest::qWait(100);
+        QCOMPARE(calls, QStringList{});
+        QCOMPARE(sent.count(), 1);
+        const QString log = QString::fromStdString(capture.text());
+        QCOMPARE(log.count(QStringLiteral("it would reach this application's own OSC server")), 1);
+        QVERIFY2(log.contains(QStringLiteral("OSC cue to 127.0.0.1:%1 not sent").arg(own)), qPrintable(log));
     }
 
     void host_name_destination_sends_nothing()

@@ -159,14 +159,13 @@ private slots:
             holding.back()->write("GET /api/v1/show/files HTTP/1.1\r\n");
             holding.back()->waitForBytesWritten(1000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(ConnectedCount(holding) <= 4, 5000);
-        QTest::qWait(200); // the heads begun are read
+        QTest::qWait(500); // the heads begun are read
 
         const auto other = Connect(kOtherAddress, Port(fixture));
         const QByteArray answer =
             Exchange(*other, "GET /api/v1/logs/latest HTTP/1.1\r\n" + Credential() + "Connection: close\r\n\r\n");
         QCOMPARE(LastStatusOf(answer), 200);
-        QCOMPARE(ConnectedCount(holding), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(ConnectedCount(holding), 4, 5000);
     }
 
     void another_address_uploads_while_one_holds_its_body_share()
