@@ -33,9 +33,12 @@ private slots:
         QTest::newRow("every address: ::") << any << "::" << 9000 << true;
         QTest::newRow("every address: mapped 127.0.0.1") << any << "::ffff:127.0.0.1" << 9000 << true;
         QTest::newRow("every address: the machine's own") << any << kOwnAddress.toString() << 9000 << true;
+        QTest::newRow("every address: the machine's own, mapped")
+            << any << "::ffff:" + kOwnAddress.toString() << 9000 << true;
         QTest::newRow("every address: another machine") << any << "192.0.2.99" << 9000 << false;
         QTest::newRow("every address: another port") << any << "127.0.0.1" << 9001 << false;
         QTest::newRow("loopback only: 127.0.0.1") << "127.0.0.1" << "127.0.0.1" << 9000 << true;
+        QTest::newRow("loopback only: mapped 127.0.0.1") << "127.0.0.1" << "::ffff:127.0.0.1" << 9000 << true;
         QTest::newRow("loopback only: 0.0.0.0") << "127.0.0.1" << "0.0.0.0" << 9000 << true;
         QTest::newRow("loopback only: another loopback") << "127.0.0.1" << "127.0.0.2" << 9000 << false;
         QTest::newRow("loopback only: the machine's own") << "127.0.0.1" << kOwnAddress.toString() << 9000 << false;

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 using kivo::osc::OscSettings;
 
 namespace {
@@ -15,6 +17,13 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+qint64 PeakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 QByteArray ReadFile(const QString& path)
@@ -175,6 +184,27 @@ private slots:
         WriteFile(path, valid + QByteArray(OscSettings::kMaxFileBytes - valid.size(), ' '));
         settings.Read(path.toStdString());
         QCOMPARE(settings, OscSettings(false, 9000));
+    }
+
+    // A file of hundreds of megabytes (sparse: no disk taken) costs no more
+    // memory than the limit.
+    void huge_file_is_not_read_whole()
+    {
+        constexpr qint64 kHugeBytes = 256LL * 1024 * 1024;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("osc_settings.kivo"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(kHugeBytes));
+        }
+        const qint64 peakBefore = PeakResidentKb();
+        StderrCapture capture;
+        OscSettings settings(false, 4000);
+        settings.Read(path.toStdString());
+        QCOMPARE(settings, OscSettings(false, 4000));
+        const qint64 grownKb = PeakResidentKb() - peakBefore;
+        QVERIFY2(grownKb < 32 * 1024, qPrintable(QString("grew by %1 kB").arg(grownKb)));
     }
 
     void damaged_file_keeps_the_settings_and_the_file_data()
