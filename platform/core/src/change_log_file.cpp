@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -381,9 +382,19 @@ bool ChangeLogFile::IsPlainChangeLogFileName(const std::string& fileName)
 
 fs::path ChangeLogFile::FindLatest(const fs::path& folder)
 {
-    fs::path best;
-    cmn::FileVersion bestVersion;
-    fs::file_time_type bestTime;
+    const std::vector<fs::path> logs = ListNewestFirst(folder);
+    return logs.empty() ? fs::path() : logs.front();
+}
+
+std::vector<fs::path> ChangeLogFile::ListNewestFirst(const fs::path& folder)
+{
+    struct Candidate {
+        fs::path path;
+        std::string name;
+        cmn::FileVersion version;
+        fs::file_time_type time;
+    };
+    std::vector<Candidate> found;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         std::error_code entryError;
@@ -393,17 +404,19 @@ fs::path ChangeLogFile::FindLatest(const fs::path& folder)
         const auto version = VersionFromFileName(name);
         if (!version)
             continue;
-        const fs::file_time_type time = entry.last_write_time(entryError);
-        const bool better = best.empty() || *version > bestVersion ||
-                            (*version == bestVersion &&
-                             (time > bestTime || (time == bestTime && name > best.filename().string())));
-        if (better) {
-            best = entry.path();
-            bestVersion = *version;
-            bestTime = time;
-        }
+        found.push_back({entry.path(), name, *version, entry.last_write_time(entryError)});
     }
-    return best;
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.version != b.version)
+            return a.version > b.version;
+        if (a.time != b.time)
+            return a.time > b.time;
+        return a.name > b.name;
+    });
+    std::vector<fs::path> paths;
+    for (Candidate& candidate : found)
+        paths.push_back(std::move(candidate.path));
+    return paths;
 }
 
 } // namespace CL

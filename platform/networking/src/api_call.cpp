@@ -86,7 +86,10 @@ ApiResult<QJsonObject> ApiCall::Run(const char* method, const char* path, const 
         request->contentType = "application/json";
         request->body = jsonBody;
     }
-    const HttpResponse response = HttpExchange::Run(*request);
+    std::function<bool()> cancelled;
+    if (cancel)
+        cancelled = [flag = cancel] { return flag->load(); };
+    const HttpResponse response = HttpExchange::Run(*request, {}, cancelled);
     if (response.outcome != HttpResponse::Outcome::Answered || response.httpStatus < 200 || response.httpStatus > 299) {
         const ApiResult<QJsonObject> failure = FailureOf(response, address);
         return {failure.GetStatus(), WithoutCredential(failure.GetDisplayMessage(), credential)};

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct ApiCall
     const ServiceAddress& address;
     const std::string& credential;
     int credentialType = 0;
+    // When set and true, the call ends at once as cancelled.
+    const std::atomic<bool>* cancel = nullptr;
 
     // A request with the credential headers set, or nothing with a reason
     // when the address or the credential cannot be used.

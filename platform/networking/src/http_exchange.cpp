@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +29,9 @@ struct Channel
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::pair<QByteArray, int>> chunks; // with the HTTP status
+    qint64 queuedBytes = 0;
+    // Set by the network thread while its loop runs: asks it to read on.
+    std::function<void()> wake;
     bool done = false;
     std::atomic<bool> abort{false};
     HttpResponse response;
@@ -63,9 +68,25 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
     bool deadlinePassed = false;
     qint64 received = 0;
 
-    auto take = [&] {
+    // The reply reads no more from the socket than it may buffer, and the
+    // queue to the caller takes no more than its bound: a caller that writes
+    // slowly slows the sender down instead of filling the memory.
+    if (streaming) {
+        reply->setReadBufferSize(HttpExchange::kReadBufferBytes);
+        // Set again once the answer's head is in: until the request has
+        // started on Qt's own network thread, the size does not reach it.
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop,
+                         [reply] { reply->setReadBufferSize(HttpExchange::kReadBufferBytes); });
+    }
+    const auto roomInQueue = [&] {
+        std::lock_guard<std::mutex> lock(channel.mutex);
+        return channel.queuedBytes < HttpExchange::kQueueBytes;
+    };
+    auto take = [&](bool atTheEnd) {
+        if (tooLarge || (streaming && !atTheEnd && !roomInQueue()))
+            return;
         const QByteArray data = reply->readAll();
-        if (data.isEmpty() || tooLarge)
+        if (data.isEmpty())
             return;
         received += data.size();
         if (request.maxBodyBytes > 0 && received > request.maxBodyBytes) {
@@ -75,6 +96,8 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
         }
         if (streaming) {
             std::lock_guard<std::mutex> lock(channel.mutex);
+            channel.queuedBytes += data.size();
+            channel.response.peakQueuedBytes = std::max(channel.response.peakQueuedBytes, channel.queuedBytes);
             channel.chunks.emplace_back(
                 data, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
             channel.changed.notify_all();
@@ -82,14 +105,22 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
             channel.response.body += data;
         }
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] { take(false); });
+    // What the reply still holds at its end is at most its read buffer.
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
-        take();
+        take(true);
         loop.quit();
     });
+    {
+        std::lock_guard<std::mutex> lock(channel.mutex);
+        channel.wake = [&loop, &take] {
+            QMetaObject::invokeMethod(&loop, [&take] { take(false); }, Qt::QueuedConnection);
+        };
+    }
 
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        take(false);
         if (channel.abort && !aborted && reply->isRunning()) {
             aborted = true;
             reply->abort();
@@ -109,6 +140,10 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
 
     if (reply->isRunning())
         loop.exec();
+    {
+        std::lock_guard<std::mutex> lock(channel.mutex);
+        channel.wake = nullptr;
+    }
 
     HttpResponse& response = channel.response;
     response.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -155,7 +190,11 @@ HttpResponse HttpExchange::Run(const HttpRequest& request, const Sink& sink, con
             channel.changed.wait_for(lock, std::chrono::milliseconds(kPollMs),
                                      [&] { return channel.done || !channel.chunks.empty(); });
             pending.swap(channel.chunks);
+            const bool wasFull = channel.queuedBytes >= kQueueBytes;
+            channel.queuedBytes = 0;
             done = channel.done;
+            if (wasFull && channel.wake)
+                channel.wake();
         }
         for (const auto& [chunk, status] : pending) {
             if (!channel.abort && !sink(chunk, status))

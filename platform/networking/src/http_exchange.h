@@ -32,16 +32,24 @@ struct HttpResponse
     int httpStatus = 0;
     QString errorText;
     QByteArray body; // empty when the chunks went to a sink
+    // The most bytes that waited for the sink at one time.
+    qint64 peakQueuedBytes = 0;
 };
 
 // One HTTP exchange, synchronous for the caller. The request runs on a private
 // thread with its own event loop, so the calling thread processes no events;
 // chunks reach `sink` on the calling thread with the answer's HTTP status
-// (returning false aborts), and `cancelled` is polled there.
+// (returning false aborts), and `cancelled` is polled there. While the sink
+// is behind, the network thread stops reading from the socket.
 class HttpExchange
 {
 public:
     using Sink = std::function<bool(const QByteArray& chunk, int httpStatus)>;
+
+    // With a sink, at most about kQueueBytes + kReadBufferBytes of the answer
+    // are held at once, whatever its size.
+    static constexpr qint64 kQueueBytes = 8 * 1024 * 1024;
+    static constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
 
     static HttpResponse Run(const HttpRequest& request, const Sink& sink = {},
                             const std::function<bool()>& cancelled = {});

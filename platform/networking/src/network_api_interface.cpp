@@ -89,6 +89,11 @@ NetworkApiInterface::NetworkApiInterface(const std::string& baseUrl)
 {
 }
 
+void NetworkApiInterface::SetCancelFlag(const std::atomic<bool>* cancel)
+{
+    cancel_ = cancel;
+}
+
 void NetworkApiInterface::SetCredential(const std::string& credential, int credentialType)
 {
     credential_ = credential;
@@ -98,7 +103,7 @@ void NetworkApiInterface::SetCredential(const std::string& credential, int crede
 ApiResult<ShowFileList> NetworkApiInterface::GetAllShowFiles() const
 {
     const ServiceAddress address(baseUrl_);
-    const ApiResult<QJsonObject> result = ApiCall{address, credential_, credentialType_}.Run("GET", protocol::kShowFilesPath);
+    const ApiResult<QJsonObject> result = ApiCall{address, credential_, credentialType_, cancel_}.Run("GET", protocol::kShowFilesPath);
     if (!result.IsSuccess())
         return WithoutData<ShowFileList>(result);
     const QJsonObject& answer = result.GetData();
@@ -121,7 +126,7 @@ ApiResult<ShowFileList> NetworkApiInterface::GetAllShowFiles() const
 ApiResult<ChangelogInfoList> NetworkApiInterface::GetAvailableLogs() const
 {
     const ServiceAddress address(baseUrl_);
-    const ApiResult<QJsonObject> result = ApiCall{address, credential_, credentialType_}.Run("GET", protocol::kLogsPath);
+    const ApiResult<QJsonObject> result = ApiCall{address, credential_, credentialType_, cancel_}.Run("GET", protocol::kLogsPath);
     if (!result.IsSuccess())
         return WithoutData<ChangelogInfoList>(result);
     if (!result.GetData().value("logs").isArray())
@@ -140,7 +145,7 @@ ApiResult<ChangelogInfo> NetworkApiInterface::GetLatestLog() const
 {
     const ServiceAddress address(baseUrl_);
     const ApiResult<QJsonObject> result =
-        ApiCall{address, credential_, credentialType_}.Run("GET", protocol::kLatestLogPath);
+        ApiCall{address, credential_, credentialType_, cancel_}.Run("GET", protocol::kLatestLogPath);
     if (!result.IsSuccess())
         return WithoutData<ChangelogInfo>(result);
     const std::optional<ChangelogInfo> info = ReadChangelogInfo(result.GetData());
@@ -157,7 +162,7 @@ ApiResult<ChangelogFullInfo> NetworkApiInterface::GetChangelogLinkByVersion(std:
     query.addQueryItem("major", QString::number(major));
     query.addQueryItem("minor", QString::number(minor));
     const ApiResult<QJsonObject> result =
-        ApiCall{address, credential_, credentialType_}.Run("GET", protocol::kLogLinkPath, query);
+        ApiCall{address, credential_, credentialType_, cancel_}.Run("GET", protocol::kLogLinkPath, query);
     if (!result.IsSuccess())
         return WithoutData<ChangelogFullInfo>(result);
     const QJsonObject& answer = result.GetData();

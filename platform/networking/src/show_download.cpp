@@ -7,9 +7,12 @@
 #include "kivo_networking_http/protocol.h"
 #include "kivo_networking_http/service_settings.h"
 #include "service_address.h"
+#include "staged_show_files.h"
+#include "kivo_core/change_log_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -58,6 +61,8 @@ private:
 };
 
 constexpr qsizetype kErrorTextBytes = 64 * 1024;
+const char* const kKeptText = " The previous show files were kept.";
+const char* const kCancelledStatus = "Download cancelled; the previous show files were kept.";
 
 bool IsCancelled(std::atomic<bool>* cancel)
 {
@@ -89,6 +94,7 @@ std::vector<std::filesystem::path> ResolveTargets(const DownloadPlan& plan, cons
 enum class FileOutcome { Done, Cancelled };
 
 FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::path& target,
+                        const std::filesystem::path& keyDataTarget,
                         const kivo::networking::HttpRequest& baseRequest,
                         const kivo::networking::ServiceAddress& address, const std::string& credential,
                         const Reporter& reporter,
@@ -103,7 +109,7 @@ FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::pat
         throw DownloadException("Cannot write \"" + item.fileName + "\": " + file.errorString().toStdString() + ".");
     // The key data stays the user's own, as the application writes it itself;
     // every other file gets the mode any new file gets (the umask decides).
-    if (target.filename() == kivo::CurrentShow::kKeyDataFileName)
+    if (keyDataTarget.filename() == kivo::CurrentShow::kKeyDataFileName)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -185,6 +191,28 @@ FileOutcome DownloadOne(const DownloadPlanItem& item, const std::filesystem::pat
     return FileOutcome::Done;
 }
 
+// A change log that does not read would stop the show from opening at every
+// start: it replaces nothing, as for the change-log download.
+void CheckChangeLog(const DownloadPlanItem& item, const std::filesystem::path& staged)
+{
+    const std::string name = "\"" + kivo::networking::ShownFileName(item.fileName) + "\"";
+    QFile file(QString::fromStdString(staged.string()));
+    if (item.size > static_cast<std::uint64_t>(CL::ChangeLogFile::kMaxFileBytes) || !file.open(QIODevice::ReadOnly))
+        throw DownloadException("The web service sent " + name + ", which is no change log this application reads.");
+    const QByteArray bytes = file.readAll();
+    try {
+        CL::ChangeLogFile::FromJson(bytes.toStdString(), item.fileName);
+    } catch (const std::exception& error) {
+        throw DownloadException("The web service sent the change log " + name + ", which cannot be read: "
+                                + error.what());
+    }
+}
+
+bool IsLog(const DownloadPlanItem& item)
+{
+    return item.fileType == kivo::networking::protocol::kFileTypeLog;
+}
+
 } // namespace
 
 ShowInfo PerformShowDownload(const std::string& credential,
@@ -205,7 +233,7 @@ ShowInfo PerformShowDownload(const std::string& credential,
     const std::vector<std::filesystem::path> targets = ResolveTargets(plan, folder);
 
     const kivo::networking::ServiceAddress address(baseUrl);
-    const kivo::networking::ApiCall call{address, credential, productType};
+    const kivo::networking::ApiCall call{address, credential, productType, cancel};
     QString problem;
     const auto request = call.Prepare(kivo::networking::protocol::kShowFilePath, {}, problem);
     if (!request)
@@ -217,16 +245,37 @@ ShowInfo PerformShowDownload(const std::string& credential,
     reporter.Total(total);
     reporter.Status("Downloading show files...");
 
-    for (std::size_t i = 0; i < plan.items.size(); ++i) {
-        if (IsCancelled(cancel))
-            break;
-        const DownloadPlanItem& item = plan.items[i];
-        reporter.FileStatus("Downloading " + item.fileName + " (" + std::to_string(i + 1) + " of "
-                            + std::to_string(plan.items.size()) + ")");
-        if (DownloadOne(item, targets[i], *request, address, credential, reporter, cancel) == FileOutcome::Cancelled)
-            break;
+    // Every file waits beside the show folder until the whole set is there.
+    std::unique_ptr<kivo::networking::StagedShowFiles> staging;
+    try {
+        staging = std::make_unique<kivo::networking::StagedShowFiles>(folder);
+    } catch (const std::exception& error) {
+        throw DownloadException(error.what());
     }
-    reporter.Status(IsCancelled(cancel) ? "Download cancelled." : "Download complete.");
+    try {
+        for (std::size_t i = 0; i < plan.items.size(); ++i) {
+            if (IsCancelled(cancel))
+                break;
+            const DownloadPlanItem& item = plan.items[i];
+            reporter.FileStatus("Downloading " + item.fileName + " (" + std::to_string(i + 1) + " of "
+                                + std::to_string(plan.items.size()) + ")");
+            const std::filesystem::path staged = staging->StagedPath(item.fileName);
+            if (DownloadOne(item, staged, targets[i], *request, address, credential, reporter, cancel)
+                == FileOutcome::Cancelled)
+                break;
+            if (IsLog(item))
+                CheckChangeLog(item, staged);
+            staging->Add(item.fileName, targets[i]);
+        }
+        if (IsCancelled(cancel)) {
+            reporter.Status(kCancelledStatus);
+            return show;
+        }
+        staging->Commit();
+    } catch (const std::exception& error) {
+        throw DownloadException(std::string(error.what()) + kKeptText);
+    }
+    reporter.Status("Download complete.");
     return show;
 }
 

@@ -60,7 +60,7 @@ bool UploadChangelog(const std::vector<std::uint8_t>& authorisation, const std::
     body["data"] = QString::fromLatin1(content.toBase64());
 
     const ServiceAddress address(std::string{});
-    const ApiResult<QJsonObject> result = ApiCall{address, credential, productType}.Run(
+    const ApiResult<QJsonObject> result = ApiCall{address, credential, productType, nullptr}.Run(
         "POST", protocol::kLogsPath, {}, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (!result.IsSuccess())
         return Fail(std::string(StatusName(result.GetStatus())) + ": " + result.GetDisplayMessage());

@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <exception>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -73,6 +75,31 @@ std::unique_ptr<kivo::player::MidiInput> OrSystem(std::unique_ptr<kivo::player::
     return midi ? std::move(midi) : kivo::player::MakeSystemMidiInput();
 }
 
+// One damaged change log must not keep the show from opening: it is skipped
+// with a warning naming it and the newest one that reads is loaded. A log too
+// new for this build still stops the opening, and so does a folder whose
+// every log is damaged (with the newest one's error).
+std::optional<std::pair<std::filesystem::path, CL::ChangeLogFile::Loaded>>
+ReadNewestReadableLog(const std::filesystem::path& folder, std::string& warnings)
+{
+    std::exception_ptr newestError;
+    for (const std::filesystem::path& log : CL::ChangeLogFile::ListNewestFirst(folder)) {
+        try {
+            return std::make_pair(log, CL::ChangeLogFile::Read(log));
+        } catch (const CL::ChangeLogFileError& error) {
+            if (!newestError)
+                newestError = std::current_exception();
+            const std::string warning = "The change log \"" + log.filename().u8string()
+                + "\" was skipped because it cannot be read: " + error.what() + "\n";
+            std::cerr << warning;
+            warnings += warning;
+        }
+    }
+    if (newestError)
+        std::rethrow_exception(newestError);
+    return std::nullopt;
+}
+
 } // namespace
 
 Interface::Interface(const std::string& showFolder, const std::string& dataFolder,
@@ -88,10 +115,9 @@ Interface::Interface(const std::string& showFolder, const std::string& dataFolde
     , oscCallback_(std::move(oscCallback))
     , show_(kivo::player::ShowFile::ReadFolder(showFolder))
 {
-    const std::filesystem::path latest = CL::ChangeLogFile::FindLatest(std::filesystem::u8path(showFolder));
-    if (!latest.empty()) {
-        editor_ = CL::Editor(CL::ChangeLogFile::Read(latest));
-        changeLogFile_ = latest.u8string();
+    if (auto latest = ReadNewestReadableLog(std::filesystem::u8path(showFolder), changeLogWarnings_)) {
+        editor_ = CL::Editor(std::move(latest->second));
+        changeLogFile_ = latest->first.u8string();
     } else {
         CL::ChangeLogData empty;
         empty.version = cmn::KIVOVersion(1, 0);
@@ -355,6 +381,12 @@ std::string Interface::GetModifiedClickEditLog() const
 {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     return modifiedClickLog_;
+}
+
+std::string Interface::GetChangeLogWarnings() const
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return changeLogWarnings_;
 }
 
 std::string Interface::GetTempoScaleWarnings() const

@@ -64,21 +64,28 @@ void MixStretcher::Process(const float* interleaved, size_t frames)
 
 size_t MixStretcher::Available() const
 {
-    const int n = stretcher_->available();
-    const size_t available = n > 0 ? static_cast<size_t>(n) : 0;
+    const size_t available = Ready();
     return available > skip_ ? available - skip_ : 0;
+}
+
+size_t MixStretcher::Ready() const
+{
+    const int n = stretcher_->available();
+    return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 size_t MixStretcher::AddTo(float* interleaved, size_t frames, float gain, float step)
 {
-    while (skip_ > 0 && stretcher_->available() > 0) {
+    // Asked for more than it holds, the stretcher warns on stderr: ask for
+    // what it has.
+    for (size_t n; skip_ > 0 && (n = std::min({skip_, left_.size(), Ready()})) > 0;) {
         float* out[2] = {left_.data(), right_.data()};
-        skip_ -= stretcher_->retrieve(out, std::min(skip_, left_.size()));
+        skip_ -= stretcher_->retrieve(out, n);
     }
     size_t done = 0;
-    while (done < frames && skip_ == 0) {
+    for (size_t n; done < frames && skip_ == 0 && (n = std::min({frames - done, left_.size(), Ready()})) > 0;) {
         float* out[2] = {left_.data(), right_.data()};
-        const size_t got = stretcher_->retrieve(out, std::min(frames - done, left_.size()));
+        const size_t got = stretcher_->retrieve(out, n);
         if (got == 0)
             break;
         for (size_t i = 0; i < got; ++i) {

@@ -30,6 +30,8 @@ public:
     unsigned Rate() const { return rate_; }
 
 private:
+    size_t Ready() const; // frames the stretcher holds, the start delay's among them
+
     unsigned rate_;
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher_;
     std::vector<float> left_, right_;

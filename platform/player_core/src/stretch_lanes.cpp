@@ -222,7 +222,9 @@ void StretchLanes::Pull(Lane& lane, float* interleaved, size_t count)
             lane.role = Lane::Idle;
             return;
         }
-        st.AddTo(interleaved + 2 * at, n, gain, step);
+        const size_t got = st.AddTo(interleaved + 2 * at, n, gain, step);
+        if (got < n && lane.feed.stems)
+            lane.feed.stems->CountUnderrun(); // silence where the stretcher fell short
         at += n;
     }
     if (lane.role != Lane::Main && lane.level == 0.0f && lane.rampLeft == 0 && lane.holdLeft == 0)

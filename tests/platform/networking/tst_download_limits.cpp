@@ -40,6 +40,13 @@ QByteArray Read(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
 DownloadPlanItem Item(const QString& name, const QByteArray& content, std::uint64_t listedSize)
 {
     DownloadPlanItem item;
@@ -130,11 +137,88 @@ private slots:
             QCOMPARE(Read(folder + "/" + name), content);
         } else {
             QVERIFY2(error.contains(message), qPrintable(error));
-            // No partial file: only the file fetched before it, or nothing
-            // when the plan was refused before the first request.
-            QCOMPARE(FilesUnder(root.path()), asked ? QStringList({"show/show.json"}) : QStringList());
+            // No partial file, and not the file fetched before it either.
+            QCOMPARE(FilesUnder(root.path()), QStringList());
         }
         QCOMPARE(service.Requested().contains(name), asked);
+    }
+
+    // The old show stays whole when the second of two files fails: not the
+    // new show.json beside the old stem.
+    void a_failed_file_keeps_the_previous_set_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("served");
+        QTest::addColumn<bool>("listedHashRight");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong hash") << Mode::Exact << true << false << "arrived incomplete or damaged";
+        QTest::newRow("longer than listed") << Mode::Longer << true << true << "more data for \"stems/song.wav\"";
+        QTest::newRow("gone from the service") << Mode::Exact << false << true << "Downloading \"stems/song.wav\" failed";
+    }
+
+    void a_failed_file_keeps_the_previous_set()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, served);
+        QFETCH(bool, listedHashRight);
+        QFETCH(QString, message);
+        const QByteArray newShow = R"({"format": 1, "name": "Overture v2"})";
+        const QByteArray newStem(6000, 'n');
+        std::map<QString, HostileFileService::File> files{{"show.json", {newShow, Mode::Exact}}};
+        if (served)
+            files.insert({"stems/song.wav", {newStem, mode}});
+        HostileFileService service(files);
+
+        QTemporaryDir root;
+        const QString folder = root.filePath("show");
+        QVERIFY(QDir().mkpath(folder + "/stems"));
+        const QByteArray oldShow = R"({"format": 1, "name": "Overture"})";
+        const QByteArray oldStem(3000, 'o');
+        WriteFile(folder + "/show.json", oldShow);
+        WriteFile(folder + "/stems/song.wav", oldStem);
+
+        DownloadPlan plan;
+        plan.showFolder = folder.toStdString();
+        plan.items.push_back(Item("show.json", newShow, newShow.size()));
+        plan.items.push_back(Item("stems/song.wav", newStem, newStem.size()));
+        if (!listedHashRight)
+            plan.items.back().sha256 = std::string(64, 'a');
+
+        QString error;
+        try {
+            kivo_download::PerformShowDownload("credential", nullptr, nullptr, service.BaseUrl().toStdString(), 2,
+                                               plan);
+        } catch (const DownloadException& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(Read(folder + "/show.json"), oldShow);
+        QCOMPARE(Read(folder + "/stems/song.wav"), oldStem);
+        // Nothing staged is left behind.
+        QCOMPARE(FilesUnder(root.path()), QStringList({"show/show.json", "show/stems/song.wav"}));
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY2(error.contains("The previous show files were kept."), qPrintable(error));
+    }
+
+    void a_whole_set_replaces_the_previous_one()
+    {
+        const QByteArray newShow = R"({"format": 1, "name": "Overture v2"})";
+        const QByteArray newStem(6000, 'n');
+        HostileFileService service({{"show.json", {newShow, Mode::Exact}}, {"stems/song.wav", {newStem, Mode::Exact}}});
+        QTemporaryDir root;
+        const QString folder = root.filePath("show");
+        QVERIFY(QDir().mkpath(folder + "/stems"));
+        WriteFile(folder + "/show.json", "old");
+        WriteFile(folder + "/stems/song.wav", "old stem");
+        WriteFile(folder + "/stems/other.wav", "untouched");
+        DownloadPlan plan;
+        plan.showFolder = folder.toStdString();
+        plan.items.push_back(Item("show.json", newShow, newShow.size()));
+        plan.items.push_back(Item("stems/song.wav", newStem, newStem.size()));
+        kivo_download::PerformShowDownload("credential", nullptr, nullptr, service.BaseUrl().toStdString(), 2, plan);
+        QCOMPARE(Read(folder + "/show.json"), newShow);
+        QCOMPARE(Read(folder + "/stems/song.wav"), newStem);
+        QCOMPARE(FilesUnder(root.path()),
+                 QStringList({"show/show.json", "show/stems/other.wav", "show/stems/song.wav"}));
     }
 
     void the_size_limit_is_a_setting()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -157,7 +158,8 @@ private slots:
         QCOMPARE(mode("show.keydata"), 0600);
     }
 
-    void cancel_stops_and_keeps_what_is_whole()
+    // A cancel replaces nothing: not even the files that arrived whole.
+    void cancel_stops_and_keeps_the_previous_files()
     {
         QTemporaryDir folder;
         const DownloadPlan plan = PlanFor(folder.path());
@@ -167,12 +169,56 @@ private slots:
             if (name == "stems/click.wav")
                 cancel = true;
         });
-        QCOMPARE(FilesUnder(folder.path()), QStringList({"show.json", "show.keydata"}));
-        QCOMPARE(recorder.statuses.back(), std::string("Download cancelled."));
+        QCOMPARE(FilesUnder(folder.path()), QStringList());
+        QCOMPARE(recorder.statuses.back(), std::string("Download cancelled; the previous show files were kept."));
 
         std::atomic<bool> cancelledBefore{true};
         Download(plan, recorder, &cancelledBefore);
-        QCOMPARE(FilesUnder(folder.path()), QStringList({"show.json", "show.keydata"}));
+        QCOMPARE(FilesUnder(folder.path()), QStringList());
+    }
+
+    // A service that lists a change log which does not read, with a newer
+    // show file: neither reaches the show folder.
+    void a_change_log_that_does_not_read_replaces_nothing_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QString>("reason");
+        const QByteArray noChangeLog = R"({"kind": "settings", "values": [1, 2, 3, 4, 50]})";
+        QTest::newRow("48 bytes of other JSON") << noChangeLog << "it has no format";
+        QTest::newRow("not JSON") << QByteArray("not a change log at all") << "zz-200.0.logdata";
+        QTest::newRow("a format too new") << ShowServiceFixture::LogJson(200, 0).replace("\"1.0\"", "\"9.0\"")
+                                          << "zz-200.0.logdata";
+    }
+
+    void a_change_log_that_does_not_read_replaces_nothing()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        Recorder recorder;
+        Download(PlanFor(folder.path()), recorder);
+        const QStringList before = FilesUnder(folder.path());
+        const QByteArray oldShow = Read(folder.filePath("show.json"));
+        QVERIFY(before.contains("Demo-1.1.logdata"));
+
+        fixture_.WriteLog("zz-200.0.logdata", log);
+        fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show!"})");
+        const auto restore = qScopeGuard([this] {
+            QFile::remove(fixture_.LogsFolder() + "/zz-200.0.logdata");
+            fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show"})");
+        });
+        const DownloadPlan plan = PlanFor(folder.path());
+        QCOMPARE(plan.size(), std::size_t(2));
+        try {
+            Download(plan, recorder);
+            QFAIL("no error");
+        } catch (const DownloadException& error) {
+            const QString text = QString::fromUtf8(error.what());
+            QVERIFY2(text.contains("zz-200.0.logdata") && text.contains(reason), error.what());
+            QVERIFY2(text.contains("The previous show files were kept."), error.what());
+        }
+        QCOMPARE(FilesUnder(folder.path()), before);
+        QCOMPARE(Read(folder.filePath("show.json")), oldShow);
     }
 
     // A show past 2 GiB: the size reported before the first file is the

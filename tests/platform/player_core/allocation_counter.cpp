@@ -7,18 +7,19 @@ thread_local bool t_countAllocations = false;
 std::atomic<long> g_allocations{0};
 
 namespace {
-// The probe escapes through a volatile pointer, so an optimiser cannot drop
-// the new/delete pair and leave the self-check reading 0.
-int* volatile g_probe = nullptr;
+// The probe calls operator new and delete through volatile pointers: an
+// optimiser may drop or merge a new-expression's allocation, but it cannot
+// see through these calls, so the self-check never reads 0.
+void* (*volatile g_allocate)(std::size_t) = &::operator new;
+void (*volatile g_release)(void*) noexcept = &::operator delete;
 } // namespace
 
 long ProbeAllocations()
 {
     t_countAllocations = true;
-    g_probe = new int(1);
+    void* probe = g_allocate(sizeof(int));
     t_countAllocations = false;
-    delete g_probe;
-    g_probe = nullptr;
+    g_release(probe);
     return g_allocations.exchange(0);
 }
 

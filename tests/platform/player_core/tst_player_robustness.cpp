@@ -39,6 +39,9 @@ private slots:
     void badShowFile();
     void changeLogWarnings();
     void newerChangeLogFails();
+    void damagedNewestChangeLogIsSkipped_data();
+    void damagedNewestChangeLogIsSkipped();
+    void onlyDamagedChangeLogsFail();
     void callsFromManyThreads();
     void shutdownWhileFading();
     void showFileRoundTrip();
@@ -123,6 +126,49 @@ void PlayerRobustness::newerChangeLogFails()
     WriteText(dir.filePath("show-1.0.logdata"),
               "{\"format\": \"9.0\", \"version\": {\"major\": 1, \"minor\": 0}, \"songs\": []}");
     QVERIFY_THROWS_EXCEPTION(CL::ChangeLogVersionError, RealTimePlayer(dir.path()));
+}
+
+void PlayerRobustness::damagedNewestChangeLogIsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("newest");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("other JSON") << QByteArray(R"({"kind": "settings", "values": [1, 2, 3, 4, 50]})")
+                                << "it has no format";
+    QTest::newRow("truncated") << QByteArray(R"({"format": "1.0", "version": {"major": 200)") << "zz-200.0.logdata";
+    QTest::newRow("empty") << QByteArray() << "zz-200.0.logdata";
+}
+
+void PlayerRobustness::damagedNewestChangeLogIsSkipped()
+{
+    QFETCH(QByteArray, newest);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    CL::ChangeLogData data;
+    data.version = cmn::KIVOVersion(1, 4);
+    CL::ChangeLogFile::Write(dir.filePath("show-1.4.logdata").toStdString(), data);
+    WriteText(dir.filePath("zz-200.0.logdata"), newest);
+
+    auto player = RealTimePlayer(dir.path());
+    QCOMPARE(player->GetLogVersion(), std::string("1.4"));
+    QVERIFY(QString::fromStdString(player->GetChangelogFilename()).endsWith("show-1.4.logdata"));
+    const QString warnings = QString::fromStdString(player->GetChangeLogWarnings());
+    QVERIFY2(warnings.contains("\"zz-200.0.logdata\" was skipped") && warnings.contains(reason),
+             qPrintable(warnings));
+    player->Shutdown();
+}
+
+void PlayerRobustness::onlyDamagedChangeLogsFail()
+{
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    WriteText(dir.filePath("show-1.0.logdata"), "{\"format\": \"1.0\"");
+    try {
+        RealTimePlayer(dir.path());
+        QFAIL("no error");
+    } catch (const CL::ChangeLogFileError& e) {
+        QVERIFY2(QString(e.what()).contains("show-1.0.logdata"), e.what());
+    }
 }
 
 void PlayerRobustness::callsFromManyThreads()

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace CL {
 
@@ -67,6 +68,9 @@ public:
     // versions the one with the later modification time, then the greater
     // name. Empty when there is none.
     static std::filesystem::path FindLatest(const std::filesystem::path& folder);
+    // Every change-log file directly in the folder, in FindLatest's order:
+    // the one it would pick first.
+    static std::vector<std::filesystem::path> ListNewestFirst(const std::filesystem::path& folder);
 };
 
 } // namespace CL

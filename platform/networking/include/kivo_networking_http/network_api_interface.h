@@ -5,6 +5,7 @@
 #include "kivo_networking_http/download_plan.h"
 #include "kivo_networking_http/show_file_list.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
 
     // Later requests act for the show with this credential.
     void SetCredential(const std::string& credential, int credentialType);
+    // Later requests end at once, as a network error, when `cancel` becomes
+    // true; the flag must outlive them.
+    void SetCancelFlag(const std::atomic<bool>* cancel);
 
     ApiResult<ShowFileList> GetAllShowFiles() const;
     ApiResult<ChangelogInfoList> GetAvailableLogs() const;
@@ -50,6 +54,7 @@ private:
     std::string baseUrl_;
     std::string credential_;
     int credentialType_ = 0;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 } // namespace kivo::networking

@@ -22,14 +22,15 @@ public:
     }
 };
 
-// Fetches the plan's files into the plan's show folder, one after the other.
-// Each file goes to a temporary beside its target and replaces it only once
-// it arrived whole with the listed size and SHA-256; files already replaced
-// stay when a later one fails. Stops between chunks once `cancel` is true and
+// Fetches the plan's files, one after the other, into a staging folder beside
+// the plan's show folder; each must arrive whole with the listed size and
+// SHA-256, and a change log must read. Only when every file has arrived do
+// they replace the show's files, as one set; a failure or a cancel leaves the
+// show's files as they were. Stops between chunks once `cancel` is true and
 // returns normally. `baseUrl` empty means the configured address. Returns the
 // show's record with the name and customer the service gave (id and folder
-// stay empty). Throws DownloadException; nothing is written when the plan
-// names an unsafe file.
+// stay empty). Throws DownloadException, whose text says that the previous
+// files were kept; nothing is written when the plan names an unsafe file.
 ShowInfo PerformShowDownload(const std::string& credential,
                              const std::shared_ptr<kivo::networking::DownloadCallbacks>& callbacks,
                              std::atomic<bool>* cancel, const std::string& baseUrl, int productType,

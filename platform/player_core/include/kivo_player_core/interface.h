@@ -138,6 +138,8 @@ public:
     std::string GetLogVersion() const;
     std::string GetModifiedClickEditLog() const;
     std::string GetTempoScaleWarnings() const;
+    // The change logs skipped at start because they do not read, one line each.
+    std::string GetChangeLogWarnings() const;
     int GetInvertedLoopEventCount() const;
     std::string GetInvertedLoopEventDescription() const;
     kivo::DirectorData GetDirectorData() const;
@@ -204,6 +206,7 @@ private:
     std::vector<std::vector<CL::Osc>> cues_;
     std::string modifiedClickLog_;
     std::string tempoScaleWarnings_;
+    std::string changeLogWarnings_;
     int invertedLoopCount_ = 0;
     std::string invertedLoopDescription_;
 

@@ -1,0 +1,99 @@
+#include "listening_output.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+
+namespace bench {
+
+bool ListeningOutput::Start(const std::string&, kivo::player::RenderFunction render)
+{
+    running_ = true;
+    thread_ = std::thread([this, render] {
+        sched_param param{};
+        param.sched_priority = 70;
+        realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        std::vector<float> buffer(frames * 2);
+        const auto start = Wall::now();
+        for (int64_t k = 0; running_; ++k) {
+            const auto due = start + std::chrono::nanoseconds(k * frames * 1'000'000'000LL / rate);
+            std::this_thread::sleep_until(due);
+            const auto t0 = Wall::now();
+            render(buffer.data(), frames, rate, -1.0);
+            const auto t1 = Wall::now();
+            if (recording_)
+                Measure(buffer, due, t0, t1);
+        }
+    });
+    return true;
+}
+
+void ListeningOutput::Measure(const std::vector<float>& buffer, Wall::time_point due, Wall::time_point t0,
+                              Wall::time_point t1)
+{
+    const auto period = std::chrono::nanoseconds(1'000'000'000LL * frames / rate);
+    callbackUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    blockTimes.push_back(due);
+    misses += t1 > due + period;
+    worstEndUs = std::max(worstEndUs, std::chrono::duration<double, std::micro>(t1 - due).count());
+    // A dropout: a run of exact zeros inside a buffer while the stems sound.
+    int zeros = 0, longest = 0;
+    for (unsigned i = 0; i < frames; ++i) {
+        zeros = buffer[2 * i] == 0.0f ? zeros + 1 : 0;
+        longest = std::max(longest, zeros);
+    }
+    // Counted from the first sound on: the start waits one latency.
+    sounded_ = sounded_ || (expectSound_ && longest < static_cast<int>(frames));
+    if (expectSound_ && sounded_) {
+        dropouts += longest >= 32;
+        for (unsigned i = 0; i < frames; ++i) {
+            silentRun_ = buffer[2 * i] == 0.0f ? silentRun_ + 1 : 0;
+            longestSilence = std::max(longestSilence, silentRun_);
+        }
+    }
+    if (keep_)
+        left.insert(left.end(), buffer.begin(), buffer.end());
+}
+
+void ListeningOutput::Stop()
+{
+    running_ = false;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ListeningOutput::Record(bool on, bool sound, bool keep, double seconds)
+{
+    if (on) {
+        const size_t blocks = static_cast<size_t>(seconds * rate / frames) + 16;
+        callbackUs.reserve(blocks);
+        blockTimes.reserve(blocks);
+        if (keep)
+            left.reserve(blocks * frames * 2);
+    }
+    expectSound_ = sound;
+    sounded_ = false;
+    keep_ = keep;
+    recording_ = on;
+}
+
+// Only while not recording.
+void ListeningOutput::Clear()
+{
+    callbackUs.clear();
+    blockTimes.clear();
+    left.clear();
+    dropouts = 0;
+    longestSilence = 0;
+    silentRun_ = 0;
+    misses = 0;
+    worstEndUs = 0;
+}
+
+Wall::time_point ListeningOutput::Leaves(size_t i) const
+{
+    return blockTimes[i / frames] + std::chrono::nanoseconds((frames + i % frames) * 1'000'000'000LL / rate);
+}
+
+} // namespace bench
