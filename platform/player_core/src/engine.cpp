@@ -83,6 +83,15 @@ Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plan
         tracks_.push_back(tracks);
     }
     stems_.resize(show_.songs.size());
+    // The stems' paths, made once: not while a song change holds the lock.
+    const QDir folder(QString::fromStdString(showFolder_));
+    for (const SongData& s : show_.songs) {
+        std::vector<std::pair<uint16_t, std::string>> paths;
+        for (const TrackData& t : s.tracks)
+            if (!t.audioFile.empty())
+                paths.emplace_back(t.id, folder.filePath(QString::fromStdString(t.audioFile)).toStdString());
+        stemPaths_.push_back(std::move(paths));
+    }
     effectBank_ = std::make_unique<EffectBank>(
         show_.soundEffects, showFolder_, [render = render_.get()] { return render->Rate(); },
         [this](const std::string& text) { PublishLater(Warning, 0, text); });
@@ -725,11 +734,9 @@ std::shared_ptr<SongStems> Engine::StemsOfLocked(size_t index)
 {
     if (!stems_[index]) {
         const SongData& song = show_.songs[index];
-        const QDir folder(QString::fromStdString(showFolder_));
         std::vector<SongStems::Source> sources;
-        for (const TrackData& t : song.tracks)
-            if (!t.audioFile.empty())
-                sources.push_back({t.id, folder.filePath(QString::fromStdString(t.audioFile)).toStdString()});
+        for (const auto& [track, path] : stemPaths_[index])
+            sources.push_back({track, path});
         stems_[index] = std::make_shared<SongStems>(std::move(sources), [render = render_.get()] { return render->Rate(); },
                                                     timings_[index]->AudioSecondsAt(song.audioStartTick),
                                                     streamer_->Signal());
@@ -746,8 +753,8 @@ void Engine::StreamSongsLocked(bool always)
         return;
     runOnSong_ = next;
     for (size_t i = 0; i < stems_.size(); ++i)
-        if (i != song_ && static_cast<int>(i) != next)
-            stems_[i].reset();
+        if (i != song_ && static_cast<int>(i) != next && stems_[i])
+            streamer_->Retire(std::move(stems_[i])); // freed on the reader's thread, not under the lock
     std::vector<std::shared_ptr<SongStems>> songs{StemsOfLocked(song_)};
     if (next >= 0)
         songs.push_back(StemsOfLocked(static_cast<size_t>(next)));
@@ -949,7 +956,9 @@ void Engine::FillRenderSnapshotLocked()
     s.changedNs = generationNs_;
     s.busPaths = busPaths_;
     render_->SetMaster(static_cast<float>(volume_));
-    render_->SetSnapshot(std::move(s));
+    for (auto& retired : render_->SetSnapshot(std::move(s)))
+        if (retired)
+            streamer_->Retire(std::shared_ptr<AudioRenderer::Snapshot>(std::move(retired)));
 }
 
 // ---------------------------------------------------------------- transport
@@ -1103,25 +1112,21 @@ void Engine::Seek(uint32_t tick)
 
 bool Engine::IsPlaying() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return transport_ == Transport::Playing;
 }
 
 bool Engine::IsPaused() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return transport_ == Transport::Paused;
 }
 
 bool Engine::IsFaded() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return faded_;
 }
 
 bool Engine::IsStopped() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return transport_ == Transport::Stopped;
 }
 
@@ -1133,7 +1138,6 @@ uint32_t Engine::TickIndex() const
 
 size_t Engine::SongIndex() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return song_;
 }
 
