@@ -370,12 +370,15 @@ void Engine::AdvanceLocked(int64_t now)
 
 void Engine::BuildTriggersLocked()
 {
-    triggers_.clear();
-    const SongData& song = show_.songs[song_];
-    const SongPlan& plan = plans_[song_];
-    const SongTiming& timing = *timings_[song_];
-    auto add = [this](uint32_t tick, int type, size_t index) {
-        triggers_.push_back(Trigger{tick, OrderOf(type), type, index});
+    triggers_ = TriggersOf(show_.songs[song_], plans_[song_], *timings_[song_]);
+}
+
+// From the song, its plan and its timing alone: built outside the lock for a song change.
+std::vector<Engine::Trigger> Engine::TriggersOf(const SongData& song, const SongPlan& plan, const SongTiming& timing)
+{
+    std::vector<Trigger> triggers;
+    auto add = [&triggers](uint32_t tick, int type, size_t index) {
+        triggers.push_back(Trigger{tick, OrderOf(type), type, index});
     };
     const auto& beats = timing.Beats(true);
     for (size_t i = 0; i < beats.size(); ++i)
@@ -423,9 +426,10 @@ void Engine::BuildTriggersLocked()
     if (song.startTick > song.audioStartTick)
         add(song.startTick, TPickupClear, 0);
     add(song.audioEndTick, TSongEnd, 0);
-    std::stable_sort(triggers_.begin(), triggers_.end(), [](const Trigger& a, const Trigger& b) {
+    std::stable_sort(triggers.begin(), triggers.end(), [](const Trigger& a, const Trigger& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
     });
+    return triggers;
 }
 
 void Engine::SetFlowLocked(const std::string& text, int value)
@@ -709,7 +713,8 @@ void Engine::StopLocked(int64_t now)
     SeekLocked(show_.songs[song_].audioStartTick, now);
 }
 
-void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs)
+void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs,
+                            PreparedSong* prepared)
 {
     if (!keepPlaying && transport_ != Transport::Stopped) {
         transport_ = Transport::Stopped;
@@ -722,7 +727,10 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
     lastPage_ = -1;
     StreamSongsLocked(true);
     OpenPathOutputsLocked();
-    BuildTriggersLocked();
+    if (prepared && prepared->timing == timings_[index])
+        triggers_ = std::move(prepared->triggers);
+    else
+        BuildTriggersLocked(); // the tempo or the plans changed meanwhile
     const SongData& song = show_.songs[index];
     QueueLocked(SongLoaded, 0, song.number);
     QueueLocked(SongTitle, 0, song.name);
@@ -1096,10 +1104,19 @@ bool Engine::PrevSong()
 
 void Engine::LoadSong(size_t index, std::optional<uint32_t> tick)
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     if (index >= show_.songs.size())
         return;
-    LoadSongLocked(index, tick, false, clock_->NowNs());
+    // The song's triggers are built outside the lock, then swapped in.
+    PreparedSong prepared;
+    SongPlan plan;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        prepared.timing = timings_[index];
+        plan = plans_[index];
+    }
+    prepared.triggers = TriggersOf(show_.songs[index], plan, *prepared.timing);
+    std::lock_guard<std::mutex> guard(mutex_);
+    LoadSongLocked(index, tick, false, clock_->NowNs(), &prepared);
     FillRenderSnapshotLocked();
 }
 

@@ -3,6 +3,7 @@
 #include "audio_rig.h"
 
 #include "kivo_player_core/engine.h"
+#include "kivo_player_core/pellora2_interface.h"
 #include "kivo_player_core/wav_file.h"
 
 #include "song_stems.h"
@@ -10,12 +11,15 @@
 #include <QTest>
 
 #include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -93,6 +97,98 @@ struct SlowDisk
     bool open = true;
 };
 
+// Songs of 16 stems each, on one file, of these many bars.
+std::vector<SongData> SixteenStemSongs(const std::vector<uint32_t>& bars)
+{
+    std::vector<SongData> songs;
+    for (size_t n = 0; n < bars.size(); ++n) {
+        SongData s = Song(std::to_string(n + 1), 120.0, bars[n], "");
+        s.tracks.clear();
+        for (uint16_t id = 1; id <= 16; ++id)
+            s.tracks.push_back({id, "Stem " + std::to_string(id), false, 0, 100, 64, "tone.wav"});
+        songs.push_back(s);
+    }
+    return songs;
+}
+
+// The longest a query may wait: address-sanitized builds run the engine's
+// own work several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t longestWaitNs = 10'000'000;
+#else
+constexpr int64_t longestWaitNs = 2'000'000;
+#endif
+
+// Both threads above the machine's other work where permitted, so that what
+// is timed is the wait, not the scheduler.
+void AboveTheRest(int priority)
+{
+    sched_param param{};
+    param.sched_priority = priority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+// Another thread asking what the player does, every 100 us; the longest
+// single query over what runs in During().
+class QueryPoller
+{
+public:
+    QueryPoller(const kivo::Pellora2Interface& player, bool position)
+        : thread_([this, &player, position] {
+            AboveTheRest(11);
+            while (polling_.load()) {
+                Timed([&] { return player.GetIsPlaying(); });
+                Timed([&] { return player.GetIsPaused(); });
+                Timed([&] { return player.GetCurrentSongNumber(); });
+                if (position)
+                    Timed([&] { return player.GetTickIndex(); });
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        })
+    {
+    }
+    ~QueryPoller() { Stop(); }
+    void During(const std::function<void()>& work)
+    {
+        sched_param was{};
+        int policy = SCHED_OTHER;
+        pthread_getschedparam(pthread_self(), &policy, &was);
+        AboveTheRest(10);
+        ++changes_;
+        work();
+        ++changes_;
+        pthread_setschedparam(pthread_self(), policy, &was);
+    }
+    int64_t Stop()
+    {
+        polling_ = false;
+        if (thread_.joinable())
+            thread_.join();
+        return longestNs_.load();
+    }
+
+private:
+    template <class Query>
+    void Timed(const Query& query)
+    {
+        const int before = changes_.load();
+        const auto t0 = std::chrono::steady_clock::now();
+        query();
+        const int64_t ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+        if (before == changes_.load() && !(before & 1))
+            return; // nothing ran meanwhile
+        int64_t seen = longestNs_.load();
+        while (ns > seen && !longestNs_.compare_exchange_weak(seen, ns)) {
+        }
+    }
+
+    std::atomic<int> changes_{0}; // odd while the work runs
+    std::atomic<bool> polling_{true};
+    std::atomic<int64_t> longestNs_{0};
+    std::thread thread_;
+};
+
 } // namespace
 
 class PlayerLoad : public QObject
@@ -105,6 +201,8 @@ private slots:
     void newPathHeardAfterTheLead_data();
     void newPathHeardAfterTheLead();
     void slowReaderNeverHoldsTheRenderThread();
+    void songChangeKeepsQueriesQuick();
+    void stateQueriesNeverWaitOnTheLock();
 };
 
 void PlayerLoad::lateRenderThreadLeavesNoGap_data()
@@ -224,6 +322,52 @@ void PlayerLoad::slowReaderNeverHoldsTheRenderThread()
     stereo.clear();
     QVERIFY(rig.out->Stream(*rig.clock, 1.0, 512, stereo));
     QVERIFY(Peak(Left(stereo, rate / 2)) > 0.4f);
+}
+
+// Changing between songs of 16 stems, one of them hours long, while another
+// thread asks what the player does: no query waits on a song change.
+void PlayerLoad::songChangeKeepsQueriesQuick()
+{
+    AudioRig rig(SixteenStemSongs({16, 4000}));
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    QueryPoller poller(*rig.player, true);
+    for (int change = 0; change < 6; ++change) {
+        rig.player->Play();
+        std::vector<float> stereo;
+        QVERIFY(rig.out->Stream(*rig.clock, 0.5, 512, stereo));
+        poller.During([&] {
+            rig.player->LoadSong(change % 2 ? "1" : "2");
+            // Until the old song's stems are let go: the render thread takes
+            // the new one, the engine collects what it gave back.
+            rig.player->Play();
+            QVERIFY(rig.out->Stream(*rig.clock, 0.1, 512, stereo));
+        });
+    }
+    const int64_t longest = poller.Stop();
+    qInfo("longest query wait over the song changes: %.2f ms", longest / 1e6);
+    QVERIFY2(longest < longestWaitNs, qPrintable(QString("%1 ms").arg(longest / 1e6)));
+}
+
+// A new tempo scale rebuilds the timing of every song under the engine's
+// lock, the hours-long one too; what the player does is known meanwhile.
+void PlayerLoad::stateQueriesNeverWaitOnTheLock()
+{
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav"), Song("2", 120.0, 8000, "tone.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    rig.player->Play();
+    std::vector<float> stereo;
+    QVERIFY(rig.out->Stream(*rig.clock, 0.2, 512, stereo));
+    QueryPoller poller(*rig.player, false);
+    for (int change = 0; change < 4; ++change)
+        poller.During([&] {
+            rig.player->SetTempoScale(change % 2 ? 1.0 : 0.8);
+            rig.player->UpdateOnce();
+        });
+    const int64_t longest = poller.Stop();
+    qInfo("longest state query wait over the tempo changes: %.2f ms", longest / 1e6);
+    QVERIFY2(longest < longestWaitNs, qPrintable(QString("%1 ms").arg(longest / 1e6)));
 }
 
 QTEST_GUILESS_MAIN(PlayerLoad)

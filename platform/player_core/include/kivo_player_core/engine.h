@@ -210,7 +210,15 @@ private:
     bool OpenOutput(AudioOutput& output, const std::string& uid);
     void RebuildTimingsLocked();
     void BuildTriggersLocked();
-    void LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs);
+    static std::vector<Trigger> TriggersOf(const SongData& song, const SongPlan& plan, const SongTiming& timing);
+    // What a song change prepares before it takes the lock.
+    struct PreparedSong
+    {
+        std::shared_ptr<const SongTiming> timing;
+        std::vector<Trigger> triggers;
+    };
+    void LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs,
+                        PreparedSong* prepared = nullptr);
     uint32_t PositionLocked(int64_t now) const;
     int64_t TimeOfTickLocked(uint32_t tick) const;
     void AnchorLocked(uint32_t tick, int64_t at, Move move);
