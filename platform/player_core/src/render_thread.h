@@ -24,9 +24,11 @@ namespace kivo::player {
 // waits or reads files. The engine hands over its state without a lock the
 // render thread could wait on. Each callback tells when its frames leave
 // the device, so that the engine can follow the path as it is heard.
-// The ring is kept deep enough for a render thread that wakes late on a
-// loaded machine; a new path (play, pause, a seek) goes in behind a short
-// lead instead, and the callback skips what was queued after it.
+// The ring is kept deep enough for the render thread's late wake-ups on a
+// loaded machine: a callback more than the lead at real-time priority, over
+// 100 ms where the system refused it. A new path (play, pause, a seek) goes
+// in behind the short lead instead, and the callback skips what was queued
+// after it.
 class RenderThread
 {
 public:
