@@ -67,13 +67,20 @@ std::optional<double> DeviceTimeline::IndexAt(int64_t at, unsigned rate) const
 
 int64_t DeviceTimeline::LeavesAt(uint64_t index, unsigned rate) const
 {
+    return LeavesAt(index, rate, 0, 0);
+}
+
+int64_t DeviceTimeline::LeavesAt(uint64_t index, unsigned rate, uint64_t gapFrom, uint64_t gapTo) const
+{
     uint64_t mapped;
     int64_t ns;
     Mapping(mapped, ns);
     if (rate == 0)
         return ns;
-    const double frames = static_cast<double>(static_cast<int64_t>(index - mapped));
-    return ns + static_cast<int64_t>(std::llround(frames * 1e9 / rate));
+    int64_t frames = static_cast<int64_t>(index - mapped);
+    if (gapFrom < gapTo && mapped < gapTo && index >= gapTo)
+        frames -= static_cast<int64_t>(gapTo - std::max(gapFrom, mapped));
+    return ns + static_cast<int64_t>(std::llround(static_cast<double>(frames) * 1e9 / rate));
 }
 
 } // namespace kivo::player

@@ -24,6 +24,9 @@ public:
     // The clock time at which ring frame `index` leaves the device (its own
     // latency not counted); 0 before the first callback.
     int64_t LeavesAt(uint64_t index, unsigned rate) const;
+    // The same where the frames [gapFrom, gapTo) are to be skipped unplayed
+    // by a callback that has not reached them yet.
+    int64_t LeavesAt(uint64_t index, unsigned rate, uint64_t gapFrom, uint64_t gapTo) const;
     // The ring frame that leaves the device at clock time ns; nothing before
     // the first callback.
     std::optional<double> IndexAt(int64_t ns, unsigned rate) const;

@@ -83,6 +83,15 @@ Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plan
         tracks_.push_back(tracks);
     }
     stems_.resize(show_.songs.size());
+    // The stems' paths, made once: not while a song change holds the lock.
+    const QDir folder(QString::fromStdString(showFolder_));
+    for (const SongData& s : show_.songs) {
+        std::vector<std::pair<uint16_t, std::string>> paths;
+        for (const TrackData& t : s.tracks)
+            if (!t.audioFile.empty())
+                paths.emplace_back(t.id, folder.filePath(QString::fromStdString(t.audioFile)).toStdString());
+        stemPaths_.push_back(std::move(paths));
+    }
     effectBank_ = std::make_unique<EffectBank>(
         show_.soundEffects, showFolder_, [render = render_.get()] { return render->Rate(); },
         [this](const std::string& text) { PublishLater(Warning, 0, text); });
@@ -361,12 +370,15 @@ void Engine::AdvanceLocked(int64_t now)
 
 void Engine::BuildTriggersLocked()
 {
-    triggers_.clear();
-    const SongData& song = show_.songs[song_];
-    const SongPlan& plan = plans_[song_];
-    const SongTiming& timing = *timings_[song_];
-    auto add = [this](uint32_t tick, int type, size_t index) {
-        triggers_.push_back(Trigger{tick, OrderOf(type), type, index});
+    triggers_ = TriggersOf(show_.songs[song_], plans_[song_], *timings_[song_]);
+}
+
+// From the song, its plan and its timing alone: built outside the lock for a song change.
+std::vector<Engine::Trigger> Engine::TriggersOf(const SongData& song, const SongPlan& plan, const SongTiming& timing)
+{
+    std::vector<Trigger> triggers;
+    auto add = [&triggers](uint32_t tick, int type, size_t index) {
+        triggers.push_back(Trigger{tick, OrderOf(type), type, index});
     };
     const auto& beats = timing.Beats(true);
     for (size_t i = 0; i < beats.size(); ++i)
@@ -414,9 +426,10 @@ void Engine::BuildTriggersLocked()
     if (song.startTick > song.audioStartTick)
         add(song.startTick, TPickupClear, 0);
     add(song.audioEndTick, TSongEnd, 0);
-    std::stable_sort(triggers_.begin(), triggers_.end(), [](const Trigger& a, const Trigger& b) {
+    std::stable_sort(triggers.begin(), triggers.end(), [](const Trigger& a, const Trigger& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
     });
+    return triggers;
 }
 
 void Engine::SetFlowLocked(const std::string& text, int value)
@@ -700,7 +713,8 @@ void Engine::StopLocked(int64_t now)
     SeekLocked(show_.songs[song_].audioStartTick, now);
 }
 
-void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs)
+void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs,
+                            PreparedSong* prepared)
 {
     if (!keepPlaying && transport_ != Transport::Stopped) {
         transport_ = Transport::Stopped;
@@ -713,7 +727,10 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
     lastPage_ = -1;
     StreamSongsLocked(true);
     OpenPathOutputsLocked();
-    BuildTriggersLocked();
+    if (prepared && prepared->timing == timings_[index])
+        triggers_ = std::move(prepared->triggers);
+    else
+        BuildTriggersLocked(); // the tempo or the plans changed meanwhile
     const SongData& song = show_.songs[index];
     QueueLocked(SongLoaded, 0, song.number);
     QueueLocked(SongTitle, 0, song.name);
@@ -725,11 +742,9 @@ std::shared_ptr<SongStems> Engine::StemsOfLocked(size_t index)
 {
     if (!stems_[index]) {
         const SongData& song = show_.songs[index];
-        const QDir folder(QString::fromStdString(showFolder_));
         std::vector<SongStems::Source> sources;
-        for (const TrackData& t : song.tracks)
-            if (!t.audioFile.empty())
-                sources.push_back({t.id, folder.filePath(QString::fromStdString(t.audioFile)).toStdString()});
+        for (const auto& [track, path] : stemPaths_[index])
+            sources.push_back({track, path});
         stems_[index] = std::make_shared<SongStems>(std::move(sources), [render = render_.get()] { return render->Rate(); },
                                                     timings_[index]->AudioSecondsAt(song.audioStartTick),
                                                     streamer_->Signal());
@@ -746,8 +761,8 @@ void Engine::StreamSongsLocked(bool always)
         return;
     runOnSong_ = next;
     for (size_t i = 0; i < stems_.size(); ++i)
-        if (i != song_ && static_cast<int>(i) != next)
-            stems_[i].reset();
+        if (i != song_ && static_cast<int>(i) != next && stems_[i])
+            streamer_->Retire(std::move(stems_[i])); // freed on the reader's thread, not under the lock
     std::vector<std::shared_ptr<SongStems>> songs{StemsOfLocked(song_)};
     if (next >= 0)
         songs.push_back(StemsOfLocked(static_cast<size_t>(next)));
@@ -949,7 +964,9 @@ void Engine::FillRenderSnapshotLocked()
     s.changedNs = generationNs_;
     s.busPaths = busPaths_;
     render_->SetMaster(static_cast<float>(volume_));
-    render_->SetSnapshot(std::move(s));
+    for (auto& retired : render_->SetSnapshot(std::move(s)))
+        if (retired)
+            streamer_->Retire(std::shared_ptr<AudioRenderer::Snapshot>(std::move(retired)));
 }
 
 // ---------------------------------------------------------------- transport
@@ -1087,10 +1104,19 @@ bool Engine::PrevSong()
 
 void Engine::LoadSong(size_t index, std::optional<uint32_t> tick)
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     if (index >= show_.songs.size())
         return;
-    LoadSongLocked(index, tick, false, clock_->NowNs());
+    // The song's triggers are built outside the lock, then swapped in.
+    PreparedSong prepared;
+    SongPlan plan;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        prepared.timing = timings_[index];
+        plan = plans_[index];
+    }
+    prepared.triggers = TriggersOf(show_.songs[index], plan, *prepared.timing);
+    std::lock_guard<std::mutex> guard(mutex_);
+    LoadSongLocked(index, tick, false, clock_->NowNs(), &prepared);
     FillRenderSnapshotLocked();
 }
 
@@ -1103,25 +1129,21 @@ void Engine::Seek(uint32_t tick)
 
 bool Engine::IsPlaying() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return transport_ == Transport::Playing;
 }
 
 bool Engine::IsPaused() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return transport_ == Transport::Paused;
 }
 
 bool Engine::IsFaded() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return faded_;
 }
 
 bool Engine::IsStopped() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return transport_ == Transport::Stopped;
 }
 
@@ -1133,7 +1155,6 @@ uint32_t Engine::TickIndex() const
 
 size_t Engine::SongIndex() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
     return song_;
 }
 

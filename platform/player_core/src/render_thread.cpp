@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <iostream>
+#include <string>
 
 namespace kivo::player {
 
@@ -14,6 +16,13 @@ constexpr unsigned chunkFrames = 256;
 constexpr int staleFadeFrames = 64;
 // Below the device callback's own, above everything else of the process.
 constexpr int renderPriority = 60;
+// Queued ahead of the device by a render thread at normal priority: one
+// that wakes up to 100 ms late on a loaded desktop, and the callback that
+// falls due meanwhile, find the ring still playing. Within what a path
+// lane's ring holds twice over. At real-time priority (woken within 10 ms
+// on a loaded machine) the lead and one callback's frames do.
+constexpr double depthSeconds = 0.115;
+constexpr unsigned maxDepthFrames = 7680;
 constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
@@ -51,7 +60,12 @@ void RenderThread::Start()
     if (running_.exchange(true))
         return;
     thread_ = std::thread([this] {
-        RaiseThisThread(renderPriority);
+        std::string refusal;
+        realTime_ = RaiseThisThread(renderPriority, &refusal) == ThreadPriority::RealTime;
+        if (realTime_)
+            std::cerr << "Audio: render thread at real-time priority" << std::endl;
+        else
+            std::cerr << "Audio: render thread at normal priority: " << refusal << std::endl;
         Run();
     });
 }
@@ -65,15 +79,17 @@ void RenderThread::Stop()
         thread_.join();
 }
 
-void RenderThread::SetSnapshot(AudioRenderer::Snapshot snapshot)
+std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> RenderThread::SetSnapshot(AudioRenderer::Snapshot snapshot)
 {
     auto* fresh = new AudioRenderer::Snapshot(std::move(snapshot));
-    delete retired_.exchange(nullptr, std::memory_order_acq_rel);
-    delete pending_.exchange(fresh, std::memory_order_acq_rel); // one never taken
+    std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> done;
+    done[0].reset(retired_.exchange(nullptr, std::memory_order_acq_rel));
+    done[1].reset(pending_.exchange(fresh, std::memory_order_acq_rel)); // one never taken
     // After the snapshot is in place: Filled() must not see it counted early.
     posted_.fetch_add(1, std::memory_order_release);
     if (!wakePending_.exchange(true))
         sem_post(&wake_);
+    return done;
 }
 
 void RenderThread::TakeSnapshot()
@@ -97,10 +113,27 @@ void RenderThread::TakeSnapshot()
     toRetire_ = old;
 }
 
-unsigned RenderThread::Target() const
+unsigned RenderThread::Lead() const
 {
     const unsigned frames = callbackFrames_.load(std::memory_order_relaxed);
-    return std::clamp(aheadPeriods_.load(std::memory_order_relaxed) * frames, chunkFrames, ring_.Capacity() / 2);
+    return std::clamp(aheadPeriods_.load(std::memory_order_relaxed) * frames, chunkFrames, ring_.Capacity() / 8);
+}
+
+unsigned RenderThread::Depth() const
+{
+    const unsigned frames = callbackFrames_.load(std::memory_order_relaxed);
+    const auto base = realTime_ ? 0u : static_cast<unsigned>(std::min<double>(maxDepthFrames, depthSeconds * rate_.load()));
+    return std::min(std::max(base, Lead() + frames), ring_.Capacity() / 4);
+}
+
+unsigned RenderThread::Ahead() const
+{
+    const uint64_t stale = staleBefore_.load(std::memory_order_acquire);
+    const uint64_t from = skipFrom_.load(std::memory_order_acquire);
+    const uint64_t read = ring_.ReadIndex();
+    const uint64_t write = ring_.WriteIndex();
+    const uint64_t skipped = stale > read && from < stale ? stale - std::max(from, read) : 0;
+    return static_cast<unsigned>(write - read - skipped);
 }
 
 int64_t RenderThread::LatencyNs() const
@@ -109,18 +142,23 @@ int64_t RenderThread::LatencyNs() const
     if (rate == 0)
         return 0;
     // Queued frames, the buffer the device plays meanwhile, and the device's own.
-    const unsigned frames = Target() + callbackFrames_.load() + deviceLatency_.load();
+    const unsigned frames = Lead() + callbackFrames_.load() + deviceLatency_.load();
     return static_cast<int64_t>(frames * 1e9 / rate);
 }
 
 bool RenderThread::Filled() const
 {
-    return rate_.load() != 0 && ring_.Queued() >= Target() && rendered_.load() == posted_.load();
+    if (clock_->HoldsRenderThread())
+        return true; // the output plays on without it
+    return rate_.load() != 0 && Ahead() >= Depth() && rendered_.load() == posted_.load();
 }
 
 int64_t RenderThread::HeardAt(uint64_t index, unsigned rate) const
 {
-    return timeline_.LeavesAt(index, rate) + static_cast<int64_t>(std::llround(deviceLatency_.load() * 1e9 / rate));
+    const uint64_t stale = staleBefore_.load(std::memory_order_acquire);
+    const uint64_t from = skipFrom_.load(std::memory_order_acquire);
+    return timeline_.LeavesAt(index, rate, from, stale)
+        + static_cast<int64_t>(std::llround(deviceLatency_.load() * 1e9 / rate));
 }
 
 std::optional<int64_t> RenderThread::HeardAnchorNs(uint64_t generation) const
@@ -171,7 +209,7 @@ void RenderThread::Run()
         while (sem_clockwait(&wake_, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
         }
         wakePending_.store(false);
-        if (running_.load())
+        if (running_.load() && !clock_->HoldsRenderThread())
             Fill();
     }
 }
@@ -186,42 +224,71 @@ void RenderThread::Fill()
         return;
     }
     const AudioRenderer::Snapshot& snapshot = *current_;
-    if (renderer_.Awaits(snapshot)) {
-        // A new path: what the device has queued is dropped anyway, so its
-        // first block may wait a moment for the reader, never longer.
-        const int64_t now = SteadyNs();
-        if (awaited_ != snapshot.generation) {
-            awaited_ = snapshot.generation;
-            awaitedSinceNs_ = now;
-        }
-        if (now - awaitedSinceNs_ < awaitLimitNs)
-            return;
-    }
+    if (HoldForReader(snapshot))
+        return;
     if (rate != renderedRate_) {
         // A new device rate: what is queued is at the old one.
         renderedRate_ = rate;
         renderer_ = AudioRenderer();
+        renderedGeneration_ = ~0ull;
+        skipFrom_.store(ring_.WriteIndex(), std::memory_order_relaxed);
         staleBefore_.store(ring_.WriteIndex(), std::memory_order_release);
     }
+    // A new path goes in behind the lead, so that it is heard soon whatever
+    // the depth; the callback skips what was queued after that.
+    const bool replaces = snapshot.generation != renderedGeneration_ && !snapshot.smooth;
+    const uint64_t skipFrom = std::min(ring_.WriteIndex(), ring_.ReadIndex() + Lead());
+    const unsigned depth = Depth();
+    unsigned ahead = replaces ? static_cast<unsigned>(skipFrom - std::min(skipFrom, ring_.ReadIndex())) : Ahead();
+    if (replaces) {
+        // What the renderer placed after the lead goes unheard as well: sound
+        // effects, which keep their place over a pause, rewind over it too.
+        const uint64_t skipped = ring_.WriteIndex() - skipFrom;
+        current_->changedNs -= static_cast<int64_t>(std::llround(skipped * 1e9 / rate));
+    }
     bool first = true;
-    const unsigned target = Target();
-    while (ring_.Queued() < target || first) {
-        const unsigned want = std::min(chunkFrames, target > ring_.Queued() ? target - ring_.Queued() : 0u);
+    while (ahead < depth || first) {
+        const unsigned want = std::min({chunkFrames, depth > ahead ? depth - ahead : 0u, ring_.Space()});
         const uint64_t at = ring_.WriteIndex();
+        const bool placedBehindLead = first && replaces;
         // One pass, one frame index for every output.
-        const bool drop = renderer_.Render(snapshot, block_.data(), want, rate, HeardAt(at, rate), buses_.data(),
-                                           maxLanes);
-        if (drop)
-            staleBefore_.store(at, std::memory_order_release);
+        const bool drop = renderer_.Render(snapshot, block_.data(), want, rate,
+                                           HeardAt(placedBehindLead ? skipFrom : at, rate), buses_.data(), maxLanes);
+        renderedGeneration_ = snapshot.generation;
         for (size_t k = 0; k < maxLanes; ++k)
             lanes_[k].Write(buses_[k], want, at);
+        ring_.Write(block_.data(), want);
+        if (drop) {
+            // After the new frames are in: the callback never skips into an empty ring.
+            skipFrom_.store(placedBehindLead ? skipFrom : at, std::memory_order_relaxed);
+            staleBefore_.store(at, std::memory_order_release);
+        }
+        first = false;
         if (want == 0)
             break;
-        ring_.Write(block_.data(), want);
-        first = false;
+        ahead = Ahead();
     }
     Place();
     rendered_.store(seen, std::memory_order_release);
+}
+
+// A new path whose first stem chunks are not decoded yet waits for the
+// reader while the device plays what is queued, never longer: once that has
+// run down to the lead (or the disk is stuck), it goes on without them.
+bool RenderThread::HoldForReader(const AudioRenderer::Snapshot& snapshot)
+{
+    if (!renderer_.Awaits(snapshot))
+        return false;
+    const uint64_t demanded = demanded_.load(std::memory_order_relaxed);
+    const int64_t now = SteadyNs();
+    if (awaited_ != snapshot.generation) {
+        awaited_ = snapshot.generation;
+        awaitedSinceNs_ = now;
+        const unsigned ahead = Ahead();
+        const unsigned lead = Lead();
+        awaitDemand_ = demanded + (ahead > lead ? ahead - lead : 0);
+    }
+    return now - awaitedSinceNs_ < awaitLimitNs && demanded <= awaitDemand_;
 }
 
 void RenderThread::AdaptAhead(unsigned got, unsigned count, unsigned rate)
@@ -246,30 +313,58 @@ void RenderThread::AdaptAhead(unsigned got, unsigned count, unsigned rate)
     }
 }
 
-void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double streamSeconds)
+// Frames of a replaced path: a short fade, then silence.
+void RenderThread::SilenceStale(float* frames, unsigned count, uint64_t read, uint64_t stale)
 {
-    const int64_t now = clock_->NowNs();
-    const uint64_t read = ring_.ReadIndex();
-    const unsigned got = ring_.Read(frames, count);
-    std::fill(frames + 2 * got, frames + 2 * count, 0.0f);
-    AdaptAhead(got, count, rate);
-
-    timeline_.Played(read, got, count, rate, now, streamSeconds);
-    SeeCallbackFrames(count);
-    if (rate_.load(std::memory_order_relaxed) != rate)
-        rate_.store(rate, std::memory_order_release);
-
-    // Frames of a replaced path: a short fade, then silence.
-    const uint64_t stale = staleBefore_.load(std::memory_order_acquire);
-    if (stale != staleSeen_) {
-        staleSeen_ = stale;
-        staleFade_ = staleFadeFrames;
-    }
-    for (unsigned i = 0; i < got && read + i < stale; ++i) {
+    for (unsigned i = 0; i < count && read + i < stale; ++i) {
         const float g = staleFade_ > 0 ? static_cast<float>(staleFade_--) / staleFadeFrames : 0.0f;
         frames[2 * i] *= g;
         frames[2 * i + 1] *= g;
     }
+}
+
+// Copies up to count frames from the ring, skipping the frames a new path
+// replaced once the lead before it has played.
+unsigned RenderThread::Take(float* frames, unsigned count)
+{
+    const uint64_t stale = staleBefore_.load(std::memory_order_acquire);
+    if (stale != staleSeen_) {
+        staleSeen_ = stale;
+        staleFade_ = staleFadeFrames;
+        skipAt_ = skipFrom_.load(std::memory_order_acquire);
+        skipPending_ = skipAt_ < stale;
+    }
+    unsigned got = 0;
+    if (skipPending_) {
+        const uint64_t read = ring_.ReadIndex();
+        const auto before = static_cast<unsigned>(skipAt_ > read ? std::min<uint64_t>(skipAt_ - read, count) : 0);
+        got = ring_.Read(frames, before);
+        SilenceStale(frames, got, read, stale);
+        if (ring_.ReadIndex() < skipAt_)
+            return got; // the ring ran short before the skip
+        const uint64_t at = ring_.ReadIndex();
+        if (stale > at)
+            ring_.Skip(static_cast<unsigned>(stale - at));
+        skipPending_ = false;
+    }
+    const uint64_t read = ring_.ReadIndex();
+    const unsigned more = ring_.Read(frames + 2 * got, count - got);
+    SilenceStale(frames + 2 * got, more, read, stale);
+    return got + more;
+}
+
+void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double streamSeconds)
+{
+    const int64_t now = clock_->NowNs();
+    demanded_.fetch_add(count, std::memory_order_relaxed);
+    const unsigned got = Take(frames, count);
+    std::fill(frames + 2 * got, frames + 2 * count, 0.0f);
+    AdaptAhead(got, count, rate);
+
+    timeline_.Played(ring_.ReadIndex() - got, got, count, rate, now, streamSeconds);
+    SeeCallbackFrames(count);
+    if (rate_.load(std::memory_order_relaxed) != rate)
+        rate_.store(rate, std::memory_order_release);
 
     const float master = master_.load(std::memory_order_relaxed);
     float peak = 0;

@@ -24,6 +24,11 @@ namespace kivo::player {
 // waits or reads files. The engine hands over its state without a lock the
 // render thread could wait on. Each callback tells when its frames leave
 // the device, so that the engine can follow the path as it is heard.
+// The ring is kept deep enough for the render thread's late wake-ups on a
+// loaded machine: a callback more than the lead at real-time priority, over
+// 100 ms where the system refused it. A new path (play, pause, a seek) goes
+// in behind the short lead instead, and the callback skips what was queued
+// after it.
 class RenderThread
 {
 public:
@@ -35,8 +40,10 @@ public:
     void Start();
     void Stop();
 
-    // From one thread at a time (the engine's lock holder).
-    void SetSnapshot(AudioRenderer::Snapshot snapshot);
+    // From one thread at a time (the engine's lock holder). Gives back the
+    // snapshots let go of, which may hold the last reference to a song's
+    // stems: for the caller to free outside its lock.
+    std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> SetSnapshot(AudioRenderer::Snapshot snapshot);
     void SetMaster(float gain) { master_.store(gain, std::memory_order_relaxed); }
     void SetDeviceLatencyFrames(unsigned frames) { deviceLatency_.store(frames); }
 
@@ -55,7 +62,8 @@ public:
 
     // Peak since the last call, thousandths of full scale.
     int TakeLevel() { return level_.exchange(0); }
-    // From a frame rendered now to the moment it is heard; 0 before the first callback.
+    // From a new path's first frame, rendered now, to the moment it is heard;
+    // 0 before the first callback.
     int64_t LatencyNs() const;
     // The device's rate, 0 before its first callback.
     unsigned Rate() const { return rate_.load(); }
@@ -69,16 +77,21 @@ public:
 private:
     void Run();
     void Fill();
+    bool HoldForReader(const AudioRenderer::Snapshot& snapshot);
     void TakeSnapshot();
     void Place();
     void AdaptAhead(unsigned got, unsigned count, unsigned rate);
     void SeeCallbackFrames(unsigned count);
     void WakeUp();
-    unsigned Target() const;
+    unsigned Take(float* frames, unsigned count);
+    void SilenceStale(float* frames, unsigned count, uint64_t read, uint64_t stale);
+    unsigned Lead() const;
+    unsigned Depth() const;
+    unsigned Ahead() const;
     int64_t HeardAt(uint64_t index, unsigned rate) const;
 
     std::shared_ptr<Clock> clock_;
-    AudioRing ring_{8192};
+    AudioRing ring_{32768}; // room for a deep queue and the one a new path replaces
     AudioRenderer renderer_;
     std::vector<float> block_;
     std::array<PathLane, maxLanes> lanes_;
@@ -106,8 +119,11 @@ private:
     std::atomic<unsigned> callbackFrames_{0};
     std::atomic<int> level_{0};
     std::atomic<uint64_t> underruns_{0};
-    // Callback periods rendered ahead: more after the ring ran short (a
-    // loaded machine), back down after a long while without.
+    std::atomic<uint64_t> demanded_{0}; // frames the device asked for
+    uint64_t skipAt_ = 0;               // the replaced frames of staleSeen_ start here
+    bool skipPending_ = false;
+    // Callback periods a new path is queued behind: more after the ring ran
+    // short, back down after a long while without.
     std::atomic<unsigned> aheadPeriods_{2};
     uint64_t framesSinceShort_ = 0;
     bool ringFilledOnce_ = false;
@@ -115,10 +131,14 @@ private:
     int staleFade_ = 0;
     float masterFrom_ = 1.0f;
 
-    // Written by the render thread.
+    // Written by the render thread. Frames of a replaced path end at
+    // staleBefore_; those from skipFrom_ on are skipped unplayed.
     std::atomic<uint64_t> staleBefore_{0};
+    std::atomic<uint64_t> skipFrom_{0};
+    uint64_t renderedGeneration_ = ~0ull;
     uint64_t awaited_ = ~0ull; // the path held back for its first stem chunks, since when
     int64_t awaitedSinceNs_ = 0;
+    uint64_t awaitDemand_ = 0; // held back until the device has asked for this many frames
     unsigned renderedRate_ = 0;
     std::atomic<uint64_t> placeSequence_{0};
     std::atomic<uint64_t> placeGeneration_{0};
@@ -126,6 +146,7 @@ private:
     std::atomic<double> placeSeconds_{0};
     std::atomic<bool> placed_{false};
 
+    std::atomic<bool> realTime_{false}; // the render thread got real-time priority
     std::atomic<float> master_{1.0f};
     std::atomic<unsigned> deviceLatency_{0};
 };

@@ -146,6 +146,8 @@ int SongStems::FreeSlot(const std::vector<int64_t>& wanted)
 void SongStems::Decode(Slot& slot, int64_t chunk)
 {
     const size_t from = static_cast<size_t>(chunk) * chunkFrames;
+    if (beforeDecode)
+        beforeDecode();
     for (Stem& stem : stems_)
         stem.reader->Read(from, slot.data.get() + stem.offset, chunkFrames + 1);
     slot.chunk.store(chunk, std::memory_order_release);

@@ -85,6 +85,9 @@ public:
     static inline std::atomic<size_t> peak{0};
     // Chunks the renderer needed while they were not decoded.
     static inline std::atomic<uint64_t> underruns{0};
+    // Runs on the reader thread before each chunk is decoded (tests: a slow
+    // disk); set while no reader runs.
+    static inline std::function<void()> beforeDecode;
 
 private:
     struct Stem

@@ -37,7 +37,18 @@ void StemStreamer::SetSongs(std::vector<std::shared_ptr<SongStems>> songs)
         std::lock_guard<std::mutex> guard(mutex_);
         if (quit_)
             return;
+        for (auto& song : songs_)
+            retired_.push_back(std::move(song));
         songs_ = std::move(songs);
+    }
+    signal_->Notify();
+}
+
+void StemStreamer::Retire(std::shared_ptr<const void> item)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        retired_.push_back(std::move(item));
     }
     signal_->Notify();
 }
@@ -46,12 +57,15 @@ void StemStreamer::Run()
 {
     for (;;) {
         std::vector<std::shared_ptr<SongStems>> songs;
+        std::vector<std::shared_ptr<const void>> retired;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             if (quit_)
                 return;
             songs = songs_;
+            retired.swap(retired_);
         }
+        retired.clear();
         bool worked = false;
         for (const auto& song : songs) {
             if (!song->Opened()) {

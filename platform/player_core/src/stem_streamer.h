@@ -24,6 +24,9 @@ public:
     void Stop();
     // The songs to stream, the most urgent first.
     void SetSongs(std::vector<std::shared_ptr<SongStems>> songs);
+    // Lets go of something that may hold the last reference to a song's
+    // decoded stems: freed on the reader thread, never under a caller's lock.
+    void Retire(std::shared_ptr<const void> item);
     const std::shared_ptr<ReaderSignal>& Signal() const { return signal_; }
 
 private:
@@ -32,6 +35,7 @@ private:
     std::shared_ptr<ReaderSignal> signal_ = std::make_shared<ReaderSignal>();
     std::mutex mutex_;
     std::vector<std::shared_ptr<SongStems>> songs_;
+    std::vector<std::shared_ptr<const void>> retired_;
     bool quit_ = false;
     std::thread thread_;
 };

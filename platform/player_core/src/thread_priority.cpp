@@ -6,14 +6,19 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace kivo::player {
 
-ThreadPriority RaiseThisThread(int realTimePriority)
+ThreadPriority RaiseThisThread(int realTimePriority, std::string* refusal)
 {
     sched_param param{};
     param.sched_priority = realTimePriority;
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+    const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    if (error == 0)
         return ThreadPriority::RealTime;
+    if (refusal)
+        *refusal = std::string("real-time scheduling refused (") + std::strerror(error) + ")";
     const auto tid = static_cast<id_t>(syscall(SYS_gettid));
     if (setpriority(PRIO_PROCESS, tid, -10) == 0)
         return ThreadPriority::Raised;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <string>
+
 namespace kivo::player {
 
 // Audio threads ask for real-time scheduling where the system permits it and
 // otherwise for a better nice level; both may be refused, which only costs
-// headroom under load. Returns what the calling thread got.
+// headroom under load. Returns what the calling thread got; why real-time
+// scheduling was refused goes to refusal.
 enum class ThreadPriority { RealTime, Raised, Normal };
-ThreadPriority RaiseThisThread(int realTimePriority);
+ThreadPriority RaiseThisThread(int realTimePriority, std::string* refusal = nullptr);
 
 } // namespace kivo::player

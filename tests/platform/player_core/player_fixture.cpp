@@ -33,22 +33,25 @@ bool PulledOutput::Started()
     return render_ != nullptr;
 }
 
+bool PulledOutput::WaitFilled()
+{
+    if (!filled_)
+        return true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!filled_()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    return true;
+}
+
 bool PulledOutput::Pull(float* frames, unsigned count)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     if (!render_)
         return false;
-    bool ready = true;
-    if (pulled_ && filled_) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (!filled_()) {
-            if (std::chrono::steady_clock::now() > limit) {
-                ready = false;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
-        }
-    }
+    const bool ready = !pulled_ || !waitsForEngine || WaitFilled();
     pulled_ = true;
     if (aroundCallback)
         aroundCallback(true);
@@ -84,8 +87,9 @@ float PulledOutput::Peak()
 {
     std::vector<float> frames(2 * 480);
     float peak = 0.0f;
-    // Past what was queued before the call, and past the ramp after it.
-    for (int block = 0; block < 6; ++block) {
+    // Past what was queued before the call (the render thread keeps over
+    // 100 ms ahead), and past the ramp after it.
+    for (int block = 0; block < 16; ++block) {
         Pull(frames.data(), 480);
         peak = 0.0f;
         for (float f : frames)

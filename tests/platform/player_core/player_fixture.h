@@ -73,8 +73,11 @@ public:
     // appends interleaved stereo.
     bool Stream(kivo::player::VirtualClock& clock, double seconds, unsigned count, std::vector<float>& out,
                 int64_t stepNs = 0);
-    // The loudest sample of a few blocks, so that the gain ramp of a block
-    // has settled.
+    // Waits (a second at most) until the engine has the frames of the next
+    // callback ready, as Pull does first.
+    bool WaitFilled();
+    // The loudest sample of a block once what was queued before the call has
+    // played, so that the gain ramp of a block has settled.
     float Peak();
     unsigned Rate() const { return rate_; }
     // Runs around each callback, on the thread that pulls (allocation checks).
@@ -90,6 +93,9 @@ public:
     // can), so that the stem reader, which reads seconds ahead, keeps ahead
     // on a busy machine too.
     double speedLimit = 0;
+    // Waits for the engine's frames before each callback; false: a device
+    // that plays on whatever the render thread does.
+    bool waitsForEngine = true;
 
 private:
     std::atomic<unsigned> rate_;

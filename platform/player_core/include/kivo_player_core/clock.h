@@ -20,6 +20,9 @@ public:
                            const std::function<bool()>& wake) = 0;
     // The engine calls this when it notified cv, so a test clock sees activity.
     virtual void Attach(std::condition_variable* cv, std::mutex* mutex) { (void)cv, (void)mutex; }
+    // The render thread is kept from running, as on a loaded machine (a test
+    // clock's; a real one never holds it).
+    virtual bool HoldsRenderThread() const { return false; }
 };
 
 class SteadyClock : public Clock
@@ -46,11 +49,16 @@ public:
     bool AdvanceMs(double ms) { return Advance(static_cast<int64_t>(ms * 1e6)); }
     // Waits until the engine has handled everything up to now.
     bool Settle();
+    // The render thread wakes ns late from now on: it renders nothing until
+    // the clock has moved on by ns, and the output does not wait for it.
+    void HoldRenderThread(int64_t ns) { renderHeldUntil_.store(now_.load() + ns); }
+    bool HoldsRenderThread() const override { return now_.load() < renderHeldUntil_.load(); }
 
 private:
     std::atomic<int64_t> now_{1'000'000'000};
     std::atomic<uint64_t> generation_{0};
     std::atomic<uint64_t> observed_{0};
+    std::atomic<int64_t> renderHeldUntil_{0};
     std::condition_variable* cv_ = nullptr;
     std::mutex* mutex_ = nullptr;
 };

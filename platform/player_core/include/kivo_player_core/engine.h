@@ -210,7 +210,15 @@ private:
     bool OpenOutput(AudioOutput& output, const std::string& uid);
     void RebuildTimingsLocked();
     void BuildTriggersLocked();
-    void LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs);
+    static std::vector<Trigger> TriggersOf(const SongData& song, const SongPlan& plan, const SongTiming& timing);
+    // What a song change prepares before it takes the lock.
+    struct PreparedSong
+    {
+        std::shared_ptr<const SongTiming> timing;
+        std::vector<Trigger> triggers;
+    };
+    void LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs,
+                        PreparedSong* prepared = nullptr);
     uint32_t PositionLocked(int64_t now) const;
     int64_t TimeOfTickLocked(uint32_t tick) const;
     void AnchorLocked(uint32_t tick, int64_t at, Move move);
@@ -273,17 +281,19 @@ private:
     uint8_t clickVolume_ = 100;
     std::string outputDevice_;
 
-    size_t song_ = 0;
+    // Written under the lock; the state queries read them without it, so
+    // that they never wait on a song change.
+    std::atomic<size_t> song_{0};
+    std::atomic<Transport> transport_{Transport::Stopped};
     std::vector<Trigger> triggers_;
     size_t cursor_ = 0;
-    Transport transport_ = Transport::Stopped;
     Hold hold_ = Hold::None;
     size_t holdIndex_ = 0;
     uint32_t position_ = 0; // while not advancing
     uint32_t anchorTick_ = 0;
     int64_t anchorNs_ = 0;
     std::vector<LoopState> loops_;
-    bool faded_ = false;
+    std::atomic<bool> faded_{false};
     float fadeGain_ = 1.0f;
     bool fadedToSilence_ = false;
     FadeState fade_;
@@ -302,6 +312,7 @@ private:
     int64_t heardShiftNs_ = 0; // where the route is heard, against where it was placed
     RouteWalk walk_;
     std::vector<std::shared_ptr<SongStems>> stems_;
+    std::vector<std::vector<std::pair<uint16_t, std::string>>> stemPaths_; // per song: track, file
     std::vector<std::function<void()>> outbox_;
 
     // Stems are read on a thread of their own, never under the lock.

@@ -1,0 +1,374 @@
+// The player on a loaded machine: a render thread that wakes late, and a
+// slow disk.
+#include "audio_rig.h"
+
+#include "kivo_player_core/engine.h"
+#include "kivo_player_core/pellora2_interface.h"
+#include "kivo_player_core/wav_file.h"
+
+#include "song_stems.h"
+
+#include <QTest>
+
+#include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace kivo::player;
+using namespace audio_rig;
+
+namespace {
+
+// The longest run of silent samples (a ring that ran dry plays zeros).
+size_t LongestSilence(const std::vector<float>& x)
+{
+    size_t run = 0, longest = 0;
+    for (float v : x) {
+        run = std::fabs(v) < 1e-6f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The first sample above half the tone's level, from frame `from` on.
+size_t FirstSound(const std::vector<float>& x, size_t from = 0)
+{
+    for (size_t i = from; i < x.size(); ++i)
+        if (std::fabs(x[i]) > 0.25f)
+            return i;
+    return x.size();
+}
+
+// The calling thread, and the threads it starts meanwhile, may not ask for
+// real-time scheduling, as a normal user's on most desktops.
+class NormalUser
+{
+public:
+    NormalUser()
+    {
+        syscall(SYS_capget, &header_, saved_);
+        std::copy(std::begin(saved_), std::end(saved_), std::begin(reduced_));
+        reduced_[0].effective &= ~(1u << CAP_SYS_NICE);
+        syscall(SYS_capset, &header_, reduced_);
+    }
+    ~NormalUser() { syscall(SYS_capset, &header_, saved_); }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    __user_cap_data_struct reduced_[2]{};
+};
+
+// A disk that stops while closed: the reader waits before each chunk (five
+// seconds at most).
+struct SlowDisk
+{
+    SlowDisk()
+    {
+        SongStems::beforeDecode = [this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            cv.wait_for(lock, std::chrono::seconds(5), [this] { return open; });
+        };
+    }
+    ~SlowDisk() { SongStems::beforeDecode = nullptr; }
+    void Set(bool isOpen)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            open = isOpen;
+        }
+        cv.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = true;
+};
+
+// Songs of 16 stems each, on one file, of these many bars.
+std::vector<SongData> SixteenStemSongs(const std::vector<uint32_t>& bars)
+{
+    std::vector<SongData> songs;
+    for (size_t n = 0; n < bars.size(); ++n) {
+        SongData s = Song(std::to_string(n + 1), 120.0, bars[n], "");
+        s.tracks.clear();
+        for (uint16_t id = 1; id <= 16; ++id)
+            s.tracks.push_back({id, "Stem " + std::to_string(id), false, 0, 100, 64, "tone.wav"});
+        songs.push_back(s);
+    }
+    return songs;
+}
+
+// The longest a query may wait: address-sanitized builds run the engine's
+// own work several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t longestWaitNs = 10'000'000;
+#else
+constexpr int64_t longestWaitNs = 2'000'000;
+#endif
+
+// Both threads above the machine's other work where permitted, so that what
+// is timed is the wait, not the scheduler.
+void AboveTheRest(int priority)
+{
+    sched_param param{};
+    param.sched_priority = priority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+// Another thread asking what the player does, every 100 us; the longest
+// single query over what runs in During().
+class QueryPoller
+{
+public:
+    QueryPoller(const kivo::Pellora2Interface& player, bool position)
+        : thread_([this, &player, position] {
+            AboveTheRest(11);
+            while (polling_.load()) {
+                Timed([&] { return player.GetIsPlaying(); });
+                Timed([&] { return player.GetIsPaused(); });
+                Timed([&] { return player.GetCurrentSongNumber(); });
+                if (position)
+                    Timed([&] { return player.GetTickIndex(); });
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        })
+    {
+    }
+    ~QueryPoller() { Stop(); }
+    void During(const std::function<void()>& work)
+    {
+        sched_param was{};
+        int policy = SCHED_OTHER;
+        pthread_getschedparam(pthread_self(), &policy, &was);
+        AboveTheRest(10);
+        ++changes_;
+        work();
+        ++changes_;
+        pthread_setschedparam(pthread_self(), policy, &was);
+    }
+    int64_t Stop()
+    {
+        polling_ = false;
+        if (thread_.joinable())
+            thread_.join();
+        return longestNs_.load();
+    }
+
+private:
+    template <class Query>
+    void Timed(const Query& query)
+    {
+        const int before = changes_.load();
+        const auto t0 = std::chrono::steady_clock::now();
+        query();
+        const int64_t ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+        if (before == changes_.load() && !(before & 1))
+            return; // nothing ran meanwhile
+        int64_t seen = longestNs_.load();
+        while (ns > seen && !longestNs_.compare_exchange_weak(seen, ns)) {
+        }
+    }
+
+    std::atomic<int> changes_{0}; // odd while the work runs
+    std::atomic<bool> polling_{true};
+    std::atomic<int64_t> longestNs_{0};
+    std::thread thread_;
+};
+
+} // namespace
+
+class PlayerLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lateRenderThreadLeavesNoGap_data();
+    void lateRenderThreadLeavesNoGap();
+    void newPathHeardAfterTheLead_data();
+    void newPathHeardAfterTheLead();
+    void slowReaderNeverHoldsTheRenderThread();
+    void songChangeKeepsQueriesQuick();
+    void stateQueriesNeverWaitOnTheLock();
+};
+
+void PlayerLoad::lateRenderThreadLeavesNoGap_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<bool>("realTime");
+    QTest::newRow("80 ms at normal priority") << 80 << false;
+    QTest::newRow("100 ms at normal priority") << 100 << false;
+    QTest::newRow("15 ms at real-time priority") << 15 << true;
+}
+
+// The render thread wakes late by as much as on a loaded desktop while the
+// device plays on: what it queued ahead carries the device through.
+void PlayerLoad::lateRenderThreadLeavesNoGap()
+{
+    QFETCH(int, lateMs);
+    QFETCH(bool, realTime);
+    std::optional<NormalUser> user;
+    if (!realTime)
+        user.emplace();
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    std::vector<float> before;
+    QVERIFY(rig.PlayHeard(0.5, before));
+    QVERIFY(Peak(before) > 0.4f);
+    for (int late = 0; late < 3; ++late) {
+        QVERIFY(rig.out->WaitFilled());
+        rig.clock->HoldRenderThread(lateMs * 1'000'000LL);
+        std::vector<float> stereo;
+        QVERIFY(rig.out->Stream(*rig.clock, (lateMs + 150) / 1000.0, 512, stereo));
+        const std::vector<float> left = Left(stereo, 0);
+        QVERIFY2(LongestSilence(left) < 16, qPrintable(QString("%1 silent frames").arg(LongestSilence(left))));
+        QVERIFY(std::fabs(ZeroCrossingHz(left) - 440.0) < 1.0);
+    }
+}
+
+void PlayerLoad::newPathHeardAfterTheLead_data()
+{
+    QTest::addColumn<bool>("seek");
+    QTest::newRow("continue after pause") << false;
+    QTest::newRow("seek in play") << true;
+}
+
+// However deep the queue, what plays next after a transport change is
+// heard after the short lead (two buffers queued and the one in play), not
+// after all that was queued.
+void PlayerLoad::newPathHeardAfterTheLead()
+{
+    QFETCH(bool, seek);
+    const NormalUser user; // the deep queue
+    // Two bars (4 s) of silence, then the tone.
+    AudioRig rig({Song("1", 120.0, 16, "late.wav")}, {}, [](const QTemporaryDir& dir) {
+        AudioClip clip;
+        clip.sampleRate = rate;
+        clip.samples.assign(4 * rate, 0.0f);
+        for (size_t i = 0; i < 10 * rate; ++i)
+            clip.samples.push_back(static_cast<float>(0.5 * std::sin(6.283185307179586 * 440.0 * i / rate)));
+        WavFile::Write(dir.filePath("late.wav").toStdString(), clip);
+    });
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    std::vector<float> stereo;
+    if (seek) {
+        rig.player->Play();
+        QVERIFY(rig.out->Stream(*rig.clock, 0.5, 512, stereo));
+        QCOMPARE(FirstSound(Left(stereo, 0)), stereo.size() / 2);
+        stereo.clear();
+        rig.player->Seek(2 * 1920);
+    } else {
+        rig.player->Seek(2 * 1920);
+        rig.player->Play();
+        QVERIFY(rig.out->Stream(*rig.clock, 0.5, 512, stereo));
+        QVERIFY(FirstSound(Left(stereo, 0)) < stereo.size() / 2);
+        rig.player->Pause(false);
+        stereo.clear();
+        QVERIFY(rig.out->Stream(*rig.clock, 0.3, 512, stereo));
+        QCOMPARE(FirstSound(Left(stereo, 512)), stereo.size() / 2 - 512); // paused within a buffer
+        stereo.clear();
+        rig.player->Continue();
+    }
+    QVERIFY(rig.out->Stream(*rig.clock, 0.3, 512, stereo));
+    const size_t heard = FirstSound(Left(stereo, 0));
+    QVERIFY2(heard >= 2 * 512 && heard <= 3 * 512 + 480, qPrintable(QString::number(heard)));
+}
+
+// The reader stops in the middle of a seek: the render thread does not wait
+// for it beyond what is queued. The path goes on with the click, the
+// missing stems are silent and counted, and they sound again once read.
+void PlayerLoad::slowReaderNeverHoldsTheRenderThread()
+{
+    SlowDisk disk;
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
+    rig.out->waitsForEngine = false; // a device keeps time
+    rig.out->speedLimit = 1.0;
+    QVERIFY(rig.Prime(512));
+    std::vector<float> stereo;
+    rig.player->SetClickVolume(0);
+    rig.player->Play();
+    QVERIFY(rig.out->Stream(*rig.clock, 1.0, 512, stereo));
+    rig.player->SetClickVolume(100);
+    const uint64_t underruns = Engine::StemUnderruns();
+    disk.Set(false);
+    rig.player->Seek(8 * 1920); // 16 s in: far past what is decoded
+    stereo.clear();
+    QVERIFY(rig.out->Stream(*rig.clock, 0.8, 512, stereo));
+    disk.Set(true);
+    const std::vector<float> stuck = Left(stereo, 0);
+    // A beat of the new place, half a second after its first: the path
+    // went on, and between the two the missing stems are silent.
+    const std::vector<size_t> clicks = Onsets(stuck);
+    const auto beat = std::find_if(clicks.begin(), clicks.end(), [](size_t at) { return at > rate * 45 / 100; });
+    QVERIFY2(beat != clicks.end(), qPrintable(QString("%1 onsets").arg(clicks.size())));
+    QVERIFY(Peak(std::vector<float>(stuck.begin() + *beat - rate * 4 / 10, stuck.begin() + *beat - rate / 20)) < 0.01f);
+    QVERIFY(Engine::StemUnderruns() > underruns);
+    rig.player->SetClickVolume(0);
+    stereo.clear();
+    QVERIFY(rig.out->Stream(*rig.clock, 1.0, 512, stereo));
+    QVERIFY(Peak(Left(stereo, rate / 2)) > 0.4f);
+}
+
+// Changing between songs of 16 stems, one of them hours long, while another
+// thread asks what the player does: no query waits on a song change.
+void PlayerLoad::songChangeKeepsQueriesQuick()
+{
+    AudioRig rig(SixteenStemSongs({16, 4000}));
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    QueryPoller poller(*rig.player, true);
+    for (int change = 0; change < 6; ++change) {
+        rig.player->Play();
+        std::vector<float> stereo;
+        QVERIFY(rig.out->Stream(*rig.clock, 0.5, 512, stereo));
+        poller.During([&] {
+            rig.player->LoadSong(change % 2 ? "1" : "2");
+            // Until the old song's stems are let go: the render thread takes
+            // the new one, the engine collects what it gave back.
+            rig.player->Play();
+            QVERIFY(rig.out->Stream(*rig.clock, 0.1, 512, stereo));
+        });
+    }
+    const int64_t longest = poller.Stop();
+    qInfo("longest query wait over the song changes: %.2f ms", longest / 1e6);
+    QVERIFY2(longest < longestWaitNs, qPrintable(QString("%1 ms").arg(longest / 1e6)));
+}
+
+// A new tempo scale rebuilds the timing of every song under the engine's
+// lock, the hours-long one too; what the player does is known meanwhile.
+void PlayerLoad::stateQueriesNeverWaitOnTheLock()
+{
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav"), Song("2", 120.0, 8000, "tone.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    rig.player->Play();
+    std::vector<float> stereo;
+    QVERIFY(rig.out->Stream(*rig.clock, 0.2, 512, stereo));
+    QueryPoller poller(*rig.player, false);
+    for (int change = 0; change < 4; ++change)
+        poller.During([&] {
+            rig.player->SetTempoScale(change % 2 ? 1.0 : 0.8);
+            rig.player->UpdateOnce();
+        });
+    const int64_t longest = poller.Stop();
+    qInfo("longest state query wait over the tempo changes: %.2f ms", longest / 1e6);
+    QVERIFY2(longest < longestWaitNs, qPrintable(QString("%1 ms").arg(longest / 1e6)));
+}
+
+QTEST_GUILESS_MAIN(PlayerLoad)
+#include "tst_player_load.moc"
