@@ -90,7 +90,7 @@ void Launcher::ApplyServiceAddress(const std::string& userFolder)
         QDir(QString::fromStdString(userFolder)).filePath(QString::fromLatin1(kGeneralSettingsFileName));
     if (!QFileInfo::exists(path))
         return;
-    const kivo::AppSettings settings(std::make_unique<QSettings>(path, QSettings::IniFormat));
+    const kivo::AppSettings settings(kivo::AppSettings::OpenStore(path));
     const QString address = settings.GetWebServiceBaseUrl();
     if (!address.isEmpty())
         kivo::networking::ServiceSettings::SetBaseUrl(ToUtf8(address));

@@ -1,5 +1,7 @@
 #include "app_settings.h"
 
+#include <QDebug>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -22,6 +24,20 @@ AppSettings::AppSettings(std::unique_ptr<QSettings> store)
 }
 
 AppSettings::~AppSettings() = default;
+
+std::unique_ptr<QSettings> AppSettings::OpenStore(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() || (file.isFile() && file.size() <= kMaxFileBytes))
+        return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    if (file.isFile())
+        qWarning().noquote() << "The settings file" << path << "is" << file.size() << "bytes, more than the"
+                             << kMaxFileBytes << "allowed; it is not read.";
+    else
+        qWarning().noquote() << "The settings file" << path << "is not a file; it is not read.";
+    // No file name: a store in memory only.
+    return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+}
 
 bool AppSettings::Load()
 {

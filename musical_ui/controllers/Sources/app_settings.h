@@ -16,7 +16,15 @@ class AppSettings : public QObject
     Q_OBJECT
 
 public:
+    // A handful of keys: far past this is no settings file.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
     explicit AppSettings(std::unique_ptr<QSettings> store);
+    // The INI store of the settings file at path. A file past kMaxFileBytes
+    // or not a regular file (a named pipe would block) is not read but
+    // logged: the settings are the defaults, and what changes stays in
+    // memory, leaving the file as it was.
+    static std::unique_ptr<QSettings> OpenStore(const QString& path);
     ~AppSettings() override;
 
     bool Load();

@@ -852,7 +852,7 @@ void MusicalMainController::ApplyGeneralSettings()
 {
     try {
         const QString path = GetGeneralSettingsPath();
-        settings_ = std::make_shared<kivo::AppSettings>(std::make_unique<QSettings>(path, QSettings::IniFormat));
+        settings_ = std::make_shared<kivo::AppSettings>(kivo::AppSettings::OpenStore(path));
         if (!QFileInfo::exists(path))
             return;
         settings_->Load();

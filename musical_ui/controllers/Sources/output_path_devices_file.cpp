@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace kivo::qt {
@@ -38,20 +37,51 @@ std::string WithIdPrefix(const std::string& id)
     return id.empty() ? "The first outputpath found " : "The outputpath with id " + id + " ";
 }
 
+// Regular files only: a named pipe would block the open.
+std::string ReadText(const std::string& path)
+{
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status))
+        throw std::runtime_error("The Output path config file " + path + " does not exist.");
+    if (!std::filesystem::is_regular_file(status))
+        throw std::runtime_error("The Output path config file " + path + " is not a file.");
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > OutputPathDevicesFile::kMaxFileBytes)
+        throw std::runtime_error("The Output path config file " + path + " is " + std::to_string(size)
+                                 + " bytes long, more than the " + std::to_string(OutputPathDevicesFile::kMaxFileBytes)
+                                 + " allowed.");
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("The Output path config file " + path + " cannot be read.");
+    // Bounded also when the file grew since its size was taken.
+    std::string text;
+    char block[64 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > OutputPathDevicesFile::kMaxFileBytes)
+            throw std::runtime_error("The Output path config file " + path + " is more than "
+                                     + std::to_string(OutputPathDevicesFile::kMaxFileBytes) + " bytes long.");
+    }
+    if (in.bad())
+        throw std::runtime_error("The Output path config file " + path + " cannot be read.");
+    return text;
+}
+
 } // namespace
 
 OutputPathDevicesFile::PathMap OutputPathDevicesFile::Read(const std::string& path)
 {
-    const std::filesystem::path file = std::filesystem::u8path(path);
-    if (!std::filesystem::exists(file))
-        throw std::runtime_error("The Output path config file " + path + " does not exist.");
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("The Output path config file " + path + " cannot be read.");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Parse(ReadText(path));
+}
 
+OutputPathDevicesFile::PathMap OutputPathDevicesFile::Parse(const std::string& text)
+{
+    // Iterative: the parser's stack is on the heap, so no nesting depth
+    // overflows ours.
     rapidjson::Document document;
-    document.Parse(text.data(), text.size());
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (document.HasParseError()) {
         const rapidjson::ParseErrorCode code = document.GetParseError();
         throw std::runtime_error("The output path config file has a parse error: " + std::to_string(static_cast<int>(code))

@@ -50,9 +50,43 @@ ArchivePtr OpenReader(const char* data, std::size_t size, QString& problem)
     return reader;
 }
 
-// All of the current entry's data, or false when it cannot be read whole.
-bool ReadEntryData(archive* a, archive_entry* entry, QByteArray& out)
+// Why an archive is refused whole: it passes a cap.
+QString TooLarge(const QString& path, qint64 cap)
 {
+    return QStringLiteral("The page %1 is larger than %2 bytes.").arg(path).arg(cap);
+}
+
+QString TooManyEntries(int cap)
+{
+    return QStringLiteral("The archive has more than %1 entries.").arg(cap);
+}
+
+QString PagesTooLarge(qint64 cap)
+{
+    return QStringLiteral("The pages take more than %1 bytes.").arg(cap);
+}
+
+struct EntryRead
+{
+    QString problem;
+    bool refused = false; // past a cap: the archive is not a score
+};
+
+// All of the current entry's data, at most `room` bytes. The cap is checked
+// before each byte is held: neither the header's size nor a sparse entry's
+// holes are trusted.
+EntryRead ReadEntryData(archive* a, archive_entry* entry, const QString& path, const ScorePageReader::Limits& limits,
+                        qint64 room, QByteArray& out)
+{
+    const bool sized = archive_entry_size_is_set(entry);
+    const la_int64_t declared = archive_entry_size(entry);
+    const auto pastCap = [&](qint64 bytes) -> EntryRead {
+        return {bytes > limits.pageBytes ? TooLarge(path, limits.pageBytes) : PagesTooLarge(limits.pagesBytes), true};
+    };
+    if (sized && declared > room)
+        return pastCap(declared);
+    if (sized && declared > 0)
+        out.reserve(static_cast<qsizetype>(declared));
     const void* block = nullptr;
     size_t length = 0;
     la_int64_t offset = 0;
@@ -61,24 +95,35 @@ bool ReadEntryData(archive* a, archive_entry* entry, QByteArray& out)
         if (result == ARCHIVE_EOF)
             break;
         if (result != ARCHIVE_OK)
-            return false;
+            return {ErrorText(a, ("Failed to read the page " + path.toStdString()).c_str())};
+        if (offset < 0 || offset > room || static_cast<qint64>(length) > room - offset)
+            return pastCap(std::max<qint64>(offset, 0) + static_cast<qint64>(length));
         // Sparse entries leave holes that read back as zeros.
         if (offset > out.size())
             out.append(static_cast<qsizetype>(offset - out.size()), '\0');
         out.append(static_cast<const char*>(block), static_cast<qsizetype>(length));
     }
-    return !archive_entry_size_is_set(entry) || out.size() == archive_entry_size(entry);
+    if (sized && out.size() != declared)
+        return {ErrorText(a, ("Failed to read the page " + path.toStdString()).c_str())};
+    return {};
 }
 
 } // namespace
 
 ScorePageReader::Result ScorePageReader::Read(const char* data, std::size_t size)
 {
+    return Read(data, size, Limits());
+}
+
+ScorePageReader::Result ScorePageReader::Read(const char* data, std::size_t size, const Limits& limits)
+{
     Result result;
     ArchivePtr reader = OpenReader(data, size, result.problem);
     if (!reader)
         return result;
     archive* a = reader.get();
+    int entries = 0;
+    qint64 pagesBytes = 0;
     for (;;) {
         archive_entry* entry = nullptr;
         const int header = archive_read_next_header(a, &entry);
@@ -89,6 +134,11 @@ ScorePageReader::Result ScorePageReader::Read(const char* data, std::size_t size
             result.problem = ErrorText(a, "Failed to read the archive");
             break;
         }
+        if (++entries > limits.entries) {
+            result.pages.clear();
+            result.problem = TooManyEntries(limits.entries);
+            return result;
+        }
         const char* rawPath = archive_entry_pathname(entry);
         if (!rawPath)
             continue;
@@ -96,10 +146,15 @@ ScorePageReader::Result ScorePageReader::Read(const char* data, std::size_t size
         if (!IsPagePath(path))
             continue;
         QByteArray png;
-        if (!ReadEntryData(a, entry, png)) {
-            result.problem = ErrorText(a, ("Failed to read the page " + path.toStdString()).c_str());
+        const EntryRead read =
+            ReadEntryData(a, entry, path, limits, std::min(limits.pageBytes, limits.pagesBytes - pagesBytes), png);
+        if (read.refused)
+            result.pages.clear();
+        if (!read.problem.isEmpty()) {
+            result.problem = read.problem;
             break;
         }
+        pagesBytes += png.size();
         result.pages.append({PageNumber(path), DataUrl(png)});
     }
     std::stable_sort(result.pages.begin(), result.pages.end(),
@@ -126,7 +181,13 @@ bool ScorePageReader::IsPagePath(const QString& path)
 
 QString ScorePageReader::DataUrl(const QByteArray& png)
 {
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    // One Base64 copy and the text, no more.
+    const QByteArray base64 = png.toBase64();
+    static const QLatin1String prefix("data:image/png;base64,");
+    QString url;
+    url.reserve(prefix.size() + base64.size());
+    url.append(prefix).append(QLatin1String(base64));
+    return url;
 }
 
 } // namespace kivo::qt

@@ -11,10 +11,12 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QVariant>
 
 #include <sstream>
+#include <string>
 
 namespace kivo::qt {
 
@@ -22,9 +24,21 @@ namespace {
 
 const char* const kScoreFailedTitle = "Loading Score Failed";
 
-std::string ScoreFailedMessage(const std::string& reason)
+std::string ScoreFailedMessage(const QString& file, const std::string& reason)
 {
-    return "The show's score could not be read: " + reason + "\n\nThe music can still be played.";
+    return "The show's score \"" + file.toStdString() + "\" could not be read: " + reason
+        + "\n\nThe music can still be played.";
+}
+
+// The show's own score is named after the show; a file planted beside it
+// does not win. Without it the first by name, whatever the folder's order.
+QString ChooseScoreFile(const QStringList& sortedNames, const QString& showName)
+{
+    const QString own = showName + QStringLiteral(".score");
+    const QString chosen = sortedNames.contains(own) ? own : sortedNames.front();
+    if (sortedNames.size() > 1)
+        qWarning() << "The show folder holds" << sortedNames.size() << "score files; reading" << chosen;
+    return chosen;
 }
 
 } // namespace
@@ -45,47 +59,55 @@ void ScoreViewController::LoadScorePages()
 {
     pages_.clear();
     pageUrls_.clear();
+    scoreFile_.clear();
+    std::string failed;
     try {
         if (!DecryptScoreFile())
             return;
         GenerateArchive();
+        ScorePageReader::Result read = ScorePageReader::Read(archiveBytes_.data(), archiveBytes_.size());
+        // The pages hold their own copies; the archive is not needed any more.
+        std::vector<char>().swap(archiveBytes_);
+        pages_ = std::move(read.pages);
+        for (const auto& page : pages_)
+            pageUrls_.append(page.second);
+        if (!read.problem.isEmpty()) {
+            qWarning() << "Reading the score" << scoreFile_ << "stopped:" << read.problem;
+            if (pages_.isEmpty())
+                failed = read.problem.toStdString();
+        }
     } catch (const std::exception& failure) {
-        qWarning() << "Reading the score failed:" << failure.what();
+        qWarning() << "Reading the score" << scoreFile_ << "failed:" << failure.what();
+        std::vector<char>().swap(archiveBytes_);
         cipherStream_.reset();
-        ShowPages();
-        emit error(ScoreFailedMessage(failure.what()), kScoreFailedTitle);
-        return;
-    }
-
-    const ScorePageReader::Result read = ScorePageReader::Read(archiveBytes_.data(), archiveBytes_.size());
-    // The pages hold their own copies; the archive is not needed any more.
-    std::vector<char>().swap(archiveBytes_);
-    pages_ = read.pages;
-    for (const auto& page : pages_)
-        pageUrls_.append(page.second);
-    if (!read.problem.isEmpty()) {
-        qWarning() << "Reading the score stopped:" << read.problem;
-        if (pages_.isEmpty())
-            emit error(ScoreFailedMessage(read.problem.toStdString()), kScoreFailedTitle);
+        pages_.clear();
+        pageUrls_.clear();
+        failed = failure.what();
     }
     ShowPages();
+    if (!failed.empty())
+        emit error(ScoreFailedMessage(scoreFile_, failed), kScoreFailedTitle);
 }
 
 bool ScoreViewController::DecryptScoreFile()
 {
     const QDir folder(QString::fromStdString(currentShow_->GetCurrentShowFolder().u8string()));
-    const QStringList scores =
-        folder.entryList({QStringLiteral("*.score")}, QDir::Files, QDir::Unsorted);
+    const QStringList scores = folder.entryList({QStringLiteral("*.score")}, QDir::Files, QDir::Name);
     if (scores.isEmpty()) {
         qDebug() << "No .score file found.";
         ShowPages();
         return false;
     }
+    scoreFile_ = ChooseScoreFile(scores, QString::fromStdString(currentShow_->GetCurrentShowInfo().GetShowName()));
+    const QFileInfo file(folder.filePath(scoreFile_));
+    if (file.size() > kMaxScoreFileBytes)
+        throw kivo_sec::SecurityError("the file is " + std::to_string(file.size() >> 20) + " MB, more than the "
+                                      + std::to_string(kMaxScoreFileBytes >> 20) + " MB a score may have.");
     // The key data is read only now: a show without a score needs none.
     const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Read(currentShow_->GetKeyDataFilePath());
     cipherStream_.reset();
     cipherStream_ = std::make_unique<kivo_sec::TwoFishCipherStream>(
-        std::filesystem::u8path(folder.filePath(scores.front()).toStdString()), keys.first, keys.second);
+        std::filesystem::u8path(file.filePath().toStdString()), keys.first, keys.second);
     return true;
 }
 
@@ -101,6 +123,8 @@ void ScoreViewController::GenerateArchive()
     stream.seekg(header, std::ios::beg);
     if (!stream.read(archiveBytes_.data(), static_cast<std::streamsize>(archiveBytes_.size())))
         throw kivo_sec::SecurityError("the score file's content could not be read.");
+    // The archive is held once: the stream's copy goes.
+    stream.str(std::string());
 }
 
 void ScoreViewController::ShowPages()

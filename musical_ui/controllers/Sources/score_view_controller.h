@@ -31,6 +31,9 @@ class ScoreViewController : public QmlController
     Q_OBJECT
 
 public:
+    // Far above a real score (a few hundred pages of some hundred KB each).
+    static constexpr qint64 kMaxScoreFileBytes = 512 * 1024 * 1024;
+
     ScoreViewController(QObject* scoreView, std::shared_ptr<Interface> player,
                         std::shared_ptr<kivo::CurrentShow> currentShow, QQmlEngine* engine);
     ~ScoreViewController() override;
@@ -61,6 +64,8 @@ private:
     std::unique_ptr<kivo_sec::TwoFishCipherStream> cipherStream_;
     QList<std::pair<int, QString>> pages_;
     std::vector<char> archiveBytes_;
+    // The score file's name in the show folder, for the messages.
+    QString scoreFile_;
     QStringList pageUrls_;
 };
 

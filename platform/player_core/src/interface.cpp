@@ -37,6 +37,7 @@ namespace {
 constexpr const char* directorDataFile = "director.data";
 constexpr const char* defaultChangeLogBase = "changelog";
 constexpr const char* midiCommandsFile = "midi_commands.json";
+constexpr qint64 kMaxMidiCommandsBytes = 1024 * 1024;
 
 // Whether a change-log file of that version lies in the folder, whatever its
 // base name.
@@ -1077,10 +1078,24 @@ void Interface::LoadMidiCommands()
 {
     if (dataFolder_.empty())
         return;
-    QFile file(QDir(QString::fromStdString(dataFolder_)).filePath(QLatin1String(midiCommandsFile)));
+    const QString path = QDir(QString::fromStdString(dataFolder_)).filePath(QLatin1String(midiCommandsFile));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    // Some 256 commands of 60 bytes: anything far past that is no commands
+    // file, and is read as a damaged one, as nothing. A named pipe would
+    // block the open.
+    if (!info.isFile() || info.size() > kMaxMidiCommandsBytes) {
+        std::cerr << "MIDI commands not read: " << path.toStdString()
+                  << (info.isFile() ? " is larger than " + std::to_string(kMaxMidiCommandsBytes) + " bytes"
+                                    : std::string(" is not a file"))
+                  << std::endl;
+        return;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxMidiCommandsBytes));
     const auto names = GetCommandNames();
     std::lock_guard<std::mutex> guard(midiMutex_);
     for (const QJsonValue& v : doc.object().value(QLatin1String("commands")).toArray()) {

@@ -300,7 +300,11 @@ ShowData ShowFile::Read(const std::string& path)
     if (file.size() > ShowFile::maxFileBytes)
         Fail(path, "has " + std::to_string(file.size()) + " bytes, more than the "
                        + std::to_string(ShowFile::maxFileBytes) + " a show file may have");
-    const QByteArray bytes = file.readAll();
+    return FromJson(file.readAll(), path);
+}
+
+ShowData ShowFile::FromJson(const QByteArray& bytes, const std::string& path)
+{
     RefuseOversizedLists(bytes, path);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);

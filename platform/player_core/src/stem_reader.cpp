@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace kivo::player {
 
@@ -20,6 +22,11 @@ constexpr size_t preRoll = 256;
 StemReader::StemReader(const std::string& path, unsigned outputRate)
     : path_(path)
 {
+    // Regular files only: opening a named pipe would block until a writer came.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw WavError(path + ": not a regular file");
     SF_INFO info{};
     file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (!file_)

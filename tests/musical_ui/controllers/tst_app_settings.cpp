@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::unique_ptr<kivo::AppSettings> Open(const QString& path)
@@ -112,6 +114,44 @@ private slots:
         reopened->Load();
         QCOMPARE(reopened->GetDefaultVolume(), 0.3);
         QCOMPARE(reopened->GetDefaultOutputDeviceString(), QString("Speakers"));
+    }
+
+    // The file as the application opens it: past its cap or not a file, it
+    // is left unread (a named pipe would block the start) and as it was.
+    void store_is_capped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("volume");
+        QTest::newRow("at the cap") << "at" << 0.5;
+        QTest::newRow("past the cap") << "past" << 1.0;
+        QTest::newRow("named pipe") << "fifo" << 1.0;
+    }
+
+    void store_is_capped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, volume);
+        QByteArray file("[General]\ndefaultVolume=0.5\n");
+        if (kind == "fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(Path()).constData(), 0600), 0);
+        } else {
+            file.append(QByteArray(kivo::AppSettings::kMaxFileBytes - file.size() + (kind == "past" ? 1 : 0), '\n'));
+            WriteFile(Path(), file);
+        }
+        {
+            kivo::AppSettings settings(kivo::AppSettings::OpenStore(Path()));
+            QVERIFY(settings.Load());
+            QCOMPARE(settings.GetDefaultVolume(), volume);
+            settings.SetDefaultVolume(0.25);
+            QVERIFY(settings.Save());
+            QCOMPARE(settings.GetDefaultVolume(), 0.25);
+        }
+        if (kind == "past") {
+            QFile kept(Path());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), file);
+        }
+        QFile::remove(Path());
     }
 
     void never_show_values_data()

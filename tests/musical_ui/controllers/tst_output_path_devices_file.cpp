@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using kivo::qt::OutputPathDevicesFile;
 using kivo::qt::OutputPathsManagerController;
@@ -38,6 +39,12 @@ PathMap Paths(std::initializer_list<std::pair<std::string, std::string>> entries
     for (const auto& [id, device] : entries)
         paths[id] = CL::OutputPath(id, std::string(), device);
     return paths;
+}
+
+// {"outputpaths": and a list nested depth deep.
+QByteArray Nested(int depth)
+{
+    return "{\"outputpaths\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
 }
 
 // Files may grow no further than a few bytes while it lives, even for root.
@@ -107,6 +114,8 @@ private slots:
                                         << "The outputpath after the outputpath with id A  is not an object. Failing.";
         QTest::newRow("id a number") << QByteArray("{\"outputpaths\":[{\"id\":7,\"hwid\":\"b\"}]}")
                                      << "The first outputpath found  has an id that is not a text. Failing.";
+        QTest::newRow("nested 120000 deep") << Nested(120000)
+                                            << "The first outputpath found  is not an object. Failing.";
         QTest::newRow("hwid null") << QByteArray("{\"outputpaths\":[{\"id\":\"A\",\"hwid\":null}]}")
                                    << "The outputpath with id A  has a hwid that is not a text. Failing.";
     }
@@ -133,6 +142,39 @@ private slots:
             QFAIL("a missing file was read");
         } catch (const std::runtime_error& error) {
             QCOMPARE(std::string(error.what()), "The Output path config file " + path + " does not exist.");
+        }
+    }
+
+    // Past the size cap or not a regular file: refused unread (a named pipe
+    // would block the open).
+    void refusesOversizedAndSpecialFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("past the cap") << "big" << " is 4194305 bytes long, more than the 4194304 allowed.";
+        QTest::newRow("named pipe") << "fifo" << " is not a file.";
+        QTest::newRow("folder") << "folder" << " is not a file.";
+    }
+
+    void refusesOversizedAndSpecialFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString path = folder_->filePath(QStringLiteral("outputpathdevices.json"));
+        if (kind == "big") {
+            QByteArray content("{\"outputpaths\":[]}");
+            content.append(QByteArray(static_cast<qsizetype>(OutputPathDevicesFile::kMaxFileBytes) + 1 - content.size(), ' '));
+            WriteAll(path, content);
+        } else if (kind == "fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("outputpathdevices.json")));
+        }
+        try {
+            OutputPathsManagerController::ReadOutputPathDevices(path.toStdString());
+            QFAIL("the file was read");
+        } catch (const std::runtime_error& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), "The Output path config file " + path + message);
         }
     }
 

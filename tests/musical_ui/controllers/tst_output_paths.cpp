@@ -21,7 +21,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,19 +238,35 @@ private slots:
     void loadWithoutFileEntry_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::newRow("no file") << QByteArray();
-        QTest::newRow("no entry") << QByteArray("{\"outputpaths\":[{\"id\":\"other\",\"hwid\":\"uid-left\"}]}");
-        QTest::newRow("unknown device") << QByteArray("{\"outputpaths\":[{\"id\":\"main\",\"hwid\":\"uid-gone\"}]}");
-        QTest::newRow("bad file") << QByteArray("{\"outputpaths\":7}");
+        QTest::addColumn<QString>("logged");
+        const QByteArray main("{\"outputpaths\":[{\"id\":\"main\",\"hwid\":\"uid-left\"}]}");
+        QTest::newRow("no file") << QByteArray() << QString();
+        QTest::newRow("no entry") << QByteArray("{\"outputpaths\":[{\"id\":\"other\",\"hwid\":\"uid-left\"}]}")
+                                  << QString();
+        QTest::newRow("unknown device") << QByteArray("{\"outputpaths\":[{\"id\":\"main\",\"hwid\":\"uid-gone\"}]}")
+                                        << QString();
+        QTest::newRow("bad file") << QByteArray("{\"outputpaths\":7}") << "is not a list";
+        // 240 KB that a recursive parser cannot get through on the main
+        // thread's stack.
+        QTest::newRow("nested 120000 deep")
+            << "{\"outputpaths\":" + QByteArray(120000, '[') + QByteArray(120000, ']') + "}" << "is not an object";
+        QTest::newRow("past the size cap") << main + QByteArray(5 * 1024 * 1024, ' ') << "bytes long, more than the";
     }
 
     void loadWithoutFileEntry()
     {
         QFETCH(QByteArray, file);
+        QFETCH(QString, logged);
         PathsWindow window;
         if (!file.isEmpty())
             WriteAll(window.DeviceFile(), file);
-        QVERIFY(window.Load());
+        std::ostringstream log;
+        std::streambuf* const previous = std::cerr.rdbuf(log.rdbuf());
+        const bool loaded = window.Load();
+        std::cerr.rdbuf(previous);
+        QVERIFY(loaded);
+        if (!logged.isEmpty())
+            QVERIFY2(QString::fromStdString(log.str()).contains(logged), log.str().c_str());
         QCOMPARE(window.Model()->rowCount(), 1);
         QCOMPARE(window.Model()->PathName(0), QString("Main"));
         QCOMPARE(window.Model()->PathDeviceName(0), QString());

@@ -1,5 +1,6 @@
 // The score's page reader over archives from the score writer and by hand.
 #include "score_page_reader.h"
+#include "score_bomb.h"
 
 #include "kivo_security/score_file_writer.h"
 
@@ -8,6 +9,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <memory>
 
 using kivo::qt::ScorePageReader;
@@ -98,6 +102,18 @@ std::string Png(const std::string& tag)
 
 using Writer = kivo_sec::ScoreFileWriter;
 
+long PeakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QByteArray Bytes(const std::string& s)
+{
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
 } // namespace
 
 class TestScorePageReader : public QObject
@@ -177,6 +193,69 @@ private slots:
         QCOMPARE(readNumbers, numbers);
         QCOMPARE(readContents, contents);
         QCOMPARE(!result.problem.isEmpty(), problem);
+    }
+
+    // An archive past a cap is refused whole, before the bytes past the cap
+    // are held.
+    void refusesPastTheCaps_data()
+    {
+        QTest::addColumn<QByteArray>("archiveBytes");
+        QTest::addColumn<int>("pageCap");
+        QTest::addColumn<int>("pagesCap");
+        QTest::addColumn<int>("entryCap");
+        QTest::addColumn<QString>("problem");
+
+        const ScorePageReader::Limits real;
+        QTest::newRow("page of 256 MB, real caps")
+            << Bytes(fixture::ZeroPagesTar("p1.png", 256LL << 20)) << int(real.pageBytes) << int(real.pagesBytes)
+            << real.entries << "The page p1.png is larger than 67108864 bytes.";
+        std::vector<Entry> many;
+        for (int i = 0; i <= real.entries; ++i)
+            many.push_back({"notes/" + std::to_string(i) + ".txt", std::string()});
+        QTest::newRow("10001 entries, real caps") << Bytes(HandTar(many, Filter::Gzip)) << int(real.pageBytes)
+                                                  << int(real.pagesBytes) << real.entries
+                                                  << "The archive has more than 10000 entries.";
+        QTest::newRow("page past a small cap") << Bytes(HandTar({{"p1.png", Png("a")}, {"p2.png", Png("bb")}}, Filter::None))
+                                               << 709 << 10000 << 10 << "The page p2.png is larger than 709 bytes.";
+        QTest::newRow("pages past the total") << Bytes(HandTar({{"p1.png", Png("a")}, {"p2.png", Png("b")}, {"p3.png", Png("c")}}, Filter::Gzip))
+                                              << 10000 << 2000 << 10 << "The pages take more than 2000 bytes.";
+        QTest::newRow("entries past a small cap")
+            << Bytes(HandTar({{"p1.png", Png("a")}, {"x.txt", ""}, {"p2.png", Png("b")}}, Filter::None)) << 10000
+            << 10000 << 2 << "The archive has more than 2 entries.";
+    }
+
+    void refusesPastTheCaps()
+    {
+        QFETCH(QByteArray, archiveBytes);
+        QFETCH(int, pageCap);
+        QFETCH(int, pagesCap);
+        QFETCH(int, entryCap);
+        QFETCH(QString, problem);
+        ScorePageReader::Limits limits;
+        limits.pageBytes = pageCap;
+        limits.pagesBytes = pagesCap;
+        limits.entries = entryCap;
+        const long before = PeakKb();
+        const ScorePageReader::Result result =
+            ScorePageReader::Read(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()), limits);
+        QCOMPARE(result.problem, problem);
+        QVERIFY(result.pages.isEmpty());
+        // Nothing near the bomb's size was held.
+        QVERIFY2(PeakKb() - before < 96 * 1024, QByteArray::number(qint64(PeakKb() - before)).constData());
+    }
+
+    // The caps leave room for what they bound.
+    void readsUpToTheCaps()
+    {
+        const QByteArray archiveBytes = Bytes(HandTar({{"p1.png", Png("a")}, {"x.txt", ""}, {"p2.png", Png("b")}}, Filter::None));
+        ScorePageReader::Limits limits;
+        limits.pageBytes = 709;
+        limits.pagesBytes = 2 * 709;
+        limits.entries = 3;
+        const ScorePageReader::Result result =
+            ScorePageReader::Read(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()), limits);
+        QCOMPARE(result.problem, QString());
+        QCOMPARE(result.pages.size(), 2);
     }
 
     void pageNumbers_data()

@@ -2,6 +2,7 @@
 // core: the score read on show load (or refused without stopping the load),
 // the page notification turning the view, and page turns moving the music.
 #include "main_window_fixture.h"
+#include "score_bomb.h"
 #include "score_pages.h"
 
 #include "dialog_controller.h"
@@ -12,6 +13,7 @@
 #include "kivo_player_core/interface.h"
 #include "kivo_security/key_data_file.h"
 #include "kivo_security/score_file_writer.h"
+#include "kivo_security/two_fish_cipher_stream.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -34,7 +36,7 @@ namespace {
 constexpr std::uint32_t kBar44 = 1920;
 const QString kScoreFailedTitle = QStringLiteral("Loading Score Failed");
 
-enum class ShowState { NoScore, NoScoreNoKeys, NoKeys, WrongKeys, TamperedByte, Good, FourPages };
+enum class ShowState { NoScore, NoScoreNoKeys, NoKeys, WrongKeys, TamperedByte, Good, FourPages, PageBomb, OversizedFile, PlantedScore };
 
 QString ScorePath(const fixture::UserFolder& folder)
 {
@@ -44,6 +46,13 @@ QString ScorePath(const fixture::UserFolder& folder)
 std::filesystem::path KeyPath(const fixture::UserFolder& folder)
 {
     return std::filesystem::u8path(QDir(folder.ShowFolder()).filePath(kivo::CurrentShow::kKeyDataFileName).toStdString());
+}
+
+std::vector<kivo_sec::ScorePage> FourDemoPages()
+{
+    std::vector<kivo_sec::ScorePage> pages = kivo::demo::RenderScorePages(kivo::demo::DemoShowWriter::Show());
+    pages.resize(4);
+    return pages;
 }
 
 void Prepare(const fixture::UserFolder& folder, ShowState state)
@@ -73,13 +82,34 @@ void Prepare(const fixture::UserFolder& folder, ShowState state)
     }
     case ShowState::Good:
         break;
-    case ShowState::FourPages: {
-        std::vector<kivo_sec::ScorePage> pages = kivo::demo::RenderScorePages(kivo::demo::DemoShowWriter::Show());
-        pages.resize(4);
-        kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(ScorePath(folder).toStdString()), pages,
+    case ShowState::FourPages:
+        kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(ScorePath(folder).toStdString()), FourDemoPages(),
                                          kivo_sec::KeyDataFile::Read(KeyPath(folder)));
         break;
+    case ShowState::PageBomb: {
+        // Some 260 KB whose one page unpacks to 256 MB.
+        const std::string header = kivo_sec::ScoreFileWriter::Build({}, kivo_sec::ScoreFileWriter::Compression::Gzip)
+                                       .substr(0, kivo_sec::ScoreFileWriter::kHeaderSize);
+        const std::string plain = header + fixture::ZeroPagesTar("page_001.png", 256LL << 20);
+        QFile score(ScorePath(folder));
+        QVERIFY(score.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const std::string bytes = kivo_sec::TwoFishCipherStream::Encode(plain, kivo_sec::KeyDataFile::Read(KeyPath(folder)));
+        QCOMPARE(score.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+        break;
     }
+    case ShowState::OversizedFile: {
+        // Sparse: the size without the disk.
+        QFile score(ScorePath(folder));
+        QVERIFY(score.open(QIODevice::ReadWrite));
+        QVERIFY(score.resize(513LL << 20));
+        break;
+    }
+    case ShowState::PlantedScore:
+        // Another score beside the show's own, first by name.
+        kivo_sec::ScoreFileWriter::Write(
+            std::filesystem::u8path(QDir(folder.ShowFolder()).filePath(QStringLiteral("A planted.score")).toStdString()),
+            FourDemoPages(), kivo_sec::KeyDataFile::Read(KeyPath(folder)));
+        break;
     }
 }
 
@@ -255,12 +285,17 @@ private slots:
         QTest::addColumn<ShowState>("state");
         QTest::addColumn<int>("pages");
         QTest::addColumn<bool>("told");
-        QTest::newRow("no score") << ShowState::NoScore << 0 << false;
-        QTest::newRow("no score, no key data") << ShowState::NoScoreNoKeys << 0 << false;
-        QTest::newRow("score without key data") << ShowState::NoKeys << 0 << true;
-        QTest::newRow("wrong key") << ShowState::WrongKeys << 0 << true;
-        QTest::newRow("one tampered byte") << ShowState::TamperedByte << 0 << true;
-        QTest::newRow("good score") << ShowState::Good << 5 << false;
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no score") << ShowState::NoScore << 0 << false << QString();
+        QTest::newRow("no score, no key data") << ShowState::NoScoreNoKeys << 0 << false << QString();
+        QTest::newRow("score without key data") << ShowState::NoKeys << 0 << true << QString();
+        QTest::newRow("wrong key") << ShowState::WrongKeys << 0 << true << QString();
+        QTest::newRow("one tampered byte") << ShowState::TamperedByte << 0 << true << QString();
+        QTest::newRow("good score") << ShowState::Good << 5 << false << QString();
+        QTest::newRow("page bomb") << ShowState::PageBomb << 0 << true
+                                   << "The page page_001.png is larger than 67108864 bytes.";
+        QTest::newRow("file past the cap") << ShowState::OversizedFile << 0 << true << "MB a score may have.";
+        QTest::newRow("planted score beside the show's") << ShowState::PlantedScore << 5 << false << QString();
     }
 
     void show_load_reads_or_refuses_the_score()
@@ -268,6 +303,7 @@ private slots:
         QFETCH(ShowState, state);
         QFETCH(int, pages);
         QFETCH(bool, told);
+        QFETCH(QString, says);
 
         window_ = std::make_unique<ScoreWindow>(engine_.get(), &factory_, state);
         MusicalMainController& main = window_->Controller();
@@ -276,8 +312,11 @@ private slots:
         for (const QString& url : Pages())
             QVERIFY(url.startsWith(QStringLiteral("data:image/png;base64,iVBORw0KGgo")));
         QCOMPARE(HeldTitle(main) == kScoreFailedTitle, told);
-        if (told)
+        if (told) {
             QVERIFY(HeldText(main).contains(QStringLiteral("The music can still be played.")));
+            QVERIFY2(HeldText(main).contains(QStringLiteral("\"Demo Show.score\"")), qPrintable(HeldText(main)));
+            QVERIFY2(HeldText(main).contains(says), qPrintable(HeldText(main)));
+        }
         QCOMPARE(PageText(), pages ? QStringLiteral("Page 1 of 5") : QStringLiteral("No Score"));
 
         // the window plays all the same

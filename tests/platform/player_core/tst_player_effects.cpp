@@ -16,11 +16,17 @@
 #include "kivo_core/change_log_file.h"
 #include "kivo_core/event_kinds.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 using namespace kivo::player;
@@ -102,6 +108,7 @@ private slots:
     void smoothChangesKeepItGoing();
     void unknownNameWarnsOnce();
     void missingFileWarnsOnce();
+    void namedPipeIsRefused();
     void callbackNeverAllocates();
     void renderingNeverAllocates();
 };
@@ -410,6 +417,35 @@ void PlayerEffects::missingFileWarnsOnce()
     QVERIFY(Peak(Channel(stereo, 0, 0.5, 0.9)) > 0.4f);
     QVERIFY(Peak(Channel(stereo, 0, 1.0, 1.2)) > 0.9f);
     QCOMPARE(Warnings(log).size(), size_t(1));
+}
+
+// A named pipe would hold the reader in its open until a writer came, and
+// the bank's thread with it: the player could never close.
+void PlayerEffects::namedPipeIsRefused()
+{
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath("door.wav"));
+    QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
+    const uint64_t read = Engine::EffectFilesDone();
+    std::mutex mutex;
+    std::vector<std::string> warnings;
+    {
+        EffectBank bank({Effect("Door", "door.wav")}, dir.path().toStdString(), [] { return rate; },
+                        [&](const std::string& text) {
+                            std::lock_guard<std::mutex> guard(mutex);
+                            warnings.push_back(text);
+                        });
+        bank.Load({0});
+        const bool done = EffectsRead(read, 1);
+        // A reader held in its open is let go, so that a failure ends.
+        const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        QVERIFY(done);
+    }
+    std::lock_guard<std::mutex> guard(mutex);
+    QCOMPARE(warnings.size(), size_t(1));
+    QVERIFY2(QString::fromStdString(warnings.front()).contains("not a regular file"), warnings.front().c_str());
 }
 
 void PlayerEffects::callbackNeverAllocates()

@@ -6,12 +6,20 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 namespace mc = midi_commands;
 
@@ -46,6 +54,8 @@ private slots:
     void cancelledLearningDropsTheBinding_data();
     void cancelledLearningDropsTheBinding();
     void realSequencerPortIsLearnedAndDrivesTheTransport();
+    void commandsFileIsCapped_data();
+    void commandsFileIsCapped();
 };
 
 void PlayerMidi::cancelledLearningDropsTheBinding_data()
@@ -137,6 +147,66 @@ void PlayerMidi::realSequencerPortIsLearnedAndDrivesTheTransport()
     out->sendMessage(&note);
     QTRY_VERIFY_WITH_TIMEOUT(player.GetIsPlaying(), 5000);
     player.Shutdown();
+}
+
+void PlayerMidi::commandsFileIsCapped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("at the cap") << "at" << true << QString();
+    QTest::newRow("past the cap") << "past" << false << "is larger than 1048576 bytes";
+    QTest::newRow("named pipe") << "fifo" << false << "is not a file";
+}
+
+// A commands file past its cap or not a file is not read (a named pipe would
+// block the player's start): nothing is learned, and the log says why.
+void PlayerMidi::commandsFileIsCapped()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, read);
+    QFETCH(QString, logged);
+    PlayerRig rig;
+    const QString path = rig.folder.filePath(QStringLiteral("midi_commands.json"));
+    QFile::remove(path);
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QByteArray json = QStringLiteral("{\"format\":1,\"commands\":[{\"command\":%1,\"status\":144,"
+                                         "\"channel\":3,\"note\":62}]}")
+                              .arg(int(mc::Play))
+                              .toUtf8();
+        json.append(QByteArray(1024 * 1024 - json.size() + (kind == "past" ? 1 : 0), ' '));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(json), json.size());
+    }
+    kivo::player::PlayerOptions options;
+    options.audio = std::make_unique<kivo::player::NullAudioOutput>(false);
+    options.midi = std::make_unique<FakeMidi>();
+    const std::string dir = rig.folder.path().toStdString();
+    std::ostringstream log;
+    std::streambuf* const previous = std::cerr.rdbuf(log.rdbuf());
+    std::unique_ptr<kivo::Pellora2Interface> reopened;
+    // With a reader held in the pipe's open, a writer lets it go.
+    std::thread release([&] {
+        if (kind != "fifo")
+            return;
+        QThread::msleep(3000);
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    QElapsedTimer opening;
+    opening.start();
+    reopened = std::make_unique<kivo::Pellora2Interface>(dir, dir, nullptr, std::move(options));
+    const qint64 openMs = opening.elapsed();
+    std::cerr.rdbuf(previous);
+    release.join();
+    QVERIFY2(openMs < 2000, QByteArray::number(openMs).constData());
+    QCOMPARE(reopened->GetLearnedCommands().count(mc::Play), size_t(read ? 1 : 0));
+    if (!logged.isEmpty())
+        QVERIFY2(QString::fromStdString(log.str()).contains(logged), log.str().c_str());
 }
 
 QTEST_GUILESS_MAIN(PlayerMidi)

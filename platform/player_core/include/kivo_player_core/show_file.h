@@ -2,6 +2,8 @@
 
 #include "kivo_player_core/show_data.h"
 
+#include <QByteArray>
+
 #include <stdexcept>
 #include <string>
 
@@ -65,6 +67,8 @@ public:
     // Throws ShowFileError with a text naming the file and the fault.
     static ShowData Read(const std::string& path);
     static ShowData ReadFolder(const std::string& showFolder);
+    // The file's bytes read as Read reads them; path names it in the errors.
+    static ShowData FromJson(const QByteArray& bytes, const std::string& path);
 
     // Replaces the file atomically; throws ShowFileError when it cannot.
     static void Write(const std::string& path, const ShowData& show);
