@@ -3,39 +3,35 @@
 // peak resident memory up to 3 s after it, then the medians. The start goes
 // through the show-file check, first with the show service down (nothing
 // listens at its address), then with a show service on 127.0.0.1 that has
-// nothing newer to offer.
+// nothing newer to offer. Each start of the application is followed by one of
+// the bare window (bench/bare_window: Basic controls on the same Qt modules,
+// none of the application's code), the floor it is compared with; the ratios
+// are taken pair by pair.
 //   startup_bench [runs]        (default 5 per case; each run is a child process)
 // The children use the display the bench runs on, e.g. under
 //   xvfb-run -a -s "-screen 0 1920x1080x24" startup_bench
-// and the offscreen platform when there is no display.
+// (LIBGL_ALWAYS_SOFTWARE=1 for a machine without a GPU driver) and the
+// offscreen platform when there is no display.
 #include "demo_service_writer.h"
 #include "demo_show_writer.h"
+#include "first_frame_probe.h"
 #include "musical_app.h"
 #include "pellora_player_factory.h"
-
-#include "kivo_core/current_show.h"
+#include "process_figures.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
-#include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -46,64 +42,11 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_pellora2_uiPlugin)
 namespace {
 
 bool childMode = false;
-// How long after the first frame the peak memory is still watched.
-constexpr int settleMs = 3000;
-
-long long MonotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-long PeakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// In the child: reports the first frame of the main window and closes it.
-class FirstFrameReporter : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = qobject_cast<QQuickWindow*>(watched);
-        if (!watching_ && window && event->type() == QEvent::Expose
-            && window->property("exportBaseName").isValid()) {
-            watching_ = true;
-            QPointer<QQuickWindow> guarded(window);
-            connect(
-                window, &QQuickWindow::frameSwapped, this,
-                [guarded] {
-                    std::printf("FIRST_FRAME_NS %lld\nFIRST_FRAME_RSS_KB %ld\n", MonotonicNs(), PeakRssKb());
-                    std::fflush(stdout);
-                    // The peak of the whole start: what the first seconds
-                    // after the first frame still load counts too.
-                    QTimer::singleShot(settleMs, guarded, [guarded] {
-                        std::printf("PEAK_RSS_KB %ld\n", PeakRssKb());
-                        std::fflush(stdout);
-                        if (guarded)
-                            guarded->close();
-                    });
-                },
-                Qt::SingleShotConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool watching_ = false;
-};
 
 void WatchInChild()
 {
     if (childMode)
-        QCoreApplication::instance()->installEventFilter(new FirstFrameReporter(QCoreApplication::instance()));
+        QCoreApplication::instance()->installEventFilter(new bench::FirstFrameProbe(QCoreApplication::instance()));
 }
 
 int RunChild(int argc, char** argv)
@@ -163,46 +106,81 @@ void SetServiceAddress(const QString& userData, const QString& address)
     settings.sync();
 }
 
+// One start: ms to the first frame and the peak memory in MB; negative
+// when the child showed no first frame.
+struct Start
+{
+    double ms = -1;
+    double firstMb = 0;
+    double peakMb = 0;
+};
+
+Start RunChildOnce(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    const long long started = bench::MonotonicNs();
+    child.start(program, arguments);
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return {};
+    }
+    const QByteArray output = child.readAllStandardOutput();
+    const long long frame = ReadValue(output, "FIRST_FRAME_NS");
+    if (frame < 0)
+        return {};
+    const long long firstRss = ReadValue(output, "FIRST_FRAME_RSS_KB");
+    const long long rss = ReadValue(output, "PEAK_RSS_KB");
+    return Start{static_cast<double>(frame - started) / 1e6, static_cast<double>(firstRss) / 1024.0,
+                 static_cast<double>(std::max(rss, firstRss)) / 1024.0};
+}
+
+void PrintStart(const char* who, const Start& start)
+{
+    if (start.ms < 0)
+        std::printf("    %-12s no first frame\n", who);
+    else
+        std::printf("    %-12s first frame after %7.1f ms (%.1f MB by then), peak memory %.1f MB\n", who, start.ms,
+                    start.firstMb, start.peakMb);
+}
+
 struct Figures
 {
     std::vector<double> times;
     std::vector<double> memories;
+    std::vector<double> bareTimes;
+    std::vector<double> bareMemories;
+    std::vector<double> timeRatios;
+    std::vector<double> memoryExcess;
 };
 
+// Alternates the application and the bare window, run by run.
 Figures RunCase(const char* name, int runs, const QProcessEnvironment& env)
 {
     std::printf("%s\n", name);
     Figures figures;
     for (int run = 1; run <= runs; ++run) {
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        const long long started = MonotonicNs();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
-        if (!child.waitForFinished(60000)) {
-            child.kill();
-            child.waitForFinished(5000);
-            std::printf("  run %d: did not finish\n", run);
+        std::printf("  run %d:\n", run);
+        const Start app = RunChildOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")}, env);
+        PrintStart("application", app);
+        const Start bare = RunChildOnce(QStringLiteral(KIVO_BARE_WINDOW_PATH), {QStringLiteral("--first-frame")}, env);
+        PrintStart("bare window", bare);
+        if (app.ms < 0 || bare.ms < 0)
             continue;
-        }
-        const QByteArray output = child.readAllStandardOutput();
-        const long long frame = ReadValue(output, "FIRST_FRAME_NS");
-        const long long firstRss = ReadValue(output, "FIRST_FRAME_RSS_KB");
-        const long long rss = ReadValue(output, "PEAK_RSS_KB");
-        if (frame < 0) {
-            std::printf("  run %d: no first frame\n", run);
-            continue;
-        }
-        const double ms = static_cast<double>(frame - started) / 1e6;
-        const double mb = static_cast<double>(std::max(rss, firstRss)) / 1024.0;
-        figures.times.push_back(ms);
-        figures.memories.push_back(mb);
-        std::printf("  run %d: first frame after %.1f ms (%.1f MB by then), peak memory %.1f MB\n", run, ms,
-                    static_cast<double>(firstRss) / 1024.0, mb);
+        figures.times.push_back(app.ms);
+        figures.memories.push_back(app.peakMb);
+        figures.bareTimes.push_back(bare.ms);
+        figures.bareMemories.push_back(bare.peakMb);
+        figures.timeRatios.push_back(app.ms / bare.ms);
+        figures.memoryExcess.push_back(app.peakMb - bare.peakMb);
     }
-    std::printf("  median of %zu runs: first frame after %.1f ms, peak memory %.1f MB (goal: under 1000 ms and "
-                "150 MB)\n",
-                figures.times.size(), Median(figures.times), Median(figures.memories));
+    std::printf("  median of %zu pairs:\n", figures.times.size());
+    std::printf("    first frame: application %.1f ms, bare window %.1f ms, ratio %.2f (goal: at most 1.50)\n",
+                Median(figures.times), Median(figures.bareTimes), Median(figures.timeRatios));
+    std::printf("    peak memory: application %.1f MB, bare window %.1f MB, %+.1f MB over it (goal: at most +50)\n",
+                Median(figures.memories), Median(figures.bareMemories), Median(figures.memoryExcess));
     return figures;
 }
 
@@ -228,6 +206,8 @@ int RunParent(int argc, char** argv)
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home.path()).filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(home.path()).filePath(QStringLiteral("cache")));
     if (!platform.isEmpty())
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLocal8Bit(platform));
     else if (onDisplay)

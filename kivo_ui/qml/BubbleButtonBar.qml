@@ -34,6 +34,8 @@ Item {
     }
 
     DropShadow {
+        // Blurred when it changes, not in every frame the window draws.
+        cached: true
         anchors.fill: frame
         source: frame
         z: -5

@@ -83,6 +83,8 @@ Item {
     }
 
     DropShadow {
+        // Blurred when it changes, not in every frame the window draws.
+        cached: true
         anchors.fill: face
         source: face
         z: -1

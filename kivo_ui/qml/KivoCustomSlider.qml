@@ -102,6 +102,8 @@ Slider {
         implicitHeight: 12
 
         DropShadow {
+            // Blurred when it changes, not in every frame the window draws.
+            cached: true
             anchors.fill: knob
             source: knob
             color: "#aa000000"

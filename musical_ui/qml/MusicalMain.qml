@@ -319,6 +319,11 @@ ApplicationWindow {
                         objectName: "editPanel"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
+                        // Drawn once into a texture and redrawn only when it
+                        // changes: while the playhead and the banner move,
+                        // every frame would otherwise draw all of its lists
+                        // and the mixer again.
+                        layer.enabled: true
                         showMixer: window.showMixer
                         oscEnable: window.oscEnable
 

@@ -1,0 +1,122 @@
+#include "frame_load_probe.h"
+
+#include "measured_window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+const QString kMainName = QStringLiteral("measured window");
+// After the first frame, for the start-up's own work to settle.
+constexpr int kSettleMs = 3000;
+// After play(), before the playing stretch.
+constexpr int kPlaySettleMs = 1000;
+
+} // namespace
+
+FrameLoadProbe::FrameLoadProbe(int stretchSeconds, QObject* parent)
+    : QObject(parent)
+    , stretchSeconds_(stretchSeconds)
+{
+}
+
+bool FrameLoadProbe::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* window = qobject_cast<QQuickWindow*>(watched);
+    if (window && event->type() == QEvent::Expose && !counted_.contains(window)) {
+        counted_.insert(window, true);
+        const bool isMain = IsMeasuredWindow(window);
+        QPointer<QQuickWindow> guarded(window);
+        connect(window, &QQuickWindow::frameSwapped, this, [this, guarded, isMain] {
+            if (!guarded)
+                return;
+            ++frames_[Name(guarded, isMain)];
+            if (isMain && !main_) {
+                main_ = guarded;
+                QTimer::singleShot(kSettleMs, this, [this] { BeginRest(); });
+            }
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString FrameLoadProbe::Name(QQuickWindow* window, bool isMain)
+{
+    if (isMain)
+        return kMainName;
+    const QString title = window->title().isEmpty() ? QStringLiteral("untitled") : window->title();
+    return QStringLiteral("%1 (%2, %3 x %4)")
+        .arg(title, QString::fromLatin1(window->metaObject()->className()))
+        .arg(window->width())
+        .arg(window->height());
+}
+
+FrameLoadProbe::Sample FrameLoadProbe::Take() const
+{
+    return Sample{MonotonicSeconds(), ProcessCpuSeconds(), ThreadCpuSeconds(), frames_};
+}
+
+void FrameLoadProbe::BeginRest()
+{
+    start_ = Take();
+    QTimer::singleShot(stretchSeconds_ * 1000, this, [this] {
+        Report("rest", start_, Take());
+        if (main_)
+            QMetaObject::invokeMethod(main_, "play");
+        QTimer::singleShot(kPlaySettleMs, this, [this] { BeginPlaying(); });
+    });
+}
+
+void FrameLoadProbe::BeginPlaying()
+{
+    start_ = Take();
+    QTimer::singleShot(stretchSeconds_ * 1000, this, [this] {
+        Report("playing", start_, Take());
+        if (main_)
+            QMetaObject::invokeMethod(main_, "stop");
+        QCoreApplication::exit(0);
+    });
+}
+
+void FrameLoadProbe::Report(const char* stretch, const Sample& from, const Sample& to) const
+{
+    const double wall = to.wall - from.wall;
+    const double cpu = to.cpu - from.cpu;
+    std::printf("%s, %.1f s: process CPU %.1f %% of a core\n", stretch, wall, 100.0 * cpu / wall);
+    for (auto it = to.frames.cbegin(); it != to.frames.cend(); ++it) {
+        const long long frames = it.value() - from.frames.value(it.key());
+        std::printf("  %s: %lld frames (%.1f per second)\n", qPrintable(it.key()), frames,
+                    static_cast<double>(frames) / wall);
+    }
+    std::vector<std::pair<double, std::string>> threads;
+    // Qt names its threads (GUI, render, event queue, rasteriser); the
+    // player's threads carry no name.
+    double windowCpu = 0;
+    for (const auto& [name, seconds] : to.threads) {
+        const auto before = from.threads.find(name);
+        const double used = seconds - (before == from.threads.end() ? 0.0 : before->second);
+        if (used > 0)
+            threads.emplace_back(used, name);
+        if (name != "(unnamed)")
+            windowCpu += used;
+    }
+    std::sort(threads.rbegin(), threads.rend());
+    for (const auto& [used, name] : threads)
+        std::printf("  thread %-16s %5.1f %%\n", name.c_str(), 100.0 * used / wall);
+    const long long mainFrames = to.frames.value(kMainName) - from.frames.value(kMainName);
+    std::printf("STRETCH %s WALL %.3f CPU %.3f WINDOW_CPU %.3f FRAMES %lld\n", stretch, wall, cpu, windowCpu,
+                mainFrames);
+    std::fflush(stdout);
+}
+
+} // namespace bench

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "process_figures.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <string>
+
+class QQuickWindow;
+
+namespace bench {
+
+// Installed on the application object of the process it measures: counts
+// the frames of every window and, 3 s after the measured window's first
+// frame (the start-up's own work done), measures a stretch at rest, then
+// calls the window's play(), waits 1 s and measures a stretch while playing, calls stop() and ends
+// the event loop. Prints each stretch for people, and for the bench that
+// started the process one line per stretch:
+//   STRETCH <rest|playing> WALL s CPU s WINDOW_CPU s FRAMES n
+// where WINDOW_CPU leaves out the threads without a name (the player's).
+class FrameLoadProbe : public QObject
+{
+public:
+    explicit FrameLoadProbe(int stretchSeconds, QObject* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Sample
+    {
+        double wall = 0;
+        double cpu = 0;
+        std::map<std::string, double> threads;
+        QHash<QString, long long> frames;
+    };
+
+    static QString Name(QQuickWindow* window, bool isMain);
+    Sample Take() const;
+    void BeginRest();
+    void BeginPlaying();
+    void Report(const char* stretch, const Sample& from, const Sample& to) const;
+
+    int stretchSeconds_;
+    QHash<QQuickWindow*, bool> counted_;
+    QHash<QString, long long> frames_;
+    QPointer<QQuickWindow> main_;
+    Sample start_;
+};
+
+} // namespace bench
