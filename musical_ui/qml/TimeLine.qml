@@ -333,11 +333,16 @@ Item {
                 id: rows
                 model: ["Bars:Beats", "Key", "Tempo", "Meter", "Markers", "Edits", "Effects"]
 
+                // Each row's items are drawn by one item over the part in
+                // view (see TimelineRowItem).
                 Item {
                     objectName: modelData
                     y: 8 + index * (timeline.rowSize + timeline.rowSpacing)
                     width: content.width
                     height: timeline.rowSize
+
+                    readonly property real viewportX: flick.contentX - content.x
+                    readonly property real viewportWidth: flick.width
                 }
             }
 

@@ -7,13 +7,14 @@
 #include "marker_info_item.h"
 #include "marker_list_selection.h"
 #include "show_manager.h"
-#include "time_line_caesura_controller.h"
-#include "time_line_glyph_controller.h"
-#include "time_line_marker_controller.h"
+#include "kivo_event_controller.h"
 #include "time_region_controller.h"
 #include "timeline_drag.h"
+#include "timeline_entry.h"
 #include "timeline_follow.h"
 #include "timeline_label_layout.h"
+#include "timeline_row.h"
+#include "timeline_row_item.h"
 #include "timeline_seek.h"
 #include "timeline_units.h"
 
@@ -23,6 +24,8 @@
 #include "kivo_core/timeline.h"
 #include "kivo_player_core/interface.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QVariant>
 
@@ -68,48 +71,47 @@ int BasePosition(std::uint32_t tick)
     return timeline::TickToBasePixel(static_cast<double>(tick));
 }
 
-template <typename Item>
-void RetireList(std::vector<std::unique_ptr<Item>>& list, QObject* receiver,
-                std::vector<std::unique_ptr<QObject>>& retired)
-{
-    for (auto& item : list) {
-        QObject::disconnect(item.get(), nullptr, receiver, nullptr);
-        // Out of sight now; the view itself goes with its controller.
-        if (QObject* view = item->GetQmlObject())
-            view->setProperty("visible", false);
-        retired.push_back(std::move(item));
-    }
-    list.clear();
-}
+using Entries = TimelineController::Entries;
 
-// The labels of a row as laid out now; none when one of them has no view.
-std::vector<timeline::LabelSpan> Spans(const std::vector<std::unique_ptr<TimeLineMarkerController>>& row)
+// The labels of a row as laid out at a scale, in whole pixels as the views
+// report them.
+std::vector<timeline::LabelSpan> Spans(const Entries& row, double scale)
 {
     std::vector<timeline::LabelSpan> spans;
     spans.reserve(row.size());
-    for (const auto& item : row) {
-        if (!item->GetQmlObject())
-            return {};
-        spans.push_back({item->GetX(), item->GetRightEdge() - item->GetX()});
-    }
+    for (const auto& entry : row)
+        spans.push_back({qRound(entry->X(scale)), qRound(entry->labelWidth)});
     return spans;
 }
 
-void ApplyLabels(const std::vector<std::unique_ptr<TimeLineMarkerController>>& row)
+void ApplyLabels(const Entries& row, double scale)
 {
-    const std::vector<bool> shown = timeline::LabelsShown(Spans(row));
+    const std::vector<bool> shown = timeline::LabelsShown(Spans(row, scale));
     for (std::size_t i = 0; i < shown.size(); ++i)
-        row[i]->SetLabelVisible(shown[i]);
+        row[i]->labelVisible = shown[i];
 }
 
 // Markers are the user's: two may stand on one bar, and both stay readable.
-void StackMarkerLabels(const std::vector<std::unique_ptr<TimeLineMarkerController>>& row)
+void StackMarkerLabels(const Entries& row, double scale)
 {
-    const std::vector<timeline::LabelPlace> places = timeline::StackLabels(Spans(row));
+    const std::vector<timeline::LabelPlace> places = timeline::StackLabels(Spans(row, scale));
     for (std::size_t i = 0; i < places.size(); ++i) {
-        row[i]->SetLane(places[i].lane);
-        row[i]->SetLabelVisible(places[i].shown);
+        row[i]->lane = places[i].lane;
+        row[i]->labelVisible = places[i].shown;
     }
+}
+
+QFont LabelFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(10);
+    return font;
+}
+
+void AddTo(std::vector<TimelineEntry*>& row, const Entries& entries)
+{
+    for (const auto& entry : entries)
+        row.push_back(entry.get());
 }
 
 } // namespace
@@ -117,14 +119,10 @@ void StackMarkerLabels(const std::vector<std::unique_ptr<TimeLineMarkerControlle
 template <typename Visit>
 void TimelineController::ForEachEventItem(Visit visit) const
 {
-    for (const auto& item : regions_)
-        visit(item.get());
-    for (const auto& item : caesuras_)
-        visit(item.get());
-    for (const auto& item : markers_)
-        visit(item.get());
-    for (const auto& item : glyphs_)
-        visit(item.get());
+    for (const Entries* list : {&regions_, &caesuras_, &markers_, &glyphs_}) {
+        for (const auto& entry : *list)
+            visit(*entry);
+    }
 }
 
 TimelineController::TimelineController(QObject* timelineControl, QQmlEngine* engine,
@@ -152,6 +150,8 @@ TimelineController::~TimelineController()
     barsBeatsView_.reset();
     showManager_.reset();
     editModel_.reset();
+    // The rows' items stop drawing the records before these go.
+    rows_.clear();
     regions_.clear();
     caesuras_.clear();
     markers_.clear();
@@ -176,13 +176,13 @@ void TimelineController::Connect_(bool audioFadeRegions)
     }
 
     barsRegion_ = ReadItem("barsRegion");
-    keyMarkersBar_ = ReadItem("keyMarkersBar");
-    tempoMarkersBar_ = ReadItem("tempoMarkersBar");
-    meterMarkersBar_ = ReadItem("meterMarkersBar");
-    markersBar_ = ReadItem("markersBar");
-    editsBar_ = ReadItem("editsBar");
-    effectBar_ = ReadItem("effectBar");
     playhead_ = ReadItem("playheadItem");
+    rows_.clear();
+    for (const char* name :
+         {"keyMarkersBar", "tempoMarkersBar", "meterMarkersBar", "markersBar", "editsBar", "effectBar"}) {
+        rows_.push_back(std::make_unique<TimelineRow>(ReadItem(name), engine_));
+        connect(rows_.back().get(), &TimelineRow::LiveItemMade, this, &TimelineController::ConnectItem);
+    }
 
     barsBeatsView_.reset();
     if (barsRegion_) {
@@ -269,29 +269,53 @@ void TimelineController::RebuildRegions()
 
 void TimelineController::Rebuild(bool initializing)
 {
-    ResetRegions();
+    // A song's own labels change only with the song.
+    RetireItems(initializing);
+    if (barsBeatsView_)
+        barsBeatsView_->Layout();
     SetViewScale(viewScale_);
+    if (initializing || labelsSong_ != player_->GetCurrentSongNumber())
+        MakeTimelineLabels();
     MakeItems();
-    ApplyLabelVisibility();
+    HandRowsTheirItems();
     ViewScaleChanged_(viewScale_, initializing);
 }
 
 void TimelineController::ResetRegions()
 {
-    RetireItems();
+    RetireItems(false);
+    HandRowsTheirItems();
     if (barsBeatsView_)
         barsBeatsView_->Layout();
 }
 
-void TimelineController::RetireItems()
+TimelineRow* TimelineController::RowOf(const TimelineEntry& entry) const
 {
-    RetireList(regions_, this, retiredItems_);
-    RetireList(caesuras_, this, retiredItems_);
-    RetireList(markers_, this, retiredItems_);
-    RetireList(keys_, this, retiredItems_);
-    RetireList(tempos_, this, retiredItems_);
-    RetireList(meters_, this, retiredItems_);
-    RetireList(glyphs_, this, retiredItems_);
+    for (const auto& row : rows_) {
+        const auto& entries = row->Entries();
+        if (std::find(entries.begin(), entries.end(), &entry) != entries.end())
+            return row.get();
+    }
+    return nullptr;
+}
+
+void TimelineController::RetireItems(bool timelineLabels)
+{
+    // No row draws a record that goes, and their item views wait for the
+    // event loop.
+    for (const auto& row : rows_) {
+        if (std::unique_ptr<KivoEventController> live = row->SetEntries({})) {
+            QObject::disconnect(live.get(), nullptr, this, nullptr);
+            retiredItems_.push_back(std::move(live));
+        }
+    }
+    for (Entries* list : {&regions_, &caesuras_, &markers_, &glyphs_})
+        list->clear();
+    if (timelineLabels) {
+        keys_.clear();
+        tempos_.clear();
+        meters_.clear();
+    }
     if (songLog_)
         retiredLogs_.push_back(std::move(songLog_));
     if (retiringScheduled_ || (retiredItems_.empty() && retiredLogs_.empty()))
@@ -313,59 +337,130 @@ void TimelineController::MakeItems()
     songLog_ = std::make_unique<CL::SongLog>(player_->GetSongLog());
     const CL::SongLog& log = *songLog_;
     const bool editable = permissions_.edit;
-    const auto region = [&](const cmn::KivoEvent* event, int type, QQuickItem* row) {
-        regions_.push_back(std::make_unique<TimeRegionController>(
-            event, editable, BasePosition(event->abs_time()), BasePosition(event->GetLengthTicks()), type,
-            engine_, row));
+    const auto entry = [&](TimelineEntry::Kind kind, const cmn::KivoEvent* event, Entries& list) -> TimelineEntry& {
+        auto made = std::make_unique<TimelineEntry>();
+        made->kind = kind;
+        made->event = event;
+        made->editable = editable;
+        made->basePosition = BasePosition(event->abs_time());
+        list.push_back(std::move(made));
+        return *list.back();
+    };
+    const auto region = [&](const cmn::KivoEvent* event, int type) {
+        TimelineEntry& made = entry(TimelineEntry::Kind::Region, event, regions_);
+        made.baseWidth = BasePosition(event->GetLengthTicks());
+        made.regionType = type;
     };
 
     for (const cmn::KivoEvent* event : log.GetFermatas())
-        region(event, TimeRegionController::kSkip, editsBar_);
+        region(event, TimeRegionController::kSkip);
     for (const cmn::KivoEvent* event : log.GetVamps())
-        region(event, TimeRegionController::kVamp, editsBar_);
+        region(event, TimeRegionController::kVamp);
     for (const cmn::KivoEvent* event : log.GetCuts())
-        region(event, TimeRegionController::kCut, editsBar_);
+        region(event, TimeRegionController::kCut);
     for (const cmn::KivoEvent* event : log.GetRepeats())
-        region(event, TimeRegionController::kRepeat, editsBar_);
-    for (const cmn::KivoEvent* event : log.GetDisplayCaesurasRef()) {
-        caesuras_.push_back(std::make_unique<TimeLineCaesuraController>(event, editable, BasePosition(event->abs_time()),
-                                                                        engine_, editsBar_));
-    }
+        region(event, TimeRegionController::kRepeat);
+    for (const cmn::KivoEvent* event : log.GetDisplayCaesurasRef())
+        entry(TimelineEntry::Kind::Caesura, event, caesuras_);
     for (const cmn::KivoEvent* event : log.GetMarkers()) {
-        markers_.push_back(std::make_unique<TimeLineMarkerController>(
-            event, editable, Label(event->value()), BasePosition(event->abs_time()), engine_, markersBar_));
-    }
-
-    const TL::Timeline timeline = player_->GetTimeline();
-    for (const TL::KeySignature& key : timeline.GetKeys()) {
-        keys_.push_back(std::make_unique<TimeLineMarkerController>(nullptr, false, KeyLabel(key),
-                                                                   BasePosition(key.tick), engine_, keyMarkersBar_));
+        TimelineEntry& made = entry(TimelineEntry::Kind::Label, event, markers_);
+        made.label = Label(event->value());
+        made.labelWidth = LabelWidth(made.label);
     }
     for (const cmn::KivoEvent* event : log.GetTranspositions())
-        region(event, TimeRegionController::kTransposition, keyMarkersBar_);
-    for (const TL::Tempo& tempo : timeline.GetTempos()) {
-        tempos_.push_back(std::make_unique<TimeLineMarkerController>(
-            nullptr, false, TempoLabel(tempo), BasePosition(tempo.tick), engine_, tempoMarkersBar_));
-    }
-    for (const TL::Meter& meter : timeline.GetMeters()) {
-        meters_.push_back(std::make_unique<TimeLineMarkerController>(
-            nullptr, false, MeterLabel(meter), BasePosition(meter.tick), engine_, meterMarkersBar_));
-    }
+        region(event, TimeRegionController::kTransposition);
     for (const cmn::KivoEvent* event : log.GetClicks())
-        region(event, TimeRegionController::kClickChange, meterMarkersBar_);
+        region(event, TimeRegionController::kClickChange);
     for (const cmn::KivoEvent* event : log.GetTempoScales())
-        region(event, TimeRegionController::kTempoScale, tempoMarkersBar_);
+        region(event, TimeRegionController::kTempoScale);
     for (const cmn::KivoEvent* event : log.GetOscs()) {
-        glyphs_.push_back(std::make_unique<TimeLineGlyphController>(event, editable, BasePosition(event->abs_time()),
-                                                                    engine_, effectBar_, QString::fromLatin1(kOscGlyph),
-                                                                    oscEnabled_));
+        TimelineEntry& made = entry(TimelineEntry::Kind::Glyph, event, glyphs_);
+        made.glyphPath = QString::fromLatin1(kOscGlyph);
+        made.enableOsc = oscEnabled_;
     }
+}
 
-    ForEachEventItem([this](KivoEventController* item) { ConnectItem(item); });
+void TimelineController::MakeTimelineLabels()
+{
+    keys_.clear();
+    tempos_.clear();
+    meters_.clear();
+    labelsSong_ = player_->GetCurrentSongNumber();
+    const TL::Timeline timeline = player_->GetTimeline();
+    const auto label = [this](Entries& list, std::uint32_t tick, const QString& text) {
+        auto made = std::make_unique<TimelineEntry>();
+        made->basePosition = BasePosition(tick);
+        made->label = text;
+        made->labelWidth = LabelWidth(text);
+        list.push_back(std::move(made));
+    };
+    for (const TL::KeySignature& key : timeline.GetKeys())
+        label(keys_, key.tick, KeyLabel(key));
+    for (const TL::Tempo& tempo : timeline.GetTempos())
+        label(tempos_, tempo.tick, TempoLabel(tempo));
+    for (const TL::Meter& meter : timeline.GetMeters())
+        label(meters_, meter.tick, MeterLabel(meter));
+}
+
+// What a label view measures: its text with a blank after it, and 5 pixels.
+double TimelineController::LabelWidth(const QString& label)
+{
+    auto found = labelWidths_.constFind(label);
+    if (found != labelWidths_.constEnd())
+        return *found;
+    static const QFontMetricsF metrics(LabelFont());
+    return *labelWidths_.insert(label, metrics.horizontalAdvance(label + QLatin1Char(' ')) + 5);
+}
+
+// Each row draws its records in the order the item views were once made,
+// which decides between items of one stacking order.
+void TimelineController::HandRowsTheirItems()
+{
+    if (rows_.size() != kRowCount)
+        return;
+    std::vector<std::vector<TimelineEntry*>> rows(kRowCount);
+    for (const auto& entry : regions_) {
+        switch (entry->regionType) {
+        case TimeRegionController::kTransposition:
+            rows[kKeyRow].push_back(entry.get());
+            break;
+        case TimeRegionController::kClickChange:
+            rows[kMeterRow].push_back(entry.get());
+            break;
+        case TimeRegionController::kTempoScale:
+            rows[kTempoRow].push_back(entry.get());
+            break;
+        default:
+            rows[kEditRow].push_back(entry.get());
+            break;
+        }
+    }
+    // Labels were made before the regions of their rows.
+    const auto labelsFirst = [&rows](RowIndex index, const Entries& labels) {
+        std::vector<TimelineEntry*> row;
+        AddTo(row, labels);
+        row.insert(row.end(), rows[index].begin(), rows[index].end());
+        rows[index] = std::move(row);
+    };
+    labelsFirst(kKeyRow, keys_);
+    labelsFirst(kTempoRow, tempos_);
+    labelsFirst(kMeterRow, meters_);
+    AddTo(rows[kEditRow], caesuras_);
+    AddTo(rows[kMarkerRow], markers_);
+    AddTo(rows[kEffectRow], glyphs_);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (std::unique_ptr<KivoEventController> live = rows_[i]->SetEntries(std::move(rows[i]))) {
+            QObject::disconnect(live.get(), nullptr, this, nullptr);
+            retiredItems_.push_back(std::move(live));
+        }
+    }
 }
 
 void TimelineController::ConnectItem(KivoEventController* item)
 {
+    // Keys, tempos and meters have no event to select or move.
+    if (!item->GetEvent())
+        return;
     connect(item, &KivoEventController::SelectedSignal, this, &TimelineController::onEditRegionSelected);
     connect(item, &KivoEventController::DoubleClickedSignal, this, &TimelineController::onEditRegionDoubleClicked);
     connect(item, &KivoEventController::DraggedSignal, this, &TimelineController::onEditRegionDragged);
@@ -373,20 +468,26 @@ void TimelineController::ConnectItem(KivoEventController* item)
 
 void TimelineController::ApplyLabelVisibility()
 {
-    StackMarkerLabels(markers_);
-    ApplyLabels(keys_);
-    ApplyLabels(tempos_);
-    ApplyLabels(meters_);
+    StackMarkerLabels(markers_, viewScale_);
+    ApplyLabels(keys_, viewScale_);
+    ApplyLabels(tempos_, viewScale_);
+    ApplyLabels(meters_, viewScale_);
+}
+
+void TimelineController::RefreshRows()
+{
+    for (const auto& row : rows_)
+        row->Refresh();
 }
 
 void TimelineController::HighlightEventItem(const EventInfoItem& row)
 {
     bool found = false;
-    ForEachEventItem([&](KivoEventController* item) {
-        const bool selected = item->GetEvent() && MakeEventInfoItem(*item->GetEvent()) == row;
-        item->SetSelected(selected);
-        found = found || selected;
+    ForEachEventItem([&](TimelineEntry& entry) {
+        entry.selected = entry.event && MakeEventInfoItem(*entry.event) == row;
+        found = found || entry.selected;
     });
+    RefreshRows();
     // The edit controller pauses the following for the selection this row
     // makes; the user still asked to see the event.
     if (found)
@@ -395,15 +496,15 @@ void TimelineController::HighlightEventItem(const EventInfoItem& row)
 
 void TimelineController::HighlightMarkerItem(const MarkerInfoItem& row)
 {
-    for (const auto& item : markers_) {
-        const cmn::KivoEvent* event = item->GetEvent();
+    for (const auto& entry : markers_) {
         bool selected = false;
-        if (event) {
-            const MarkerInfoItem own = MakeMarkerInfoItem(*event);
+        if (entry->event) {
+            const MarkerInfoItem own = MakeMarkerInfoItem(*entry->event);
             selected = own.name == row.name && own.tick == row.tick;
         }
-        item->SetSelected(selected);
+        entry->selected = selected;
     }
+    RefreshRows();
 }
 
 void TimelineController::PauseViewFollow(int milliseconds)
@@ -441,17 +542,9 @@ void TimelineController::ViewScaleChanged_(double val, bool initializing)
 {
     Q_UNUSED(initializing);
     viewScale_ = val;
-    for (const auto& region : regions_)
-        emit region->SetViewScale(val);
-    for (const auto& item : caesuras_)
-        item->ApplyViewScale(val);
-    for (const auto* row : {&markers_, &keys_, &tempos_, &meters_}) {
-        for (const auto& item : *row)
-            item->ApplyViewScale(val);
-    }
-    for (const auto& item : glyphs_)
-        item->ApplyViewScale(val);
     ApplyLabelVisibility();
+    for (const auto& row : rows_)
+        row->SetViewScale(val);
     if (playhead_)
         playhead_->setProperty("viewScale", val);
     if (barsBeatsView_)
@@ -473,7 +566,8 @@ void TimelineController::TimelineClicked_(int x)
 
 void TimelineController::onEditRegionSelected(const cmn::KivoEvent* event)
 {
-    ForEachEventItem([event](KivoEventController* item) { item->SetSelected(item->GetEvent() == event); });
+    ForEachEventItem([event](TimelineEntry& entry) { entry.selected = entry.event == event; });
+    RefreshRows();
     emit EditSelectedSignal(event);
 }
 

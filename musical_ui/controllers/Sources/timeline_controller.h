@@ -3,8 +3,10 @@
 #include "permissions.h"
 #include "qml_controller.h"
 
+#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include <cstdint>
@@ -35,14 +37,13 @@ namespace kivo::qt {
 class BarsBeatsViewController;
 class EditModel;
 class KivoEventController;
-class TimeLineCaesuraController;
-class TimeLineGlyphController;
-class TimeLineMarkerController;
-class TimeRegionController;
+class TimelineRow;
+struct TimelineEntry;
 
 // Drives the main window's timeline strip: the song's edits, caesuras,
-// markers, key, tempo and meter labels and OSC cues as item controllers in
-// the view's rows, the bars-and-beats ruler, the playhead and the view's
+// markers, key, tempo and meter labels and OSC cues as records in the view's
+// rows (each row draws its own and gives the one under the pointer an item
+// view), the bars-and-beats ruler, the playhead and the view's
 // following of it, the zoom, and a click that seeks to the nearest bar or
 // beat. Relays the selection, double-click and drag of an item to the main
 // window controller. Wraps the view (a TimeLine) without owning it. GUI
@@ -65,9 +66,10 @@ public:
     // before stays, in the edit model too.
     void OnSongLoaded(const std::string& songNumber);
     void SetPlayheadTick(int tick);
-    // Makes every item again, for an edit, undo, redo or delete.
+    // Makes every item of the change log again, for an edit, undo, redo or
+    // delete; the song's key, tempo and meter labels stay.
     void RebuildRegions();
-    // Lets every item go and lays the ruler out again.
+    // Lets every item of the change log go and lays the ruler out again.
     void ResetRegions();
     // Selects the item of a change-log list row and scrolls to it.
     void HighlightEventItem(const EventInfoItem& row);
@@ -87,14 +89,19 @@ public:
     void SetPermissions(const Permissions& permissions) { permissions_ = permissions; }
     bool IsFollowingView() const { return static_cast<bool>(followConnection_); }
 
+    using Entries = std::vector<std::unique_ptr<TimelineEntry>>;
     // The items, for those who look at the strip.
-    const std::vector<std::unique_ptr<TimeRegionController>>& Regions() const { return regions_; }
-    const std::vector<std::unique_ptr<TimeLineCaesuraController>>& Caesuras() const { return caesuras_; }
-    const std::vector<std::unique_ptr<TimeLineMarkerController>>& Markers() const { return markers_; }
-    const std::vector<std::unique_ptr<TimeLineMarkerController>>& Keys() const { return keys_; }
-    const std::vector<std::unique_ptr<TimeLineMarkerController>>& Tempos() const { return tempos_; }
-    const std::vector<std::unique_ptr<TimeLineMarkerController>>& Meters() const { return meters_; }
-    const std::vector<std::unique_ptr<TimeLineGlyphController>>& Glyphs() const { return glyphs_; }
+    const Entries& Regions() const { return regions_; }
+    const Entries& Caesuras() const { return caesuras_; }
+    const Entries& Markers() const { return markers_; }
+    const Entries& Keys() const { return keys_; }
+    const Entries& Tempos() const { return tempos_; }
+    const Entries& Meters() const { return meters_; }
+    const Entries& Glyphs() const { return glyphs_; }
+    // The rows: key, tempo, meter, markers, edits and effects.
+    const std::vector<std::unique_ptr<TimelineRow>>& Rows() const { return rows_; }
+    // The row that shows an item; null for none.
+    TimelineRow* RowOf(const TimelineEntry& entry) const;
     BarsBeatsViewController* Ruler() const { return barsBeatsView_.get(); }
 
 public slots:
@@ -120,41 +127,45 @@ private:
     // what the user asked to see.
     void ScrollViewTo(int basePixel);
     void OnMarkerListSelected(void* payload);
+    enum RowIndex { kKeyRow, kTempoRow, kMeterRow, kMarkerRow, kEditRow, kEffectRow, kRowCount };
+
     void Rebuild(bool initializing);
     void MakeItems();
     void MakeTimelineLabels();
+    void HandRowsTheirItems();
     void ConnectItem(KivoEventController* item);
-    void RetireItems();
+    void RetireItems(bool timelineLabels);
     void ApplyLabelVisibility();
+    void RefreshRows();
+    double LabelWidth(const QString& label);
     template <typename Visit>
     void ForEachEventItem(Visit visit) const;
 
     std::shared_ptr<Interface> player_;
     Permissions permissions_;
-    QPointer<QQuickItem> keyMarkersBar_;
-    QPointer<QQuickItem> tempoMarkersBar_;
-    QPointer<QQuickItem> meterMarkersBar_;
-    QPointer<QQuickItem> markersBar_;
-    QPointer<QQuickItem> editsBar_;
-    QPointer<QQuickItem> effectBar_;
     QPointer<QQuickItem> barsRegion_;
     QPointer<QObject> playhead_;
     double viewScale_ = 1.0;
     bool oscEnabled_ = false;
-    std::vector<std::unique_ptr<TimeRegionController>> regions_;
-    std::vector<std::unique_ptr<TimeLineCaesuraController>> caesuras_;
-    std::vector<std::unique_ptr<TimeLineMarkerController>> markers_;
-    std::vector<std::unique_ptr<TimeLineMarkerController>> keys_;
-    std::vector<std::unique_ptr<TimeLineMarkerController>> tempos_;
-    std::vector<std::unique_ptr<TimeLineMarkerController>> meters_;
-    std::vector<std::unique_ptr<TimeLineGlyphController>> glyphs_;
+    Entries regions_;
+    Entries caesuras_;
+    Entries markers_;
+    Entries keys_;
+    Entries tempos_;
+    Entries meters_;
+    Entries glyphs_;
+    std::vector<std::unique_ptr<TimelineRow>> rows_;
+    // The song whose key, tempo and meter labels the rows show.
+    std::string labelsSong_;
+    // Label widths by text: tempo labels repeat.
+    QHash<QString, double> labelWidths_;
     std::unique_ptr<BarsBeatsViewController> barsBeatsView_;
     std::shared_ptr<kivo::ShowManager> showManager_;
     std::shared_ptr<EditModel> editModel_;
     // The player hands out copies of the song log: the items point into
     // this one, kept until the next rebuild.
     std::unique_ptr<CL::SongLog> songLog_;
-    // Items and song logs let go while one of their signals may still be
+    // Item views and song logs let go while one of their signals may still be
     // running (a drag whose edit rebuilds the strip); deleted from the event
     // loop.
     std::vector<std::unique_ptr<QObject>> retiredItems_;

@@ -1,4 +1,5 @@
 #include "main_window_under_test.h"
+#include "timeline_pointer.h"
 #include "tool_window_fixture.h"
 
 #include "controller_holder.h"
@@ -381,10 +382,13 @@ private slots:
         const cmn::KivoEvent* cut = MakeEvent(codes::kCut);
         QVERIFY(cut);
         const cmn::KivoEvent clicked = *cut;
-        QQuickItem* region = nullptr;
+        const kivo::qt::TimelineEntry* entry = nullptr;
         for (const auto& item : main_->GetTimeline()->Regions())
             if (item->GetEvent() && *item->GetEvent() == clicked)
-                region = qobject_cast<QQuickItem*>(item->GetQmlObject());
+                entry = item.get();
+        QVERIFY(entry);
+        // the user points at it first
+        QQuickItem* region = fixture::HoverEntry(MainWindow(), *main_->GetTimeline(), *entry);
         QVERIFY(region);
         QTRY_VERIFY_WITH_TIMEOUT(region->isVisible() && region->width() > 4, kWaitMs);
         const QPointF centre = region->mapToScene(QPointF(region->width() / 2, region->height() / 2));

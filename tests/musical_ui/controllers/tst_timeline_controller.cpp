@@ -1,4 +1,5 @@
 #include "main_window_fixture.h"
+#include "timeline_pointer.h"
 
 #include "bar_controller.h"
 #include "bars_beats_ruler_item.h"
@@ -11,11 +12,11 @@
 #include "musical_main_controller.h"
 #include "qml_engine_setup.h"
 #include "show_manager.h"
-#include "time_line_caesura_controller.h"
-#include "time_line_glyph_controller.h"
-#include "time_line_marker_controller.h"
 #include "time_region_controller.h"
 #include "timeline_controller.h"
+#include "timeline_entry.h"
+#include "timeline_row.h"
+#include "timeline_row_item.h"
 
 #include "kivo_core/callback_dispatcher.h"
 #include "kivo_core/editor.h"
@@ -46,6 +47,7 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
 using kivo::qt::TimeRegionController;
 using kivo::qt::TimelineController;
+using kivo::qt::TimelineEntry;
 
 namespace {
 
@@ -109,14 +111,18 @@ public:
     {
         return qobject_cast<QQuickItem*>(timeline_->property(property).value<QObject*>());
     }
-    int VisibleItems(const char* property) const
+    // The items a row shows.
+    int RowItems(const char* property) const
     {
-        int count = 0;
-        for (const QQuickItem* child : Row(property)->childItems())
-            count += child->isVisible() ? 1 : 0;
-        return count;
+        const auto* drawn = Row(property)->findChild<kivo::qt::TimelineRowItem*>();
+        return drawn ? static_cast<int>(drawn->Entries().size()) : -1;
     }
     int AllItems(const char* property) const { return static_cast<int>(Row(property)->childItems().size()); }
+    // The view of an item, which it has under the pointer.
+    QObject* Hover(const TimelineEntry& entry)
+    {
+        return fixture::HoverEntry(&window_, *controller_, entry);
+    }
 
     fixture::UserFolder folder_;
     fixture::QuietPlayerFactory factory_;
@@ -460,44 +466,60 @@ private slots:
         QFETCH(QList<int>, lists);
         Strip strip;
         strip.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
+        // an item of the edits row under the pointer has its view
+        QVERIFY(strip.Hover(*strip.controller_->Regions().at(0)));
+        QCOMPARE(strip.AllItems("editsBar"), 2);
+        // the pointer goes; the next song load lets the view go
+        QTest::mouseMove(&strip.window_, QPoint(5, 5));
         strip.player_->LoadSong(song.toStdString());
         strip.controller_->OnSongLoaded(song.toStdString());
-        const QList<int> shown{strip.VisibleItems("keyMarkersBar"), strip.VisibleItems("tempoMarkersBar"),
-                               strip.VisibleItems("meterMarkersBar"), strip.VisibleItems("markersBar"),
-                               strip.VisibleItems("editsBar"), strip.VisibleItems("effectBar")};
+        const QList<int> shown{strip.RowItems("keyMarkersBar"), strip.RowItems("tempoMarkersBar"),
+                               strip.RowItems("meterMarkersBar"), strip.RowItems("markersBar"),
+                               strip.RowItems("editsBar"), strip.RowItems("effectBar")};
         QCOMPARE(shown, rows);
         const TimelineController& c = *strip.controller_;
         const QList<int> made{int(c.Regions().size()), int(c.Caesuras().size()), int(c.Markers().size()),
                               int(c.Keys().size()), int(c.Tempos().size()), int(c.Meters().size()),
                               int(c.Glyphs().size())};
         QCOMPARE(made, lists);
-        // the items of the song before are gone once the loop has run
-        QTRY_COMPARE_WITH_TIMEOUT(strip.AllItems("editsBar"), rows.at(4), kWait);
+        // the item view of the song before is gone once the loop has run:
+        // the row's own drawing item stays
+        QTRY_COMPARE_WITH_TIMEOUT(strip.AllItems("editsBar"), 1, kWait);
     }
 
     void items_show_their_events_where_they_are()
     {
         Strip strip;
         strip.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
         const TimelineController& c = *strip.controller_;
         // the vamp of bars 5 and the cut of bar 7, both one bar long
-        QObject* vamp = c.Regions().at(0)->GetQmlObject();
+        QObject* vamp = strip.Hover(*c.Regions().at(0));
+        QVERIFY(vamp);
         QCOMPARE(vamp->property("baseColor").value<QColor>(), QColor("#00BFFF"));
         QCOMPARE(vamp->property("x").toInt(), 4 * 1920 / 25);
         QCOMPARE(vamp->property("width").toInt(), 1920 / 25);
         QCOMPARE(vamp->property("editable").toBool(), true);
-        QCOMPARE(c.Markers().at(1)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" Theme"));
-        QCOMPARE(c.Keys().at(0)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" C"));
-        QCOMPARE(c.Keys().at(1)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" G"));
-        QCOMPARE(c.Tempos().at(0)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" 132.00"));
-        QCOMPARE(c.Meters().at(1)->GetQmlObject()->property("labelText").toString(), QStringLiteral(" 3/4"));
+        QObject* theme = strip.Hover(*c.Markers().at(1));
+        QVERIFY(theme);
+        QCOMPARE(theme->property("labelText").toString(), QStringLiteral(" Theme"));
+        QCOMPARE(c.Keys().at(0)->label, QStringLiteral(" C"));
+        QCOMPARE(c.Keys().at(1)->label, QStringLiteral(" G"));
+        QCOMPARE(c.Tempos().at(0)->label, QStringLiteral(" 132.00"));
+        QCOMPARE(c.Meters().at(1)->label, QStringLiteral(" 3/4"));
+        QObject* key = strip.Hover(*c.Keys().at(1));
+        QVERIFY(key);
+        QCOMPARE(key->property("labelText").toString(), QStringLiteral(" G"));
+        // the row's drawing measures a label as its view does
+        QCOMPARE(c.Keys().at(1)->labelWidth, key->property("width").toReal());
         QVERIFY(!c.Keys().at(0)->IsEditable());
         QVERIFY(!c.Keys().at(0)->GetEvent());
 
         // the scale reaches every item
         strip.View()->setProperty("viewScale", 2.0);
         QCOMPARE(vamp->property("x").toInt(), 2 * (4 * 1920 / 25));
-        QCOMPARE(c.Markers().at(1)->GetQmlObject()->property("x").toInt(), 2 * (8 * 1920 / 25));
+        QCOMPARE(theme->property("x").toInt(), 2 * (8 * 1920 / 25));
     }
 
     void without_edit_permission_nothing_can_be_dragged()
@@ -507,10 +529,14 @@ private slots:
         Permissions none;
         strip.controller_->SetPermissions(none);
         strip.controller_->RebuildRegions();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
         for (const auto& region : strip.controller_->Regions())
-            QVERIFY(!region->GetQmlObject()->property("editable").toBool());
+            QVERIFY(!region->IsEditable());
         for (const auto& marker : strip.controller_->Markers())
             QVERIFY(!marker->IsEditable());
+        QObject* vamp = strip.Hover(*strip.controller_->Regions().at(0));
+        QVERIFY(vamp);
+        QVERIFY(!vamp->property("editable").toBool());
     }
 
     // The vamp of bar 5 (ticks 7680 to 9600) is drawn from base pixel 307,
@@ -546,8 +572,10 @@ private slots:
         QFETCH(int, end);
         Strip strip;
         strip.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
         QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
-        QObject* vamp = strip.controller_->Regions().at(0)->GetQmlObject();
+        QObject* vamp = strip.Hover(*strip.controller_->Regions().at(0));
+        QVERIFY(vamp);
         const cmn::KivoEvent* event = strip.controller_->Regions().at(0)->GetEvent();
         QCOMPARE(event->abs_time(), 4 * 1920u);
         QMetaObject::invokeMethod(vamp, "dragged", Q_ARG(int, reportedStart), Q_ARG(int, reportedEnd),
@@ -567,8 +595,10 @@ private slots:
     {
         Strip strip;
         strip.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
         QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
-        QObject* theme = strip.controller_->Markers().at(1)->GetQmlObject();
+        QObject* theme = strip.Hover(*strip.controller_->Markers().at(1));
+        QVERIFY(theme);
         // a point: its end is its start, whatever the label's width
         QMetaObject::invokeMethod(theme, "dragged", Q_ARG(int, 2000), Q_ARG(int, 2040));
         QCOMPARE(drags.count(), 1);
@@ -596,7 +626,8 @@ private slots:
         strip.View()->setProperty("viewScale", scale);
         QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
         QSignalSpy drags(strip.controller_.get(), &TimelineController::EditDraggedSignal);
-        auto* vamp = qobject_cast<QQuickItem*>(strip.controller_->Regions().at(0)->GetQmlObject());
+        auto* vamp = qobject_cast<QQuickItem*>(strip.Hover(*strip.controller_->Regions().at(0)));
+        QVERIFY(vamp);
         const QPoint from = vamp->mapToScene(QPointF(vamp->width() / 2, vamp->height() / 2)).toPoint();
         QTest::mousePress(&strip.window_, Qt::LeftButton, {}, from);
         for (int step = 1; step <= 10; ++step)
@@ -617,8 +648,10 @@ private slots:
         int rebuilt = 0;
         connect(strip.controller_.get(), &TimelineController::EditDraggedSignal, strip.controller_.get(),
                 [&] { strip.controller_->RebuildRegions(); ++rebuilt; });
-        QPointer<QObject> vamp = strip.controller_->Regions().at(0)->GetQmlObject();
-        QPointer<QObject> itemBefore = strip.controller_->Regions().at(0).get();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
+        QPointer<QObject> vamp = strip.Hover(*strip.controller_->Regions().at(0));
+        QVERIFY(vamp);
+        QPointer<QObject> itemBefore = strip.controller_->RowOf(*strip.controller_->Regions().at(0))->Live();
         QMetaObject::invokeMethod(vamp, "dragged", Q_ARG(int, 100), Q_ARG(int, 180), Q_ARG(bool, false),
                                   Q_ARG(bool, false));
         QCOMPARE(rebuilt, 1);
@@ -632,21 +665,28 @@ private slots:
     {
         Strip strip;
         strip.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
         QSignalSpy selected(strip.controller_.get(), &TimelineController::EditSelectedSignal);
         const auto& regions = strip.controller_->Regions();
-        QMetaObject::invokeMethod(regions.at(1)->GetQmlObject(), "clicked");
+        QMetaObject::invokeMethod(strip.Hover(*regions.at(1)), "clicked");
         QCOMPARE(selected.count(), 1);
         QCOMPARE(selected.at(0).at(0).value<const cmn::KivoEvent*>(), regions.at(1)->GetEvent());
         QVERIFY(regions.at(1)->IsSelected());
-        QMetaObject::invokeMethod(regions.at(0)->GetQmlObject(), "clicked");
+        QObject* first = strip.Hover(*regions.at(0));
+        QVERIFY(first);
+        QMetaObject::invokeMethod(first, "clicked");
         QVERIFY(regions.at(0)->IsSelected());
         QVERIFY(!regions.at(1)->IsSelected());
+        // the view shows the selection, and the row draws the other one plain
+        QVERIFY(first->property("selected").toBool());
         // labels of keys are not connected
-        QMetaObject::invokeMethod(strip.controller_->Keys().at(0)->GetQmlObject(), "doubleClicked");
+        QObject* key = strip.Hover(*strip.controller_->Keys().at(0));
+        QVERIFY(key);
+        QMetaObject::invokeMethod(key, "doubleClicked");
         QSignalSpy doubles(strip.controller_.get(), &TimelineController::EditDoubleClickedSignal);
-        QMetaObject::invokeMethod(strip.controller_->Keys().at(0)->GetQmlObject(), "doubleClicked");
+        QMetaObject::invokeMethod(key, "doubleClicked");
         QCOMPARE(doubles.count(), 0);
-        QMetaObject::invokeMethod(regions.at(0)->GetQmlObject(), "doubleClicked");
+        QMetaObject::invokeMethod(first, "doubleClicked");
         QCOMPARE(doubles.count(), 1);
     }
 
@@ -656,7 +696,7 @@ private slots:
         strip.LoadFirstSong();
         const auto& regions = strip.controller_->Regions();
         // the tempo scale of bars 11 and 12, far right of the view's start
-        const TimeRegionController* tempoScale = nullptr;
+        const TimelineEntry* tempoScale = nullptr;
         for (const auto& region : regions)
             if (region->GetRegionType() == TimeRegionController::kTempoScale)
                 tempoScale = region.get();
@@ -746,7 +786,7 @@ private slots:
             QVERIFY(window.WaitForSong("2"));
         }
         const TimelineController& timeline = *window.Timeline();
-        const auto item = [&]() -> const kivo::qt::KivoEventController* {
+        const auto item = [&]() -> const TimelineEntry* {
             if (kind == "vamp")
                 return timeline.Regions().at(0).get();
             if (kind == "marker")
@@ -754,7 +794,7 @@ private slots:
             return timeline.Glyphs().at(0).get();
         };
         const auto eventOf = [&] { return item()->GetEvent(); };
-        auto* view = qobject_cast<QQuickItem*>(item()->GetQmlObject());
+        auto* view = fixture::HoverEntry(window.window_, timeline, *item());
         QVERIFY(view);
         QVERIFY(view->property("basePosition").toDouble() < toBase);
         // gripped at its body's middle, its label's start, its glyph's centre
@@ -798,16 +838,21 @@ private slots:
 
         const auto& markers = window.Timeline()->Markers();
         QCOMPARE(markers.size(), std::size_t(3));
+
         auto* edits = qobject_cast<QQuickItem*>(view->property("editsBar").value<QObject*>());
-        const qreal editsTop = edits->mapToScene(QPointF(0, 0)).y();
+        const qreal editsTop = edits->mapToItem(window.Content(), QPointF(0, 0)).y();
         std::vector<QRectF> labels;
         for (const auto& marker : markers) {
-            auto* item = qobject_cast<QQuickItem*>(marker->GetQmlObject());
+            // the pointer reaches each where the view shows it; the labels
+            // are compared where they stand in the content
+            QMetaObject::invokeMethod(view, "setViewStart", Q_ARG(int, std::max(0, marker->basePosition - 40)));
+            auto* item = fixture::HoverEntry(window.window_, *window.Timeline(), *marker);
+            QVERIFY(item);
             QVERIFY(item->property("visibleLabel").toBool());
             auto* label = item->findChild<QQuickItem*>(QStringLiteral("label"));
             QVERIFY(label->isVisible());
-            const QRectF rect = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
-            QVERIFY2(rect.bottom() <= editsTop, qPrintable(marker->GetQmlObject()->property("labelText").toString()));
+            const QRectF rect = label->mapRectToItem(window.Content(), QRectF(0, 0, label->width(), label->height()));
+            QVERIFY2(rect.bottom() <= editsTop, qPrintable(item->property("labelText").toString()));
             labels.push_back(rect);
         }
         for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -815,7 +860,7 @@ private slots:
                 QVERIFY(!labels[i].intersects(labels[j]));
         }
         // the one standing alone keeps to the row
-        QCOMPARE(markers.at(0)->GetQmlObject()->property("lane").toInt(), 0);
+        QCOMPARE(markers.at(0)->lane, 0);
     }
 
     // The user turns to the score, goes on to the next song there and comes
