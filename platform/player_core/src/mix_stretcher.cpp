@@ -10,10 +10,10 @@ using RubberBand::RubberBandStretcher;
 
 MixStretcher::MixStretcher(unsigned rate)
     : rate_(rate)
+    // Each lane keeps its ratio and pitch for its life: the pitch mode for
+    // changing pitch on the way would cost much and bring nothing.
     , stretcher_(std::make_unique<RubberBandStretcher>(
-          rate, 2,
-          RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionPitchHighConsistency
-              | RubberBandStretcher::OptionChannelsTogether))
+          rate, 2, RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionChannelsTogether))
 {
     stretcher_->setMaxProcessSize(4096);
     left_.resize(4096);
