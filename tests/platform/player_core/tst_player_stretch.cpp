@@ -86,6 +86,26 @@ double Level(const std::vector<float>& x, size_t from)
     return std::sqrt(2.0 * sum / n);
 }
 
+double BarHz(int bar)
+{
+    return 440.0 * std::pow(2.0, bar / 24.0);
+}
+
+// A tone that steps up a quarter tone at each bar line (2 s), its phase
+// running on: where the music is shows in its pitch.
+void WriteBarTones(const QString& path, double seconds)
+{
+    AudioClip clip;
+    clip.sampleRate = rate;
+    clip.samples.resize(static_cast<size_t>(seconds * rate));
+    double phase = 0;
+    for (size_t i = 0; i < clip.samples.size(); ++i) {
+        clip.samples[i] = static_cast<float>(0.5 * std::sin(phase));
+        phase += twoPi * BarHz(static_cast<int>(i / (2 * rate))) / rate;
+    }
+    WavFile::Write(path.toStdString(), clip);
+}
+
 } // namespace
 
 class PlayerStretch : public QObject
@@ -170,9 +190,6 @@ void PlayerStretch::startsAndJoinsAreClean()
     QFETCH(QString, event);
     QFETCH(double, scale);
     QFETCH(int, semitones);
-    // An eighth of a cycle more than whole cycles in each bar: a jump by bars
-    // lands the tone off its phase.
-    const double hz = 440.0625;
     std::vector<EventPtr> events;
     if (event == "skip hold")
         events.push_back(std::make_shared<CL::Fermata>(bar, 2 * bar, 1u, 0));
@@ -182,8 +199,8 @@ void PlayerStretch::startsAndJoinsAreClean()
         events.push_back(std::make_shared<CL::Repeat>(bar, 2 * bar, 1u, 2));
     else if (event == "vamp")
         events.push_back(std::make_shared<CL::Vamp>(bar, 2 * bar, 1u, 2));
-    AudioRig rig({Song("1", 120.0, 12, "quarter.wav")}, events,
-                 [&](const QTemporaryDir& dir) { WriteTone(dir.filePath("quarter.wav"), hz, 30.0); });
+    AudioRig rig({Song("1", 120.0, 12, "bars.wav")}, events,
+                 [&](const QTemporaryDir& dir) { WriteBarTones(dir.filePath("bars.wav"), 30.0); });
     rig.player->SetClickVolume(0);
     QVERIFY(rig.Prime(512));
     QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
@@ -193,10 +210,10 @@ void PlayerStretch::startsAndJoinsAreClean()
     std::vector<float> out;
     auto stream = [&](double seconds) { QVERIFY(rig.out->Stream(*rig.clock, seconds / scale, 512, out)); };
     if (event == "play after a seek")
-        rig.player->Seek(3 * bar + 480);
+        rig.player->Seek(3 * bar + 240);
     rig.player->Play();
     if (event == "continue after pause") {
-        stream(1.3);
+        stream(1.6);
         rig.player->Pause(false);
         stream(0.4);
         rig.player->Continue();
@@ -214,8 +231,11 @@ void PlayerStretch::startsAndJoinsAreClean()
     }
     rig.player->Stop();
     const std::vector<float> left = Left(out, 0);
-    // Everything from the first start on: starts, fades and joins alike.
-    const double heardHz = hz * std::pow(2.0, semitones / 12.0);
+    // Everything from the first start on: starts, fades and joins alike (a
+    // quarter tone off the tone the course is set by leaves it by 0.1 % at
+    // most).
+    const double shift = std::pow(2.0, semitones / 12.0);
+    const double heardHz = BarHz(0) * shift;
     size_t first = 0;
     while (first < left.size() && std::fabs(left[first]) < 1e-4f)
         ++first;
@@ -226,6 +246,21 @@ void PlayerStretch::startsAndJoinsAreClean()
     const double worst = WorstStep(left, heardHz, level, at);
     qInfo("largest step %.2f %% of the level at %.4f s", 100 * worst, static_cast<double>(at) / rate);
     QVERIFY2(worst < 0.02, qPrintable(QString("a step of %1 % at %2 s").arg(100 * worst).arg(double(at) / rate)));
+    // And the music went where the event takes it: its last 0.4 s are in
+    // this bar, or silent in a hold.
+    const std::vector<float> last(left.end() - static_cast<std::ptrdiff_t>(rate * 2 / 5), left.end());
+    if (event == "skip hold") {
+        QVERIFY2(Peak(last) < 0.01 * level, qPrintable(QString::number(Peak(last))));
+        return;
+    }
+    const int lastBar = event == "play after a seek" ? 3
+        : event == "continue after pause"            ? 1
+        : event == "seek in play"                    ? 5
+        : event == "cut"                             ? 3
+                                                     : 1; // the repeat and the vamp went back
+    const double endHz = ZeroCrossingHz(last);
+    QVERIFY2(std::fabs(endHz / (BarHz(lastBar) * shift) - 1.0) < 0.005,
+             qPrintable(QString("%1 Hz at the end, not bar %2's %3 Hz").arg(endHz).arg(lastBar).arg(BarHz(lastBar) * shift)));
 }
 
 QTEST_GUILESS_MAIN(PlayerStretch)
