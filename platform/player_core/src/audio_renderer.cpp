@@ -274,11 +274,16 @@ void AudioRenderer::RenderSpans(float* frames, unsigned count, unsigned rate, un
             if (nextBeat_ < beats.size() && beats[nextBeat_].tick == next.from && !next.beatAtFrom)
                 ++nextBeat_;
             fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * rate);
+            if (stretched_)
+                JoinStretched(span, next);
             EffectsAtJump(span, next, at, rate);
         } else {
             EffectsAtEnd(span, at, rate);
-            if (!(span.end == RouteSpan::Stop && RunOn(endTau)))
+            if (!(span.end == RouteSpan::Stop && RunOn(endTau))) {
                 active_ = false;
+                if (stretched_)
+                    EndStretched();
+            }
         }
     }
 }
@@ -380,6 +385,8 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     RenderSpans(frames, count, rate, at);
     if (!stretched_ && lanes_)
         lanes_->AddTo(frames, count); // what the stretcher held fades out
+    else if (!active_ && lanes_)
+        lanes_->AddTo(frames + 2 * at, count - at); // past a hold or the end
     RenderVoices(frames, count, rate, s.click);
     effects_.Render(cues_ ? cues_->bank : nullptr, frames, count, rate, s.busPaths, buses, busCount);
     PublishWants(s);

@@ -127,6 +127,8 @@ private:
     StretchFeed FeedHere() const { return FeedAt(tau_); }
     void Fill(StretchFeed& feed, float* frames, size_t count);
     void PullStretched(float* frames, unsigned offset, unsigned k, unsigned rate);
+    void JoinStretched(const RouteSpan& span, const RouteSpan& next);
+    void EndStretched();
     unsigned NextSwitch(const RouteSpan& span, unsigned from, unsigned k, unsigned rate) const;
     double SwitchFrame(const RouteSpan& span, double tick, unsigned rate) const;
     double ChangeTick(const RouteSpan& span, double look) const;

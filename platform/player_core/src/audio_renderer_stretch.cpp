@@ -68,8 +68,16 @@ void AudioRenderer::SeatLanes(bool fresh, unsigned rate)
     if (!lanes_ || lanes_->Rate() != rate)
         lanes_ = std::make_unique<StretchLanes>(
             rate, [this](StretchFeed& feed, float* frames, size_t count) { Fill(feed, frames, count); });
+    if (!active_) {
+        // Nothing to play: what sounds fades out, unless it is dropped.
+        if (fresh)
+            lanes_->Stop();
+        else
+            lanes_->Release();
+        return;
+    }
     const StretchFeed feed = FeedHere();
-    if (fresh || !active_) {
+    if (fresh) {
         lanes_->Restart(SettingsAt(feed.tick), feed);
         return;
     }
@@ -94,25 +102,32 @@ void AudioRenderer::Fill(StretchFeed& f, float* frames, size_t count)
         pos = m;
         f.preroll -= m;
     }
-    while (pos < count && !f.done) {
-        const RouteSpan& span = f.route->spans[f.span];
+    if (pos < count && !f.done) {
+        // Along the span and on past its end: the renderer hands over to
+        // another lane at a jump, or fades this one out at a hold or the end.
         const double a0 = f.timing->AudioSecondsAtExact(f.tick);
-        const double aEnd = f.timing->AudioSecondsAtExact(span.to);
-        const double left = std::max(0.0, std::ceil((aEnd - a0) * rate - eps));
-        const size_t m = static_cast<size_t>(std::min<double>(static_cast<double>(count - pos), left));
+        const size_t m = count - pos;
         MixStems(f.stems.get(), frames, static_cast<unsigned>(pos), static_cast<unsigned>(m), a0 - base, 1.0 / rate,
                  Envelope{});
-        pos += m;
         f.tick = f.timing->TickAtAudio(a0 + static_cast<double>(m) / rate);
-        if (static_cast<double>(m) < left)
-            break;
-        if (span.end == RouteSpan::Jump && f.span + 1 < f.route->spans.size()) {
-            ++f.span;
-            f.tick = f.route->spans[f.span].from;
-        } else {
-            f.done = true;
-        }
     }
+}
+
+void AudioRenderer::JoinStretched(const RouteSpan& span, const RouteSpan& next)
+{
+    // The lane that played up to the jump fades out over the audio past it,
+    // a lane primed on the audio before the target fades in: a crossfade,
+    // as on the plain path. A span that goes on where the last one ended
+    // needs none.
+    if (next.from == span.to || !lanes_->Sounding())
+        return;
+    const StretchFeed feed = FeedHere();
+    lanes_->Switch(SettingsAt(feed.tick), feed);
+}
+
+void AudioRenderer::EndStretched()
+{
+    lanes_->Release(); // fades out over the audio past the end, as the plain path's tail does
 }
 
 double AudioRenderer::LookTick(const RouteSpan& span, unsigned frame, unsigned rate) const

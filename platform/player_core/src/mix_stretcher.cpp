@@ -10,10 +10,10 @@ using RubberBand::RubberBandStretcher;
 
 MixStretcher::MixStretcher(unsigned rate)
     : rate_(rate)
+    // Each lane keeps its ratio and pitch for its life: the pitch mode for
+    // changing pitch on the way would cost much and bring nothing.
     , stretcher_(std::make_unique<RubberBandStretcher>(
-          rate, 2,
-          RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionPitchHighConsistency
-              | RubberBandStretcher::OptionChannelsTogether))
+          rate, 2, RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionChannelsTogether))
 {
     stretcher_->setMaxProcessSize(4096);
     left_.resize(4096);
@@ -23,7 +23,7 @@ MixStretcher::MixStretcher(unsigned rate)
 
 MixStretcher::~MixStretcher() = default;
 
-void MixStretcher::Reset(double timeRatio, double pitchScale, size_t skip)
+void MixStretcher::Reset(double timeRatio, double pitchScale, size_t skip, bool primed)
 {
     stretcher_->reset();
     // The start delay depends on the ratio and the pitch: set them first.
@@ -31,7 +31,7 @@ void MixStretcher::Reset(double timeRatio, double pitchScale, size_t skip)
     stretcher_->setPitchScale(pitchScale);
     // Padding in front, and the same delay skipped at the output, line the
     // stretched audio up with what was fed.
-    const size_t pad = stretcher_->getPreferredStartPad();
+    const size_t pad = primed ? 0 : stretcher_->getPreferredStartPad();
     std::fill(left_.begin(), left_.end(), 0.0f);
     std::fill(right_.begin(), right_.end(), 0.0f);
     for (size_t done = 0; done < pad;) {
@@ -41,6 +41,11 @@ void MixStretcher::Reset(double timeRatio, double pitchScale, size_t skip)
         done += n;
     }
     skip_ = stretcher_->getStartDelay() + skip;
+}
+
+size_t MixStretcher::Pad() const
+{
+    return stretcher_->getPreferredStartPad();
 }
 
 size_t MixStretcher::Required() const

@@ -19,8 +19,12 @@ public:
     ~MixStretcher();
 
     // Starts afresh at the settings given: the first frame fed is the first
-    // frame retrieved, after skip more frames of output.
-    void Reset(double timeRatio, double pitchScale, size_t skip = 0);
+    // frame retrieved, after skip more frames of output. Primed, the caller
+    // feeds Pad() frames of the audio before its first frame instead of the
+    // silence the stretcher is otherwise padded with: the first frame
+    // retrieved is then the one after them, settled.
+    void Reset(double timeRatio, double pitchScale, size_t skip = 0, bool primed = false);
+    size_t Pad() const;
     size_t Required() const;
     void Process(const float* interleaved, size_t frames);
     size_t Available() const;

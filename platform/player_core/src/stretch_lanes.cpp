@@ -6,9 +6,6 @@
 namespace kivo::player {
 
 namespace {
-// An ending song's lane plays on this long after its last frame was fed:
-// past the stretcher's longest window, then it fades out.
-constexpr size_t drainFrames = 8192;
 constexpr size_t maxFeed = 4096;
 } // namespace
 
@@ -42,40 +39,34 @@ StretchLanes::Lane& StretchLanes::FreeLane()
     return *pick;
 }
 
-void StretchLanes::Start(Lane& lane, const StretchSettings& s, StretchFeed feed, size_t skip, bool fadeIn)
+void StretchLanes::Start(Lane& lane, const StretchSettings& s, StretchFeed feed, bool primed)
 {
-    lane.stretcher->Reset(s.timeRatio, s.pitchScale, skip);
+    lane.stretcher->Reset(s.timeRatio, s.pitchScale, 0, primed);
     lane.feed = std::move(feed);
+    // Primed on the audio just before the feed's tick, whichever way the
+    // path came, the lane sounds settled from its first frame on.
+    if (primed)
+        lane.feed.preroll = lane.stretcher->Pad();
+    const bool fadeIn = primed;
     lane.settings = s;
     lane.role = Lane::Main;
     lane.level = fadeIn ? 0.0f : 1.0f;
     lane.target = 1.0f;
     lane.rampLeft = fadeIn ? crossfadeFrames : 0;
-    lane.holdLeft = 0;
     main_ = &lane;
 }
 
-void StretchLanes::FadeOut(Lane& lane, size_t hold)
+void StretchLanes::FadeOut(Lane& lane)
 {
-    lane.role = hold > 0 ? Lane::Draining : Lane::Fading;
+    lane.role = Lane::Fading;
     lane.target = 0.0f;
     lane.rampLeft = crossfadeFrames;
-    lane.holdLeft = hold;
 }
 
 void StretchLanes::Restart(const StretchSettings& s, StretchFeed feed)
 {
     Stop();
-    Start(lanes_[0], s, std::move(feed), 0, false);
-}
-
-void StretchLanes::StartSwitched(Lane& lane, const StretchSettings& s, StretchFeed feed)
-{
-    // The new lane runs over the audio before the tick first, its output
-    // skipped, so that it sounds settled from the tick on.
-    feed.preroll = prerollFrames;
-    const auto skip = static_cast<size_t>(std::llround(prerollFrames * s.timeRatio));
-    Start(lane, s, std::move(feed), skip, true);
+    Start(lanes_[0], s, std::move(feed), true);
 }
 
 void StretchLanes::Switch(const StretchSettings& s, StretchFeed feed, double key)
@@ -83,7 +74,7 @@ void StretchLanes::Switch(const StretchSettings& s, StretchFeed feed, double key
     Lane* old = main_;
     main_ = nullptr;
     if (old)
-        FadeOut(*old, 0);
+        FadeOut(*old);
     Lane* ready = nullptr;
     for (Lane& lane : lanes_)
         if (lane.role == Lane::Pending) {
@@ -100,7 +91,7 @@ void StretchLanes::Switch(const StretchSettings& s, StretchFeed feed, double key
         main_ = ready;
         return;
     }
-    StartSwitched(FreeLane(), s, std::move(feed));
+    Start(FreeLane(), s, std::move(feed), true);
 }
 
 void StretchLanes::Prepare(const StretchSettings& s, StretchFeed feed, double key)
@@ -112,7 +103,7 @@ void StretchLanes::Prepare(const StretchSettings& s, StretchFeed feed, double ke
             lane.role = Lane::Idle; // for a change that no longer comes
     Lane* main = main_;
     Lane& lane = FreeLane();
-    StartSwitched(lane, s, std::move(feed));
+    Start(lane, s, std::move(feed), true);
     lane.role = Lane::Pending;
     lane.key = key;
     main_ = main;
@@ -139,15 +130,15 @@ void StretchLanes::RunOn(const StretchSettings& s, StretchFeed feed)
     Lane* old = main_;
     main_ = nullptr;
     if (old)
-        FadeOut(*old, drainFrames);
-    Start(FreeLane(), s, std::move(feed), 0, false);
+        FadeOut(*old); // over the audio past its end, as the plain mix does
+    Start(FreeLane(), s, std::move(feed), false);
 }
 
 void StretchLanes::Release()
 {
     DropPending();
     if (main_)
-        FadeOut(*main_, 0);
+        FadeOut(*main_);
     main_ = nullptr;
 }
 
@@ -207,10 +198,7 @@ void StretchLanes::Pull(Lane& lane, float* interleaved, size_t count)
         size_t n = count - at;
         float gain = lane.level;
         float step = 0.0f;
-        if (lane.holdLeft > 0) {
-            n = std::min(n, lane.holdLeft);
-            lane.holdLeft -= n;
-        } else if (lane.rampLeft > 0) {
+        if (lane.rampLeft > 0) {
             n = std::min(n, lane.rampLeft);
             step = (lane.target - lane.level) / static_cast<float>(lane.rampLeft);
             gain = lane.level + step;
@@ -227,7 +215,7 @@ void StretchLanes::Pull(Lane& lane, float* interleaved, size_t count)
             lane.feed.stems->CountUnderrun(); // silence where the stretcher fell short
         at += n;
     }
-    if (lane.role != Lane::Main && lane.level == 0.0f && lane.rampLeft == 0 && lane.holdLeft == 0)
+    if (lane.role != Lane::Main && lane.level == 0.0f && lane.rampLeft == 0)
         lane.role = Lane::Idle;
 }
 

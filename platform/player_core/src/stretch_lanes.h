@@ -43,14 +43,17 @@ struct StretchSettings
 // holds, and its delay moves with them, so one that changes settings on the
 // way lands the change early or late. Instead each setting gets a stretcher
 // of its own (a lane): started a little ahead on the audio before the change,
-// lined up with the output, and crossfaded in at the change's frame. At a
-// join the ending song's lane plays out what it holds under the next one.
+// lined up with the output, and crossfaded in at the change's frame. A lane
+// is fed on past the end of its span: at a jump, a hold or an attacca join
+// it fades out over that audio, as the plain mix does, and at a jump a lane
+// primed on the audio before the jump's target fades in under it.
 class StretchLanes
 {
 public:
     // Fills frames interleaved stereo frames of the feed and moves it on.
     using Fill = std::function<void(StretchFeed&, float*, size_t)>;
     static constexpr size_t crossfadeFrames = 256;
+    // The most audio before its first frame a lane is primed on.
     static constexpr size_t prerollFrames = 8192;
 
     StretchLanes(unsigned rate, Fill fill);
@@ -61,8 +64,8 @@ public:
     bool Sounding() const { return main_ != nullptr; }
     StretchSettings Settings() const;
 
-    // A new place in the music: every lane stops; the first frame fed is
-    // the first one heard.
+    // A new place in the music: every lane stops; the feed's tick is heard
+    // at the next frame, faded in.
     void Restart(const StretchSettings& s, StretchFeed feed);
     // From the next frame on the feed plays at s; what sounded fades out
     // under it. The feed's tick is heard at the next frame. key names the
@@ -87,7 +90,7 @@ public:
 private:
     struct Lane
     {
-        enum Role { Idle, Main, Fading, Draining, Pending };
+        enum Role { Idle, Main, Fading, Pending };
         std::unique_ptr<MixStretcher> stretcher;
         StretchFeed feed;
         StretchSettings settings;
@@ -95,17 +98,15 @@ private:
         float level = 1.0f;
         float target = 1.0f;
         size_t rampLeft = 0; // frames over which level moves to target
-        size_t holdLeft = 0; // frames at level before the ramp starts
         double key = -1.0;   // Pending: the switch it is for
     };
 
     Lane& FreeLane();
     void DropPending();
-    void Start(Lane& lane, const StretchSettings& s, StretchFeed feed, size_t skip, bool fadeIn);
-    void FadeOut(Lane& lane, size_t hold);
+    void Start(Lane& lane, const StretchSettings& s, StretchFeed feed, bool primed);
+    void FadeOut(Lane& lane);
     void Pull(Lane& lane, float* interleaved, size_t count);
     void RunIn(Lane& lane, size_t frames);
-    void StartSwitched(Lane& lane, const StretchSettings& s, StretchFeed feed);
     void Feed(Lane& lane, size_t frames);
 
     unsigned rate_;

@@ -1,5 +1,6 @@
-// The stretched path (tempo scale, transposition): what the stretcher
-// library prints while it plays.
+// The stretched path (tempo scale, transposition) measured on rendered
+// audio: what the stretcher library prints, and the steps at starts and
+// joins.
 #include "audio_rig.h"
 
 #include "kivo_player_core/engine.h"
@@ -18,6 +19,7 @@ using namespace audio_rig;
 
 namespace {
 
+constexpr double twoPi = 6.283185307179586;
 constexpr uint32_t bar = 1920; // 2 s at 120 BPM
 
 // What the process writes to stderr meanwhile, the stretcher library's
@@ -56,6 +58,54 @@ private:
     int saved_ = -1;
 };
 
+// How far each sample leaves the course a steady tone of hz sets through the
+// two before it (zero for any such tone, whatever its level and phase); the
+// largest over x, against level. A fade or a crossfade barely moves it, a
+// step does.
+double WorstStep(const std::vector<float>& x, double hz, double level, size_t& at)
+{
+    const double c = 2.0 * std::cos(twoPi * hz / rate);
+    double worst = 0;
+    for (size_t i = 2; i < x.size(); ++i) {
+        const double d = std::fabs(x[i] - c * x[i - 1] + x[i - 2]);
+        if (d > worst) {
+            worst = d;
+            at = i;
+        }
+    }
+    return worst / level;
+}
+
+// The tone's level: the mean amplitude of a 0.1 s stretch from frame from.
+double Level(const std::vector<float>& x, size_t from)
+{
+    double sum = 0;
+    const size_t n = rate / 10;
+    for (size_t i = from; i < from + n && i < x.size(); ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(2.0 * sum / n);
+}
+
+double BarHz(int bar)
+{
+    return 440.0 * std::pow(2.0, bar / 24.0);
+}
+
+// A tone that steps up a quarter tone at each bar line (2 s), its phase
+// running on: where the music is shows in its pitch.
+void WriteBarTones(const QString& path, double seconds)
+{
+    AudioClip clip;
+    clip.sampleRate = rate;
+    clip.samples.resize(static_cast<size_t>(seconds * rate));
+    double phase = 0;
+    for (size_t i = 0; i < clip.samples.size(); ++i) {
+        clip.samples[i] = static_cast<float>(0.5 * std::sin(phase));
+        phase += twoPi * BarHz(static_cast<int>(i / (2 * rate))) / rate;
+    }
+    WavFile::Write(path.toStdString(), clip);
+}
+
 } // namespace
 
 class PlayerStretch : public QObject
@@ -65,6 +115,8 @@ class PlayerStretch : public QObject
 private slots:
     void stretcherWarnsNothing_data();
     void stretcherWarnsNothing();
+    void startsAndJoinsAreClean_data();
+    void startsAndJoinsAreClean();
 };
 
 void PlayerStretch::stretcherWarnsNothing_data()
@@ -112,6 +164,103 @@ void PlayerStretch::stretcherWarnsNothing()
     QVERIFY2(!text.contains("RingBuffer"), text.left(400).constData());
     QVERIFY(Peak(Left(out, 0)) > 0.1f); // it did play
     QCOMPARE(Engine::StemUnderruns(), dropouts);
+}
+
+void PlayerStretch::startsAndJoinsAreClean_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("semitones");
+    const QStringList events = {"play after a seek", "continue after pause", "seek in play", "skip hold",
+                                "cut", "repeat", "vamp"};
+    struct Settings
+    {
+        const char* name;
+        double scale;
+        int semitones;
+    };
+    for (const Settings& s : {Settings{"as recorded", 1.0, 0}, Settings{"80 % and a tone up", 0.8, 2},
+                              Settings{"an octave up", 1.0, 12}})
+        for (const QString& e : events)
+            QTest::newRow(qPrintable(e + ", " + s.name)) << e << s.scale << s.semitones;
+}
+
+void PlayerStretch::startsAndJoinsAreClean()
+{
+    QFETCH(QString, event);
+    QFETCH(double, scale);
+    QFETCH(int, semitones);
+    std::vector<EventPtr> events;
+    if (event == "skip hold")
+        events.push_back(std::make_shared<CL::Fermata>(bar, 2 * bar, 1u, 0));
+    else if (event == "cut")
+        events.push_back(std::make_shared<CL::Cut>(2 * bar, 3 * bar, 1u, 0));
+    else if (event == "repeat")
+        events.push_back(std::make_shared<CL::Repeat>(bar, 2 * bar, 1u, 2));
+    else if (event == "vamp")
+        events.push_back(std::make_shared<CL::Vamp>(bar, 2 * bar, 1u, 2));
+    AudioRig rig({Song("1", 120.0, 12, "bars.wav")}, events,
+                 [&](const QTemporaryDir& dir) { WriteBarTones(dir.filePath("bars.wav"), 30.0); });
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
+    rig.player->SetTempoScale(scale);
+    rig.player->SetTransposition(semitones);
+    rig.player->UpdateOnce();
+    std::vector<float> out;
+    auto stream = [&](double seconds) { QVERIFY(rig.out->Stream(*rig.clock, seconds / scale, 512, out)); };
+    if (event == "play after a seek")
+        rig.player->Seek(3 * bar + 240);
+    rig.player->Play();
+    if (event == "continue after pause") {
+        stream(1.6);
+        rig.player->Pause(false);
+        stream(0.4);
+        rig.player->Continue();
+        stream(1.0);
+    } else if (event == "seek in play") {
+        stream(1.3);
+        rig.player->Seek(5 * bar + 300);
+        stream(1.0);
+    } else if (event == "skip hold") {
+        stream(4.5); // the hold at bar 3
+    } else if (event == "play after a seek") {
+        stream(1.5);
+    } else {
+        stream(5.0); // over the jump at bar 3
+    }
+    rig.player->Stop();
+    const std::vector<float> left = Left(out, 0);
+    // Everything from the first start on: starts, fades and joins alike (a
+    // quarter tone off the tone the course is set by leaves it by 0.1 % at
+    // most).
+    const double shift = std::pow(2.0, semitones / 12.0);
+    const double heardHz = BarHz(0) * shift;
+    size_t first = 0;
+    while (first < left.size() && std::fabs(left[first]) < 1e-4f)
+        ++first;
+    QVERIFY(first + rate < left.size());
+    const double level = Level(left, first + rate / 2);
+    QVERIFY2(level > 0.2, qPrintable(QString::number(level)));
+    size_t at = 0;
+    const double worst = WorstStep(left, heardHz, level, at);
+    qInfo("largest step %.2f %% of the level at %.4f s", 100 * worst, static_cast<double>(at) / rate);
+    QVERIFY2(worst < 0.02, qPrintable(QString("a step of %1 % at %2 s").arg(100 * worst).arg(double(at) / rate)));
+    // And the music went where the event takes it: its last 0.4 s are in
+    // this bar, or silent in a hold.
+    const std::vector<float> last(left.end() - static_cast<std::ptrdiff_t>(rate * 2 / 5), left.end());
+    if (event == "skip hold") {
+        QVERIFY2(Peak(last) < 0.01 * level, qPrintable(QString::number(Peak(last))));
+        return;
+    }
+    const int lastBar = event == "play after a seek" ? 3
+        : event == "continue after pause"            ? 1
+        : event == "seek in play"                    ? 5
+        : event == "cut"                             ? 3
+                                                     : 1; // the repeat and the vamp went back
+    const double endHz = ZeroCrossingHz(last);
+    QVERIFY2(std::fabs(endHz / (BarHz(lastBar) * shift) - 1.0) < 0.005,
+             qPrintable(QString("%1 Hz at the end, not bar %2's %3 Hz").arg(endHz).arg(lastBar).arg(BarHz(lastBar) * shift)));
 }
 
 QTEST_GUILESS_MAIN(PlayerStretch)
