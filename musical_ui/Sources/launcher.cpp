@@ -56,23 +56,21 @@ Launcher::Launcher(QQmlApplicationEngine* engine, std::unique_ptr<kivo::PlayerFa
 
     currentShow = std::make_shared<kivo::CurrentShow>(userFolder);
     // Without an installed show there is nothing to check.
-    kivo::networking::DownloadPlan plan;
-    ShowInfo show;
-    if (currentShow->HasCurrentShow()) {
-        show = currentShow->GetCurrentShowInfo();
-        plan = GetShowDownloadPlan(show.GetCredential(), currentShow->GetCurrentShowFolder().u8string());
-    }
-
-    if (plan.empty())
+    if (!currentShow->HasCurrentShow()) {
         LaunchMhMainController();
-    else
-        StartDownload(std::move(plan), show);
+        return;
+    }
+    show_ = currentShow->GetCurrentShowInfo();
+    StartFileCheck(currentShow->GetCurrentShowFolder().u8string());
 }
 
 Launcher::~Launcher()
 {
-    // The download's worker first, then the window that may still call into
-    // the product configuration, then the rest.
+    // The file check, the download's worker, then the window that may still
+    // call into the product configuration, then the rest.
+    cancelFileCheck_.store(true);
+    if (fileCheck_.joinable())
+        fileCheck_.join();
     retiredDownloader_.reset();
     showDownloader.reset();
     mainController.reset();
@@ -101,9 +99,17 @@ void Launcher::ApplyServiceAddress(const std::string& userFolder)
 kivo::networking::DownloadPlan Launcher::GetShowDownloadPlan(const std::string& credential,
                                                              const std::string& showFolder)
 {
+    return GetShowDownloadPlan(credential, showFolder, playerFactory->productType, nullptr);
+}
+
+kivo::networking::DownloadPlan Launcher::GetShowDownloadPlan(const std::string& credential,
+                                                             const std::string& showFolder, int productType,
+                                                             const std::atomic<bool>* cancel)
+{
     using kivo::networking::NetworkApiInterface;
     NetworkApiInterface client;
-    client.SetCredential(credential, playerFactory->productType);
+    client.SetCredential(credential, productType);
+    client.SetCancelFlag(cancel);
     const auto files = client.GetAllShowFiles();
     if (!files.IsSuccess()) {
         const std::string message = files.GetDisplayMessage().empty()
@@ -115,6 +121,49 @@ kivo::networking::DownloadPlan Launcher::GetShowDownloadPlan(const std::string& 
         return {};
     return NetworkApiInterface::ValidateDownloadPlan(NetworkApiInterface::GetDownloadPlan(files.GetData()),
                                                      showFolder);
+}
+
+void Launcher::StartFileCheck(const std::string& showFolder)
+{
+    // A slow service must not leave the screen empty: the download window
+    // says what happens while the list is fetched off the GUI thread.
+    MakeShowDownloader();
+    showDownloader->SetStatus(kCheckingStatus);
+    const std::string credential = show_.GetCredential();
+    const int productType = playerFactory->productType;
+    fileCheck_ = std::thread([this, credential, showFolder, productType] {
+        kivo::networking::DownloadPlan plan;
+        try {
+            plan = GetShowDownloadPlan(credential, showFolder, productType, &cancelFileCheck_);
+        } catch (const std::exception& error) {
+            std::cerr << "Getting file list failed: " << error.what() << std::endl;
+        }
+        // The destructor joins this thread before this object goes.
+        QMetaObject::invokeMethod(
+            this, [this, plan = std::move(plan)]() mutable { FileCheckDone(std::move(plan)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void Launcher::FileCheckDone(kivo::networking::DownloadPlan plan)
+{
+    if (fileCheck_.joinable())
+        fileCheck_.join();
+    // The user may have cancelled or closed the window meanwhile.
+    if (mainWindowLaunched_)
+        return;
+    if (plan.empty())
+        LaunchMhMainController();
+    else
+        StartDownload(std::move(plan), show_);
+}
+
+void Launcher::CancelFileCheck()
+{
+    if (!fileCheck_.joinable())
+        return;
+    cancelFileCheck_.store(true);
+    LaunchMhMainController();
 }
 
 QString Launcher::MakeFilesUpdatedMessage(const kivo::networking::DownloadPlan& plan)
@@ -141,13 +190,21 @@ QString Launcher::MakeFilesUpdatedMessage(const kivo::networking::DownloadPlan& 
     return {};
 }
 
-void Launcher::StartDownload(kivo::networking::DownloadPlan plan, const ShowInfo& show)
+void Launcher::MakeShowDownloader()
 {
     ReleaseShowDownloader();
     showDownloader = std::make_unique<ShowDownloaderController>(engine, nullptr, playerFactory->productType);
     connect(showDownloader.get(), &ShowDownloaderController::ShowDownloadFinishedSignal, this,
             &Launcher::LaunchMhMainController, Qt::QueuedConnection);
     connect(showDownloader.get(), &ShowDownloaderController::Closing, this, &Launcher::LaunchMhMainController);
+    // Before the download starts, Cancel only ends the wait for the list.
+    connect(showDownloader.get(), &ShowDownloaderController::Cancelled, this, &Launcher::CancelFileCheck);
+}
+
+void Launcher::StartDownload(kivo::networking::DownloadPlan plan, const ShowInfo& show)
+{
+    if (!showDownloader)
+        MakeShowDownloader();
     filesUpdatedMessage = MakeFilesUpdatedMessage(plan);
     showDownloader->Download(show, std::make_unique<kivo::networking::DownloadPlan>(std::move(plan)));
 }

@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 class QQmlApplicationEngine;
 
@@ -36,10 +38,14 @@ public:
     static constexpr const char* kSavePromptTitle = "Unsaved Changes";
     static constexpr const char* kSavePromptMessage =
         "You have unsaved changes.  If you quit now, they will be lost forever.";
+    static constexpr const char* kCheckingStatus = "Checking the show's files with the web service...";
 
-    // Runs the start-up: the user-data folder, the file check, then the
-    // download window or the main window. Throws what opening the main
-    // window throws, except a change log too new to read, which is shown.
+    // Starts the start-up: the user-data folder, then, with a show
+    // installed, the download window at once while the file check runs on a
+    // thread of its own; the download follows in that window, or the main
+    // window opens. Without a show the main window opens at once. Opening the
+    // main window throws what it throws, except a change log too new to
+    // read, which is shown.
     Launcher(QQmlApplicationEngine* engine, std::unique_ptr<kivo::PlayerFactory> playerFactory,
              QObject* parent = nullptr);
     ~Launcher() override;
@@ -48,6 +54,10 @@ public:
     // folder's are missing or differ; empty when the service cannot be asked
     // (the reason goes to standard error).
     kivo::networking::DownloadPlan GetShowDownloadPlan(const std::string& credential, const std::string& showFolder);
+    // The same for any thread; ends early as a failure once `cancel` is true.
+    static kivo::networking::DownloadPlan GetShowDownloadPlan(const std::string& credential,
+                                                              const std::string& showFolder, int productType,
+                                                              const std::atomic<bool>* cancel);
     static QString MakeFilesUpdatedMessage(const kivo::networking::DownloadPlan& plan);
     void ShowErrorDialog(const std::string& message, const std::string& title, QObject* parent);
     QObject* CreateSavePrompt(const QString& acceptText, const QString& cancelText);
@@ -69,6 +79,10 @@ public slots:
 
 private:
     void ApplyServiceAddress(const std::string& userFolder);
+    void StartFileCheck(const std::string& showFolder);
+    void FileCheckDone(kivo::networking::DownloadPlan plan);
+    void CancelFileCheck();
+    void MakeShowDownloader();
     void StartDownload(kivo::networking::DownloadPlan plan, const ShowInfo& show);
     // Lets the download window go without waiting for its worker: stopped
     // now, deleted once the worker has ended and never inside its own signal.
@@ -88,6 +102,10 @@ private:
     // A stopped download window whose worker is still winding down.
     std::unique_ptr<ShowDownloaderController> retiredDownloader_;
     bool mainWindowLaunched_ = false;
+    ShowInfo show_;
+    // Fetches the file list; joined before anything it reports to goes.
+    std::thread fileCheck_;
+    std::atomic<bool> cancelFileCheck_{false};
 };
 
 } // namespace kivo::qt

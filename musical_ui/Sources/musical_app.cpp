@@ -2,6 +2,7 @@
 
 #include "console_option.h"
 #include "error_log.h"
+#include "fatal_error_window.h"
 #include "guarded_application.h"
 #include "launcher.h"
 #include "player_factory.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 // The resource macro must stand outside any namespace.
 static void RegisterImageResources()
@@ -26,8 +28,8 @@ namespace {
 
 const char* const kErrorLogName = "kivo_mh_error_log.txt";
 
-void WriteErrorLog(const std::string& logFolder, const std::string& productName,
-                   const QString& versionText, const std::exception& exception)
+std::filesystem::path WriteErrorLog(const std::string& logFolder, const std::string& productName,
+                                    const QString& versionText, const std::exception& exception)
 {
     const std::filesystem::path path = logFolder.empty()
         ? std::filesystem::path(kErrorLogName)
@@ -36,6 +38,7 @@ void WriteErrorLog(const std::string& logFolder, const std::string& productName,
     ErrorLog log(out, productName, versionText.toStdString());
     log.LogException(exception);
     out.close();
+    return path;
 }
 
 } // namespace
@@ -55,7 +58,22 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<kivo::PlayerFactor
     try {
         Run(argv, factory, logFolder, productName, versionText);
     } catch (const std::exception& exception) {
-        WriteErrorLog(logFolder, productName, versionText, exception);
+        exitStatus_ = kFailedStatus;
+        const std::filesystem::path log = WriteErrorLog(logFolder, productName, versionText, exception);
+        ReportOnScreen(QString::fromUtf8(exception.what()), QString::fromStdString(std::filesystem::absolute(log).u8string()));
+    }
+}
+
+void MusicalApp::ReportOnScreen(const QString& what, const QString& logPath)
+{
+    if (!app_ || !engine_ || !FatalErrorWindow::HasScreen())
+        return;
+    try {
+        // The half-opened windows go first; the message stands alone.
+        launcher_.reset();
+        FatalErrorWindow::ShowAndWait(*engine_, FatalErrorWindow::Message(what, logPath));
+    } catch (const std::exception& error) {
+        std::cerr << "The error could not be shown: " << error.what() << std::endl;
     }
 }
 

@@ -16,18 +16,29 @@ namespace kivo::qt {
 class Launcher;
 
 // The application object. Its constructor runs the whole program: start-up,
-// the one event loop, and the last-resort logging of a standard exception.
+// the one event loop, and the last-resort logging of a standard exception,
+// which a user with a screen also sees in a message window.
 class MusicalApp : public QObject
 {
     Q_OBJECT
 
 public:
+    // The program's exit status when a start-up step or the event loop
+    // ended with an exception.
+    static constexpr int kFailedStatus = 1;
+
     MusicalApp(int argc, char** argv, std::unique_ptr<kivo::PlayerFactory> factory);
     ~MusicalApp() override;
+
+    // 0, or kFailedStatus once the error was logged (and shown, with a screen).
+    int ExitStatus() const { return exitStatus_; }
 
 private:
     void Run(char** argv, std::unique_ptr<kivo::PlayerFactory>& factory, std::string& logFolder,
              std::string& productName, QString& versionText);
+    void ReportOnScreen(const QString& what, const QString& logPath);
+
+    int exitStatus_ = 0;
     // The GUI application keeps a reference to the argument count.
     int argc_;
     std::unique_ptr<QGuiApplication> app_;

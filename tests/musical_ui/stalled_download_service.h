@@ -28,7 +28,10 @@ public:
     static constexpr const char* kFileName = "stems/stalled.wav";
     static constexpr std::uint64_t kFileSize = 4 * 1024 * 1024;
 
-    StalledDownloadService()
+    // `holdListing`: the file list too waits until ReleaseListing, as from a
+    // slow service.
+    explicit StalledDownloadService(bool holdListing = false)
+        : holdListing_(holdListing)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -51,6 +54,8 @@ public:
             thread_.join();
         for (const int connection : held_)
             ::close(connection);
+        for (const int connection : heldListings_)
+            ::close(connection);
         if (listener_ >= 0)
             ::close(listener_);
     }
@@ -60,6 +65,9 @@ public:
     bool Stalled() const { return stalled_.load(); }
     // Sends the rest: the file then arrives whole but not with the listed hash.
     void Release() { release_ = true; }
+    // True once a client asked for the file list.
+    bool ListingAsked() const { return listingAsked_.load(); }
+    void ReleaseListing() { releaseListing_ = true; }
 
 private:
     static std::string Listing()
@@ -98,9 +106,23 @@ private:
         return head;
     }
 
+    static void SendListing(int connection)
+    {
+        const std::string body = Listing();
+        SendAll(connection,
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                    + std::to_string(body.size()) + "\r\n\r\n" + body);
+        ::close(connection);
+    }
+
     void Serve()
     {
         while (!stop_) {
+            if (releaseListing_ && !heldListings_.empty()) {
+                for (const int connection : heldListings_)
+                    SendListing(connection);
+                heldListings_.clear();
+            }
             if (release_ && !released_) {
                 released_ = true;
                 for (const int connection : held_)
@@ -117,11 +139,11 @@ private:
             ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
             const std::string head = ReadHead(connection);
             if (head.rfind("GET /api/v1/show/files", 0) == 0) {
-                const std::string body = Listing();
-                SendAll(connection,
-                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                            + std::to_string(body.size()) + "\r\n\r\n" + body);
-                ::close(connection);
+                listingAsked_ = true;
+                if (holdListing_ && !releaseListing_)
+                    heldListings_.push_back(connection);
+                else
+                    SendListing(connection);
             } else if (head.rfind("GET /api/v1/show/file", 0) == 0) {
                 SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
                                         + std::to_string(kFileSize) + "\r\n\r\n"
@@ -143,6 +165,10 @@ private:
     std::atomic<bool> release_{false};
     bool released_ = false;
     std::vector<int> held_;
+    const bool holdListing_;
+    std::atomic<bool> listingAsked_{false};
+    std::atomic<bool> releaseListing_{false};
+    std::vector<int> heldListings_;
 };
 
 } // namespace fixture

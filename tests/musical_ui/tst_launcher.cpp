@@ -16,6 +16,7 @@
 #include "kivo_networking_http/service_settings.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -169,7 +170,7 @@ int RunLoop(const std::function<void()>& act, const std::function<bool()>& until
     return QCoreApplication::exec();
 }
 
-enum class Service { Real, Down, Stalled, StalledThenDamaged };
+enum class Service { Real, Down, Stalled, StalledThenDamaged, SlowList };
 
 // A temporary user folder with the demo show installed under a credential,
 // the web service chosen, the address in the general settings, and the
@@ -199,7 +200,8 @@ public:
             break;
         case Service::Stalled:
         case Service::StalledThenDamaged:
-            stalled_ = std::make_unique<fixture::StalledDownloadService>();
+        case Service::SlowList:
+            stalled_ = std::make_unique<fixture::StalledDownloadService>(service == Service::SlowList);
             address = stalled_->BaseUrl();
             break;
         }
@@ -222,6 +224,15 @@ public:
     Launcher& Launch()
     {
         launcher_ = std::make_unique<Launcher>(engine_.get(), std::make_unique<fixture::QuietPlayerFactory>());
+        return *launcher_;
+    }
+
+    // Launches and waits (bounded) until the file check is over and the
+    // main window is there.
+    Launcher& LaunchToMain()
+    {
+        Launch();
+        (void)QTest::qWaitFor([this] { return Main() != nullptr; }, 20000);
         return *launcher_;
     }
 
@@ -329,6 +340,7 @@ private slots:
         QTest::addColumn<QStringList>("windows");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("standardError");
+        QTest::addColumn<QString>("errorText"); // of the download's error window
 
         const auto changeFile = Start::Prepare([](Start& s) {
             AppendTo(QDir(s.ShowFolder()).filePath("AlbumArtwork.jpg"), "changed");
@@ -343,32 +355,47 @@ private slots:
         const auto tooNewLog = Start::Prepare([](Start& s) {
             WriteFile(s.ServedFolder() + "/logs/demo-1.1.logdata", LogWithFormat(1, 1, "2.0"));
         });
+        const auto noChangeLog = Start::Prepare([=](Start& s) {
+            changeFile(s);
+            WriteFile(s.ServedFolder() + "/logs/zz-200.0.logdata",
+                      R"({"kind": "settings", "values": [1, 2, 3, 4, 50]})");
+        });
 
-        QTest::newRow("service down") << Service::Down << Start::Prepare() << Action::None << QStringList{kMain}
-                                      << QString() << "Getting file list failed: ";
+        // With a show installed the download window is there first, while
+        // the service is asked.
+        QTest::newRow("service down") << Service::Down << Start::Prepare() << Action::None
+                                      << QStringList{kDownloading, kMain} << QString() << "Getting file list failed: "
+                                      << QString();
         QTest::newRow("nothing to download") << Service::Real << Start::Prepare() << Action::None
-                                             << QStringList{kMain} << QString() << QString();
+                                             << QStringList{kDownloading, kMain} << QString() << QString() << QString();
         QTest::newRow("a changed show file")
             << Service::Real << changeFile << Action::None << QStringList{kDownloading, kMain, kFilesUpdated}
-            << "The show files have been repaired or updated to the latest version." << QString();
+            << "The show files have been repaired or updated to the latest version." << QString() << QString();
         QTest::newRow("a newer change log")
             << Service::Real << newerLog << Action::None << QStringList{kDownloading, kMain, kFilesUpdated}
-            << "The event log has been updated to version 1.1." << QString();
+            << "The event log has been updated to version 1.1." << QString() << QString();
         QTest::newRow("both")
             << Service::Real << both << Action::None << QStringList{kDownloading, kMain, kFilesUpdated}
             << "The event log has been updated to version 1.1 and the show files have been repaired or updated to "
                "the latest version."
-            << QString();
-        QTest::newRow("a change log too new to load after a download")
-            << Service::Real << tooNewLog << Action::None
-            << QStringList{kDownloading, kMain, kLoadingEditsFailed} << QString() << QString();
+            << QString() << QString();
+        // A change log that would not load is refused with the files that
+        // came with it; the show opens on what it had.
+        QTest::newRow("a change log too new to load is not installed")
+            << Service::Real << tooNewLog << Action::AcknowledgeError << QStringList{kDownloading, kError, kMain}
+            << QString() << QString() << "\"demo-1.1.logdata\", which cannot be read";
+        QTest::newRow("a change log that is no change log is not installed")
+            << Service::Real << noChangeLog << Action::AcknowledgeError << QStringList{kDownloading, kError, kMain}
+            << QString() << QString() << "\"zz-200.0.logdata\", which cannot be read";
         QTest::newRow("a change log too new to load without a download")
             << Service::Down << Start::Prepare([](Start& s) { s.Folder().SetChangeLogFormat("2.0"); })
-            << Action::None << QStringList{kMain, kLoadingEditsFailed} << QString() << QString();
+            << Action::None << QStringList{kDownloading, kMain, kLoadingEditsFailed} << QString() << QString()
+            << QString();
         QTest::newRow("a hash mismatch") << Service::StalledThenDamaged << Start::Prepare() << Action::AcknowledgeError
-                                         << QStringList{kDownloading, kError, kMain} << QString() << QString();
+                                         << QStringList{kDownloading, kError, kMain} << QString() << QString()
+                                         << "incomplete or damaged";
         QTest::newRow("a cancel") << Service::Stalled << Start::Prepare() << Action::Cancel
-                                  << QStringList{kDownloading, kMain} << QString() << QString();
+                                  << QStringList{kDownloading, kMain} << QString() << QString() << QString();
     }
 
     void start_up()
@@ -379,15 +406,13 @@ private slots:
         QFETCH(QStringList, windows);
         QFETCH(QString, message);
         QFETCH(QString, standardError);
+        QFETCH(QString, errorText);
 
         Start start(service, prepare);
         QVERIFY2(start.StartProblem().isEmpty(), qPrintable(start.StartProblem()));
         WindowLog log;
         StderrCapture capture;
         Launcher& launcher = start.Launch();
-        const QString errors = capture.Text();
-        if (!standardError.isEmpty())
-            QVERIFY2(errors.contains(standardError), qPrintable(errors));
 
         ShowDownloaderController* downloader = launcher.GetShowDownloader();
         QPointer<QObject> downloadView = downloader ? downloader->GetQmlObject() : nullptr;
@@ -402,7 +427,9 @@ private slots:
             QObject* errorWindow = downloadView ? downloadView->findChild<QObject*>("errorWindow") : nullptr;
             QVERIFY(errorWindow);
             QTRY_VERIFY_WITH_TIMEOUT(errorWindow->property("visible").toBool(), 10000);
-            QVERIFY(errorWindow->property("text").toString().contains("incomplete or damaged"));
+            const QString text = errorWindow->property("text").toString();
+            QVERIFY2(text.contains(errorText), qPrintable(text));
+            QVERIFY2(text.contains("The previous show files were kept."), qPrintable(text));
             QTRY_VERIFY_WITH_TIMEOUT(!downloadView->property("visible").toBool(), 5000);
             // The main window waits for the user's OK.
             QVERIFY(!launcher.GetMainController());
@@ -424,6 +451,11 @@ private slots:
         if (downloadView)
             QTRY_VERIFY_WITH_TIMEOUT(downloadView.isNull(), 10000);
         QCoreApplication::processEvents();
+        const QString errors = capture.Text();
+        if (!standardError.isEmpty())
+            QVERIFY2(errors.contains(standardError), qPrintable(errors));
+        if (!errorText.isEmpty())
+            QCOMPARE(start.LocalLogs(), QStringList{"demo-1.0.logdata"});
 
         QCOMPARE(log.shown, windows);
         if (expectMain) {
@@ -494,6 +526,51 @@ private slots:
         QVERIFY(start.HeldTitle() != kFilesUpdated);
     }
 
+    // A slow service: the download window is on screen, saying what
+    // happens, before the file list has arrived; the download then goes on
+    // in that same window.
+    void a_window_is_on_screen_before_the_file_list_arrives()
+    {
+        Start start(Service::SlowList);
+        WindowLog log;
+        QElapsedTimer timer;
+        timer.start();
+        Launcher& launcher = start.Launch();
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(launcher.GetShowDownloader());
+        QPointer<QObject> view = launcher.GetShowDownloader()->GetQmlObject();
+        QTRY_VERIFY_WITH_TIMEOUT(WindowOf(view) && WindowOf(view)->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->ListingAsked(), 5000);
+        QCOMPARE(view->property("downloadStatus").toString(), QString(Launcher::kCheckingStatus));
+        QCOMPARE(log.shown, QStringList{kDownloading});
+        QVERIFY(!launcher.GetMainController());
+
+        start.Stalled()->ReleaseListing();
+        QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->Stalled(), 10000);
+        QCOMPARE(launcher.GetShowDownloader()->GetQmlObject(), view.data());
+        QVERIFY(!launcher.GetMainController());
+        QCOMPARE(log.shown, QStringList{kDownloading});
+    }
+
+    // Cancel while the service is still being asked opens the main window
+    // at once; the list that arrives later changes nothing.
+    void cancel_while_checking_opens_the_main_window()
+    {
+        Start start(Service::SlowList);
+        WindowLog log;
+        Launcher& launcher = start.Launch();
+        QPointer<QObject> view = launcher.GetShowDownloader()->GetQmlObject();
+        QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->ListingAsked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowOf(view) && WindowOf(view)->isVisible(), 5000);
+        QVERIFY(ClickIn(view, "cancelButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.GetMainController(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 10000);
+        start.Stalled()->ReleaseListing();
+        QTest::qWait(300);
+        QVERIFY(!start.Stalled()->Stalled());
+        QCOMPARE(log.shown, (QStringList{kDownloading, kMain}));
+    }
+
     // The close prompt on the real main window.
     void close_without_edits_or_permission_data()
     {
@@ -508,7 +585,7 @@ private slots:
         QFETCH(bool, edited);
         QFETCH(bool, permitted);
         Start start(Service::Down);
-        start.Launch();
+        start.LaunchToMain();
         QVERIFY(start.MainWindow());
         if (edited)
             start.Main()->GetEditController()->MarkChangeLogChanged();
@@ -532,7 +609,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QStringList, logs);
         Start start(Service::Down);
-        start.Launch();
+        start.LaunchToMain();
         start.Main()->GetEditController()->MarkChangeLogChanged();
         start.Main()->SetAdminPermission(true);
 
@@ -556,7 +633,7 @@ private slots:
     void cancel_then_close_again_asks_again()
     {
         Start start(Service::Down);
-        start.Launch();
+        start.LaunchToMain();
         start.Main()->GetEditController()->MarkChangeLogChanged();
         start.Main()->SetAdminPermission(true);
         const auto promptShown = [&] { return start.PromptWindow() && WindowOf(start.PromptWindow())->isVisible(); };
@@ -578,7 +655,7 @@ private slots:
         Start start(Service::Down, [](Start& s) {
             WriteFile(QDir(s.ShowFolder()).filePath("demo-1.255.logdata"), LogWithFormat(1, 255, {}));
         });
-        start.Launch();
+        start.LaunchToMain();
         start.Main()->GetEditController()->MarkChangeLogChanged();
         start.Main()->SetAdminPermission(true);
         const auto promptShown = [&] { return start.PromptWindow() && WindowOf(start.PromptWindow())->isVisible(); };

@@ -8,8 +8,10 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_pellora2_uiPlugin)
 
 int main(int argc, char** argv)
 {
+    int status = 0;
     {
         kivo::qt::PelloraApp app(argc, argv);
+        status = app.ExitStatus();
     }
-    return 0;
+    return status;
 }

@@ -35,6 +35,7 @@ void ShowManager::SetPlayer(std::shared_ptr<Interface> player)
     player_ = std::move(player);
     QueryAttaccaStates();
     editor_ = player_->GetChangeLogEditor();
+    ShowSkippedChangeLogs();
     ShowTempoScaleWarnings();
     ShowModifiedClickLog();
     ShowInvertedLoopWarning();
@@ -138,6 +139,13 @@ void ShowManager::QueryAttaccaStates() const
     // The answers are not kept; asking lets the player settle each song's state.
     for (const auto& [songNumber, name] : player_->GetSongNamesBySongNumber())
         player_->GetAttacca(songNumber);
+}
+
+void ShowManager::ShowSkippedChangeLogs() const
+{
+    const std::string text = player_->GetChangeLogWarnings();
+    if (!text.empty())
+        ShowWarning(text);
 }
 
 void ShowManager::ShowTempoScaleWarnings() const

@@ -60,6 +60,7 @@ public:
 private:
     void QueryAttaccaStates() const;
     void ShowTempoScaleWarnings() const;
+    void ShowSkippedChangeLogs() const;
     void ShowModifiedClickLog() const;
     void ShowInvertedLoopWarning() const;
     void ShowWarning(const std::string& text) const;

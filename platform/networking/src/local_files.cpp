@@ -1,6 +1,8 @@
 #include "local_files.h"
 
 #include "kivo_networking_http/file_name_rules.h"
+#include "kivo_core/change_log_file.h"
+#include "kivo_core/errors.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -12,16 +14,19 @@ namespace kivo::networking {
 
 std::optional<cmn::FileVersion> NewestLocalChangelog(const std::string& showFolder)
 {
-    std::optional<cmn::FileVersion> newest;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(showFolder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error))
+    // As at start: a log that does not read is skipped, so that one planted
+    // file cannot hold back every later version. A log of a format too new to
+    // read is a real newer version all the same.
+    for (const std::filesystem::path& log : CL::ChangeLogFile::ListNewestFirst(std::filesystem::u8path(showFolder))) {
+        try {
+            CL::ChangeLogFile::Read(log);
+        } catch (const CL::ChangeLogFileError&) {
             continue;
-        const auto version = cmn::FileVersion::FromFileName(it->path().filename().string());
-        if (version && (!newest || *newest < *version))
-            newest = version;
+        } catch (const CL::ChangeLogVersionError&) {
+        }
+        return CL::ChangeLogFile::VersionFromFileName(log.filename().string());
     }
-    return newest;
+    return std::nullopt;
 }
 
 bool LocalFileMatches(const std::string& showFolder, const DownloadPlanItem& item)

@@ -8,7 +8,7 @@
 
 namespace kivo::networking {
 
-// The newest version among the folder's change-log files, if any.
+// The newest version among the folder's change-log files that read, if any.
 std::optional<cmn::FileVersion> NewestLocalChangelog(const std::string& showFolder);
 
 // Whether the folder holds the item's file with its size and SHA-256.

@@ -16,8 +16,10 @@ Q_COREAPP_STARTUP_FUNCTION(ThrowOnceTheLoopRuns)
 
 int main(int argc, char** argv)
 {
+    int status = 0;
     {
         kivo::qt::MusicalApp app(argc, argv, std::make_unique<kivo::qt::PelloraPlayerFactory>());
+        status = app.ExitStatus();
     }
-    return 0;
+    return status;
 }

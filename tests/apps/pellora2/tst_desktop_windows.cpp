@@ -255,7 +255,8 @@ private slots:
         }
 
         app_ = std::make_unique<fixture::DesktopApp>(AddInvertedLoop);
-        QVERIFY(Main());
+        // The main window follows the file check, which runs off the GUI thread.
+        QTRY_VERIFY_WITH_TIMEOUT(Main(), kDesktopWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(Main(), kDesktopWaitMs));
         user_ = std::make_unique<fixture::DesktopUser>(Main());
         checks_ = std::make_unique<WindowChecks>(screen, *user_);

@@ -1,6 +1,10 @@
+#include "demo_show_writer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,7 +17,8 @@ struct Run
     QByteArray output;
 };
 
-Run Start(const QString& program, const QString& workingDir, const QString& dataHome)
+Run Start(const QString& program, const QString& workingDir, const QString& dataHome,
+          const QStringList& arguments = {"-c"})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -22,7 +27,7 @@ Run Start(const QString& program, const QString& workingDir, const QString& data
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workingDir);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, {"-c"});
+    process.start(program, arguments);
     Run run;
     if (!process.waitForFinished(120000)) {
         process.kill();
@@ -43,6 +48,61 @@ QString ReadAll(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+// The demo show installed under XDG_DATA_HOME = Home(), then damaged; the web
+// service's address is a loopback port where nothing listens.
+class DamagedShow
+{
+public:
+    explicit DamagedShow(const QString& damage)
+    {
+        const QString user = QDir(dir_.path()).filePath("pellora");
+        QDir().mkpath(user);
+        show_ = QString::fromStdString(kivo::demo::DemoShowWriter::Install(user.toStdString(), "credential"));
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        QSettings settings(QDir(user).filePath("general_settings.kivo"), QSettings::IniFormat);
+        settings.setValue("webServiceBaseUrl", QString("http://127.0.0.1:%1/").arg(probe.serverPort()));
+        settings.sync();
+
+        const QString showJson = QDir(show_).filePath("show.json");
+        const QString log = QDir(show_).filePath(kivo::demo::DemoShowWriter::changeLogName);
+        if (damage == "truncated show.json") {
+            QFile file(showJson);
+            file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = file.readAll();
+            file.close();
+            WriteFile(showJson, bytes.left(bytes.size() / 2));
+        } else if (damage == "show.json of the wrong type") {
+            WriteFile(showJson, R"({"format": "1.0", "songs": "all of them"})");
+        } else if (damage == "the only change log damaged") {
+            WriteFile(log, R"({"kind": "settings", "values": [1, 2, 3, 4, 50]})");
+        }
+    }
+
+    QString Home() const { return dir_.path(); }
+    QString LogText() const { return ReadAll(QDir(Home()).filePath("pellora/kivo_mh_error_log.txt")); }
+
+private:
+    QTemporaryDir dir_;
+    QString show_;
+};
+
+void AddDamages()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("named"); // what the error names
+    QTest::newRow("truncated show.json") << "truncated show.json" << "show.json";
+    QTest::newRow("show.json of the wrong type") << "show.json of the wrong type" << "show.json";
+    QTest::newRow("the only change log damaged") << "the only change log damaged" << "demo-1.0.logdata";
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -55,7 +115,7 @@ private slots:
         QTemporaryDir dir;
         const Run run = Start(STARTUP_HARNESS_BINARY, dir.path(), dir.path());
         QVERIFY2(!run.crashed, run.output.constData());
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);
 
         const QString log = ReadAll(QDir(dir.path()).filePath("pellora/kivo_mh_error_log.txt"));
         QVERIFY2(log.startsWith("Velmora works Error Log\n"), qPrintable(log));
@@ -66,6 +126,39 @@ private slots:
         QCOMPARE(log.count("An EXCEPTION"), 1);
         // the echo reaches the terminal
         QVERIFY(run.output.contains("boom from a slot"));
+    }
+
+    // Headless: nothing to show, so the log and the exit status say it.
+    void a_damaged_show_ends_with_the_log_and_a_failure_status_data() { AddDamages(); }
+    void a_damaged_show_ends_with_the_log_and_a_failure_status()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, named);
+        DamagedShow show(damage);
+        const Run run = Start(PELLORA2_BINARY, show.Home(), show.Home());
+        QVERIFY2(!run.crashed, run.output.constData());
+        QCOMPARE(run.exitCode, 1);
+        const QString log = show.LogText();
+        QVERIFY2(log.contains("An EXCEPTION has been generated") && log.contains(named), qPrintable(log));
+    }
+
+    // On a desktop the user sees the error in the application's message
+    // window, naming the file; OK ends the program with the failure status.
+    void a_damaged_show_is_shown_to_the_user_data() { AddDamages(); }
+    void a_damaged_show_is_shown_to_the_user()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, named);
+        DamagedShow show(damage);
+        const Run run = Start(DESKTOP_RUN, show.Home(), show.Home(), {"1366x768", FATAL_START_HARNESS_BINARY});
+        QVERIFY2(!run.crashed, run.output.constData());
+        const QString output = QString::fromUtf8(run.output);
+        const qsizetype at = output.indexOf("ERROR WINDOW: ");
+        QVERIFY2(at >= 0, qPrintable(output));
+        const QString shown = output.mid(at, output.indexOf("error log", at) - at);
+        QVERIFY2(shown.contains(named), qPrintable(shown));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(show.LogText().contains(named));
     }
 
     void failing_log_folder_writes_the_log_in_the_working_folder()
@@ -80,7 +173,7 @@ private slots:
 
         const Run run = Start(PELLORA2_BINARY, work, blocker + "/data");
         QVERIFY2(!run.crashed, run.output.constData());
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);
 
         const QString log = ReadAll(QDir(work).filePath("kivo_mh_error_log.txt"));
         QVERIFY2(log.contains("\nApplication: \n"), qPrintable(log));
@@ -89,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartup)
+QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"

@@ -1,5 +1,7 @@
 #include "show_service_fixture.h"
 
+#include "kivo_core/change_log_file.h"
+
 #include "kivo_networking_http/network_api_interface.h"
 #include "kivo_networking_http/service_settings.h"
 
@@ -101,7 +103,9 @@ private slots:
 
     void plan_validation_data()
     {
-        QTest::addColumn<QStringList>("localFiles"); // name=content, content "SERVER" copies the service's bytes
+        // name=content; content "SERVER" copies the service's bytes, "LOG" is
+        // a change log of the version in the name.
+        QTest::addColumn<QStringList>("localFiles");
         QTest::addColumn<QStringList>("needed");
         const QStringList all = {"FILE:show.json", "FILE:show.keydata", "FILE:stems/click.wav", "LOG:Demo-1.1.logdata"};
         QTest::newRow("empty folder") << QStringList() << all;
@@ -116,11 +120,15 @@ private slots:
                                                      "Demo-1.1.logdata=SERVER"}
                                       << QStringList{"FILE:show.json"};
         QTest::newRow("older log only")
-            << QStringList{"show.json=SERVER", "show.keydata=SERVER", "stems/click.wav=SERVER", "Local-1.0.logdata={}"}
+            << QStringList{"show.json=SERVER", "show.keydata=SERVER", "stems/click.wav=SERVER", "Local-1.0.logdata=LOG"}
             << QStringList{"LOG:Demo-1.1.logdata"};
         QTest::newRow("newer local log keeps the service's")
-            << QStringList{"show.json=SERVER", "show.keydata=SERVER", "stems/click.wav=SERVER", "Local-1.10.logdata={}"}
+            << QStringList{"show.json=SERVER", "show.keydata=SERVER", "stems/click.wav=SERVER", "Local-1.10.logdata=LOG"}
             << QStringList();
+        QTest::newRow("a newer local log that does not read does not count")
+            << QStringList{"show.json=SERVER", "show.keydata=SERVER", "stems/click.wav=SERVER", "Local-1.0.logdata=LOG",
+                           "zz-200.0.logdata={\"kind\": \"settings\"}"}
+            << QStringList{"LOG:Demo-1.1.logdata"};
     }
 
     void plan_validation()
@@ -132,6 +140,11 @@ private slots:
             const QString name = entry.section('=', 0, 0);
             const QString content = entry.section('=', 1);
             QByteArray bytes = content.toUtf8();
+            if (content == "LOG") {
+                const auto version = CL::ChangeLogFile::VersionFromFileName(name.toStdString());
+                QVERIFY(version);
+                bytes = ShowServiceFixture::LogJson(version->major, version->minor);
+            }
             if (content == "SERVER" || content == "SAME-SIZE") {
                 QFile server(name.endsWith(".logdata") ? fixture_.LogsFolder() + "/" + name
                                                        : fixture_.FilesFolder() + "/" + name);
