@@ -17,7 +17,9 @@ const QUrl kMessageBoxUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/kivo_ui/q
 // largest ordinary window on screen, which is the main window.
 QWindow* OwnerWindow()
 {
-    if (QWindow* focus = QGuiApplication::focusWindow())
+    // A window just hidden (the start-up's download window) may still hold
+    // the focus for a moment.
+    if (QWindow* focus = QGuiApplication::focusWindow(); focus && focus->isVisible())
         return focus;
     QWindow* owner = nullptr;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
