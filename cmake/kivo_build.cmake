@@ -6,8 +6,18 @@ if(KIVO_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(KIVO_WERROR)
+    add_compile_options(-Werror)
+endif()
 
-if(KIVO_SANITIZE)
+string(TOLOWER "${KIVO_SANITIZE}" kivo_sanitize)
+if(kivo_sanitize STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1)
+    # Our seqlocks publish atomics only, so the fences ThreadSanitizer cannot
+    # model hide no race; GCC would warn of every one.
+    add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+    add_link_options(-fsanitize=thread)
+elseif(KIVO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
     add_link_options(-fsanitize=address,undefined)
 endif()
@@ -22,14 +32,21 @@ function(kivo_add_existing_subdirs)
 endfunction()
 
 # Environment every test runs in: no display, the Basic style, and its own
-# per-user folders so no test touches the real ones.
+# per-user folders so no test touches the real ones. ThreadSanitizer's
+# suppressions name what is left to Qt's own code.
+set(KIVO_SANITIZER_FILES ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers)
 function(kivo_set_test_environment test_name)
     set(home ${CMAKE_CURRENT_BINARY_DIR}/${test_name}.home)
     file(MAKE_DIRECTORY ${home}/runtime)
     file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    # ThreadSanitizer runs the real-time tests several times slower.
+    set(timeout 600)
+    if(kivo_sanitize STREQUAL "thread")
+        set(timeout 1200)
+    endif()
     set_tests_properties(${test_name} PROPERTIES
-        TIMEOUT 600
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
+        TIMEOUT ${timeout}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
 
 # Every test executable keeps its user data in a temporary folder of its own.

@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -154,10 +153,13 @@ private slots:
     {
         kivo::KivoPlayerOscCallback callback(1);
         callback.SetPlayer(player_);
-        QSignalSpy sent(&callback, &kivo::KivoPlayerOscCallback::OutgoingNotification);
+        // Sent from a pool thread: QSignalSpy would be written there while read here.
+        std::atomic<int> sent{0};
+        QObject::connect(&callback, &kivo::KivoPlayerOscCallback::OutgoingNotification, &callback,
+                         [&sent] { ++sent; }, Qt::DirectConnection);
         callback.ExecuteEvent(Cue("/lights/cue 1", "desk"), 0);
         QTRY_COMPARE_WITH_TIMEOUT(receiver_->texts, QStringList{"/lights/cue 1"}, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.load(), 1, kWaitMs);
     }
 
     void unknown_network_goes_to_the_default_port()
@@ -206,14 +208,17 @@ private slots:
     {
         kivo::KivoPlayerOscCallback callback(1);
         callback.SetPlayer(player_);
-        QSignalSpy sent(&callback, &kivo::KivoPlayerOscCallback::OutgoingNotification);
+        // Sent from a pool thread: QSignalSpy would be written there while read here.
+        std::atomic<int> sent{0};
+        QObject::connect(&callback, &kivo::KivoPlayerOscCallback::OutgoingNotification, &callback,
+                         [&sent] { ++sent; }, Qt::DirectConnection);
         callback.ExecuteEvent(Cue("/lights/cue 3", "named"), 0);
         // A cue sent after it arrives, so the first had its chance.
         callback.ExecuteEvent(Cue("/lights/after", "desk"), 50);
         QTRY_COMPARE_WITH_TIMEOUT(receiver_->texts, QStringList{"/lights/after"}, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.load(), 1, kWaitMs);
         QTest::qWait(50);
-        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.load(), 1);
     }
 
     void not_playing_sends_nothing()
