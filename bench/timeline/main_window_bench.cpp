@@ -24,6 +24,7 @@
 #include "show_manager.h"
 #include "time_region_controller.h"
 #include "timeline_controller.h"
+#include "timeline_entry.h"
 #include "timeline_units.h"
 
 #include "kivo_core/change_log_data.h"

@@ -1,13 +1,14 @@
 #include "timeline_controller.h"
 
 #include "bars_beats_event_sequence.h"
+#include "bars_beats_ruler_item.h"
 #include "bars_beats_view_controller.h"
 #include "edit_model.h"
 #include "event_info_item.h"
+#include "kivo_event_controller.h"
 #include "marker_info_item.h"
 #include "marker_list_selection.h"
 #include "show_manager.h"
-#include "kivo_event_controller.h"
 #include "time_region_controller.h"
 #include "timeline_drag.h"
 #include "timeline_entry.h"
@@ -25,7 +26,6 @@
 #include "kivo_player_core/interface.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QVariant>
 
@@ -99,13 +99,6 @@ void StackMarkerLabels(const Entries& row, double scale)
         row[i]->lane = places[i].lane;
         row[i]->labelVisible = places[i].shown;
     }
-}
-
-QFont LabelFont()
-{
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(10);
-    return font;
 }
 
 void AddTo(std::vector<TimelineEntry*>& row, const Entries& entries)
@@ -408,7 +401,7 @@ double TimelineController::LabelWidth(const QString& label)
     auto found = labelWidths_.constFind(label);
     if (found != labelWidths_.constEnd())
         return *found;
-    static const QFontMetricsF metrics(LabelFont());
+    const QFontMetricsF metrics(BarsBeatsRulerItem::LabelFont());
     return *labelWidths_.insert(label, metrics.horizontalAdvance(label + QLatin1Char(' ')) + 5);
 }
 

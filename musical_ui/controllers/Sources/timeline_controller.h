@@ -2,6 +2,8 @@
 
 #include "permissions.h"
 #include "qml_controller.h"
+// Complete: the item lists hand out its records.
+#include "timeline_entry.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -38,7 +40,6 @@ class BarsBeatsViewController;
 class EditModel;
 class KivoEventController;
 class TimelineRow;
-struct TimelineEntry;
 
 // Drives the main window's timeline strip: the song's edits, caesuras,
 // markers, key, tempo and meter labels and OSC cues as records in the view's

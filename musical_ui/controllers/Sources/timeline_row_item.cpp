@@ -1,12 +1,13 @@
 #include "timeline_row_item.h"
 
+#include "bars_beats_ruler_item.h"
 #include "time_region_controller.h"
 #include "timeline_entry.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QHash>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickWindow>
@@ -26,13 +27,6 @@ constexpr double kOpacity = 0.7;
 constexpr int kHandleWidth = 3;
 const QColor kDiamondFill("#404040");
 const QColor kDiamondBorder("#515151");
-
-QFont LabelFont()
-{
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(10);
-    return font;
-}
 
 QString LocalPath(const QString& url)
 {
@@ -208,7 +202,7 @@ void TimelineRowItem::paint(QPainter* painter)
     painter->translate(-x(), 0);
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::TextAntialiasing, true);
-    painter->setFont(LabelFont());
+    painter->setFont(BarsBeatsRulerItem::LabelFont());
     for (const TimelineEntry* entry : DrawnEntries()) {
         painter->save();
         PaintEntry(painter, *entry);

@@ -255,7 +255,7 @@ void AudioRenderer::RenderSpans(float* frames, unsigned count, unsigned rate, un
             ++nextBeat_;
         }
         if (stretched_)
-            tailLeft_ = 0; // the stretcher went over the jump already
+            tailLeft_ = 0; // the stretcher's lanes fade themselves
         tailAudio_ = AudioAt(span, endTau);
         tailStep_ = step != 0 ? step : AudioAt(span, endTau) - AudioAt(span, endTau - 1.0 / rate);
         tailTotal_ = tailLeft_ = static_cast<int>(crossfadeSeconds * rate);
@@ -439,7 +439,7 @@ bool AudioRenderer::RunOn(double endTau)
         std::lower_bound(beats.begin(), beats.end(), span.from,
                          [](const BeatRecord& b, uint32_t t) { return b.tick < t; })
         - beats.begin());
-    // What the stretcher holds of this song plays out under the next one.
+    // This song's lane fades out over what follows its end, under the next one.
     transpositions_.clear(); // the ranges were this song's
     if (stretched_)
         lanes_->RunOn(SettingsAt(span.from), FeedHere());

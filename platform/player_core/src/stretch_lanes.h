@@ -76,7 +76,7 @@ public:
     void Prepare(const StretchSettings& s, StretchFeed feed, double key);
     bool Prepared(double key, const StretchSettings& s) const;
     // The next song of a run-on from the next frame on; the ending song's
-    // lane plays out under it.
+    // lane fades out under it.
     void RunOn(const StretchSettings& s, StretchFeed feed);
     // The path no longer goes through the stretcher: its lane fades out.
     void Release();

@@ -195,9 +195,8 @@ private slots:
             smallShowItems = CountItems(demo.Content());
         }
         MainWindow window(true);
-        const qint64 opened = window.Open(2 * kOpenMs);
-        QVERIFY2(opened >= 0 && opened <= kOpenMs,
-                 qPrintable(QStringLiteral("shown after %1 ms, not within %2 ms").arg(opened).arg(kOpenMs)));
+        const qint64 opened = window.Open(kOpenMs + 1);
+        QVERIFY2(opened >= 0 && opened <= kOpenMs, qPrintable(QStringLiteral("not shown within %1 ms").arg(kOpenMs)));
         const TimelineController& timeline = *window.Timeline();
         QCOMPARE(timeline.Tempos().size(), ShowFile::maxTempoPoints);
         QCOMPARE(timeline.Markers().size(), std::size_t(CL::ChangeLogFile::kMaxEventsPerSong / 2));
