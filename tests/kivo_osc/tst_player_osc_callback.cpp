@@ -189,7 +189,10 @@ private slots:
              CL::NetworkPath("Every address", "any", "0.0.0.0", own)});
         kivo::KivoPlayerOscCallback callback(own);
         callback.SetPlayer(player_);
-        QSignalSpy sent(&callback, &kivo::KivoPlayerOscCallback::OutgoingNotification);
+        // Sent from a pool thread: QSignalSpy would be written there while read here.
+        std::atomic<int> sent{0};
+        QObject::connect(&callback, &kivo::KivoPlayerOscCallback::OutgoingNotification, &callback,
+                         [&sent] { ++sent; }, Qt::DirectConnection);
         StderrCapture capture;
         for (const char* network : {"no-such-network", "self", "any", "no-such-network"})
             callback.ExecuteEvent(Cue("/kivo/play", network), 0);
@@ -198,7 +201,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(receiver_->texts, QStringList{"/lights/after"}, kWaitMs);
         QTest::qWait(100);
         QCOMPARE(calls, QStringList{});
-        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.load(), 1);
         const QString log = QString::fromStdString(capture.text());
         QCOMPARE(log.count(QStringLiteral("it would reach this application's own OSC server")), 1);
         QVERIFY2(log.contains(QStringLiteral("OSC cue to 127.0.0.1:%1 not sent").arg(own)), qPrintable(log));
