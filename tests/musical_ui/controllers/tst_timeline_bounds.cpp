@@ -20,6 +20,7 @@
 #include "kivo_player_core/show_file.h"
 
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -213,7 +214,14 @@ private slots:
         TimelineController& timeline = *window.Timeline();
         const TimelineEntry& cut = *timeline.Regions().at(1);
         QSignalSpy selected(&timeline, &TimelineController::EditSelectedSignal);
-        QTest::mouseClick(window.window_, Qt::LeftButton, {}, fixture::EntryPoint(timeline, cut));
+        // straight to the window: the test library would move the pointer first
+        const QPointF at = fixture::EntryPoint(timeline, cut);
+        const QPointF global = window.window_->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window.window_, &press);
+        QTest::qWait(50);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(window.window_, &release);
         QTRY_COMPARE_WITH_TIMEOUT(selected.count(), 1, 2000);
         QCOMPARE(selected.at(0).at(0).value<const cmn::KivoEvent*>(), cut.GetEvent());
         QVERIFY(cut.IsSelected());
