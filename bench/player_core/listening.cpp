@@ -1,5 +1,6 @@
 #include "listening.h"
 
+#include "beat_recorder.h"
 #include "bench_common.h"
 #include "listening_output.h"
 #include "machine_load.h"
@@ -10,14 +11,12 @@
 #include "kivo_player_core/show_file.h"
 
 #include "kivo_core/change_log_file.h"
-#include "kivo_core/event_observer.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
 namespace bench {
@@ -129,7 +128,7 @@ void RunCase(Pellora2Interface& player, ListeningOutput& out, const ListeningSho
                 options.stems, wall);
     std::printf("  CPU: %.1f %% of one core (device callback, engine, render and reader threads)\n", ours);
     PrintCallbacks(out);
-    std::printf("  stem chunks needed before they were decoded (so far): %llu\n",
+    std::printf("  stem underruns so far (chunks not decoded in time, stretcher lanes short): %llu\n",
                 static_cast<unsigned long long>(Engine::StemUnderruns()));
     const double peers = PeerPercent(show, seconds, c);
     if (peers > 0)
@@ -142,27 +141,16 @@ void RunJitter(Pellora2Interface& player, ListeningOutput& out, int stems, doubl
 {
     for (int t = 0; t < stems; ++t)
         player.SetTrackIsMuted(static_cast<uint16_t>(t + 1), true);
-    std::mutex mutex;
-    std::vector<Wall::time_point> beatTimes;
-    notify::EventObserver observer;
-    observer.SetCallbackFunc(
-        [&](int, int, const char*, void*) {
-            std::lock_guard<std::mutex> guard(mutex);
-            beatTimes.push_back(Wall::now());
-        },
-        nullptr);
-    observer.RegisterBarBeat(10);
+    BeatRecorder recorder;
+    recorder.Start();
     out.Clear();
     out.Record(true, false, true, seconds + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        beatTimes.clear();
-    }
+    recorder.Clear();
     player.Play();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     out.Record(false, false, false);
-    observer.UnregisterAll();
+    recorder.Stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::vector<Wall::time_point> onsets;
     size_t quiet = 48000;
@@ -175,7 +163,7 @@ void RunJitter(Pellora2Interface& player, ListeningOutput& out, int stems, doubl
             ++quiet;
         }
     }
-    std::lock_guard<std::mutex> guard(mutex);
+    const std::vector<Wall::time_point> beatTimes = recorder.Times();
     std::vector<double> jitter;
     for (const auto& e : beatTimes) {
         double best = 1e9;

@@ -23,6 +23,7 @@
 // each device pulled.
 #include "two_outputs.h"
 
+#include "beat_recorder.h"
 #include "bench_common.h"
 #include "listening.h"
 #include "song_change.h"
@@ -31,14 +32,11 @@
 #include "kivo_player_core/show_file.h"
 #include "kivo_player_core/song_timing.h"
 
-#include "kivo_core/event_observer.h"
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -72,17 +70,9 @@ int main(int argc, char** argv)
         player.SetTempoScale(scale);
         const SongTiming timing(show.songs[0], scale, {}, {});
 
-        std::mutex mutex;
-        std::vector<Wall::time_point> beatTimes;
-        notify::EventObserver observer;
-        observer.SetCallbackFunc(
-            [&](int, int, const char*, void*) {
-                std::lock_guard<std::mutex> guard(mutex);
-                beatTimes.push_back(Wall::now());
-            },
-            nullptr);
+        BeatRecorder recorder;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        observer.RegisterBarBeat(10);
+        recorder.Start();
         const auto start = Wall::now();
         player.Play();
         const double songSeconds = timing.SecondsAt(show.songs[0].length);
@@ -102,7 +92,7 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         player.Stop();
-        observer.UnregisterAll();
+        recorder.Stop();
 
         // Beat events against the times the tempo map gives; the beat at
         // tick 0 sounds when play starts, so event i is beat i. Events come
@@ -110,13 +100,11 @@ int main(int argc, char** argv)
         // which the median takes out.
         std::vector<double> signedLate;
         const auto& beats = timing.Beats(true);
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            for (size_t i = 0; i < beatTimes.size() && i < beats.size(); ++i) {
-                const double expected = timing.SecondsAt(beats[i].tick);
-                const double got = std::chrono::duration<double>(beatTimes[i] - start).count();
-                signedLate.push_back((got - expected) * 1000.0);
-            }
+        const std::vector<Wall::time_point> beatTimes = recorder.Times();
+        for (size_t i = 0; i < beatTimes.size() && i < beats.size(); ++i) {
+            const double expected = timing.SecondsAt(beats[i].tick);
+            const double got = std::chrono::duration<double>(beatTimes[i] - start).count();
+            signedLate.push_back((got - expected) * 1000.0);
         }
         const double latency = Percentile(signedLate, 0.5);
         std::vector<double> jitter;

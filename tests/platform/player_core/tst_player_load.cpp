@@ -111,9 +111,11 @@ std::vector<SongData> SixteenStemSongs(const std::vector<uint32_t>& bars)
     return songs;
 }
 
-// The longest a query may wait: address-sanitized builds run the engine's
-// own work several times slower.
-#if defined(__SANITIZE_ADDRESS__)
+// The longest a query may wait: sanitized builds run the engine's own work
+// several times slower, ThreadSanitizer's most of all.
+#if defined(__SANITIZE_THREAD__)
+constexpr int64_t longestWaitNs = 25'000'000;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr int64_t longestWaitNs = 10'000'000;
 #else
 constexpr int64_t longestWaitNs = 2'000'000;
