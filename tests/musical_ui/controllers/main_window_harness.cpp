@@ -34,10 +34,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* window = qobject_cast<QQuickWindow*>(watched);
+        // The event's type first: a window being destroyed is no longer a
+        // QQuickWindow, and casting it then is undefined.
+        auto* window = !watching_ && event->type() == QEvent::Expose ? qobject_cast<QQuickWindow*>(watched) : nullptr;
         // The main view is the window with an export base name.
-        if (!watching_ && window && event->type() == QEvent::Expose
-            && window->property("exportBaseName").isValid()) {
+        if (window && window->property("exportBaseName").isValid()) {
             watching_ = true;
             QPointer<QQuickWindow> guarded(window);
             connect(window, &QQuickWindow::frameSwapped, this, [this, guarded] { OnFirstFrame(guarded); },
