@@ -1,4 +1,5 @@
 #include "osc_listening_ports.h"
+#include "osc_sender_check.h"
 
 #include <QMutexLocker>
 #include <QNetworkInterface>
@@ -8,13 +9,6 @@
 namespace kivo::osc {
 
 namespace {
-
-QHostAddress Unmapped(const QHostAddress& address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4) : address;
-}
 
 bool IsUnspecified(const QHostAddress& address)
 {

@@ -2,17 +2,6 @@
 
 namespace kivo::osc {
 
-namespace {
-
-QHostAddress Unmapped(const QHostAddress& address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4) : address;
-}
-
-} // namespace
-
 bool IsAcceptedOscSender(const QHostAddress& sender, const QList<QNetworkAddressEntry>& localAddresses)
 {
     const QHostAddress from = Unmapped(sender);
