@@ -21,6 +21,13 @@ elseif(KIVO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
     add_link_options(-fsanitize=address,undefined)
 endif()
+# Each of the sanitizer builds' hundred-odd test executables links most of the
+# application: full debug information took over 13 GB. Sanitizer reports need
+# only the line tables, kept compressed.
+if(kivo_sanitize STREQUAL "thread" OR KIVO_SANITIZE)
+    add_compile_options(-g1 -gz)
+    add_link_options(-gz)
+endif()
 
 # add_subdirectory for each listed folder that has a CMakeLists.txt
 function(kivo_add_existing_subdirs)
