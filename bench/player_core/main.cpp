@@ -1,7 +1,7 @@
 // Timing and cost of the player engine, run by hand:
 //   bench_player_core [--scale 10] [--stems 16] [--cost-seconds 20] [--listen-seconds 60] [--stem-seconds 600]
 //                     [--jitter-seconds 40] [--load N] [--song-changes 30]
-//                     [--outputs-seconds 1200] [--outputs-ppm 100]
+//                     [--outputs-seconds 1200] [--outputs-ppm 100] [--timing 1] [--idle-seconds 0]
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
@@ -17,6 +17,9 @@
 // --listen-seconds 600 (the stems are made long enough).
 // Song changes: LoadSong while playing, under the same load, and the longest
 // wait of another thread's queries meanwhile.
+// At rest (--idle-seconds): the CPU and wake-ups of each thread while the
+// player is stopped and the device pulls. --timing 0 and --cost-seconds 0
+// leave those parts out.
 // Two outputs: an output path on a second device whose crystal runs 100 ppm
 // off the first's, both pulled on a virtual clock; prints the largest offset
 // between the two outputs, from where a sound on each starts in the frames
@@ -25,6 +28,7 @@
 
 #include "beat_recorder.h"
 #include "bench_common.h"
+#include "idle.h"
 #include "listening.h"
 #include "song_change.h"
 
@@ -57,8 +61,13 @@ int main(int argc, char** argv)
     if (outputsSeconds > 0)
         BenchTwoOutputs(outputsSeconds, Arg(args, "--outputs-ppm", 100.0));
 
+    // ---- at rest
+    const double idleSeconds = Arg(args, "--idle-seconds", 0.0);
+    if (idleSeconds > 0)
+        BenchIdle(idleSeconds, stems);
+
     // ---- timing
-    {
+    if (Arg(args, "--timing", 1.0) > 0) {
         QTemporaryDir dir;
         ShowData show;
         show.name = "Bench";
@@ -132,7 +141,7 @@ int main(int argc, char** argv)
     }
 
     // ---- cost
-    {
+    if (costSeconds > 0) {
         QTemporaryDir dir;
         ShowData show;
         show.name = "Bench";

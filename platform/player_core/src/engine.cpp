@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -161,6 +163,7 @@ void Engine::Start()
         FillRenderSnapshotLocked();
     }
     thread_ = std::thread([this, alive = alive_] {
+        pthread_setname_np(pthread_self(), "kivo-engine");
         RaiseThisThread(20); // events leave on time under load; below the audio threads
         ++runningThreads;
         Run(*alive);

@@ -2,6 +2,8 @@
 
 #include "thread_priority.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -60,6 +62,7 @@ void RenderThread::Start()
     if (running_.exchange(true))
         return;
     thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "kivo-render");
         std::string refusal;
         realTime_ = RaiseThisThread(renderPriority, &refusal) == ThreadPriority::RealTime;
         if (realTime_)

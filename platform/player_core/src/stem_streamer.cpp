@@ -1,5 +1,7 @@
 #include "stem_streamer.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 namespace kivo::player {
@@ -16,7 +18,10 @@ void StemStreamer::Start()
     std::lock_guard<std::mutex> guard(mutex_);
     if (thread_.joinable() || quit_)
         return;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "kivo-reader");
+        Run();
+    });
 }
 
 void StemStreamer::Stop()
