@@ -2,6 +2,7 @@
 
 #include "audio_renderer.h"
 #include "effect_bank.h"
+#include "engine_views.h"
 #include "path_outputs.h"
 #include "play_route.h"
 #include "render_thread.h"
@@ -101,6 +102,8 @@ Engine::Engine(ShowData show, std::string showFolder, std::vector<SongPlan> plan
     std::lock_guard<std::mutex> guard(mutex_);
     RebuildTimingsLocked();
     PlanEffectsLocked();
+    PublishSettingsLocked();
+    PublishPositionLocked();
 }
 
 Engine::~Engine()
@@ -289,13 +292,7 @@ int64_t Engine::NextDueLocked(int64_t now) const
 
 uint32_t Engine::PositionLocked(int64_t now) const
 {
-    if (transport_ != Transport::Playing || hold_ != Hold::None)
-        return position_;
-    if (now < anchorNs_)
-        return anchorTick_; // not heard yet
-    const SongTiming& t = *timings_[song_];
-    const double seconds = t.SecondsAt(anchorTick_) + (now - anchorNs_) / 1e9;
-    return std::min(t.TickAt(seconds), t.Length());
+    return PositionViewLocked().At(*timings_[song_], now);
 }
 
 int64_t Engine::TimeOfTickLocked(uint32_t tick) const
@@ -580,7 +577,7 @@ bool Engine::HandleTriggerLocked(const Trigger& t, int64_t at)
 
 void Engine::SongEndLocked(int64_t at)
 {
-    if (Attacca(song_) == 1) {
+    if (AttaccaLocked(song_) == 1) {
         const int next = NextPlayableSongLocked(song_, 1);
         if (next >= 0) {
             LoadSongLocked(static_cast<size_t>(next), std::nullopt, true, at);
@@ -727,6 +724,7 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
     faded_ = false;
     fadeGain_ = 1.0f;
     song_ = index;
+    settingsDirty_ = true; // its mixer and markers
     lastPage_ = -1;
     StreamSongsLocked(true);
     OpenPathOutputsLocked();
@@ -759,7 +757,7 @@ std::shared_ptr<SongStems> Engine::StemsOfLocked(size_t index)
 // its start is decoded before this one ends; the stems of other songs go.
 void Engine::StreamSongsLocked(bool always)
 {
-    const int next = Attacca(song_) == 1 ? NextPlayableSongLocked(song_, 1) : -1;
+    const int next = AttaccaLocked(song_) == 1 ? NextPlayableSongLocked(song_, 1) : -1;
     if (!always && next == runOnSong_)
         return;
     runOnSong_ = next;
@@ -774,6 +772,7 @@ void Engine::StreamSongsLocked(bool always)
 
 void Engine::RebuildTimingsLocked()
 {
+    settingsDirty_ = true;
     timings_.clear();
     attacca_.clear();
     for (size_t i = 0; i < show_.songs.size(); ++i) {
@@ -966,6 +965,9 @@ void Engine::FillRenderSnapshotLocked()
     s.paused = transport_ == Transport::Paused || transport_ == Transport::FadedHalt;
     s.changedNs = generationNs_;
     s.busPaths = busPaths_;
+    PublishPositionLocked();
+    if (settingsDirty_)
+        PublishSettingsLocked();
     render_->SetMaster(static_cast<float>(volume_));
     for (auto& retired : render_->SetSnapshot(std::move(s)))
         if (retired)
@@ -1150,12 +1152,6 @@ bool Engine::IsStopped() const
     return transport_ == Transport::Stopped;
 }
 
-uint32_t Engine::TickIndex() const
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    return PositionLocked(clock_->NowNs());
-}
-
 size_t Engine::SongIndex() const
 {
     return song_;
@@ -1215,23 +1211,12 @@ void Engine::SetTempoScale(double factor)
     FillRenderSnapshotLocked();
 }
 
-double Engine::GetTempoScale() const
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    return tempoScale_;
-}
-
 void Engine::SetTransposition(int semitones)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     transposition_ = std::clamp(semitones, -24, 24);
+    settingsDirty_ = true;
     FillRenderSnapshotLocked();
-}
-
-int Engine::GetTransposition() const
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    return transposition_;
 }
 
 void Engine::UpdateOnce()
@@ -1260,32 +1245,13 @@ void Engine::SetPlans(std::vector<SongPlan> plans)
     FillRenderSnapshotLocked();
 }
 
-uint8_t Engine::Attacca(size_t songIndex) const
-{
-    return songIndex < attacca_.size() ? attacca_[songIndex] : 0;
-}
-
 void Engine::SetAttacca(size_t songIndex, uint8_t state)
 {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (songIndex < attacca_.size() && state <= 2)
+    if (songIndex < attacca_.size() && state <= 2) {
         attacca_[songIndex] = state;
-}
-
-std::shared_ptr<const SongTiming> Engine::Timing(size_t songIndex) const
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    return songIndex < timings_.size() ? timings_[songIndex] : nullptr;
-}
-
-std::vector<uint32_t> Engine::MarkerTicks() const
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    std::vector<uint32_t> ticks;
-    for (const PlanPoint& m : plans_[song_].markers)
-        ticks.push_back(m.tick);
-    std::sort(ticks.begin(), ticks.end());
-    return ticks;
+        PublishSettingsLocked();
+    }
 }
 
 // ---------------------------------------------------------------- audio
@@ -1294,13 +1260,8 @@ void Engine::SetVolume(double linear)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     volume_ = std::isfinite(linear) ? std::clamp(linear, 0.0, 2.0) : 1.0;
+    settingsDirty_ = true;
     FillRenderSnapshotLocked();
-}
-
-double Engine::Volume() const
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    return volume_;
 }
 
 bool Engine::SetOutputDevice(const std::string& uid)
@@ -1310,6 +1271,7 @@ bool Engine::SetOutputDevice(const std::string& uid)
         if (uid == outputDevice_)
             return true;
         outputDevice_ = uid;
+        PublishSettingsLocked();
     }
     std::lock_guard<std::mutex> life(lifeMutex_);
     if (!started_ || !audio_)
@@ -1323,6 +1285,7 @@ bool Engine::SetOutputDevice(const std::string& uid)
     {
         std::lock_guard<std::mutex> guard(mutex_);
         outputDevice_.clear();
+        PublishSettingsLocked();
     }
     auto system = MakeSystemAudioOutput();
     if (OpenOutput(*system, std::string())) {
@@ -1336,18 +1299,6 @@ bool Engine::SetOutputDevice(const std::string& uid)
     return uid.empty();
 }
 
-std::string Engine::OutputDevice() const
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    return outputDevice_;
-}
-
-std::vector<Engine::TrackState> Engine::Tracks() const
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    return tracks_[song_];
-}
-
 bool Engine::UpdateTrack(uint16_t id, const std::function<void(TrackState&)>& change)
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -1357,6 +1308,7 @@ bool Engine::UpdateTrack(uint16_t id, const std::function<void(TrackState&)>& ch
             t.volume = std::min<uint8_t>(t.volume, 127);
             t.pan = std::min<uint8_t>(t.pan, 127);
             t.program = std::min<uint8_t>(t.program, 127);
+            settingsDirty_ = true;
             FillRenderSnapshotLocked();
             return true;
         }
@@ -1370,6 +1322,7 @@ void Engine::ResetMixer()
     tracks_[song_].clear();
     for (const TrackData& t : song.tracks)
         tracks_[song_].push_back(TrackState{t.id, false, false, false, t.volume, t.pan, t.program});
+    settingsDirty_ = true;
     FillRenderSnapshotLocked();
 }
 
@@ -1377,13 +1330,8 @@ void Engine::SetClickVolume(uint8_t raw)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     clickVolume_ = std::min<uint8_t>(raw, 127);
+    settingsDirty_ = true;
     FillRenderSnapshotLocked();
-}
-
-uint8_t Engine::ClickVolume() const
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    return clickVolume_;
 }
 
 bool Engine::AudioReady() const

@@ -130,20 +130,25 @@ void AboveTheRest(int priority)
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
-// Another thread asking what the player does, every 100 us; the longest
-// single query over what runs in During().
+// Another thread asking what the player does, every 100 us, as the views
+// and the remote control do while it plays; the longest single query over
+// what runs in During().
 class QueryPoller
 {
 public:
-    QueryPoller(const kivo::Pellora2Interface& player, bool position)
-        : thread_([this, &player, position] {
+    explicit QueryPoller(const kivo::Pellora2Interface& player)
+        : thread_([this, &player] {
             AboveTheRest(11);
             while (polling_.load()) {
                 Timed([&] { return player.GetIsPlaying(); });
                 Timed([&] { return player.GetIsPaused(); });
                 Timed([&] { return player.GetCurrentSongNumber(); });
-                if (position)
-                    Timed([&] { return player.GetTickIndex(); });
+                Timed([&] { return player.GetTickIndex(); });
+                Timed([&] { return player.GetBarString(player.GetCurrentStartTickIndex()); });
+                Timed([&] { return player.GetVolume(); });
+                Timed([&] { return player.GetAttacca(""); });
+                Timed([&] { return player.GetTrackVolume(1); });
+                ++rounds_;
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
         })
@@ -156,6 +161,10 @@ public:
         int policy = SCHED_OTHER;
         pthread_getschedparam(pthread_self(), &policy, &was);
         AboveTheRest(10);
+        // The poller asks already when the work begins (a second at most).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (rounds_.load() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++changes_;
         work();
         ++changes_;
@@ -186,6 +195,7 @@ private:
     }
 
     std::atomic<int> changes_{0}; // odd while the work runs
+    std::atomic<int> rounds_{0};
     std::atomic<bool> polling_{true};
     std::atomic<int64_t> longestNs_{0};
     std::thread thread_;
@@ -333,7 +343,7 @@ void PlayerLoad::songChangeKeepsQueriesQuick()
     AudioRig rig(SixteenStemSongs({16, 4000}));
     rig.player->SetClickVolume(0);
     QVERIFY(rig.Prime(512));
-    QueryPoller poller(*rig.player, true);
+    QueryPoller poller(*rig.player);
     for (int change = 0; change < 6; ++change) {
         rig.player->Play();
         std::vector<float> stereo;
@@ -352,23 +362,25 @@ void PlayerLoad::songChangeKeepsQueriesQuick()
 }
 
 // A new tempo scale rebuilds the timing of every song under the engine's
-// lock, the hours-long one too; what the player does is known meanwhile.
+// lock, the hours-long ones too; what the player does, and where it is, is
+// known meanwhile.
 void PlayerLoad::stateQueriesNeverWaitOnTheLock()
 {
-    AudioRig rig({Song("1", 120.0, 16, "tone.wav"), Song("2", 120.0, 8000, "tone.wav")});
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav"), Song("2", 120.0, 8000, "tone.wav"),
+                  Song("3", 120.0, 8000, "tone.wav"), Song("4", 120.0, 8000, "tone.wav")});
     rig.player->SetClickVolume(0);
     QVERIFY(rig.Prime(512));
     rig.player->Play();
     std::vector<float> stereo;
     QVERIFY(rig.out->Stream(*rig.clock, 0.2, 512, stereo));
-    QueryPoller poller(*rig.player, false);
+    QueryPoller poller(*rig.player);
     for (int change = 0; change < 4; ++change)
         poller.During([&] {
             rig.player->SetTempoScale(change % 2 ? 1.0 : 0.8);
             rig.player->UpdateOnce();
         });
     const int64_t longest = poller.Stop();
-    qInfo("longest state query wait over the tempo changes: %.2f ms", longest / 1e6);
+    qInfo("longest query wait over the tempo changes: %.2f ms", longest / 1e6);
     QVERIFY2(longest < longestWaitNs, qPrintable(QString("%1 ms").arg(longest / 1e6)));
 }
 

@@ -210,6 +210,13 @@ private:
     bool OpenOutput(AudioOutput& output, const std::string& uid);
     void RebuildTimingsLocked();
     void BuildTriggersLocked();
+    // --- what the queries read without the lock (engine_queries.cpp)
+    struct PositionView;
+    struct SettingsView;
+    PositionView PositionViewLocked() const;
+    void PublishPositionLocked();
+    void PublishSettingsLocked();
+    uint8_t AttaccaLocked(size_t songIndex) const;
     static std::vector<Trigger> TriggersOf(const SongData& song, const SongPlan& plan, const SongTiming& timing);
     // What a song change prepares before it takes the lock.
     struct PreparedSong
@@ -318,6 +325,12 @@ private:
     // Stems are read on a thread of their own, never under the lock.
     std::unique_ptr<StemStreamer> streamer_;
     int runOnSong_ = -1; // the next song of an attacca run-on, streamed too
+
+    // Copies published under the lock at each change, taken without it
+    // (std::atomic_load): the queries never wait on a song change.
+    std::shared_ptr<const PositionView> positionView_;
+    std::shared_ptr<const SettingsView> settingsView_;
+    bool settingsDirty_ = true;
 
     // --- sound effects (engine_effects.cpp). Last, so that the bank's
     // reader, which publishes warnings, goes before what it uses.
