@@ -79,6 +79,12 @@ public:
     // The path being rendered and its route time at the next frame; false
     // when none sounds (stopped, held, past its end).
     bool Placement(uint64_t& generation, double& routeSeconds) const;
+    // No path, click, crossfade or effect sounds, nor will before the next
+    // snapshot; a fading stretcher lane shows in the frames alone.
+    bool Quiet() const
+    {
+        return !active_ && tailLeft_ <= 0 && voiceCount_ == 0 && effects_.Quiet();
+    }
 
     // The snapshot starts a new path whose first stem chunks are not decoded
     // yet; asks the reader for them. The render thread may hold the path back

@@ -38,6 +38,16 @@ public:
     // which starts them shift frames on (before: negative).
     void Freeze() { frozen_ = true; }
     bool Frozen() const { return frozen_; }
+    // Nothing sounds, nor will until a voice starts or play resumes.
+    bool Quiet() const
+    {
+        if (frozen_)
+            return true;
+        for (const Voice& v : voices_)
+            if (v.used)
+                return false;
+        return true;
+    }
     void Resume(int64_t shift, unsigned rate);
 
     void Render(const EffectBank* bank, float* frames, unsigned count, unsigned rate,

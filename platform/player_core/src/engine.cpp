@@ -340,6 +340,8 @@ int64_t Engine::LatencyNs() const
 
 void Engine::AdvanceLocked(int64_t now)
 {
+    // At rest nothing here changes what the render thread has: it is left to sleep.
+    const bool moving = transport_ == Transport::Playing || fade_.active;
     FollowHeardLocked();
     ProcessFadeLocked(now);
     if (beatAtAnchor_ && transport_ == Transport::Playing && hold_ == Hold::None && now >= anchorNs_) {
@@ -363,7 +365,8 @@ void Engine::AdvanceLocked(int64_t now)
             QueueLocked(Level, render_->TakeLevel());
         }
     }
-    FillRenderSnapshotLocked();
+    if (moving)
+        FillRenderSnapshotLocked();
 }
 
 // ---------------------------------------------------------------- triggers
@@ -1251,6 +1254,7 @@ void Engine::SetAttacca(size_t songIndex, uint8_t state)
     if (songIndex < attacca_.size() && state <= 2) {
         attacca_[songIndex] = state;
         PublishSettingsLocked();
+        FillRenderSnapshotLocked(); // the next song of a run-on streams from now
     }
 }
 

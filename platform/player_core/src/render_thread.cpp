@@ -29,6 +29,12 @@ constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
 constexpr int64_t awaitLimitNs = 1'000'000'000; // a stuck disk: play on without the stems
+// At rest the ring holds this much silence beyond its depth, within what a
+// path lane's ring takes with a new path's frames behind it.
+constexpr unsigned restExtraFrames = 4096;
+constexpr unsigned laneRingFrames = 16384;
+constexpr int64_t busyWaitNs = 5'000'000;
+constexpr int64_t restWaitNs = 200'000'000;
 
 int64_t SteadyNs()
 {
@@ -95,7 +101,7 @@ std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> RenderThread::SetSnapsho
     return done;
 }
 
-void RenderThread::TakeSnapshot()
+bool RenderThread::TakeSnapshot()
 {
     if (toRetire_ && !retired_.load(std::memory_order_acquire)) {
         retired_.store(toRetire_, std::memory_order_release);
@@ -103,17 +109,18 @@ void RenderThread::TakeSnapshot()
     }
     AudioRenderer::Snapshot* taken = pending_.exchange(nullptr, std::memory_order_acq_rel);
     if (!taken)
-        return;
+        return false;
     AudioRenderer::Snapshot* old = current_.release();
     current_.reset(taken);
     if (!old)
-        return;
+        return true;
     AudioRenderer::Snapshot* expected = nullptr;
     if (!toRetire_ && retired_.compare_exchange_strong(expected, old, std::memory_order_acq_rel))
-        return;
+        return true;
     // The engine has not collected the last one yet.
     delete toRetire_;
     toRetire_ = old;
+    return true;
 }
 
 unsigned RenderThread::Lead() const
@@ -202,13 +209,10 @@ void RenderThread::Place()
 void RenderThread::Run()
 {
     while (running_.load()) {
+        const int64_t until = SteadyNs() + (resting_.load(std::memory_order_relaxed) ? restWaitNs : busyWaitNs);
         timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_nsec += 5'000'000;
-        if (deadline.tv_nsec >= 1'000'000'000) {
-            deadline.tv_nsec -= 1'000'000'000;
-            ++deadline.tv_sec;
-        }
+        deadline.tv_sec = until / 1'000'000'000;
+        deadline.tv_nsec = until % 1'000'000'000;
         while (sem_clockwait(&wake_, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
         }
         wakePending_.store(false);
@@ -219,10 +223,16 @@ void RenderThread::Run()
 
 void RenderThread::Fill()
 {
+    passes.fetch_add(1, std::memory_order_relaxed);
     const unsigned rate = rate_.load(std::memory_order_acquire);
     const uint64_t seen = posted_.load(std::memory_order_acquire);
-    TakeSnapshot();
+    const bool taken = TakeSnapshot();
     if (rate == 0 || !current_) {
+        rendered_.store(seen, std::memory_order_release);
+        return;
+    }
+    if (!taken && rate == renderedRate_ && resting_.load(std::memory_order_relaxed)) {
+        TopUpSilence();
         rendered_.store(seen, std::memory_order_release);
         return;
     }
@@ -261,6 +271,8 @@ void RenderThread::Fill()
         for (size_t k = 0; k < maxLanes; ++k)
             lanes_[k].Write(buses_[k], want, at);
         ring_.Write(block_.data(), want);
+        if (want > 0)
+            lastSilent_ = !snapshot.advancing && renderer_.Quiet() && BlockSilent(want);
         if (drop) {
             // After the new frames are in: the callback never skips into an empty ring.
             skipFrom_.store(placedBehindLead ? skipFrom : at, std::memory_order_relaxed);
@@ -271,8 +283,54 @@ void RenderThread::Fill()
             break;
         ahead = Ahead();
     }
+    const bool rest = !snapshot.advancing && renderer_.Quiet() && lastSilent_;
+    resting_.store(rest, std::memory_order_relaxed);
+    if (rest)
+        TopUpSilence();
     Place();
     rendered_.store(seen, std::memory_order_release);
+}
+
+bool RenderThread::BlockSilent(unsigned count) const
+{
+    const auto zero = [](const float* x, unsigned n) { return std::all_of(x, x + n, [](float v) { return v == 0.0f; }); };
+    if (!zero(block_.data(), 2 * count))
+        return false;
+    for (size_t k = 0; k < maxLanes; ++k)
+        if (!zero(buses_[k], 2 * count))
+            return false;
+    return true;
+}
+
+// Deep enough that the device's callbacks run many times between passes;
+// a new path still goes in behind the lead.
+unsigned RenderThread::RestDepth() const
+{
+    const unsigned depth = Depth();
+    const unsigned room = laneRingFrames > 2 * depth ? laneRingFrames - 2 * depth : 0;
+    return std::min(depth + std::min(restExtraFrames, room), ring_.Capacity() / 2);
+}
+
+void RenderThread::TopUpSilence()
+{
+    const unsigned target = RestDepth();
+    std::fill(block_.begin(), block_.end(), 0.0f);
+    for (unsigned ahead = Ahead(); ahead < target;) {
+        const unsigned want = std::min({chunkFrames, target - ahead, ring_.Space()});
+        if (want == 0)
+            break;
+        const uint64_t at = ring_.WriteIndex();
+        for (size_t k = 0; k < maxLanes; ++k)
+            lanes_[k].Write(block_.data(), want, at);
+        ring_.Write(block_.data(), want);
+        ahead += want;
+    }
+}
+
+// At rest the callbacks wake the thread only once the silence runs low.
+bool RenderThread::WantsWake() const
+{
+    return !resting_.load(std::memory_order_relaxed) || Ahead() < Depth() + callbackFrames_.load(std::memory_order_relaxed);
 }
 
 // A new path whose first stem chunks are not decoded yet waits for the
@@ -382,7 +440,8 @@ void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double
     int seenLevel = level_.load(std::memory_order_relaxed);
     while (milli > seenLevel && !level_.compare_exchange_weak(seenLevel, milli)) {
     }
-    WakeUp();
+    if (WantsWake())
+        WakeUp();
 }
 
 void RenderThread::LaneCallback(size_t k, float* frames, unsigned count, unsigned rate, double streamSeconds)
@@ -397,7 +456,8 @@ void RenderThread::LaneCallback(size_t k, float* frames, unsigned count, unsigne
     main.master = master_.load(std::memory_order_relaxed);
     lanes_[k].Callback(frames, count, rate, streamSeconds, clock_->NowNs(), main);
     SeeCallbackFrames(count);
-    WakeUp();
+    if (WantsWake())
+        WakeUp();
 }
 
 // The ring keeps ahead of the largest buffer any output takes at once.

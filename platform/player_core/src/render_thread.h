@@ -74,11 +74,18 @@ public:
     // those frames leave the device; empty while another path is rendered.
     std::optional<int64_t> HeardAnchorNs(uint64_t generation) const;
 
+    // Passes of all render threads (tests: a player at rest does hardly any).
+    static inline std::atomic<uint64_t> passes{0};
+
 private:
     void Run();
     void Fill();
     bool HoldForReader(const AudioRenderer::Snapshot& snapshot);
-    void TakeSnapshot();
+    bool TakeSnapshot();
+    bool BlockSilent(unsigned count) const;
+    void TopUpSilence();
+    unsigned RestDepth() const;
+    bool WantsWake() const;
     void Place();
     void AdaptAhead(unsigned got, unsigned count, unsigned rate);
     void SeeCallbackFrames(unsigned count);
@@ -145,6 +152,11 @@ private:
     std::atomic<uint64_t> placeIndex_{0};
     std::atomic<double> placeSeconds_{0};
     std::atomic<bool> placed_{false};
+
+    // Nothing sounds and the snapshot does not play: the ring is kept deeper
+    // in silence, and the thread sleeps until it runs down or a snapshot comes.
+    std::atomic<bool> resting_{false};
+    bool lastSilent_ = false; // the last block rendered held only zeros
 
     std::atomic<bool> realTime_{false}; // the render thread got real-time priority
     std::atomic<float> master_{1.0f};

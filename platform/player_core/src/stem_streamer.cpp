@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace kivo::player {
@@ -58,8 +59,14 @@ void StemStreamer::Retire(std::shared_ptr<const void> item)
     signal_->Notify();
 }
 
+// Idle rounds before the reader waits longer between its looks: a slot kept
+// from it is let go within a moment, and a stopped player wants nothing new
+// without saying so.
+constexpr int busyRounds = 10;
+
 void StemStreamer::Run()
 {
+    int idleRounds = 0;
     for (;;) {
         std::vector<std::shared_ptr<SongStems>> songs;
         std::vector<std::shared_ptr<const void>> retired;
@@ -72,8 +79,10 @@ void StemStreamer::Run()
         }
         retired.clear();
         bool worked = false;
+        bool toOpen = false;
         for (const auto& song : songs) {
             if (!song->Opened()) {
+                toOpen = true;
                 if (!song->ReadyToOpen())
                     continue;
                 song->Open();
@@ -87,10 +96,14 @@ void StemStreamer::Run()
             }
         }
         songs.clear(); // a song let go meanwhile is freed here, not held
-        if (worked)
+        if (worked) {
+            idleRounds = 0;
             continue;
+        }
+        const bool busy = toOpen || idleRounds < busyRounds;
+        idleRounds = std::min(idleRounds + 1, busyRounds);
         std::unique_lock<std::mutex> lock(signal_->mutex);
-        signal_->cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return signal_->pending; });
+        signal_->cv.wait_for(lock, std::chrono::milliseconds(busy ? 50 : 1000), [this] { return signal_->pending; });
         signal_->pending = false;
     }
 }

@@ -6,6 +6,7 @@
 #include "kivo_player_core/pellora2_interface.h"
 #include "kivo_player_core/wav_file.h"
 
+#include "render_thread.h"
 #include "song_stems.h"
 
 #include <QTest>
@@ -215,6 +216,7 @@ private slots:
     void slowReaderNeverHoldsTheRenderThread();
     void songChangeKeepsQueriesQuick();
     void stateQueriesNeverWaitOnTheLock();
+    void restingPlayerSleeps();
 };
 
 void PlayerLoad::lateRenderThreadLeavesNoGap_data()
@@ -382,6 +384,37 @@ void PlayerLoad::stateQueriesNeverWaitOnTheLock()
     const int64_t longest = poller.Stop();
     qInfo("longest query wait over the tempo changes: %.2f ms", longest / 1e6);
     QVERIFY2(longest < longestWaitNs, qPrintable(QString("%1 ms").arg(longest / 1e6)));
+}
+
+// Stopped, with nothing sounding, the render thread sleeps: the device's
+// callbacks wake it only once the silence it queued runs low. Play is heard
+// after the short lead all the same, however deep the queue.
+void PlayerLoad::restingPlayerSleeps()
+{
+    const NormalUser user; // the deep queue
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
+    QVERIFY(rig.Prime(512));
+    std::vector<float> stereo;
+    QVERIFY(rig.out->Stream(*rig.clock, 0.2, 512, stereo));
+
+    uint64_t before = RenderThread::passes.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const uint64_t unpulled = RenderThread::passes.load() - before;
+    QVERIFY2(unpulled < 5, qPrintable(QString("%1 passes in 300 ms without a callback").arg(unpulled)));
+
+    before = RenderThread::passes.load();
+    stereo.clear();
+    const unsigned callbacks = rate / 512;
+    QVERIFY(rig.out->Stream(*rig.clock, 1.0, 512, stereo));
+    const uint64_t pulled = RenderThread::passes.load() - before;
+    QVERIFY2(pulled < callbacks / 4, qPrintable(QString("%1 passes over %2 callbacks").arg(pulled).arg(callbacks)));
+    QCOMPARE(Peak(stereo), 0.0f);
+
+    rig.player->Play();
+    stereo.clear();
+    QVERIFY(rig.out->Stream(*rig.clock, 0.3, 512, stereo));
+    const size_t heard = FirstSound(Left(stereo, 0));
+    QVERIFY2(heard >= 2 * 512 && heard <= 3 * 512 + 480, qPrintable(QString::number(heard)));
 }
 
 QTEST_GUILESS_MAIN(PlayerLoad)
