@@ -1,7 +1,13 @@
 #include "http_exchange.h"
+#include "tls_answer_service.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -176,6 +182,7 @@ class TestHttpExchange : public QObject
 
 private slots:
     void a_large_answer_waits_in_bounded_memory();
+    void a_streamed_answer_over_tls_comes_by_http_1_1();
 };
 
 // A writer that stalls holds the sender back, and what waits for it stays
@@ -248,6 +255,52 @@ void TestHttpExchange::a_large_answer_waits_in_bounded_memory()
         QVERIFY2(stall.held <= heldBound, qPrintable(QString::number(stall.held)));
         QVERIFY2(stall.heapGrown <= heapBound, qPrintable(QString::number(stall.heapGrown)));
     }
+}
+
+// Qt's HTTP/2 lets the sender run ahead of a slow writer, so a streamed
+// answer must not come by it, even from a service that offers it.
+void TestHttpExchange::a_streamed_answer_over_tls_comes_by_http_1_1()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS support");
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
+                              dir.filePath("cert.pem")});
+    if (!openssl.waitForStarted(10000))
+        QSKIP("openssl is not installed");
+    QVERIFY(openssl.waitForFinished(60000));
+    QCOMPARE(openssl.exitCode(), 0);
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(dir.filePath("cert.pem"));
+    QFile keyFile(dir.filePath("key.pem"));
+    QVERIFY(!certificates.isEmpty() && keyFile.open(QIODevice::ReadOnly));
+    const QSslKey key(&keyFile, QSsl::Rsa);
+
+    // The client trusts this service's certificate, as it would a real one.
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = original;
+    trusting.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
+
+    const QByteArray body(300 * 1024, 'w');
+    TlsAnswerService service(certificates.first(), key, body);
+    QVERIFY(service.IsListening());
+    HttpRequest request;
+    request.url = service.Url();
+    request.maxBodyBytes = body.size();
+    request.totalTimeoutMs = 20000;
+    QByteArray received;
+    const HttpResponse response = HttpExchange::Run(request, [&](const QByteArray& chunk, int status) {
+        received += chunk;
+        return status == 200;
+    });
+
+    QVERIFY2(service.NegotiatedProtocol() != QSslConfiguration::ALPNProtocolHTTP2,
+             qPrintable(service.NegotiatedProtocol()));
+    QCOMPARE(int(response.outcome), int(HttpResponse::Outcome::Answered));
+    QCOMPARE(received, body);
 }
 
 QTEST_GUILESS_MAIN(TestHttpExchange)
