@@ -26,8 +26,10 @@ FirstFrameProbe::FirstFrameProbe(QObject* parent)
 
 bool FirstFrameProbe::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* window = qobject_cast<QQuickWindow*>(watched);
-    if (!watching_ && event->type() == QEvent::Expose && IsMeasuredWindow(window)) {
+    // The event's type first: a window being destroyed is no longer a
+    // QQuickWindow, and casting it then is undefined.
+    auto* window = !watching_ && event->type() == QEvent::Expose ? qobject_cast<QQuickWindow*>(watched) : nullptr;
+    if (IsMeasuredWindow(window)) {
         watching_ = true;
         QPointer<QQuickWindow> guarded(window);
         connect(

@@ -32,8 +32,10 @@ FrameLoadProbe::FrameLoadProbe(int stretchSeconds, QObject* parent)
 
 bool FrameLoadProbe::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* window = qobject_cast<QQuickWindow*>(watched);
-    if (window && event->type() == QEvent::Expose && !counted_.contains(window)) {
+    // The event's type first: a window being destroyed is no longer a
+    // QQuickWindow, and casting it then is undefined.
+    auto* window = event->type() == QEvent::Expose ? qobject_cast<QQuickWindow*>(watched) : nullptr;
+    if (window && !counted_.contains(window)) {
         counted_.insert(window, true);
         const bool isMain = IsMeasuredWindow(window);
         QPointer<QQuickWindow> guarded(window);

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // Level meter of lit and unlit segments with a dB reading. value is linear:
 // 1.0 is full scale, 0 silence. The fill puts x dB where the volume slider
@@ -27,6 +26,24 @@ Item {
                        startColor.g + (endColor.g - startColor.g) * progress,
                        startColor.b + (endColor.b - startColor.b) * progress,
                        startColor.a + (endColor.a - startColor.a) * progress)
+    }
+
+    // The glow's strength at `position` (0 to 1) along a lit part `width`
+    // pixels wide: a blurred edge of 7.25 px (sigma) from either end.
+    function glowColor(position, width) {
+        const x = position * width
+        const strength = 0.26 * (edgeShade(x) + edgeShade(width - x))
+        return Qt.rgba(1, 1, 0, Math.min(1, strength))
+    }
+    // The share of a Gaussian (sigma 7.25 px) beyond an edge `distance`
+    // pixels away, with the edge half a pixel out.
+    function edgeShade(distance) {
+        const t = (distance + 0.5) / (7.25 * Math.SQRT2)
+        // erfc(t) / 2 for t >= 0 (Abramowitz and Stegun 7.1.26).
+        const k = 1 / (1 + 0.3275911 * t)
+        const erfc = k * (0.254829592 + k * (-0.284496736 + k * (1.421413741 + k * (-1.453152027 + k * 1.061405429))))
+                * Math.exp(-t * t)
+        return erfc / 2
     }
 
     function litWidth(index) {
@@ -72,17 +89,29 @@ Item {
                                ? meter.interpolateColor(meter.startColor, meter.endColor, segment.start) : "#444"
                         visible: width > 0
                     }
-                    InnerShadow {
+                    // A yellow glow in from the lit part's ends, drawn as a
+                    // gradient: a blur effect here cost offscreen passes on
+                    // every level update.
+                    Rectangle {
+                        objectName: "glow"
                         anchors.fill: lit
-                        source: lit
-                        color: "yellow"
-                        radius: 22
-                        samples: 32
-                        horizontalOffset: 0
-                        verticalOffset: 0
-                        cached: true
-                        smooth: true
+                        radius: meter.radius
                         visible: meter.enableInnerGlow && lit.visible
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: meter.glowColor(0, lit.width) }
+                            GradientStop { position: 1 / 11; color: meter.glowColor(1 / 11, lit.width) }
+                            GradientStop { position: 2 / 11; color: meter.glowColor(2 / 11, lit.width) }
+                            GradientStop { position: 3 / 11; color: meter.glowColor(3 / 11, lit.width) }
+                            GradientStop { position: 4 / 11; color: meter.glowColor(4 / 11, lit.width) }
+                            GradientStop { position: 5 / 11; color: meter.glowColor(5 / 11, lit.width) }
+                            GradientStop { position: 6 / 11; color: meter.glowColor(6 / 11, lit.width) }
+                            GradientStop { position: 7 / 11; color: meter.glowColor(7 / 11, lit.width) }
+                            GradientStop { position: 8 / 11; color: meter.glowColor(8 / 11, lit.width) }
+                            GradientStop { position: 9 / 11; color: meter.glowColor(9 / 11, lit.width) }
+                            GradientStop { position: 10 / 11; color: meter.glowColor(10 / 11, lit.width) }
+                            GradientStop { position: 1; color: meter.glowColor(1, lit.width) }
+                        }
                     }
                 }
             }

@@ -81,6 +81,45 @@ Item {
             fuzzyCompare(mixed.a, 0.5, 0.01)
         }
 
+        // The lit part of a segment glows yellow in from its ends: red, which
+        // the green segment has none of, is the glow's.
+        function test_level_meter_glow_data() {
+            return [
+                { tag: "glowing", glow: true, endRed: [20, 40], middleRed: [1, 12] },
+                { tag: "glow off", glow: false, endRed: [0, 0], middleRed: [0, 0] }
+            ]
+        }
+
+        function test_level_meter_glow(data) {
+            const level = createTemporaryObject(meter, root, { value: 1.0, enableInnerGlow: data.glow })
+            waitForItemPolished(level.children[0])
+            const lit = segmentsOf(level)[0].children[0]
+            verify(waitForRendering(level))
+            const image = grabImage(level)
+            const at = (x) => lit.mapToItem(level, x, lit.height / 2)
+            const end = at(0.5), middle = at(lit.width / 2)
+            const endRed = Math.round(image.red(end.x, end.y))
+            const middleRed = Math.round(image.red(middle.x, middle.y))
+            verify(endRed >= data.endRed[0] && endRed <= data.endRed[1], "end: " + endRed)
+            verify(middleRed >= data.middleRed[0] && middleRed <= data.middleRed[1], "middle: " + middleRed)
+        }
+
+        // Levels change many times a second: the meter draws in the window's
+        // own pass, with no effect rendered offscreen on every change.
+        function test_level_meter_draws_without_offscreen_effects() {
+            const level = createTemporaryObject(meter, root, { value: 0.5 })
+            const offscreen = []
+            const visit = (item) => {
+                const type = String(item)
+                if (type.startsWith("QQuickShaderEffect") || (item.layer && item.layer.enabled))
+                    offscreen.push(type)
+                for (let i = 0; i < item.children.length; ++i)
+                    visit(item.children[i])
+            }
+            visit(level)
+            compare(offscreen, [])
+        }
+
         function test_progress_bar_ends_data() {
             return [
                 { tag: "empty", value: 0, fill: 0, tip: 0, radius: 3 },

@@ -46,6 +46,16 @@ bool IsLoopbackHost(const QUrl& url)
     return !address.isNull() && address.isLoopback();
 }
 
+// Qt's HTTP thread reads the answer without a bound until the reply's read
+// buffer size reaches it, and it takes the size only once the request has
+// started there. The start is queued when the request is sent, so the size
+// is given again right behind it: it then arrives there before the answer.
+void LimitReadBuffer(QNetworkReply* reply, qint64 bytes)
+{
+    reply->setReadBufferSize(bytes);
+    QMetaObject::invokeMethod(reply, [reply, bytes] { reply->setReadBufferSize(bytes); }, Qt::QueuedConnection);
+}
+
 void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
 {
     QEventLoop loop;
@@ -62,6 +72,11 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
     if (!request.contentType.isEmpty())
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
 
+    // Qt's HTTP/2 grants the sender more window as data arrives, not as it
+    // is read, so only HTTP/1.1 lets a slow writer hold the sender back.
+    if (streaming)
+        networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
     QNetworkReply* reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
     bool tooLarge = false;
     bool aborted = false;
@@ -71,13 +86,8 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
     // The reply reads no more from the socket than it may buffer, and the
     // queue to the caller takes no more than its bound: a caller that writes
     // slowly slows the sender down instead of filling the memory.
-    if (streaming) {
-        reply->setReadBufferSize(HttpExchange::kReadBufferBytes);
-        // Set again once the answer's head is in: until the request has
-        // started on Qt's own network thread, the size does not reach it.
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop,
-                         [reply] { reply->setReadBufferSize(HttpExchange::kReadBufferBytes); });
-    }
+    if (streaming)
+        LimitReadBuffer(reply, HttpExchange::kReadBufferBytes);
     const auto roomInQueue = [&] {
         std::lock_guard<std::mutex> lock(channel.mutex);
         return channel.queuedBytes < HttpExchange::kQueueBytes;
@@ -190,15 +200,17 @@ HttpResponse HttpExchange::Run(const HttpRequest& request, const Sink& sink, con
             channel.changed.wait_for(lock, std::chrono::milliseconds(kPollMs),
                                      [&] { return channel.done || !channel.chunks.empty(); });
             pending.swap(channel.chunks);
-            const bool wasFull = channel.queuedBytes >= kQueueBytes;
-            channel.queuedBytes = 0;
             done = channel.done;
-            if (wasFull && channel.wake)
-                channel.wake();
         }
+        // A chunk counts as queued until the sink is through with it.
         for (const auto& [chunk, status] : pending) {
             if (!channel.abort && !sink(chunk, status))
                 channel.abort = true;
+            std::lock_guard<std::mutex> lock(channel.mutex);
+            const bool wasFull = channel.queuedBytes >= kQueueBytes;
+            channel.queuedBytes -= chunk.size();
+            if (wasFull && channel.queuedBytes < kQueueBytes && channel.wake)
+                channel.wake();
         }
         if (cancelled && !channel.abort && cancelled())
             channel.abort = true;

@@ -32,7 +32,7 @@ struct HttpResponse
     int httpStatus = 0;
     QString errorText;
     QByteArray body; // empty when the chunks went to a sink
-    // The most bytes that waited for the sink at one time.
+    // The most bytes that waited for the sink, or were in its hands, at one time.
     qint64 peakQueuedBytes = 0;
 };
 
@@ -46,10 +46,12 @@ class HttpExchange
 public:
     using Sink = std::function<bool(const QByteArray& chunk, int httpStatus)>;
 
-    // With a sink, at most about kQueueBytes + kReadBufferBytes of the answer
-    // are held at once, whatever its size.
-    static constexpr qint64 kQueueBytes = 8 * 1024 * 1024;
-    static constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
+    // With a sink, at most about kQueueBytes + 3 * kReadBufferBytes of the
+    // answer are held at once, whatever its size: the queue takes one read
+    // past its bound, and Qt holds a read buffer in the reply and one more
+    // on its HTTP thread.
+    static constexpr qint64 kQueueBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kReadBufferBytes = 512 * 1024;
 
     static HttpResponse Run(const HttpRequest& request, const Sink& sink = {},
                             const std::function<bool()>& cancelled = {});
