@@ -22,18 +22,13 @@ using namespace kivo::player;
 
 namespace {
 
-struct ThreadFigures
-{
-    std::string name;
-    double cpuSeconds = 0;
-    long wakeUps = 0; // voluntary context switches
-};
-
 QByteArray ReadProc(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+} // namespace
 
 std::map<int, ThreadFigures> Threads()
 {
@@ -56,7 +51,19 @@ std::map<int, ThreadFigures> Threads()
     return threads;
 }
 
-} // namespace
+void PrintThreads(const std::map<int, ThreadFigures>& before, const std::map<int, ThreadFigures>& after, double wall)
+{
+    for (const auto& [tid, t] : after) {
+        const auto was = before.find(tid);
+        if (was == before.end())
+            continue;
+        const double used = t.cpuSeconds - was->second.cpuSeconds;
+        const long wakeUps = t.wakeUps - was->second.wakeUps;
+        if (used > 0 || wakeUps > 0)
+            std::printf("  thread %-16s %6.2f %% of one core, %7.1f wake-ups a second\n", t.name.c_str(),
+                        100.0 * used / wall, wakeUps / wall);
+    }
+}
 
 void BenchIdle(double seconds, int stems)
 {
@@ -79,16 +86,7 @@ void BenchIdle(double seconds, int stems)
     std::printf("at rest: %d stems loaded, stopped, a device pulling 512-frame buffers at 48 kHz: %.2f %% of one core "
                 "(%.3f s CPU in %.1f s)\n",
                 stems, 100.0 * cpu / wall, cpu, wall);
-    for (const auto& [tid, t] : after) {
-        const auto was = before.find(tid);
-        if (was == before.end())
-            continue;
-        const double used = t.cpuSeconds - was->second.cpuSeconds;
-        const long wakeUps = t.wakeUps - was->second.wakeUps;
-        if (used > 0 || wakeUps > 0)
-            std::printf("  thread %-16s %6.2f %% of one core, %7.1f wake-ups a second\n", t.name.c_str(),
-                        100.0 * used / wall, wakeUps / wall);
-    }
+    PrintThreads(before, after, wall);
 }
 
 } // namespace bench

@@ -151,16 +151,19 @@ int main(int argc, char** argv)
         options.audio = std::make_unique<NullAudioOutput>(true, 48000, 480);
         kivo::Pellora2Interface player(dir.path().toStdString(), dir.path().toStdString(), nullptr, std::move(options));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto threads = Threads();
         const double cpu0 = CpuSeconds();
         const auto t0 = Wall::now();
         player.Play();
         std::this_thread::sleep_for(std::chrono::duration<double>(costSeconds));
         const double cpu = CpuSeconds() - cpu0;
         const double wall = std::chrono::duration<double>(Wall::now() - t0).count();
+        const auto threadsAfter = Threads();
         player.Stop();
         std::printf("cost: %d stems at 48 kHz stereo, engine and render threads together: %.2f %% of one core "
                     "(%.2f s CPU in %.1f s)\n",
                     stems, 100.0 * cpu / wall, cpu, wall);
+        PrintThreads(threads, threadsAfter, wall);
     }
 
     // ---- listening and song changes, under load

@@ -30,7 +30,10 @@ Item {
         const from = line.x - step
         if (step > 0 && interval <= stepMsMax && -from <= glideMax) {
             line.x = from
-            glide.duration = Math.min(100, Math.max(10, interval))
+            // A little longer than the time to the next report, so the
+            // animation runs on through it: an animation starting anew
+            // asks every window of the application for a frame.
+            glide.duration = Math.min(150, Math.max(10, interval * 1.5))
             glide.start()
         } else {
             line.x = 0

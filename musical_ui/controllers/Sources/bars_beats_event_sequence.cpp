@@ -27,8 +27,8 @@ void BarsBeatsEventSequence::BarEntry::AddBeat(const std::string& name, std::int
     beatTicks_[name] = tick;
 }
 
-BarsBeatsEventSequence::BarsBeatsEventSequence(const TL::TimelineSequence<TL::BarsBeats>& sequence)
-    : TL::TimelineSequence<TL::BarsBeats>(sequence.Records())
+BarsBeatsEventSequence::BarsBeatsEventSequence(TL::TimelineSequence<TL::BarsBeats> sequence)
+    : TL::TimelineSequence<TL::BarsBeats>(std::move(sequence.Records()))
 {
     Build();
 }

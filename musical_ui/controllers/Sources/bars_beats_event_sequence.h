@@ -29,10 +29,10 @@ public:
 
         std::int32_t Tick() const { return tick_; }
         std::int32_t BarIndex() const { return barIndex_; }
-        std::string BarNumber() const { return barNumber_; }
+        const std::string& BarNumber() const { return barNumber_; }
         std::size_t BeatCount() const { return beatNames_.size(); }
         // Not checked: callers stay below BeatCount().
-        std::string BeatName(std::size_t index) const { return beatNames_[index]; }
+        const std::string& BeatName(std::size_t index) const { return beatNames_[index]; }
         // Throws std::out_of_range for a name the bar lacks.
         std::int32_t BeatTick(const std::string& name) const;
         // A name met twice is listed twice and keeps the later tick.
@@ -51,7 +51,7 @@ public:
 
     // Throws std::runtime_error when a bar line has the tick of the bar line
     // before it.
-    explicit BarsBeatsEventSequence(const TL::TimelineSequence<TL::BarsBeats>& sequence);
+    explicit BarsBeatsEventSequence(TL::TimelineSequence<TL::BarsBeats> sequence);
 
     // The tick of the record nearest to the tick; a tie goes to the earlier.
     std::uint32_t NearestTick(std::uint32_t tick) const;
@@ -63,7 +63,7 @@ public:
 
     std::size_t BarCount() const { return barsByTick_.Size(); }
     // Not checked: callers stay below BarCount().
-    BarEntry BarAt(std::size_t index) const { return barsByTick_.EntryAt(index).second; }
+    const BarEntry& BarAt(std::size_t index) const { return barsByTick_.EntryAt(index).second; }
     // The tick of a bar by its label; throws std::out_of_range for a label
     // the song lacks.
     std::int32_t TickOfBar(const std::string& barNumber) const { return tickByBarNumber_.At(barNumber); }

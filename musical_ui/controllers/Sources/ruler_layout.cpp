@@ -24,13 +24,13 @@ std::vector<LineSpec> PlanLines(const BarsBeatsEventSequence* bars, std::uint32_
     std::vector<LineSpec> lines;
     const std::size_t barCount = bars ? bars->BarCount() : 0;
     for (std::size_t i = 0; i < barCount; ++i) {
-        const BarsBeatsEventSequence::BarEntry bar = bars->BarAt(i);
+        const BarsBeatsEventSequence::BarEntry& bar = bars->BarAt(i);
         const auto barTick = static_cast<std::uint32_t>(bar.Tick());
         if (barTick < songLength)
             lines.push_back({bar.BarNumber(), ToBasePixels(barTick, ticksPerPixel), true, false});
         // Beat 0 is the bar's own first beat: the bar line above.
         for (std::size_t j = 1; j < bar.BeatCount(); ++j) {
-            const std::string name = bar.BeatName(j);
+            const std::string& name = bar.BeatName(j);
             const auto beatTick = static_cast<std::uint32_t>(bar.BeatTick(name));
             if (beatTick < songLength)
                 lines.push_back({name, ToBasePixels(beatTick, ticksPerPixel), false, false});

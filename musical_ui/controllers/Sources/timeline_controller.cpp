@@ -30,9 +30,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
-#include <iomanip>
-#include <sstream>
+#include <iterator>
 
 namespace kivo::qt {
 
@@ -48,11 +48,15 @@ QString Label(const std::string& text)
     return QStringLiteral(" ") + QString::fromStdString(text);
 }
 
+// Two decimals in the classic locale. Without a stream: a song may have a
+// hundred thousand tempo points.
 QString TempoLabel(const TL::Tempo& tempo)
 {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(2) << tempo.bpm(24);
-    return Label(text.str());
+    // Room for the largest double written out whole.
+    char text[400];
+    const std::to_chars_result written =
+        std::to_chars(std::begin(text), std::end(text), tempo.bpm(24), std::chars_format::fixed, 2);
+    return Label(std::string(text, written.ptr));
 }
 
 QString MeterLabel(const TL::Meter& meter)

@@ -87,7 +87,14 @@ cmn::KivoEvent* SongLog::Add(const cmn::KivoEvent& event)
 {
     events_.push_back(CopyKivoEvent(event));
     cmn::KivoEvent* added = events_.back().get();
-    Reindex();
+    // Placed after the events it ties with, as the stable sort of Reindex
+    // would place the last one added: a log read event by event stays
+    // linear when the events come in order, and is never re-sorted whole.
+    const auto place = [added](EventList& list) {
+        list.insert(std::upper_bound(list.begin(), list.end(), added, InTickOrder), added);
+    };
+    place(all_);
+    place(byCode_[added->code()]);
     return added;
 }
 

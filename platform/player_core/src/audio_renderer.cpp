@@ -118,53 +118,82 @@ void AudioRenderer::MixStems(const SongStems* stems, float* frames, unsigned off
 {
     if (!stems || stems != gainsFor_ || k == 0)
         return;
-    const double blockCount = blockCount_;
     const size_t count = std::min(stems->Count(), gainsTo_.size() / 2);
-    constexpr size_t chunkFrames = SongStems::chunkFrames;
     bool missing = false;
-    for (size_t si = 0; si < count; ++si) {
-        const float gl0 = gainsFrom_[2 * si], gl1 = gainsTo_[2 * si];
-        const float gr0 = gainsFrom_[2 * si + 1], gr1 = gainsTo_[2 * si + 1];
-        const size_t frameCount = stems->Frames(si);
-        if ((gl0 == 0 && gl1 == 0 && gr0 == 0 && gr1 == 0) || frameCount < 2)
-            continue;
-        const unsigned ch = stems->Channels(si);
-        const double from = audioFrom * stems->Rate();
-        const double step = audioStep * stems->Rate();
-        int slot = -1;
-        int64_t chunk = -1;
-        const float* data = nullptr;
-        for (unsigned j = 0; j < k; ++j) {
-            const double pos = from + j * step;
-            if (pos < 0)
-                continue;
-            const size_t idx = static_cast<size_t>(pos);
-            if (idx >= frameCount)
-                break; // the frame after the last one reads as silence
-            const int64_t c = static_cast<int64_t>(idx / chunkFrames);
-            if (c != chunk) {
-                stems->Unpin(slot);
-                slot = -1;
-                chunk = c;
-                data = stems->Pin(c, si, slot);
-                missing = missing || !data;
-            }
-            if (!data)
-                continue; // not decoded in time: this stem is silent here
-            const float frac = static_cast<float>(pos - idx);
-            const float* a = data + (idx - static_cast<size_t>(c) * chunkFrames) * ch;
-            const float* b = a + ch;
-            const float l = a[0] + (b[0] - a[0]) * frac;
-            const float r = ch > 1 ? a[1] + (b[1] - a[1]) * frac : l;
-            const float w = static_cast<float>(std::clamp(env.start + j * env.step, 0.0, 1.0));
-            const float t = static_cast<float>(std::min(1.0, (offset + j + 1) / blockCount));
-            frames[2 * (offset + j)] += l * (gl0 + (gl1 - gl0) * t) * w;
-            frames[2 * (offset + j) + 1] += r * (gr0 + (gr1 - gr0) * t) * w;
+    // The envelope and the gain ramp's place, per frame, are the same for
+    // every stem: worked out once per part of the block.
+    constexpr unsigned part = 256;
+    float weight[part];
+    float ramp[part];
+    for (unsigned j0 = 0; j0 < k; j0 += part) {
+        const unsigned n = std::min(part, k - j0);
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned j = j0 + i;
+            weight[i] = static_cast<float>(std::clamp(env.start + j * env.step, 0.0, 1.0));
+            ramp[i] = static_cast<float>(std::min(1.0, (offset + j + 1) / static_cast<double>(blockCount_)));
         }
-        stems->Unpin(slot);
+        for (size_t si = 0; si < count; ++si)
+            missing = !MixStem(*stems, si, frames + 2 * offset, j0, n, audioFrom, audioStep, weight, ramp) || missing;
     }
     if (missing)
         stems->CountUnderrun();
+}
+
+// One stem's frames [first, first + k) into frames; weight and ramp start
+// at the first. False when a chunk it needed was not decoded in time (that
+// stretch of the stem is silent).
+bool AudioRenderer::MixStem(const SongStems& stems, size_t si, float* frames, unsigned first, unsigned k,
+                            double audioFrom, double audioStep, const float* weight, const float* ramp) const
+{
+    const float gl0 = gainsFrom_[2 * si], gl1 = gainsTo_[2 * si];
+    const float gr0 = gainsFrom_[2 * si + 1], gr1 = gainsTo_[2 * si + 1];
+    const size_t frameCount = stems.Frames(si);
+    if ((gl0 == 0 && gl1 == 0 && gr0 == 0 && gr1 == 0) || frameCount < 2)
+        return true;
+    constexpr size_t chunkFrames = SongStems::chunkFrames;
+    const unsigned ch = stems.Channels(si);
+    const double from = audioFrom * stems.Rate();
+    const double step = audioStep * stems.Rate();
+    const bool steady = gl0 == gl1 && gr0 == gr1;
+    bool missing = false;
+    int slot = -1;
+    int64_t chunk = -1;
+    const float* data = nullptr;
+    float* out = frames + 2 * first;
+    for (unsigned j = 0; j < k; ++j) {
+        const double pos = from + (first + j) * step;
+        if (pos < 0)
+            continue;
+        const size_t idx = static_cast<size_t>(pos);
+        if (idx >= frameCount)
+            break; // the frame after the last one reads as silence
+        const int64_t c = static_cast<int64_t>(idx / chunkFrames);
+        if (c != chunk) {
+            stems.Unpin(slot);
+            slot = -1;
+            chunk = c;
+            data = stems.Pin(c, si, slot);
+            missing = missing || !data;
+        }
+        if (!data)
+            continue; // not decoded in time: this stem is silent here
+        const float frac = static_cast<float>(pos - idx);
+        const float* a = data + (idx - static_cast<size_t>(c) * chunkFrames) * ch;
+        const float* b = a + ch;
+        const float l = a[0] + (b[0] - a[0]) * frac;
+        const float r = ch > 1 ? a[1] + (b[1] - a[1]) * frac : l;
+        const float w = weight[j];
+        if (steady) {
+            out[2 * j] += l * gl0 * w;
+            out[2 * j + 1] += r * gr0 * w;
+        } else {
+            const float t = ramp[j];
+            out[2 * j] += l * (gl0 + (gl1 - gl0) * t) * w;
+            out[2 * j + 1] += r * (gr0 + (gr1 - gr0) * t) * w;
+        }
+    }
+    stems.Unpin(slot);
+    return !missing;
 }
 
 void AudioRenderer::RenderTail(float* frames, unsigned offset, unsigned count)

@@ -121,6 +121,8 @@ private:
     void RenderTail(float* frames, unsigned offset, unsigned count);
     void MixStems(const SongStems* stems, float* frames, unsigned offset, unsigned k, double audioFrom, double audioStep,
                   Envelope env);
+    bool MixStem(const SongStems& stems, size_t si, float* frames, unsigned first, unsigned k, double audioFrom,
+                 double audioStep, const float* weight, const float* ramp) const;
     void RenderVoices(float* frames, unsigned count, unsigned rate, float gain);
     void UpdateGains(const Snapshot& s);
     void GainsOf(const SongStems* stems, const std::vector<TrackMix>& mix, std::vector<float>& target) const;

@@ -11,9 +11,14 @@ using RubberBand::RubberBandStretcher;
 MixStretcher::MixStretcher(unsigned rate)
     : rate_(rate)
     // Each lane keeps its ratio and pitch for its life: the pitch mode for
-    // changing pitch on the way would cost much and bring nothing.
-    , stretcher_(std::make_unique<RubberBandStretcher>(
-          rate, 2, RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionChannelsTogether))
+    // changing pitch on the way would cost much and bring nothing. Phases
+    // are reset at a transient only above the range of fundamentals: reset
+    // there too, a held note's pitch wandered by up to 12 cents; never
+    // reset, a held note lost up to 8 dB and onsets came late.
+    , stretcher_(std::make_unique<RubberBandStretcher>(rate, 2,
+                                                       RubberBandStretcher::OptionProcessRealTime
+                                                           | RubberBandStretcher::OptionTransientsMixed
+                                                           | RubberBandStretcher::OptionChannelsTogether))
 {
     stretcher_->setMaxProcessSize(4096);
     left_.resize(4096);

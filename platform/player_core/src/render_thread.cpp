@@ -33,7 +33,10 @@ constexpr int64_t awaitLimitNs = 1'000'000'000; // a stuck disk: play on without
 // path lane's ring takes with a new path's frames behind it.
 constexpr unsigned restExtraFrames = 4096;
 constexpr unsigned laneRingFrames = 16384;
-constexpr int64_t busyWaitNs = 5'000'000;
+// The device's callbacks wake the thread; it looks on its own soon while a
+// path waits for the reader, now and then while one plays, seldom at rest.
+constexpr int64_t holdWaitNs = 5'000'000;
+constexpr int64_t playWaitNs = 20'000'000;
 constexpr int64_t restWaitNs = 200'000'000;
 
 int64_t SteadyNs()
@@ -209,7 +212,8 @@ void RenderThread::Place()
 void RenderThread::Run()
 {
     while (running_.load()) {
-        const int64_t until = SteadyNs() + (resting_.load(std::memory_order_relaxed) ? restWaitNs : busyWaitNs);
+        const int64_t wait = resting_.load(std::memory_order_relaxed) ? restWaitNs : holding_ ? holdWaitNs : playWaitNs;
+        const int64_t until = SteadyNs() + wait;
         timespec deadline{};
         deadline.tv_sec = until / 1'000'000'000;
         deadline.tv_nsec = until % 1'000'000'000;
@@ -237,7 +241,8 @@ void RenderThread::Fill()
         return;
     }
     const AudioRenderer::Snapshot& snapshot = *current_;
-    if (HoldForReader(snapshot))
+    holding_ = HoldForReader(snapshot);
+    if (holding_)
         return;
     if (rate != renderedRate_) {
         // A new device rate: what is queued is at the old one.

@@ -157,6 +157,7 @@ private:
     // in silence, and the thread sleeps until it runs down or a snapshot comes.
     std::atomic<bool> resting_{false};
     bool lastSilent_ = false; // the last block rendered held only zeros
+    bool holding_ = false;    // a new path waits for its first stem chunks
 
     std::atomic<bool> realTime_{false}; // the render thread got real-time priority
     std::atomic<float> master_{1.0f};

@@ -59,20 +59,25 @@ SongTiming::SongTiming(const SongData& song, double tempoScale, std::vector<Temp
     double seconds = 0;
     double audioSeconds = 0;
     size_t i = 0;
+    // The tempo point in force at the edge, swept along with the edges: the
+    // last one at or before it, the first one before any.
+    size_t tempoAt = 0;
     for (uint32_t edge : edges) {
+        while (tempoAt + 1 < tempo_.size() && tempo_[tempoAt + 1].tick <= edge)
+            ++tempoAt;
         if (i > 0) {
             const Segment& last = segments_.back();
             const Segment& lastAudio = audioSegments_.back();
             seconds += (edge - last.tick) * last.secondsPerTick;
             audioSeconds += (edge - lastAudio.tick) * lastAudio.secondsPerTick;
         }
-        const double bpm = BpmAt(edge);
+        const double bpm = tempo_[tempoAt].bpm;
         segments_.push_back(Segment{edge, seconds, SecondsPerTick(bpm * factors[i]), factors[i]});
         audioSegments_.push_back(Segment{edge, audioSeconds, SecondsPerTick(bpm), 1.0});
         ++i;
     }
     plainBeats_ = BuildGrid({});
-    clickBeats_ = BuildGrid(clicks);
+    clickBeats_ = clicks.empty() ? plainBeats_ : BuildGrid(clicks);
 }
 
 std::vector<double> SongTiming::FactorsAt(const std::vector<uint32_t>& edges) const

@@ -197,6 +197,7 @@ private slots:
         }
         MainWindow window(true);
         const qint64 opened = window.Open(kOpenMs + 1);
+        qInfo("opened in %lld ms", opened);
         QVERIFY2(opened >= 0 && opened <= kOpenMs, qPrintable(QStringLiteral("not shown within %1 ms").arg(kOpenMs)));
         const TimelineController& timeline = *window.Timeline();
         QCOMPARE(timeline.Tempos().size(), ShowFile::maxTempoPoints);

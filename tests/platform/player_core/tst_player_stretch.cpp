@@ -1,6 +1,6 @@
 // The stretched path (tempo scale, transposition) measured on rendered
-// audio: what the stretcher library prints, and the steps at starts and
-// joins.
+// audio: what the stretcher library prints, the steps at starts and joins,
+// and a held tone's pitch and length.
 #include "audio_rig.h"
 
 #include "kivo_player_core/engine.h"
@@ -106,6 +106,86 @@ void WriteBarTones(const QString& path, double seconds)
     WavFile::Write(path.toStdString(), clip);
 }
 
+// A 440 Hz tone of toneSeconds between quietSeconds of silence, its level
+// swelling and ebbing swellHz times a second: where the swells come shows
+// how long the stretched tone lasts, from frame to frame of it rather than
+// from its edges, which the stretcher blurs over its window.
+constexpr double toneHz = 440.0;
+constexpr double swellHz = 8.0;
+constexpr double quietSeconds = 0.25;
+constexpr double toneSeconds = 1.5;
+
+void WriteSwellingTone(const QString& path)
+{
+    AudioClip clip;
+    clip.sampleRate = rate;
+    clip.samples.resize(static_cast<size_t>((2 * quietSeconds + toneSeconds) * rate));
+    const auto from = static_cast<size_t>(quietSeconds * rate);
+    for (size_t i = from; i < from + static_cast<size_t>(toneSeconds * rate); ++i) {
+        const double t = static_cast<double>(i - from) / rate;
+        const double level = 0.5 * (0.7 + 0.3 * std::sin(twoPi * swellHz * t));
+        clip.samples[i] = static_cast<float>(level * std::sin(twoPi * toneHz * t));
+    }
+    WavFile::Write(path.toStdString(), clip);
+}
+
+// The upward zero crossings of x from frame from to frame to, each placed
+// between samples; the spacing of a line fitted through them.
+double CrossingPeriod(const std::vector<float>& x, size_t from, size_t to)
+{
+    std::vector<double> at;
+    for (size_t i = from + 1; i < to && i < x.size(); ++i)
+        if (x[i - 1] < 0 && x[i] >= 0)
+            at.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+    if (at.size() < 3)
+        return 0.0;
+    const auto n = static_cast<double>(at.size());
+    double sk = 0, st = 0, skk = 0, skt = 0;
+    for (size_t k = 0; k < at.size(); ++k) {
+        const auto kd = static_cast<double>(k);
+        sk += kd;
+        st += at[k];
+        skk += kd * kd;
+        skt += kd * at[k];
+    }
+    return (n * skt - sk * st) / (n * skk - sk * sk);
+}
+
+// The tone's level frame by frame: the square root of its mean energy over
+// a centred 20 ms window.
+std::vector<double> Envelope(const std::vector<float>& x)
+{
+    const size_t w = rate / 50;
+    std::vector<double> sum(x.size() + 1, 0.0), level(x.size(), 0.0);
+    for (size_t i = 0; i < x.size(); ++i)
+        sum[i + 1] = sum[i] + static_cast<double>(x[i]) * x[i];
+    for (size_t i = w / 2; i + w / 2 < x.size(); ++i)
+        level[i] = std::sqrt((sum[i + w / 2] - sum[i - w / 2]) / static_cast<double>(w));
+    return level;
+}
+
+// The frequency of a swell in level from frame from to frame to, near
+// hz: how fast its phase at hz moves from the first half to the second.
+double SwellHz(const std::vector<double>& level, size_t from, size_t to, double hz)
+{
+    const double w = twoPi * hz / rate;
+    // Halves of whole periods, so that the level's mean drops out.
+    const auto period = rate / hz;
+    const auto half = static_cast<size_t>(std::floor((to - from) / 2 / period) * period);
+    double phases[2] = {};
+    for (int h = 0; h < 2; ++h) {
+        const size_t a = from + h * (to - from - half);
+        double re = 0, im = 0;
+        for (size_t i = a; i < a + half; ++i) {
+            re += level[i] * std::cos(w * static_cast<double>(i));
+            im -= level[i] * std::sin(w * static_cast<double>(i));
+        }
+        phases[h] = std::atan2(im, re);
+    }
+    const double turn = std::remainder(phases[1] - phases[0], twoPi);
+    return hz + turn / twoPi * rate / static_cast<double>(to - from - half);
+}
+
 } // namespace
 
 class PlayerStretch : public QObject
@@ -117,6 +197,8 @@ private slots:
     void stretcherWarnsNothing();
     void startsAndJoinsAreClean_data();
     void startsAndJoinsAreClean();
+    void inTuneAndInTime_data();
+    void inTuneAndInTime();
 };
 
 void PlayerStretch::stretcherWarnsNothing_data()
@@ -261,6 +343,47 @@ void PlayerStretch::startsAndJoinsAreClean()
     const double endHz = ZeroCrossingHz(last);
     QVERIFY2(std::fabs(endHz / (BarHz(lastBar) * shift) - 1.0) < 0.005,
              qPrintable(QString("%1 Hz at the end, not bar %2's %3 Hz").arg(endHz).arg(lastBar).arg(BarHz(lastBar) * shift)));
+}
+
+void PlayerStretch::inTuneAndInTime_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("semitones");
+    for (const double scale : {1.0, 0.8, 0.5, 1.25})
+        for (const int semitones : {0, 2, 12, -12})
+            QTest::newRow(qPrintable(QString("%1 %, %2 semitones").arg(scale * 100).arg(semitones)))
+                << scale << semitones;
+}
+
+void PlayerStretch::inTuneAndInTime()
+{
+    QFETCH(double, scale);
+    QFETCH(int, semitones);
+    AudioRig rig({Song("1", 120.0, 2, "swells.wav")}, {},
+                 [](const QTemporaryDir& dir) { WriteSwellingTone(dir.filePath("swells.wav")); });
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
+    rig.player->SetTempoScale(scale);
+    rig.player->SetTransposition(semitones);
+    rig.player->UpdateOnce();
+    std::vector<float> left;
+    QVERIFY(rig.PlayHeard((2 * quietSeconds + toneSeconds) / scale, left));
+    // The steady part: clear of the edges, where the stretcher's window
+    // still holds silence.
+    const auto from = static_cast<size_t>((quietSeconds / scale + 0.1) * rate);
+    const auto to = static_cast<size_t>(((quietSeconds + toneSeconds) / scale - 0.1) * rate);
+    QVERIFY(to < left.size());
+    const double wantHz = toneHz * std::pow(2.0, semitones / 12.0);
+    const double hz = rate / CrossingPeriod(left, from, to);
+    const double cents = 1200.0 * std::log2(hz / wantHz);
+    const double wantSeconds = toneSeconds / scale;
+    const double seconds = wantSeconds * swellHz * scale / SwellHz(Envelope(left), from, to, swellHz * scale);
+    qInfo("%+.2f cents, %.4f s for %.4f s", cents, seconds, wantSeconds);
+    QVERIFY2(std::fabs(cents) < 3.0, qPrintable(QString("%1 Hz, %2 cents off %3 Hz").arg(hz).arg(cents).arg(wantHz)));
+    QEXPECT_FAIL("50 %, 12 semitones", "the faster engine runs 0.2 % long at half speed an octave up", Continue);
+    QVERIFY2(std::fabs(seconds - wantSeconds) < 0.002,
+             qPrintable(QString("the tone lasts %1 s, not %2 s").arg(seconds).arg(wantSeconds)));
 }
 
 QTEST_GUILESS_MAIN(PlayerStretch)
