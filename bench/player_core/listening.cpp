@@ -199,8 +199,10 @@ void BenchListening(const ListeningOptions& options)
                 "processes at normal priority on %u cores\n",
                 options.stems, options.stemSeconds, ListeningOutput::frames, load.Count(),
                 std::thread::hardware_concurrency());
-    for (const Case& c : {Case{1.0, 0}, Case{0.8, 2}})
-        RunCase(*player, *out, show, c, options);
+    if (options.plain)
+        RunCase(*player, *out, show, Case{1.0, 0}, options);
+    if (options.stretched)
+        RunCase(*player, *out, show, Case{0.8, 2}, options);
     std::printf("peak memory (max RSS of the process): %.0f MB (%.0f MB before the player opened the show); "
                 "decoded audio held at most %.1f MB\n",
                 PeakRssKb() / 1024.0, rssBeforeKb / 1024.0,

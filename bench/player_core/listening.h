@@ -14,6 +14,8 @@ struct ListeningOptions
     double stemSeconds = 600; // length of the generated stems
     double jitterSeconds = 40;
     int load = 0; // busy processes while measuring
+    bool plain = true;     // the 1.0/0 case
+    bool stretched = true; // the 0.8/+2 case
 };
 
 void BenchListening(const ListeningOptions& options);

@@ -2,6 +2,7 @@
 //   bench_player_core [--scale 10] [--stems 16] [--cost-seconds 20] [--listen-seconds 60] [--stem-seconds 600]
 //                     [--jitter-seconds 40] [--load N] [--song-changes 30]
 //                     [--outputs-seconds 1200] [--outputs-ppm 100] [--timing 1] [--idle-seconds 0]
+//                     [--plain 1] [--stretched 1]
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
@@ -13,7 +14,8 @@
 // core; --load 0 for a quiet run); prints CPU, callback figures, buffers with
 // a dropout and the longest silent run, each beside ecasound paced to real
 // time (and the rubberband tool on its mix for the stretched case) and the
-// ratio; then the click alone against the output. A 10-minute run:
+// ratio (--plain 0 or --stretched 0 leaves a case out); then the click alone
+// against the output. A 10-minute run:
 // --listen-seconds 600 (the stems are made long enough).
 // Song changes: LoadSong while playing, under the same load, and the longest
 // wait of another thread's queries meanwhile.
@@ -174,6 +176,8 @@ int main(int argc, char** argv)
     listening.stemSeconds = Arg(args, "--stem-seconds", std::max(600.0, listening.seconds * 1.3 + 30));
     listening.jitterSeconds = Arg(args, "--jitter-seconds", 40.0);
     listening.load = load;
+    listening.plain = Arg(args, "--plain", 1.0) > 0;
+    listening.stretched = Arg(args, "--stretched", 1.0) > 0;
     if (listening.seconds > 0)
         BenchListening(listening);
     const int changes = static_cast<int>(Arg(args, "--song-changes", 30));

@@ -15,16 +15,17 @@ BarsBeatsEventSequence::BarEntry::BarEntry(std::int32_t tick, std::string barNum
 
 std::int32_t BarsBeatsEventSequence::BarEntry::BeatTick(const std::string& name) const
 {
-    const auto found = beatTicks_.find(name);
-    if (found == beatTicks_.end())
-        throw std::out_of_range("Bar " + barNumber_ + " has no beat " + name + ".");
-    return found->second;
+    for (std::size_t i = beatNames_.size(); i > 0; --i) {
+        if (beatNames_[i - 1] == name)
+            return beatTicks_[i - 1];
+    }
+    throw std::out_of_range("Bar " + barNumber_ + " has no beat " + name + ".");
 }
 
 void BarsBeatsEventSequence::BarEntry::AddBeat(const std::string& name, std::int32_t tick)
 {
     beatNames_.push_back(name);
-    beatTicks_[name] = tick;
+    beatTicks_.push_back(tick);
 }
 
 BarsBeatsEventSequence::BarsBeatsEventSequence(TL::TimelineSequence<TL::BarsBeats> sequence)
@@ -37,6 +38,8 @@ void BarsBeatsEventSequence::Build()
 {
     std::int64_t currentBarTick = kBeforeFirstBar;
     std::int32_t barCount = 0;
+    // The bar the beats go to; held only until the next bar goes in.
+    BarEntry* currentBar = nullptr;
     for (const TL::BarsBeats& record : records_) {
         const auto tick = static_cast<std::int32_t>(record.GetTick());
         const std::string beatName = std::to_string(record.GetBeat());
@@ -46,11 +49,14 @@ void BarsBeatsEventSequence::Build()
             currentBarTick = tick;
             BarEntry bar(tick, record.bar_number(), barCount);
             bar.AddBeat(beatName, tick);
-            barsByTick_.InsertOrAssign(tick, std::move(bar));
+            currentBar = &barsByTick_[tick];
+            *currentBar = std::move(bar);
             tickByBarNumber_.InsertOrAssign(record.bar_number(), tick);
             ++barCount;
         } else {
-            barsByTick_[static_cast<std::int32_t>(currentBarTick)].AddBeat(beatName, tick);
+            if (!currentBar)
+                currentBar = &barsByTick_[static_cast<std::int32_t>(currentBarTick)];
+            currentBar->AddBeat(beatName, tick);
         }
     }
 }

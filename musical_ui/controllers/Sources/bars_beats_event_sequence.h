@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace kivo::qt {
@@ -42,8 +41,9 @@ public:
         std::int32_t tick_ = 0;
         std::string barNumber_ = "Unk";
         std::int32_t barIndex_ = 0;
+        // In the order met; a bar holds a handful, searched from the last.
         std::vector<std::string> beatNames_;
-        std::unordered_map<std::string, std::int32_t> beatTicks_;
+        std::vector<std::int32_t> beatTicks_;
     };
 
     // The key under which beats met before the first bar line are kept.

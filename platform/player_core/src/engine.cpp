@@ -729,10 +729,12 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
     song_ = index;
     settingsDirty_ = true; // its mixer and markers
     lastPage_ = -1;
+    if (prepared && prepared->stems && prepared->timing == timings_[index] && !stems_[index])
+        stems_[index] = std::move(prepared->stems);
     StreamSongsLocked(true);
     OpenPathOutputsLocked();
     if (prepared && prepared->timing == timings_[index])
-        triggers_ = std::move(prepared->triggers);
+        triggers_.swap(prepared->triggers); // the old ones are freed after the lock
     else
         BuildTriggersLocked(); // the tempo or the plans changed meanwhile
     const SongData& song = show_.songs[index];
@@ -744,16 +746,19 @@ void Engine::LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool kee
 
 std::shared_ptr<SongStems> Engine::StemsOfLocked(size_t index)
 {
-    if (!stems_[index]) {
-        const SongData& song = show_.songs[index];
-        std::vector<SongStems::Source> sources;
-        for (const auto& [track, path] : stemPaths_[index])
-            sources.push_back({track, path});
-        stems_[index] = std::make_shared<SongStems>(std::move(sources), [render = render_.get()] { return render->Rate(); },
-                                                    timings_[index]->AudioSecondsAt(song.audioStartTick),
-                                                    streamer_->Signal());
-    }
+    if (!stems_[index])
+        stems_[index] = MakeStems(index, *timings_[index]);
     return stems_[index];
+}
+
+// From what does not change after the engine is made: outside the lock too.
+std::shared_ptr<SongStems> Engine::MakeStems(size_t index, const SongTiming& timing) const
+{
+    std::vector<SongStems::Source> sources;
+    for (const auto& [track, path] : stemPaths_[index])
+        sources.push_back({track, path});
+    return std::make_shared<SongStems>(std::move(sources), [render = render_.get()] { return render->Rate(); },
+                                       timing.AudioSecondsAt(show_.songs[index].audioStartTick), streamer_->Signal());
 }
 
 // The current song streams, and the next one of an attacca run-on so that
@@ -1114,15 +1119,20 @@ void Engine::LoadSong(size_t index, std::optional<uint32_t> tick)
 {
     if (index >= show_.songs.size())
         return;
-    // The song's triggers are built outside the lock, then swapped in.
+    // The song's triggers and stems are made outside the lock, then swapped
+    // in; what they replace is freed after it.
     PreparedSong prepared;
     SongPlan plan;
+    bool needsStems = false;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         prepared.timing = timings_[index];
         plan = plans_[index];
+        needsStems = !stems_[index];
     }
     prepared.triggers = TriggersOf(show_.songs[index], plan, *prepared.timing);
+    if (needsStems)
+        prepared.stems = MakeStems(index, *prepared.timing);
     std::lock_guard<std::mutex> guard(mutex_);
     LoadSongLocked(index, tick, false, clock_->NowNs(), &prepared);
     FillRenderSnapshotLocked();

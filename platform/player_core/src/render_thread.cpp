@@ -320,6 +320,8 @@ void RenderThread::TopUpSilence()
 {
     const unsigned target = RestDepth();
     std::fill(block_.begin(), block_.end(), 0.0f);
+    for (size_t k = 0; k < maxLanes; ++k)
+        lanes_[k].Write(block_.data(), 0, ring_.WriteIndex()); // seats a lane that waits for it
     for (unsigned ahead = Ahead(); ahead < target;) {
         const unsigned want = std::min({chunkFrames, target - ahead, ring_.Space()});
         if (want == 0)
@@ -461,7 +463,7 @@ void RenderThread::LaneCallback(size_t k, float* frames, unsigned count, unsigne
     main.master = master_.load(std::memory_order_relaxed);
     lanes_[k].Callback(frames, count, rate, streamSeconds, clock_->NowNs(), main);
     SeeCallbackFrames(count);
-    if (WantsWake())
+    if (WantsWake() || !lanes_[k].Ready())
         WakeUp();
 }
 

@@ -222,8 +222,10 @@ private:
     struct PreparedSong
     {
         std::shared_ptr<const SongTiming> timing;
-        std::vector<Trigger> triggers;
+        std::vector<Trigger> triggers; // the song's; after the load, the ones it replaced
+        std::shared_ptr<SongStems> stems; // when it had none
     };
+    std::shared_ptr<SongStems> MakeStems(size_t index, const SongTiming& timing) const;
     void LoadSongLocked(size_t index, std::optional<uint32_t> tick, bool keepPlaying, int64_t atNs,
                         PreparedSong* prepared = nullptr);
     uint32_t PositionLocked(int64_t now) const;
