@@ -30,14 +30,6 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
-// How far apart cues due at the same moment may arrive: ThreadSanitizer
-// starts and wakes the pool's threads several times slower.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kTogetherMs = 250;
-#else
-constexpr int kTogetherMs = 150;
-#endif
-
 class NoMidi : public kivo::player::MidiInput
 {
 public:
@@ -259,8 +251,7 @@ private slots:
         // Eight together after one delay; the ninth only after a second one.
         // The eight are measured against each other, so that a busy machine
         // that hands all of them over late does not fail the test.
-        static_assert(kTogetherMs < kDelayMs - 20, "an eighth cue a delay late must fail");
-        QVERIFY2(times[7] - times[0] < kTogetherMs, qPrintable(QString::number(times[7] - times[0])));
+        QVERIFY2(times[7] - times[0] < kDelayMs / 2, qPrintable(QString::number(times[7] - times[0])));
         QVERIFY2(times[8] >= 2 * kDelayMs - 20, qPrintable(QString::number(times[8])));
     }
 

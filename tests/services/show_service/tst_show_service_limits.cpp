@@ -22,6 +22,8 @@
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
+// Fewer connections than the service's listening queue holds (Qt's 50).
+constexpr size_t kQueuedAtOnce = 20;
 
 using Answer = ServiceAnswer;
 
@@ -203,17 +205,23 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         std::vector<std::unique_ptr<QTcpSocket>> idle;
+        auto count = [&](QAbstractSocket::SocketState state) {
+            return std::count_if(idle.begin(), idle.end(), [&](const auto& s) { return s->state() == state; });
+        };
+        // A few connections at a time, fewer than the listening queue
+        // holds: past it the kernel completes handshakes with SYN cookies
+        // that the service never sees, and a client that sends nothing keeps
+        // such a connection open for ever.
         for (int peer = 0; peer < peers; ++peer) {
             for (int i = 0; i < perPeer; ++i) {
                 auto socket = std::make_unique<QTcpSocket>();
                 QVERIFY(socket->bind(QHostAddress(QString("127.0.0.%1").arg(2 + peer))));
                 socket->connectToHost(QHostAddress::LocalHost, Port(fixture));
                 idle.push_back(std::move(socket));
+                if (idle.size() % kQueuedAtOnce == 0)
+                    QTRY_COMPARE_WITH_TIMEOUT(count(QAbstractSocket::ConnectingState), 0, 15000);
             }
         }
-        auto count = [&](QAbstractSocket::SocketState state) {
-            return std::count_if(idle.begin(), idle.end(), [&](const auto& s) { return s->state() == state; });
-        };
         QTRY_COMPARE_WITH_TIMEOUT(count(QAbstractSocket::ConnectingState), 0, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(count(QAbstractSocket::ConnectedState) <= mostOpen, 5000);
 
