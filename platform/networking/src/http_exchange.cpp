@@ -47,9 +47,12 @@ bool IsLoopbackHost(const QUrl& url)
 }
 
 // Qt's HTTP thread reads the answer without a bound until the reply's read
-// buffer size reaches it, and it takes the size only once the request has
-// started there. The start is queued when the request is sent, so the size
-// is given again right behind it: it then arrives there before the answer.
+// buffer size reaches it, and it takes the size only from a request that has
+// started there. sendCustomRequest() queues the start (the body, even an
+// empty one, goes as a device), so the size is given again in a call queued
+// right behind it: it then reaches that thread ahead of the answer. It is
+// set at once too, as the reply tells that thread what was read only when
+// it has a size.
 void LimitReadBuffer(QNetworkReply* reply, qint64 bytes)
 {
     reply->setReadBufferSize(bytes);
