@@ -72,12 +72,8 @@ int EditModel::GetMarkerRowByTick(int tick) const
 void EditModel::RefreshBarsBeats()
 {
     const auto player = showManager_->GetPlayer();
-    TL::TimelineSequence<TL::BarsBeats> records = player->GetBarsBeats(songNumber_);
-    // Asked for on every song load and edit; the same grid keeps what was
-    // built from it, which takes long on the longest songs.
-    if (barsBeats_ && barsBeats_->Records() == records.Records())
-        return;
-    barsBeats_ = std::make_shared<BarsBeatsEventSequence>(std::move(records));
+    auto rebuilt = std::make_shared<BarsBeatsEventSequence>(player->GetBarsBeats(songNumber_));
+    barsBeats_ = std::move(rebuilt);
 }
 
 std::uint32_t EditModel::GetSongAudioEndTick() const

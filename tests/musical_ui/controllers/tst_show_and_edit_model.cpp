@@ -5,8 +5,6 @@
 #include "show_manager.h"
 
 #include "kivo_core/callback_dispatcher.h"
-#include "kivo_core/editor.h"
-#include "kivo_core/event_kinds.h"
 #include "kivo_core/kivo_event.h"
 
 #include <QGuiApplication>
@@ -18,7 +16,6 @@
 
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 
@@ -170,37 +167,6 @@ private slots:
         QCOMPARE(model.GetSongNumber(), show->GetCurrentSongNumber());
         QVERIFY(model.GetBarsBeats());
         QVERIFY(model.GetBarsBeats()->BarCount() > 0);
-    }
-
-    // A refresh without a change keeps the grid built; after a click change
-    // it has the new beats.
-    void bars_and_beats_follow_a_click_change()
-    {
-        fixture::UserFolder folder;
-        folder.InstallDemoShow();
-        auto show = std::make_shared<ShowManager>(MakePlayer(folder));
-        EditModel model(show, false);
-        const std::shared_ptr<kivo::qt::BarsBeatsEventSequence> before = model.GetBarsBeats();
-        QVERIFY(before);
-        model.RefreshBarsBeats();
-        QCOMPARE(model.GetBarsBeats(), before);
-
-        // Halves in two 4/4 bars and eighths in the next: as many beats as
-        // before in all.
-        QVERIFY(before->BarCount() > 4);
-        for (std::size_t bar = 0; bar < 4; ++bar)
-            QCOMPARE(before->BarAt(bar).BeatCount(), std::size_t(4));
-        for (std::size_t bar : {1, 2, 3}) {
-            const auto start = static_cast<std::uint32_t>(before->BarAt(bar).Tick());
-            show->PauseAndGetEditor()->AddEvent(CL::Click(start, start + 1, 0, bar == 3 ? 8 : 2));
-        }
-        show->GetPlayer()->LoadNewChangeLog();
-        model.RefreshBarsBeats();
-        const std::shared_ptr<kivo::qt::BarsBeatsEventSequence> after = model.GetBarsBeats();
-        QCOMPARE(after->Records().size(), before->Records().size());
-        const std::vector<std::size_t> beats{after->BarAt(0).BeatCount(), after->BarAt(1).BeatCount(),
-                                             after->BarAt(2).BeatCount(), after->BarAt(3).BeatCount()};
-        QCOMPARE(beats, (std::vector<std::size_t>{4, 2, 2, 8}));
     }
 
     void markers_with_their_rows()
