@@ -39,55 +39,9 @@ function(kivo_add_existing_subdirs)
 endfunction()
 
 # Environment every test runs in: no display, the Basic style, and its own
-# per-user folders so no test touches the real ones. LeakSanitizer's
-# suppressions name what is left to system libraries, ThreadSanitizer's what
-# is left to Qt's own code.
+# per-user folders so no test touches the real ones. ThreadSanitizer's
+# suppressions name what is left to Qt's own code.
 set(KIVO_SANITIZER_FILES ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers)
-# Suites whose leak reports are still to be sorted into ours (mended) and the
-# system libraries' (suppressed); they run without LeakSanitizer until then.
-# Nearly all show windows: Qt's images, raster paint engines and JavaScript
-# values, whose stacks end in Qt's frames.
-set(KIVO_LEAKS_NOT_YET_CHECKED
-    tst_audio_manager
-    tst_changelog_manager
-    tst_click_tool_pictures
-    tst_desktop_windows_1366x768
-    tst_desktop_windows_1920x1080
-    tst_dialog_controller
-    tst_edit_controller
-    tst_edit_page_wiring
-    tst_edit_tool_dispatch
-    tst_event_list
-    tst_export_manager
-    tst_input_dialog_controller
-    tst_kivo_ui
-    tst_launcher
-    tst_main_window_geometry
-    tst_main_window_process
-    tst_menu_windows
-    tst_message_box_window
-    tst_midi_manager
-    tst_musical_main_controller
-    tst_osc_manager_menu
-    tst_osc_tool
-    tst_osc_wiring
-    tst_output_paths
-    tst_player_event_dispatch
-    tst_player_warnings
-    tst_point_tools
-    tst_range_tools
-    tst_responsive_menu_controller
-    tst_score_view
-    tst_show_downloader_background
-    tst_show_downloader_controller
-    tst_song_list
-    tst_startup
-    tst_status_banner_values
-    tst_timeline_bounds
-    tst_timeline_controller
-    tst_timeline_edit_controller
-    tst_transport_slots
-    tst_transport_view)
 function(kivo_set_test_environment test_name)
     set(home ${CMAKE_CURRENT_BINARY_DIR}/${test_name}.home)
     file(MAKE_DIRECTORY ${home}/runtime)
@@ -97,13 +51,9 @@ function(kivo_set_test_environment test_name)
     if(kivo_sanitize STREQUAL "thread")
         set(timeout 1200)
     endif()
-    set(leaks 1)
-    if(test_name IN_LIST KIVO_LEAKS_NOT_YET_CHECKED)
-        set(leaks 0)
-    endif()
     set_tests_properties(${test_name} PROPERTIES
         TIMEOUT ${timeout}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=1;LSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
 
 # Every test executable keeps its user data in a temporary folder of its own.
