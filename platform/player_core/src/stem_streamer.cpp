@@ -1,11 +1,21 @@
 #include "stem_streamer.h"
 
+#include "thread_priority.h"
+
 #include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 
 namespace kivo::player {
+
+namespace {
+// Below the render thread's, above everything else of the process: on a
+// loaded machine a reader at normal priority falls seconds behind, and the
+// render thread then plays silence where the stems should be.
+constexpr int readerPriority = 40;
+} // namespace
 
 StemStreamer::StemStreamer() = default;
 
@@ -21,6 +31,9 @@ void StemStreamer::Start()
         return;
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "kivo-reader");
+        std::string refusal;
+        if (RaiseThisThread(readerPriority, &refusal) != ThreadPriority::RealTime)
+            std::cerr << "Audio: stem reader at normal priority: " << refusal << std::endl;
         Run();
     });
 }
