@@ -25,6 +25,14 @@ using kivo::player::SongTiming;
 
 namespace {
 
+// A refusal reads the file's text once. The sanitizer build runs several
+// times slower, and under a loaded machine one took 1041 ms there.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kRefuseMs = 1000;
+#else
+constexpr qint64 kRefuseMs = 3000;
+#endif
+
 QJsonObject Song(double length = 7680)
 {
     return QJsonObject{{"number", "1"},
@@ -199,7 +207,7 @@ private slots:
         auto error = std::make_shared<QString>();
         const QString folder = dir.path();
         QVERIFY2(FinishesWithin(10000, [folder, error] { *error = StartUp(folder); }), "start-up did not end");
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY2(timer.elapsed() < kRefuseMs, qPrintable(QString::number(timer.elapsed()) + " ms"));
         QVERIFY2(error->contains(message), qPrintable(*error));
         QVERIFY2(error->contains(dir.filePath("show.json")), qPrintable(*error));
         QVERIFY2(PeakMiB() - before < 200, qPrintable(QString::number(PeakMiB() - before) + " MiB"));
@@ -290,7 +298,7 @@ private slots:
         auto error = std::make_shared<QString>();
         const QString folder = dir.path();
         QVERIFY2(FinishesWithin(10000, [folder, error] { *error = StartUp(folder); }), "start-up did not end");
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY2(timer.elapsed() < kRefuseMs, qPrintable(QString::number(timer.elapsed()) + " ms"));
         QVERIFY2(error->contains(message), qPrintable(*error));
         QVERIFY2(error->contains(log), qPrintable(*error));
     }
