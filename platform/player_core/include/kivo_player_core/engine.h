@@ -92,6 +92,9 @@ public:
     // before it was decoded.
     static size_t TakePeakDecodedSamples();
     static uint64_t StemUnderruns();
+    // Stretchers alive in all engines: only lanes that change tempo or
+    // pitch have one.
+    static int LiveStretchers();
     // Sound-effect files read, or found unreadable, by all engines.
     static uint64_t EffectFilesDone();
 
