@@ -139,6 +139,11 @@ int Engine::LiveStretchers()
     return MixStretcher::live.load();
 }
 
+uint64_t Engine::RingUnderruns()
+{
+    return RenderThread::shortCallbacks.load();
+}
+
 uint64_t Engine::StemUnderruns()
 {
     return SongStems::underruns.load();
