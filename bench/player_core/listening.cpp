@@ -69,8 +69,9 @@ void PrintCallbacks(const ListeningOutput& out)
                 Percentile(out.callbackUs, 0.99), Percentile(out.callbackUs, 1.0), out.callbackUs.size(),
                 1e6 * ListeningOutput::frames / ListeningOutput::rate,
                 out.realTime ? "real-time" : "normal priority", out.worstEndUs, out.misses);
-    std::printf("  buffers with a dropout: %ld; longest silent run: %ld frames (%.1f ms)\n", out.dropouts,
-                out.longestSilence, 1e3 * out.longestSilence / ListeningOutput::rate);
+    std::printf("  buffers with a dropout: %ld (%ld in callbacks that began a period or more late); longest silent run: "
+                "%ld frames (%.1f ms)\n",
+                out.dropouts, out.lateDropouts, out.longestSilence, 1e3 * out.longestSilence / ListeningOutput::rate);
 }
 
 // The peers' CPU in % of a core for real time of the same case: ecasound
@@ -128,8 +129,10 @@ void RunCase(Pellora2Interface& player, ListeningOutput& out, const ListeningSho
                 options.stems, wall);
     std::printf("  CPU: %.1f %% of one core (device callback, engine, render and reader threads)\n", ours);
     PrintCallbacks(out);
-    std::printf("  stem underruns so far (chunks not decoded in time, stretcher lanes short): %llu\n",
-                static_cast<unsigned long long>(Engine::StemUnderruns()));
+    std::printf("  stem underruns so far (chunks not decoded in time, stretcher lanes short): %llu; ring underruns so "
+                "far (callbacks the render thread had not filled): %llu\n",
+                static_cast<unsigned long long>(Engine::StemUnderruns()),
+                static_cast<unsigned long long>(Engine::RingUnderruns()));
     const double peers = PeerPercent(show, seconds, c);
     if (peers > 0)
         std::printf("  ratio to the peers: %.2fx\n", ours / peers);

@@ -47,6 +47,7 @@ void ListeningOutput::Measure(const std::vector<float>& buffer, Wall::time_point
     sounded_ = sounded_ || (expectSound_ && longest < static_cast<int>(frames));
     if (expectSound_ && sounded_) {
         dropouts += longest >= 32;
+        lateDropouts += longest >= 32 && t0 >= due + period;
         for (unsigned i = 0; i < frames; ++i) {
             silentRun_ = buffer[2 * i] == 0.0f ? silentRun_ + 1 : 0;
             longestSilence = std::max(longestSilence, silentRun_);
@@ -85,6 +86,7 @@ void ListeningOutput::Clear()
     blockTimes.clear();
     left.clear();
     dropouts = 0;
+    lateDropouts = 0;
     longestSilence = 0;
     silentRun_ = 0;
     misses = 0;

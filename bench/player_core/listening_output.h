@@ -34,6 +34,7 @@ public:
     std::vector<Wall::time_point> blockTimes;
     std::vector<float> left; // interleaved, while kept
     long dropouts = 0;       // buffers with a run of 32 or more silent frames
+    long lateDropouts = 0;   // of them, in a callback that began a period or more after its time
     long longestSilence = 0; // frames, across buffer boundaries
     long misses = 0;
     double worstEndUs = 0; // latest return after a block's time

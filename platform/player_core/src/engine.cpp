@@ -3,6 +3,7 @@
 #include "audio_renderer.h"
 #include "effect_bank.h"
 #include "engine_views.h"
+#include "mix_stretcher.h"
 #include "path_outputs.h"
 #include "play_route.h"
 #include "render_thread.h"
@@ -131,6 +132,16 @@ size_t Engine::DecodedSamples()
 size_t Engine::TakePeakDecodedSamples()
 {
     return SongStems::peak.exchange(SongStems::live.load());
+}
+
+int Engine::LiveStretchers()
+{
+    return MixStretcher::live.load();
+}
+
+uint64_t Engine::RingUnderruns()
+{
+    return RenderThread::shortCallbacks.load();
 }
 
 uint64_t Engine::StemUnderruns()

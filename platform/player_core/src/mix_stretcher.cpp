@@ -24,9 +24,13 @@ MixStretcher::MixStretcher(unsigned rate)
     left_.resize(4096);
     right_.resize(4096);
     Reset(1.0, 1.0);
+    live.fetch_add(1, std::memory_order_relaxed);
 }
 
-MixStretcher::~MixStretcher() = default;
+MixStretcher::~MixStretcher()
+{
+    live.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void MixStretcher::Reset(double timeRatio, double pitchScale, size_t skip, bool primed)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     // by gain + i * step; returns how many.
     size_t AddTo(float* interleaved, size_t frames, float gain = 1.0f, float step = 0.0f);
     unsigned Rate() const { return rate_; }
+
+    // Stretchers alive in the process (tests: none for a plain song).
+    static inline std::atomic<int> live{0};
 
 private:
     size_t Ready() const; // frames the stretcher holds, the start delay's among them

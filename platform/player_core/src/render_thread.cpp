@@ -369,6 +369,7 @@ void RenderThread::AdaptAhead(unsigned got, unsigned count, unsigned rate)
     const unsigned ahead = aheadPeriods_.load(std::memory_order_relaxed);
     if (got < count) {
         underruns_.fetch_add(1, std::memory_order_relaxed);
+        shortCallbacks.fetch_add(1, std::memory_order_relaxed);
         framesSinceShort_ = 0;
         if (ahead < maxAheadPeriods)
             aheadPeriods_.store(ahead + 1, std::memory_order_relaxed);

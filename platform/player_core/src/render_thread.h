@@ -76,6 +76,8 @@ public:
 
     // Passes of all render threads (tests: a player at rest does hardly any).
     static inline std::atomic<uint64_t> passes{0};
+    // Callbacks of all render threads that found the ring short.
+    static inline std::atomic<uint64_t> shortCallbacks{0};
 
 private:
     void Run();

@@ -16,8 +16,11 @@ SongStems::SongStems(std::vector<Source> sources, std::function<unsigned()> rate
 {
     // Until a renderer says otherwise: the song's start, where a load puts it.
     const int64_t head = static_cast<int64_t>(Rate() / chunkFrames) + 1;
-    for (int64_t c = 0; c <= head; ++c)
-        wanted_.push_back(c);
+    WantList& first = wantLists_[handed_.load() & 3];
+    for (int64_t c = 0; c <= head && first.count < maxWanted; ++c)
+        first.chunks[first.count++] = c;
+    lastWant_ = first;
+    handed_.fetch_or(freshList);
 }
 
 SongStems::~SongStems()
@@ -63,14 +66,23 @@ bool SongStems::Resident(int64_t chunk) const
 
 void SongStems::Want(const std::vector<int64_t>& chunks) const
 {
-    {
-        std::lock_guard<std::mutex> guard(wantMutex_);
-        if (chunks == wanted_)
-            return;
-        wanted_ = chunks;
-    }
+    const size_t count = std::min(chunks.size(), maxWanted);
+    if (count == lastWant_.count && std::equal(chunks.begin(), chunks.begin() + count, lastWant_.chunks.begin()))
+        return;
+    WantList& list = wantLists_[writeList_];
+    std::copy(chunks.begin(), chunks.begin() + count, list.chunks.begin());
+    list.count = count;
+    lastWant_ = list;
+    writeList_ = handed_.exchange(writeList_ | freshList, std::memory_order_acq_rel) & 3;
     if (signal_)
         signal_->Notify();
+}
+
+const SongStems::WantList& SongStems::TakeWanted()
+{
+    if (handed_.load(std::memory_order_acquire) & freshList)
+        readList_ = handed_.exchange(readList_, std::memory_order_acq_rel) & 3;
+    return wantLists_[readList_];
 }
 
 void SongStems::CountUnderrun() const
@@ -116,9 +128,9 @@ void SongStems::Open()
     opened_.store(true, std::memory_order_release);
 }
 
-int SongStems::FreeSlot(const std::vector<int64_t>& wanted)
+int SongStems::FreeSlot(const WantList& wanted)
 {
-    auto isWanted = [&](int64_t c) { return std::find(wanted.begin(), wanted.end(), c) != wanted.end(); };
+    auto isWanted = [&](int64_t c) { return wanted.Holds(c); };
     // A slot of a chunk no longer wanted first; a new slot only when every
     // slot holds a wanted chunk.
     for (size_t i = 0; i < allocated_; ++i) {
@@ -157,13 +169,10 @@ bool SongStems::ReadNext()
 {
     if (!Opened() || stems_.empty())
         return false;
-    std::vector<int64_t> wanted;
-    {
-        std::lock_guard<std::mutex> guard(wantMutex_);
-        wanted = wanted_;
-    }
+    const WantList& wanted = TakeWanted();
     const int64_t last = LastChunk();
-    for (int64_t c : wanted) {
+    for (size_t i = 0; i < wanted.count; ++i) {
+        const int64_t c = wanted.chunks[i];
         if (c < 0 || c > last || Resident(c))
             continue;
         const int slot = FreeSlot(wanted);

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <semaphore.h>
+
 #include <array>
+#include <cerrno>
+#include <ctime>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,20 +18,40 @@ namespace kivo::player {
 
 class StemReader;
 
-// Wakes the stem reader thread when a renderer wants other chunks.
-struct ReaderSignal
+// Wakes the stem reader thread when a renderer wants other chunks. Notify
+// takes no lock: the render thread calls it and must never wait behind the
+// reader.
+class ReaderSignal
 {
+public:
+    ReaderSignal() { sem_init(&sem_, 0, 0); }
+    ~ReaderSignal() { sem_destroy(&sem_); }
+    ReaderSignal(const ReaderSignal&) = delete;
+    ReaderSignal& operator=(const ReaderSignal&) = delete;
+
     void Notify()
     {
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            pending = true;
-        }
-        cv.notify_one();
+        if (!pending_.exchange(true, std::memory_order_acq_rel))
+            sem_post(&sem_);
     }
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool pending = false;
+    // The reader: until a Notify or for ms at most.
+    void Wait(int ms)
+    {
+        if (!pending_.load(std::memory_order_acquire)) {
+            timespec deadline{};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            const long ns = deadline.tv_nsec + static_cast<long>(ms % 1000) * 1'000'000L;
+            deadline.tv_sec += ms / 1000 + ns / 1'000'000'000L;
+            deadline.tv_nsec = ns % 1'000'000'000L;
+            while (sem_clockwait(&sem_, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
+            }
+        }
+        pending_.store(false, std::memory_order_release);
+    }
+
+private:
+    sem_t sem_;
+    std::atomic<bool> pending_{false};
 };
 
 // The recorded stems of one song, streamed: the reader thread decodes them
@@ -68,7 +91,10 @@ public:
     const float* Pin(int64_t chunk, size_t stem, int& slot) const;
     void Unpin(int slot) const;
     bool Resident(int64_t chunk) const;
-    // The chunks wanted next, most urgent first (a short list).
+    // The chunks wanted next, most urgent first (a short list; past
+    // maxWanted the rest are left out). From the render thread only: it
+    // takes no lock and allocates nothing.
+    static constexpr size_t maxWanted = 64;
     void Want(const std::vector<int64_t>& chunks) const;
     void CountUnderrun() const;
 
@@ -105,7 +131,18 @@ private:
         std::unique_ptr<float[]> data;
     };
 
-    int FreeSlot(const std::vector<int64_t>& wanted);
+    // Three lists take turns: the renderer writes one, the reader reads
+    // another, the third holds the newest written for the reader to take.
+    struct WantList
+    {
+        size_t count = 0;
+        std::array<int64_t, maxWanted> chunks{};
+        bool Holds(int64_t c) const { return std::find(chunks.begin(), chunks.begin() + count, c) != chunks.begin() + count; }
+    };
+    static constexpr unsigned freshList = 4; // in handed_: the list there is newer than the reader's
+
+    const WantList& TakeWanted();
+    int FreeSlot(const WantList& wanted);
     void Decode(Slot& slot, int64_t chunk);
     int64_t LastChunk() const;
 
@@ -121,8 +158,11 @@ private:
     size_t allocated_ = 0; // reader thread
     size_t held_ = 0;      // samples this song adds to live
     std::atomic<bool> opened_{false};
-    mutable std::mutex wantMutex_;
-    mutable std::vector<int64_t> wanted_;
+    mutable std::array<WantList, 3> wantLists_;
+    mutable WantList lastWant_;         // the renderer's: what it handed over last
+    mutable unsigned writeList_ = 0;    // the renderer's
+    mutable std::atomic<unsigned> handed_{1};
+    unsigned readList_ = 2;             // the reader's
 };
 
 } // namespace kivo::player

@@ -115,9 +115,7 @@ void StemStreamer::Run()
         }
         const bool busy = toOpen || idleRounds < busyRounds;
         idleRounds = std::min(idleRounds + 1, busyRounds);
-        std::unique_lock<std::mutex> lock(signal_->mutex);
-        signal_->cv.wait_for(lock, std::chrono::milliseconds(busy ? 50 : 1000), [this] { return signal_->pending; });
-        signal_->pending = false;
+        signal_->Wait(busy ? 50 : 1000);
     }
 }
 

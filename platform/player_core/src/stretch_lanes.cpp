@@ -13,8 +13,6 @@ StretchLanes::StretchLanes(unsigned rate, Fill fill)
     : rate_(rate)
     , fill_(std::move(fill))
 {
-    for (Lane& lane : lanes_)
-        lane.stretcher = std::make_unique<MixStretcher>(rate);
     feed_.resize(2 * maxFeed);
 }
 
@@ -25,11 +23,15 @@ StretchSettings StretchLanes::Settings() const
     return main_ ? main_->settings : StretchSettings{};
 }
 
-StretchLanes::Lane& StretchLanes::FreeLane()
+StretchLanes::Lane& StretchLanes::FreeLane(const StretchSettings& s)
 {
+    // One that holds a stretcher still, if it needs one: none is made anew.
+    Lane* idle = nullptr;
     for (Lane& lane : lanes_)
-        if (lane.role == Lane::Idle)
-            return lane;
+        if (lane.role == Lane::Idle && (!idle || (!s.Plain() && lane.stretcher && !idle->stretcher)))
+            idle = &lane;
+    if (idle)
+        return *idle;
     // All busy: the quietest one that no longer follows the path goes.
     Lane* pick = nullptr;
     for (Lane& lane : lanes_)
@@ -41,12 +43,17 @@ StretchLanes::Lane& StretchLanes::FreeLane()
 
 void StretchLanes::Start(Lane& lane, const StretchSettings& s, StretchFeed feed, bool primed)
 {
-    lane.stretcher->Reset(s.timeRatio, s.pitchScale, 0, primed);
     lane.feed = std::move(feed);
-    // Primed on the audio just before the feed's tick, whichever way the
-    // path came, the lane sounds settled from its first frame on.
-    if (primed)
-        lane.feed.preroll = lane.stretcher->Pad();
+    lane.feed.preroll = 0;
+    if (!s.Plain()) {
+        if (!lane.stretcher)
+            lane.stretcher = std::make_unique<MixStretcher>(rate_);
+        lane.stretcher->Reset(s.timeRatio, s.pitchScale, 0, primed);
+        // Primed on the audio just before the feed's tick, whichever way the
+        // path came, the lane sounds settled from its first frame on.
+        if (primed)
+            lane.feed.preroll = lane.stretcher->Pad();
+    }
     const bool fadeIn = primed;
     lane.settings = s;
     lane.role = Lane::Main;
@@ -91,7 +98,7 @@ void StretchLanes::Switch(const StretchSettings& s, StretchFeed feed, double key
         main_ = ready;
         return;
     }
-    Start(FreeLane(), s, std::move(feed), true);
+    Start(FreeLane(s), s, std::move(feed), true);
 }
 
 void StretchLanes::Prepare(const StretchSettings& s, StretchFeed feed, double key)
@@ -102,7 +109,7 @@ void StretchLanes::Prepare(const StretchSettings& s, StretchFeed feed, double ke
         if (lane.role == Lane::Pending)
             lane.role = Lane::Idle; // for a change that no longer comes
     Lane* main = main_;
-    Lane& lane = FreeLane();
+    Lane& lane = FreeLane(s);
     Start(lane, s, std::move(feed), true);
     lane.role = Lane::Pending;
     lane.key = key;
@@ -131,7 +138,7 @@ void StretchLanes::RunOn(const StretchSettings& s, StretchFeed feed)
     main_ = nullptr;
     if (old)
         FadeOut(*old); // over the audio past its end, as the plain mix does
-    Start(FreeLane(), s, std::move(feed), false);
+    Start(FreeLane(s), s, std::move(feed), false);
 }
 
 void StretchLanes::Release()
@@ -163,10 +170,22 @@ void StretchLanes::AddTo(float* interleaved, size_t count)
             RunIn(lane, 2 * count);
         else if (lane.role != Lane::Idle)
             Pull(lane, interleaved, count);
+    LetGo();
+}
+
+void StretchLanes::LetGo()
+{
+    // Here, not where a lane stops: a restart takes the stopped lane's
+    // stretcher on as it is.
+    for (Lane& lane : lanes_)
+        if (lane.stretcher && (lane.role == Lane::Idle || lane.settings.Plain()))
+            lane.stretcher.reset();
 }
 
 void StretchLanes::RunIn(Lane& lane, size_t frames)
 {
+    if (lane.settings.Plain())
+        return; // a plain lane plays its feed from its first frame on
     // Until its first frame lined up with the output is there.
     MixStretcher& st = *lane.stretcher;
     float none[2] = {0, 0};
@@ -188,11 +207,32 @@ void StretchLanes::Feed(Lane& lane, size_t frames)
     lane.stretcher->Process(feed_.data(), frames);
 }
 
+size_t StretchLanes::Add(Lane& lane, float* interleaved, size_t frames, float gain, float step)
+{
+    if (!lane.settings.Plain())
+        return lane.stretcher->AddTo(interleaved, frames, gain, step);
+    for (size_t done = 0; done < frames;) {
+        const size_t n = std::min(frames - done, maxFeed);
+        std::fill(feed_.begin(), feed_.begin() + static_cast<std::ptrdiff_t>(2 * n), 0.0f);
+        if (!lane.feed.done)
+            fill_(lane.feed, feed_.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            const float g = gain + static_cast<float>(done + i) * step;
+            interleaved[2 * (done + i)] += feed_[2 * i] * g;
+            interleaved[2 * (done + i) + 1] += feed_[2 * i + 1] * g;
+        }
+        done += n;
+    }
+    return frames;
+}
+
 void StretchLanes::Pull(Lane& lane, float* interleaved, size_t count)
 {
-    MixStretcher& st = *lane.stretcher;
-    for (int rounds = 0; st.Available() < count && rounds < 256; ++rounds)
-        Feed(lane, std::clamp<size_t>(st.Required(), 256, maxFeed));
+    if (!lane.settings.Plain()) {
+        MixStretcher& st = *lane.stretcher;
+        for (int rounds = 0; st.Available() < count && rounds < 256; ++rounds)
+            Feed(lane, std::clamp<size_t>(st.Required(), 256, maxFeed));
+    }
     size_t at = 0;
     while (at < count) {
         size_t n = count - at;
@@ -210,7 +250,7 @@ void StretchLanes::Pull(Lane& lane, float* interleaved, size_t count)
             lane.role = Lane::Idle;
             return;
         }
-        const size_t got = st.AddTo(interleaved + 2 * at, n, gain, step);
+        const size_t got = Add(lane, interleaved + 2 * at, n, gain, step);
         if (got < n && lane.feed.stems)
             lane.feed.stems->CountUnderrun(); // silence where the stretcher fell short
         at += n;

@@ -36,6 +36,7 @@ struct StretchSettings
         return timeRatio == o.timeRatio && pitchScale == o.pitchScale;
     }
     bool operator!=(const StretchSettings& o) const { return !(*this == o); }
+    bool Plain() const { return timeRatio == 1.0 && pitchScale == 1.0; }
 };
 
 // The stretched mix across changes of tempo scale or pitch and across an
@@ -47,6 +48,9 @@ struct StretchSettings
 // is fed on past the end of its span: at a jump, a hold or an attacca join
 // it fades out over that audio, as the plain mix does, and at a jump a lane
 // primed on the audio before the jump's target fades in under it.
+// A lane at tempo 1.0 without transposition plays its feed as it is: a
+// stretcher (megabytes each) is made only for a lane that stretches, and
+// let go when that lane falls silent.
 class StretchLanes
 {
 public:
@@ -101,13 +105,15 @@ private:
         double key = -1.0;   // Pending: the switch it is for
     };
 
-    Lane& FreeLane();
+    Lane& FreeLane(const StretchSettings& s);
     void DropPending();
     void Start(Lane& lane, const StretchSettings& s, StretchFeed feed, bool primed);
     void FadeOut(Lane& lane);
     void Pull(Lane& lane, float* interleaved, size_t count);
     void RunIn(Lane& lane, size_t frames);
     void Feed(Lane& lane, size_t frames);
+    size_t Add(Lane& lane, float* interleaved, size_t frames, float gain, float step);
+    void LetGo();
 
     unsigned rate_;
     Fill fill_;

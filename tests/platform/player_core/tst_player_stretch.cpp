@@ -199,6 +199,8 @@ private slots:
     void startsAndJoinsAreClean();
     void inTuneAndInTime_data();
     void inTuneAndInTime();
+    void stretchersOnlyWhereStretched_data();
+    void stretchersOnlyWhereStretched();
 };
 
 void PlayerStretch::stretcherWarnsNothing_data()
@@ -384,6 +386,63 @@ void PlayerStretch::inTuneAndInTime()
     QEXPECT_FAIL("50 %, 12 semitones", "the faster engine runs 0.2 % long at half speed an octave up", Continue);
     QVERIFY2(std::fabs(seconds - wantSeconds) < 0.002,
              qPrintable(QString("the tone lasts %1 s, not %2 s").arg(seconds).arg(wantSeconds)));
+}
+
+void PlayerStretch::stretchersOnlyWhereStretched_data()
+{
+    // Stretchers alive before bar 2, within it (where a range is) and after.
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("within");
+    QTest::addColumn<bool>("after");
+    QTest::newRow("as recorded") << "none" << false << false << false;
+    QTest::newRow("80 % over bar 2") << "tempo range" << false << true << false;
+    QTest::newRow("a tone up over bar 2") << "transposition range" << false << true << false;
+    QTest::newRow("80 % from the mixer") << "mixer tempo" << true << true << true;
+}
+
+void PlayerStretch::stretchersOnlyWhereStretched()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, before);
+    QFETCH(bool, within);
+    QFETCH(bool, after);
+    std::vector<EventPtr> events;
+    if (setting == "tempo range")
+        events.push_back(std::make_shared<CL::TempoScale>(bar, 2 * bar, 1u, 0.8));
+    else if (setting == "transposition range")
+        events.push_back(std::make_shared<CL::Transpose>(bar, 2 * bar, 1u, 2));
+    AudioRig rig({Song("1", 120.0, 8, "tone.wav")}, events);
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
+    const double scale = setting == "mixer tempo" ? 0.8 : 1.0;
+    rig.player->SetTempoScale(scale);
+    rig.player->UpdateOnce();
+    const int alive = Engine::LiveStretchers();
+    const uint64_t underruns = Engine::StemUnderruns();
+    std::vector<float> out;
+    rig.player->Play();
+    // Bar 2 is 2 s to 4 s of the song, 2.5 s long at 80 %.
+    QVERIFY(rig.out->Stream(*rig.clock, 1.2 / scale, 512, out));
+    QCOMPARE(Engine::LiveStretchers() > alive, before);
+    QVERIFY(rig.out->Stream(*rig.clock, 1.8 / scale, 512, out));
+    QCOMPARE(Engine::LiveStretchers() > alive, within);
+    QVERIFY(rig.out->Stream(*rig.clock, 2.5 / scale, 512, out));
+    QCOMPARE(Engine::LiveStretchers() > alive, after);
+    rig.player->Stop();
+    QCOMPARE(Engine::StemUnderruns(), underruns);
+    // Into the stretched bar and out of it without a step (the tone keeps
+    // its pitch at another tempo).
+    const std::vector<float> left = Left(out, 0);
+    const double level = Level(left, rate);
+    QVERIFY2(level > 0.2, qPrintable(QString::number(level)));
+    if (setting != "transposition range") {
+        size_t at = 0;
+        const std::vector<float> played(left.begin() + rate / 2, left.end());
+        const double worst = WorstStep(played, toneHz, level, at);
+        QVERIFY2(worst < 0.02, qPrintable(QString("a step of %1 % at %2 s").arg(100 * worst).arg(0.5 + double(at) / rate)));
+    }
 }
 
 QTEST_GUILESS_MAIN(PlayerStretch)

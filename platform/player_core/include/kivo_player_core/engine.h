@@ -92,6 +92,11 @@ public:
     // before it was decoded.
     static size_t TakePeakDecodedSamples();
     static uint64_t StemUnderruns();
+    // Device callbacks that found less rendered than they asked for.
+    static uint64_t RingUnderruns();
+    // Stretchers alive in all engines: only lanes that change tempo or
+    // pitch have one.
+    static int LiveStretchers();
     // Sound-effect files read, or found unreadable, by all engines.
     static uint64_t EffectFilesDone();
 
