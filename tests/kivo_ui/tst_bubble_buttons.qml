@@ -242,6 +242,7 @@ Item {
 
         function test_glow_colours(data) {
             const button = createTemporaryObject(bubble, root, { radiant: true })
+            mouseMove(root, root.width - 1, root.height - 1) // off the face: hovered, its top is lighter
             const glow = button.background.children[2]
             findChild(glow, "glowLightness").stop()
             findChild(glow, "glowHue").stop()
@@ -261,11 +262,10 @@ Item {
             const button = createTemporaryObject(bubble, root, { toggled: true, colorToggledOn: true,
                                                                  imageSource: "qrc:/images/pause.svg" })
             compare(offscreenPasses(button), [])
-            const cell = button.contentItem.children[1]
             const wanted = Qt.color("#74cef1")
             const near = (a, b) => Math.abs(a - b) <= 2 / 255
             const tinted = () => {
-                const image = grabImage(cell)
+                const image = grabImage(button)
                 for (let x = 0; x < image.width; ++x) {
                     for (let y = 0; y < image.height; ++y) {
                         const p = image.pixel(x, y)
