@@ -109,15 +109,15 @@ Item {
         }
 
         // The face's shadow is a picture under it, 2 px down and right: the
-        // window darkens beside the lower and the right edge, hardly beside the
-        // upper one, and fades out within 10 px; no offscreen pass draws it.
+        // window darkens a few pixels below the face and beside its right
+        // edge, hardly above it, and not 10 px out; no offscreen pass draws it.
         function test_graphic_shadow_data() {
             return [
-                { tag: "1 px below", image: "qrc:/images/arrow_drop_down.svg", x: 0.5, y: 1, dx: 0, dy: 0.5,
-                  least: 55, most: 95 },
+                { tag: "3 px below", image: "qrc:/images/arrow_drop_down.svg", x: 0.5, y: 1, dx: 0, dy: 2.5,
+                  least: 25, most: 65 },
                 { tag: "1 px right", image: "qrc:/images/arrow_drop_down.svg", x: 1, y: 0.5, dx: 0.5, dy: 0,
                   least: 55, most: 95 },
-                { tag: "1 px below, no image", image: "", x: 0.5, y: 1, dx: 0, dy: 0.5, least: 55, most: 95 },
+                { tag: "3 px below, no image", image: "", x: 0.5, y: 1, dx: 0, dy: 2.5, least: 25, most: 65 },
                 { tag: "1 px above", image: "qrc:/images/arrow_drop_down.svg", x: 0.5, y: 0, dx: 0, dy: -0.5,
                   least: 5, most: 25 },
                 { tag: "10 px below", image: "qrc:/images/arrow_drop_down.svg", x: 0.5, y: 1, dx: 0, dy: 9.5,
