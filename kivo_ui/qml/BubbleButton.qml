@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import QtQuick.Controls.impl as QQCImpl
 
 // Square transport button: dark gradient face, 22-pixel icon, optional blue
 // glow, toggled tint and drop-down chevron. A press held for
@@ -48,36 +48,49 @@ Button {
     background: Item {
         Rectangle {
             id: face
+            // Kept here for the glow: a binding to a gradient stop's colour
+            // is not told when that colour changes.
+            readonly property color topColor: !control.enabled ? "#181818"
+                : control.pressed ? Qt.lighter(Qt.lighter("#181818", 0.4))
+                : control.hovered ? Qt.lighter(Qt.lighter("#181818", 0.6))
+                : Qt.lighter("black")
+            readonly property color bottomColor: !control.enabled ? "#333333"
+                : control.pressed ? Qt.lighter(Qt.lighter("#282828", 0.8))
+                : control.hovered ? Qt.lighter("#222222")
+                : "#333333"
+
             anchors.fill: parent
             gradient: Gradient {
-                GradientStop {
-                    position: 0.0
-                    color: !control.enabled ? "#181818"
-                         : control.pressed ? Qt.lighter(Qt.lighter("#181818", 0.4))
-                         : control.hovered ? Qt.lighter(Qt.lighter("#181818", 0.6))
-                         : Qt.lighter("black")
-                }
-                GradientStop {
-                    position: 1.0
-                    color: !control.enabled ? "#333333"
-                         : control.pressed ? Qt.lighter(Qt.lighter("#282828", 0.8))
-                         : control.hovered ? Qt.lighter("#222222")
-                         : "#333333"
-                }
+                GradientStop { position: 0.0; color: face.topColor }
+                GradientStop { position: 1.0; color: face.bottomColor }
             }
         }
         FocusHighlight {
             anchors.fill: parent
             visible: control.activeFocus
         }
-        Colorize {
+        // The face recoloured in one hue, its lightness kept and pulled
+        // towards white (or black, below 0) by `lightness`. The face is a
+        // grey gradient, so its recoloured copy is a gradient of the two
+        // recoloured ends: no shader over the face.
+        Rectangle {
             id: glow
+            property real hue: 0.547
+            property real saturation: 0.87
+            property real lightness: 0.10
+
+            function recoloured(grey) {
+                const light = (Math.max(grey.r, grey.g, grey.b) + Math.min(grey.r, grey.g, grey.b)) / 2
+                const pulled = lightness >= 0 ? light + (1 - light) * lightness : light * (1 + lightness)
+                return Qt.hsla(hue, saturation, pulled, 1)
+            }
+
             anchors.fill: face
-            source: face
-            hue: 0.547
-            saturation: 0.87
-            lightness: 0.10
             visible: control.radiant && control.enabled
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: glow.recoloured(face.topColor) }
+                GradientStop { position: 1.0; color: glow.recoloured(face.bottomColor) }
+            }
 
             // Hidden (not radiant, disabled, or the button not shown) the glow
             // holds still: a running animation would render the window at
@@ -135,12 +148,13 @@ Button {
                                                                           : control.imageSource) || ""
                 opacity: control.enabled && !control.pressed ? 1.0 : 0.5
             }
-            Colorize {
+            // The white icon recoloured blue (its lightness 1 pulled 30 %
+            // towards black), tinted once and laid over it.
+            QQCImpl.ColorImage {
                 anchors.fill: icon
-                source: icon
-                hue: 0.547
-                saturation: 0.82
-                lightness: -0.3
+                source: icon.source
+                fillMode: icon.fillMode
+                color: Qt.hsla(0.547, 0.82, 0.7, 1)
                 opacity: icon.opacity
                 visible: control.toggled && control.colorToggledOn && control.enabled
             }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // Packs the bubble buttons declared inside it side by side, one pixel apart,
 // in a black frame with a soft drop shadow.
@@ -33,18 +32,16 @@ Item {
         }
     }
 
-    DropShadow {
-        // Blurred when it changes, not in every frame the window draws.
-        cached: true
-        anchors.fill: frame
-        source: frame
+    // The frame's shadow, drawn once as a picture whose middle stretches
+    // with the frame: no blur to compile and run when the window shows.
+    BorderImage {
+        objectName: "frameShadow"
+        x: frame.x + bar.shadowOffsetSize - 8
+        y: frame.y + bar.shadowOffsetSize - 8
         z: -5
-        transparentBorder: true
-        horizontalOffset: bar.shadowOffsetSize
-        verticalOffset: bar.shadowOffsetSize
-        radius: 8.0
-        samples: 32
-        spread: 0
-        color: "#44000000"
+        width: frame.width + 16
+        height: frame.height + 16
+        border { left: 12; top: 12; right: 12; bottom: 12 }
+        source: "qrc:/images/bubble_bar_shadow.png"
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls as QQC
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import QtQuick.Controls.impl as QQCImpl
 
 // Tab of the module's tab bar: a one-colour icon and a label centred side by
 // side, an optional hover look and a tool tip.
@@ -36,18 +36,16 @@ QQC.TabButton {
             anchors.fill: parent
 
             Item { Layout.fillWidth: true }
-            Image {
+            // Tinted once when it loads or its colour changes, not by a
+            // shader over an offscreen copy in every frame.
+            QQCImpl.ColorImage {
                 id: icon
                 objectName: "tabIcon"
                 source: control.source
                 sourceSize.height: 0.8 * label.implicitHeight * control.iconScale
                 fillMode: Image.PreserveAspectFit
                 Layout.alignment: Qt.AlignVCenter
-                layer.enabled: true
-                layer.smooth: true
-                layer.effect: ColorOverlay {
-                    color: !control.enabled ? "dimgray" : (control.isSelected ? "white" : "gray")
-                }
+                color: !control.enabled ? "dimgray" : (control.isSelected ? "white" : "gray")
             }
             Text {
                 id: label

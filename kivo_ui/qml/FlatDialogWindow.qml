@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import QtQuick.Controls.impl as QQCImpl
 import com.velmoraworks.kivo_ui
 
 // The message dialog: type icon, bold title, a message that may hold links,
@@ -135,10 +135,13 @@ Window {
                     smooth: true
                 }
 
-                ColorOverlay {
+                QQCImpl.ColorImage {
                     objectName: "iconOverlay"
                     anchors.fill: icon
-                    source: icon
+                    source: icon.source
+                    sourceSize: icon.sourceSize
+                    fillMode: icon.fillMode
+                    smooth: true
                     color: dialog.getIconColorFromType(dialog.type)
                 }
             }

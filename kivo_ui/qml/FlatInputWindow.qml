@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import QtQuick.Controls.impl as QQCImpl
 import com.velmoraworks.kivo_ui
 
 // The modal question window: icon, title, message, an optional confirmation
@@ -156,12 +156,14 @@ Window {
                     smooth: true
                 }
 
-                ColorOverlay {
+                QQCImpl.ColorImage {
                     objectName: "iconOverlay"
                     anchors.fill: icon
-                    source: icon
+                    source: icon.source
+                    sourceSize: icon.sourceSize
+                    fillMode: icon.fillMode
+                    smooth: true
                     color: dialog.getIconColorFromType(dialog.type)
-                    antialiasing: true
                 }
             }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // Small bevelled button with an image above a tiny caption; the face sinks
 // onto its shadow while pressed. Uses the holder's theme.
@@ -82,18 +81,17 @@ Item {
         }
     }
 
-    DropShadow {
-        // Blurred when it changes, not in every frame the window draws.
-        cached: true
-        anchors.fill: face
-        source: face
+    // The face's soft shadow, drawn once as a picture whose middle
+    // stretches with the face: no blur to compile and run when the window
+    // shows. It stays put; the pressed face sinks onto it.
+    BorderImage {
+        objectName: "faceShadow"
+        x: root.offsetSize - 8
+        y: root.offsetSize - 8
         z: -1
-        transparentBorder: true
-        horizontalOffset: face.pressed ? 0 : root.offsetSize
-        verticalOffset: face.pressed ? 0 : root.offsetSize
-        radius: 8.0
-        samples: 16
-        spread: 0
-        color: "#66000000"
+        width: face.width + 16
+        height: face.height + 16
+        border { left: 14; top: 14; right: 14; bottom: 14 }
+        source: "qrc:/images/graphic_button_shadow.png"
     }
 }

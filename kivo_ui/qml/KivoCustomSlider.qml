@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 
 // Horizontal slider with a zero mark it snaps to, arrow-key steps of its own,
 // a right-click popup for typing a value and an Alt+right-click reset.
@@ -101,18 +100,14 @@ Slider {
         implicitWidth: 16
         implicitHeight: 12
 
-        DropShadow {
-            // Blurred when it changes, not in every frame the window draws.
-            cached: true
-            anchors.fill: knob
-            source: knob
-            color: "#aa000000"
-            radius: 8
-            samples: 20
-            horizontalOffset: 0
-            verticalOffset: 0
-            spread: 0
-            transparentBorder: true
+        // The knob's soft shadow, drawn once as a picture of the knob's
+        // size: a blur would compile and run a shader for every slider of
+        // the mixer when the window first shows.
+        Image {
+            objectName: "knobShadow"
+            x: knob.x - 8
+            y: knob.y - 8
+            source: "qrc:/images/slider_knob_shadow.png"
         }
         Rectangle {
             id: knob

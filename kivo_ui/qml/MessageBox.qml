@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
+import QtQuick.Controls.impl as QQCImpl
 import com.velmoraworks.kivo_ui
 
 // A warning in a view of its own, in the look of the message dialog: the
@@ -61,11 +61,13 @@ Item {
             smooth: true
         }
 
-        ColorOverlay {
+        QQCImpl.ColorImage {
             anchors.fill: icon
-            source: icon
+            source: icon.source
+            sourceSize: icon.sourceSize
+            fillMode: icon.fillMode
+            smooth: true
             color: "#FFC400"
-            antialiasing: true
         }
     }
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls as QQC
-import Qt5Compat.GraphicalEffects
+import QtQuick.Controls.impl as QQCImpl
 
 // Bold tab with an optional image left of its label. The base type is named
 // through a qualifier: unqualified, "TabButton" would be this document.
@@ -30,9 +30,13 @@ QQC.TabButton {
             fillMode: Image.PreserveAspectFit
             verticalAlignment: Image.AlignVCenter
         }
-        ColorOverlay {
+        // Greyed while disabled: the same picture tinted once, over it.
+        QQCImpl.ColorImage {
             anchors.fill: image
-            source: image
+            source: image.source
+            sourceSize: image.sourceSize
+            fillMode: image.fillMode
+            verticalAlignment: image.verticalAlignment
             color: "gray"
             visible: !control.enabled
         }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import QtQuick.Controls.impl as QQCImpl
 import com.velmoraworks.kivo_ui
 
 // The click resolution of a range: the range's pickers and the click values
@@ -55,21 +55,14 @@ EditTool {
         width: size
         height: size
 
-        Image {
-            id: picture
+        // The black note heads drawn white, tinted once when they load.
+        QQCImpl.ColorImage {
             objectName: "noteHeadImage"
             anchors.fill: parent
             source: parent.count > 0 ? "qrc:/images/notehead-" + parent.count + ".svg" : ""
             sourceSize.width: parent.size
             sourceSize.height: parent.size
-            visible: false
-        }
-        ColorOverlay {
-            objectName: "noteHeadOverlay"
-            anchors.fill: parent
-            source: picture
             color: "white"
-            visible: picture.status === Image.Ready
         }
     }
 

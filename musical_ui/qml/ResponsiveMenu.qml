@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtCore
-import Qt5Compat.GraphicalEffects
+import QtQuick.Controls.impl as QQCImpl
 import com.velmoraworks.kivo_ui
 
 // The main window's menu button: a drop-down of File, Edit, Player, View,
@@ -75,7 +75,9 @@ Item {
         id: theme
     }
 
-    Image {
+    // Tinted once per colour when it loads or the pointer enters or
+    // leaves, not by a shader in every frame.
+    QQCImpl.ColorImage {
         id: menuImage
         anchors.fill: parent
         source: responsiveMenu.imageSource
@@ -83,12 +85,6 @@ Item {
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
-        visible: false
-    }
-
-    ColorOverlay {
-        anchors.fill: menuImage
-        source: menuImage
         color: menuMouse.containsMouse ? Qt.lighter(responsiveMenu.imageColor, 1.65) : responsiveMenu.imageColor
     }
 

@@ -229,6 +229,80 @@ Item {
                 mouseRelease(button, 10, 10)
         }
 
+        // The radiant glow recolours the face blue with no shader: at a
+        // held lightness and hue its top, middle and bottom rows are drawn
+        // in the colours the face recoloured pixel by pixel has.
+        function test_glow_colours_data() {
+            return [
+                { tag: "top", y: 0, colour: [12, 123, 167] },
+                { tag: "middle", y: 26, colour: [14, 146, 199] },
+                { tag: "bottom", y: 51, colour: [16, 169, 229] }
+            ]
+        }
+
+        function test_glow_colours(data) {
+            const button = createTemporaryObject(bubble, root, { radiant: true })
+            mouseMove(root, root.width - 1, root.height - 1) // off the face: hovered, its top is lighter
+            const glow = button.background.children[2]
+            findChild(glow, "glowLightness").stop()
+            findChild(glow, "glowHue").stop()
+            glow.lightness = 0.35
+            glow.hue = 0.547
+            compare(offscreenPasses(button), [])
+            verify(waitForRendering(button))
+            const image = grabImage(button)
+            const drawn = [image.red(4, data.y), image.green(4, data.y), image.blue(4, data.y)].map(Math.round)
+            for (let i = 0; i < 3; ++i)
+                verify(Math.abs(drawn[i] - data.colour[i]) <= 2, "drawn " + drawn + ", wanted " + data.colour)
+        }
+
+        // A toggled button that colours its icon draws the white icon in
+        // #74cef1, tinted once, with no shader.
+        function test_toggled_tint_colour() {
+            const button = createTemporaryObject(bubble, root, { toggled: true, colorToggledOn: true,
+                                                                 imageSource: "qrc:/images/pause.svg" })
+            compare(offscreenPasses(button), [])
+            const wanted = Qt.color("#74cef1")
+            const near = (a, b) => Math.abs(a - b) <= 2 / 255
+            const tinted = () => {
+                const image = grabImage(button)
+                for (let x = 0; x < image.width; ++x) {
+                    for (let y = 0; y < image.height; ++y) {
+                        const p = image.pixel(x, y)
+                        if (near(p.r, wanted.r) && near(p.g, wanted.g) && near(p.b, wanted.b))
+                            return true
+                    }
+                }
+                return false
+            }
+            tryVerify(tinted, 3000, "icon drawn in #74cef1")
+        }
+
+        // The bar's shadow is a picture under the frame, 2 px down and
+        // right: the window darkens just below and right of the frame, not
+        // above it, and not 6 px below; no offscreen pass draws it.
+        function test_bar_shadow_data() {
+            return [
+                { tag: "1 px below", x: 0.5, y: 1, dx: 0, dy: 0.5, least: 40, most: 80 },
+                { tag: "1 px right", x: 1, y: 0.5, dx: 0.5, dy: 0, least: 40, most: 80 },
+                { tag: "3 px below", x: 0.5, y: 1, dx: 0, dy: 2.5, least: 10, most: 40 },
+                { tag: "1 px above", x: 0.5, y: 0, dx: 0, dy: -0.5, least: 0, most: 2 },
+                { tag: "6 px below", x: 0.5, y: 1, dx: 0, dy: 5.5, least: 0, most: 2 }
+            ]
+        }
+
+        function test_bar_shadow(data) {
+            const packed = createTemporaryObject(bar, root)
+            compare(offscreenPasses(packed), [])
+            const frame = packed.children[0]
+            waitForItemPolished(frame.children[0])
+            verify(waitForRendering(packed))
+            const image = grabImage(root)
+            const depth = darkerBy(image, root, frame, data.x * frame.width + data.dx, data.y * frame.height + data.dy,
+                                   frame.width / 2, frame.height + 30)
+            verify(depth >= data.least && depth <= data.most, "depth " + depth)
+        }
+
         function test_bar_packs_buttons() {
             const packed = createTemporaryObject(bar, root)
             waitForItemPolished(packed.children[0].children[0])

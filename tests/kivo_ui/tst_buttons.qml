@@ -108,6 +108,33 @@ Item {
             compare(button.width, 64)
         }
 
+        // The face's shadow is a picture under it, 2 px down and right: the
+        // window darkens a few pixels below the face and beside its right
+        // edge, hardly above it, and not 10 px out; no offscreen pass draws it.
+        function test_graphic_shadow_data() {
+            return [
+                { tag: "3 px below", image: "qrc:/images/arrow_drop_down.svg", x: 0.5, y: 1, dx: 0, dy: 2.5,
+                  least: 25, most: 65 },
+                { tag: "1 px right", image: "qrc:/images/arrow_drop_down.svg", x: 1, y: 0.5, dx: 0.5, dy: 0,
+                  least: 55, most: 95 },
+                { tag: "3 px below, no image", image: "", x: 0.5, y: 1, dx: 0, dy: 2.5, least: 25, most: 65 },
+                { tag: "1 px above", image: "qrc:/images/arrow_drop_down.svg", x: 0.5, y: 0, dx: 0, dy: -0.5,
+                  least: 5, most: 25 },
+                { tag: "10 px below", image: "qrc:/images/arrow_drop_down.svg", x: 0.5, y: 1, dx: 0, dy: 9.5,
+                  least: 0, most: 2 }
+            ]
+        }
+
+        function test_graphic_shadow(data) {
+            const button = createTemporaryObject(graphicButton, root, { imageSource: data.image })
+            compare(offscreenPasses(button), [])
+            verify(waitForRendering(button))
+            const image = grabImage(root)
+            const depth = darkerBy(image, root, button, data.x * button.width + data.dx,
+                                   data.y * button.height + data.dy, button.width / 2, button.height + 30)
+            verify(depth >= data.least && depth <= data.most, "depth " + depth)
+        }
+
         function test_graphic_focus_and_return() {
             const button = createTemporaryObject(graphicButton, root)
             const other = createTemporaryObject(otherFocus, root)

@@ -229,6 +229,30 @@ Item {
             compare(tip.text, "Value: 0.0 dB")
         }
 
+        // The knob's shadow is a picture laid under it: the window darkens
+        // right beside the knob, less two pixels out, not at all nine out,
+        // and no offscreen pass draws it.
+        function test_knob_shadow_data() {
+            return [
+                { tag: "1 px below", x: 0.5, y: 1, dx: 0, dy: 0.5, least: 35, most: 90 },
+                { tag: "2 px below", x: 0.5, y: 1, dx: 0, dy: 1.5, least: 15, most: 60 },
+                { tag: "1 px above", x: 0.5, y: 0, dx: 0, dy: -0.5, least: 35, most: 90 },
+                { tag: "1 px left, top row", x: 0, y: 0, dx: -0.5, dy: 1.5, least: 30, most: 80 },
+                { tag: "9 px below", x: 0.5, y: 1, dx: 0, dy: 8.5, least: 0, most: 2 }
+            ]
+        }
+
+        function test_knob_shadow(data) {
+            const control = createTemporaryObject(slider, root, { value: 0.2 })
+            compare(offscreenPasses(control), [])
+            const knob = control.handle
+            verify(waitForRendering(control))
+            const image = grabImage(root)
+            const depth = darkerBy(image, root, knob, data.x * knob.width + data.dx, data.y * knob.height + data.dy,
+                                   knob.width / 2, knob.height + 30)
+            verify(depth >= data.least && depth <= data.most, "depth " + depth)
+        }
+
         function test_dial_snap_data() {
             return [
                 { tag: "0.09 gives 0", value: 0.09, result: 0 },

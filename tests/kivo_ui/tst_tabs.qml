@@ -119,7 +119,7 @@ Item {
             const tab = bar.itemAt(data.index)
             tab.enabled = data.enabled
             const icon = findChild(tab, "tabIcon")
-            compare(String(icon.layer.effect ? icon.layer.enabled : false), "true")
+            compare(offscreenPasses(tab), [])
             const label = findChild(tab, "tabLabel")
             compare(String(label.color), data.index === 0 ? "#ffffff" : "#808080")
             // The icon's own white is drawn in the overlay colour.

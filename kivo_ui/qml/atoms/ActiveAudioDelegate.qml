@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
+import QtQuick.Controls.impl as QQCImpl
 import com.velmoraworks.kivo_ui
 
 // One active audio player: pin, name, played part and times, a click-to-seek
@@ -76,11 +76,13 @@ Item {
                 source: "qrc:/images/keep.svg"
                 visible: root.model.isPinned
             }
-            // Grey while the row is not pinned.
-            ColorOverlay {
+            // Grey while the row is not pinned: the same picture, tinted once.
+            QQCImpl.ColorImage {
                 objectName: "pinTint"
                 anchors.fill: pinIcon
-                source: pinIcon
+                source: pinIcon.source
+                sourceSize: pinIcon.sourceSize
+                fillMode: pinIcon.fillMode
                 color: "#5a5a5a"
                 visible: !root.model.isPinned
             }
