@@ -23,4 +23,5 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_settings
     tst_osc_udp
     tst_score_file_writer
+    tst_show_data_bounds
     tst_show_sound_effects)
