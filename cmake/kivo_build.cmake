@@ -39,9 +39,11 @@ function(kivo_add_existing_subdirs)
 endfunction()
 
 # Environment every test runs in: no display, the Basic style, and its own
-# per-user folders so no test touches the real ones. ThreadSanitizer's
-# suppressions name what is left to Qt's own code.
+# per-user folders so no test touches the real ones. LeakSanitizer's
+# suppressions name what is left to system libraries and Qt, ThreadSanitizer's
+# what is left to Qt's own code.
 set(KIVO_SANITIZER_FILES ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers)
+include(${KIVO_SANITIZER_FILES}/leak_checked_suites.cmake)
 function(kivo_set_test_environment test_name)
     set(home ${CMAKE_CURRENT_BINARY_DIR}/${test_name}.home)
     file(MAKE_DIRECTORY ${home}/runtime)
@@ -51,9 +53,19 @@ function(kivo_set_test_environment test_name)
     if(kivo_sanitize STREQUAL "thread")
         set(timeout 1200)
     endif()
+    set(leaks 0)
+    if(test_name IN_LIST KIVO_LEAK_CHECKED_SUITES)
+        set(leaks 1)
+    endif()
+    # intercept_tls_get_addr=0: this compiler's sanitizer runtime takes a
+    # dynamic TLS block that happens to start 16 bytes into a page for one
+    # with an old glibc header and records the two words before it as the
+    # block's bounds; LeakSanitizer's tracer then dies scanning that range at
+    # exit ("Tracer caught signal 11"), at random. Without the interception
+    # dynamic TLS is not scanned for pointers.
     set_tests_properties(${test_name} PROPERTIES
         TIMEOUT ${timeout}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=1:intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
 
 # Every test executable keeps its user data in a temporary folder of its own.
