@@ -2,7 +2,9 @@
 // many tempo, meter and key points as a show file may hold and a change log
 // with as many events as a song may have. Prints the time from the engine's
 // creation until the first frame with the song's timeline, the memory then
-// (resident and peak), and how many items the timeline's rows hold.
+// (resident and peak), the main thread's CPU time meanwhile (less swayed
+// by a busy machine than the wall clock) and how many items the timeline's
+// rows hold.
 //   bounds_bench [tempo points] [meter points] [key points] [markers] [other events] [length] [denominator]
 // Defaults: the bounds (100000, 10000, 10000, 10000 events in all as 5000
 // markers and 5000 others, the longest song, 4/4 and 3/4). The user's data
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -172,6 +175,13 @@ double StatusMb(const char* key)
     return -1;
 }
 
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 int CountItems(const QQuickItem* item)
 {
     int count = 1;
@@ -207,6 +217,7 @@ int main(int argc, char** argv)
     InstallBigShow(QDir(home.path()).filePath(factory.productKey), size);
     const double rssBefore = StatusMb("VmRSS:");
 
+    const double cpuBefore = ThreadCpuMs();
     QElapsedTimer timer;
     timer.start();
     auto engine = std::make_unique<QQmlApplicationEngine>();
@@ -221,12 +232,14 @@ int main(int argc, char** argv)
 
     // The first frame once the song is the edit model's.
     double shown = -1;
+    double shownCpu = -1;
     QEventLoop loop;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &loop,
         [&] {
             if (shown < 0 && main->GetEditModel()->GetSongNumber() == "1") {
                 shown = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+                shownCpu = ThreadCpuMs() - cpuBefore;
                 loop.quit();
             }
         },
@@ -244,9 +257,9 @@ int main(int argc, char** argv)
                 " beats of 1/%u, platform %s\n",
                 size.tempos, size.meters, size.keys, size.markers, size.others, size.length, size.denominator,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("window built %.0f ms, song shown %.0f ms; RSS %.0f MB (%.0f MB before), peak %.0f MB;"
+    std::printf("window built %.0f ms, song shown %.0f ms (main thread CPU %.0f ms); RSS %.0f MB (%.0f MB before), peak %.0f MB;"
                 " %d items under the timeline's content\n",
-                built, shown, StatusMb("VmRSS:"), rssBefore, StatusMb("VmHWM:"), content ? CountItems(content) : -1);
+                built, shown, shownCpu, StatusMb("VmRSS:"), rssBefore, StatusMb("VmHWM:"), content ? CountItems(content) : -1);
     main.reset();
     engine.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -40,6 +40,11 @@ void BarsBeatsEventSequence::Build()
     std::int32_t barCount = 0;
     // The bar the beats go to; held only until the next bar goes in.
     BarEntry* currentBar = nullptr;
+    // The longest songs have some seventy thousand bars.
+    const auto bars = static_cast<std::size_t>(std::count_if(
+        records_.begin(), records_.end(), [](const TL::BarsBeats& record) { return record.IsBarLine(); }));
+    barsByTick_.Reserve(bars + 1);
+    tickByBarNumber_.Reserve(bars);
     for (const TL::BarsBeats& record : records_) {
         const auto tick = static_cast<std::int32_t>(record.GetTick());
         const std::string beatName = std::to_string(record.GetBeat());

@@ -8,7 +8,6 @@
 
 #include "kivo_player_core/interface.h"
 
-#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QVariant>
 
@@ -21,6 +20,7 @@ BarsBeatsViewController::BarsBeatsViewController(QQuickItem* barsRegion, EditMod
     , editModel_(editModel)
     , ticksPerPixel_(ticksPerPixel)
     , audioFadeEnabled_(audioFadeEnabled)
+    , labelWidths_(BarsBeatsRulerItem::LabelFont())
 {
     if (!barsRegion_)
         return;
@@ -48,16 +48,6 @@ void BarsBeatsViewController::ReleaseLines()
         rulerItem_->Refresh();
 }
 
-double BarsBeatsViewController::LabelWidth(const QString& label)
-{
-    const auto known = labelWidths_.constFind(label);
-    if (known != labelWidths_.constEnd())
-        return *known;
-    const double width = QFontMetricsF(BarsBeatsRulerItem::LabelFont()).horizontalAdvance(label);
-    labelWidths_.insert(label, width);
-    return width;
-}
-
 void BarsBeatsViewController::Layout()
 {
     if (!editModel_) {
@@ -83,7 +73,7 @@ void BarsBeatsViewController::LayoutSong(const BarsBeatsEventSequence* bars, std
     for (const ruler::LineSpec& spec : specs) {
         const QString label = QString::fromStdString(spec.label);
         auto line = std::make_unique<BarController>(label, spec.basePosition, spec.isBar, viewScale_,
-                                                    LabelWidth(label));
+                                                    labelWidths_.Of(label));
         line->SetEndBar(spec.isEndBar);
         lines_.push_back(std::move(line));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "ruler_label_widths.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -49,7 +50,6 @@ public:
 
 private:
     void ReleaseLines();
-    double LabelWidth(const QString& label);
     void WriteAudioRegions(int linesZ, std::uint32_t songLength, std::uint32_t audioEnd,
                            std::uint32_t startTick);
 
@@ -62,9 +62,7 @@ private:
     int labelGap_ = 20;
     bool audioFadeEnabled_ = false;
     std::vector<std::unique_ptr<BarController>> lines_;
-    // Natural label widths by text: a song repeats its beat names and songs
-    // their bar numbers.
-    QHash<QString, double> labelWidths_;
+    RulerLabelWidths labelWidths_;
 };
 
 } // namespace kivo::qt

@@ -180,9 +180,13 @@ void EditController::OnSongLoaded(const std::string& songNumber)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ClearSelection();
-    editModel_->SetSongNumber(songNumber);
-    showManager_->SelectSongLogForEditing(songNumber);
-    editModel_->RefreshBarsBeats();
+    // The timeline, told first, has taken the song into the edit model:
+    // the longest song's bars take a fifth of a second to build again.
+    if (editModel_->GetSongNumber() != songNumber) {
+        editModel_->SetSongNumber(songNumber);
+        showManager_->SelectSongLogForEditing(songNumber);
+        editModel_->RefreshBarsBeats();
+    }
     markerList_->RefreshMarkers();
     eventList_->RefreshEvents();
     songList_->SelectLoadedSong(songNumber);

@@ -28,6 +28,13 @@ public:
 
     void InsertOrAssign(const Key& key, Value value) { (*this)[key] = std::move(value); }
 
+    // Room for as many entries without moving those in.
+    void Reserve(std::size_t count)
+    {
+        entries_.reserve(count);
+        index_.reserve(count);
+    }
+
     bool Contains(const Key& key) const { return index_.find(key) != index_.end(); }
 
     // Throws std::out_of_range for a missing key.

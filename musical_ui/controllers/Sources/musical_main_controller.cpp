@@ -328,6 +328,7 @@ void MusicalMainController::CreateShowObjects()
         throw std::runtime_error("No player core could be made for the show in \"" + showFolder_ + "\".");
     player_ = std::move(player);
     showModel_ = std::make_shared<kivo::ShowManager>(player_);
+    permissionBuilt_ = false;
     osc_->HandPlayerToCallback(player_);
     // Learned MIDI commands act from the start, not only once the MIDI
     // Manager has been opened.
@@ -696,17 +697,22 @@ void MusicalMainController::SetPermissions(Permissions permissions)
 
 void MusicalMainController::SetAdminPermission(bool admin)
 {
+    // The same permission again (the start hands the show load's one to the
+    // view) leaves the items as they are: on the longest songs a rebuild
+    // takes a second.
+    const bool rebuild = !permissionBuilt_ || permissions_.edit != admin;
     permissions_.edit = admin;
+    permissionBuilt_ = true;
     if (timeline_)
         timeline_->SetPermissions(permissions_);
     // Directly: after a reload the new edit controller is not yet connected.
     if (editController_)
         emit editController_->AdminPermissionSet(admin);
-    if (timeline_)
+    if (rebuild && timeline_)
         timeline_->ResetRegions();
     // Without marking the change log changed; it rebuilds the timeline's
     // items.
-    if (editController_)
+    if (rebuild && editController_)
         editController_->RefreshAfterEdit({}, true);
     emit AdminPermissionSet(admin);
 }

@@ -287,6 +287,9 @@ private:
     std::string userFolder_;
     notify::EventObserver eventObserver_;
     Permissions permissions_;
+    // Whether the timeline's items and the edit page of the loaded show were
+    // last rebuilt for the permission now held.
+    bool permissionBuilt_ = false;
     std::unique_ptr<OscWiring> osc_;
     std::shared_ptr<kivo::AppSettings> settings_;
     QString showName_;

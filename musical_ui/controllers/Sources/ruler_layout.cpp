@@ -23,6 +23,8 @@ std::vector<LineSpec> PlanLines(const BarsBeatsEventSequence* bars, std::uint32_
 {
     std::vector<LineSpec> lines;
     const std::size_t barCount = bars ? bars->BarCount() : 0;
+    // A line for each record at most, and the end line.
+    lines.reserve((bars ? bars->Size() : 0) + 1);
     for (std::size_t i = 0; i < barCount; ++i) {
         const BarsBeatsEventSequence::BarEntry& bar = bars->BarAt(i);
         const auto barTick = static_cast<std::uint32_t>(bar.Tick());

@@ -1,6 +1,9 @@
 #include "bars_beats_event_sequence.h"
+#include "ruler_label_widths.h"
 #include "ruler_layout.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <vector>
@@ -186,6 +189,36 @@ private slots:
         const AudioRegions r = PlanAudioRegions(songLength, audioEnd, startTick, fadeEnabled, kTicksPerPixel);
         QCOMPARE((QList<int>{r.fadeWidth, r.fadePosition, r.outWidth, r.outPosition, r.inWidth, r.inPosition}),
                  regions);
+    }
+
+    // Bar numbers are summed from their digits, other labels measured: each
+    // the width the font gives the whole text, in a plain and a kerned font.
+    void label_widths_data()
+    {
+        QTest::addColumn<bool>("kerned");
+        QTest::newRow("plain") << false;
+        QTest::newRow("kerned, wide spacing") << true;
+    }
+
+    void label_widths()
+    {
+        QFETCH(bool, kerned);
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(10);
+        font.setKerning(kerned);
+        if (kerned)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        RulerLabelWidths widths(font);
+        const QFontMetricsF metrics(font);
+        QStringList labels{QString(), QStringLiteral("1"), QStringLiteral("12a"), QStringLiteral("A1"),
+                           QStringLiteral("70000"), QStringLiteral("1/4"), QStringLiteral("0")};
+        for (int bar = 1; bar <= 70000; bar += 997)
+            labels << QString::number(bar);
+        for (const QString& label : labels) {
+            // twice: the second answer comes from what the first kept
+            QCOMPARE(widths.Of(label), metrics.horizontalAdvance(label));
+            QCOMPARE(widths.Of(label), metrics.horizontalAdvance(label));
+        }
     }
 };
 

@@ -1,5 +1,7 @@
 // The timeline on a show at the show file's bounds for tempo, meter and key
-// points and change-log events: the main window opens on it in time, the timeline holds as many items as on a small show, and its
+// points and change-log events, on a four-hour song and on the longest one
+// a show may hold: the main window opens on it in time and within its
+// memory, the timeline holds as many items as on a small show, and its
 // rows draw their items and hand the one the user points at its view.
 #include "main_window_fixture.h"
 #include "timeline_pointer.h"
@@ -20,6 +22,7 @@
 #include "kivo_player_core/show_file.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -29,6 +32,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -50,19 +54,27 @@ constexpr qint64 kOpenMs = 3000;
 constexpr qint64 kOpenMs = 180000;
 #endif
 
+// The process's peak resident memory, in MB, once the window shows the
+// song. The sanitizers' shadow memory and quarantine are no measure of it.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr double kPeakMb = 500;
+#else
+constexpr double kPeakMb = 0;
+#endif
+
 // Four hours at 120 BPM.
-constexpr std::uint32_t kSongLength = 4 * 60 * 120 * 480;
+constexpr std::uint32_t kFourHours = 4 * 60 * 120 * 480;
 
 // One song of four hours with every tempo, meter and key point a show file
 // may hold, and as many change-log events as a song may have: half of them
 // markers, the others ranged edits, caesuras and cues by turns.
-void InstallShowAtTheBounds(const fixture::UserFolder& folder)
+void InstallShowAtTheBounds(const fixture::UserFolder& folder, std::uint32_t songLength)
 {
     folder.InstallDemoShow();
     kivo::player::SongData song;
     song.number = "1";
     song.name = "Bounds";
-    song.length = kSongLength;
+    song.length = songLength;
     song.audioEndTick = song.length;
     const std::uint32_t tempoStep = song.length / ShowFile::maxTempoPoints;
     for (std::uint32_t i = 0; i < ShowFile::maxTempoPoints; ++i)
@@ -118,6 +130,19 @@ void InstallShowAtTheBounds(const fixture::UserFolder& folder)
     CL::ChangeLogFile::Write(std::filesystem::u8path(folder.ChangeLogPath().toStdString()), data);
 }
 
+// A line of /proc/self/status in MB, or -1.
+double StatusMb(const char* key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
+        if (line.startsWith(key))
+            return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 int CountItems(const QQuickItem* item)
 {
     int count = 1;
@@ -130,10 +155,11 @@ int CountItems(const QQuickItem* item)
 class MainWindow
 {
 public:
-    explicit MainWindow(bool atTheBounds)
+    // A song length of 0: the demo show.
+    explicit MainWindow(std::uint32_t songLength = 0)
     {
-        if (atTheBounds)
-            InstallShowAtTheBounds(folder_);
+        if (songLength > 0)
+            InstallShowAtTheBounds(folder_, songLength);
         else
             folder_.InstallDemoShow();
         QSettings settings(QDir(folder_.UserDataFolder()).filePath("general_settings.kivo"), QSettings::IniFormat);
@@ -187,18 +213,29 @@ class TestTimelineBounds : public QObject
     Q_OBJECT
 
 private slots:
+    void the_largest_show_opens_in_time_with_as_many_items_as_a_small_one_data()
+    {
+        QTest::addColumn<std::uint32_t>("songLength");
+        QTest::newRow("four hours") << kFourHours;
+        QTest::newRow("longest song") << ShowFile::maxSongLength;
+    }
+
     void the_largest_show_opens_in_time_with_as_many_items_as_a_small_one()
     {
+        QFETCH(std::uint32_t, songLength);
         int smallShowItems = 0;
         {
-            MainWindow demo(false);
+            MainWindow demo;
             QVERIFY(demo.Open(kOpenMs) >= 0);
             smallShowItems = CountItems(demo.Content());
         }
-        MainWindow window(true);
+        MainWindow window(songLength);
         const qint64 opened = window.Open(kOpenMs + 1);
-        qInfo("opened in %lld ms", opened);
+        const double peakMb = StatusMb("VmHWM:");
+        qInfo("opened in %lld ms, peak memory %.0f MB", opened, peakMb);
         QVERIFY2(opened >= 0 && opened <= kOpenMs, qPrintable(QStringLiteral("not shown within %1 ms").arg(kOpenMs)));
+        if (kPeakMb > 0)
+            QVERIFY2(peakMb > 0 && peakMb <= kPeakMb, qPrintable(QStringLiteral("peak %1 MB").arg(peakMb)));
         const TimelineController& timeline = *window.Timeline();
         QCOMPARE(timeline.Tempos().size(), ShowFile::maxTempoPoints);
         QCOMPARE(timeline.Markers().size(), std::size_t(CL::ChangeLogFile::kMaxEventsPerSong / 2));
@@ -210,7 +247,7 @@ private slots:
     // which takes it.
     void a_press_without_a_hover_selects_the_item()
     {
-        MainWindow window(false);
+        MainWindow window;
         QVERIFY(window.Open(kOpenMs) >= 0);
         TimelineController& timeline = *window.Timeline();
         const TimelineEntry& cut = *timeline.Regions().at(1);
@@ -233,7 +270,7 @@ private slots:
     // the marker's white text, and the live view is not drawn twice.
     void rows_draw_their_items()
     {
-        MainWindow window(false);
+        MainWindow window;
         QVERIFY(window.Open(kOpenMs) >= 0);
         const TimelineController& timeline = *window.Timeline();
         const TimelineEntry& vamp = *timeline.Regions().at(0);
