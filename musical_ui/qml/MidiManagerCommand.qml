@@ -84,7 +84,6 @@ Item {
                 onCurrentValueChanged: {
                     if (root.initializing || currentIndex < 0 || currentIndex >= count)
                         return
-                    console.log("Selected " + currentIndex + ": " + currentValue)
                     root.midiStatusChanged(currentValue)
                 }
             }

@@ -138,7 +138,6 @@ Rectangle {
                 anchors.fill: parent
                 onClicked: {
                     list.currentIndex = row.index
-                    console.log("index = " + row.index)
                     root.itemClicked(row.index)
                 }
             }

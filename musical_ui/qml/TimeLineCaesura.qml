@@ -43,7 +43,6 @@ Item {
         onTapped: caesura.clicked()
         onDoubleClicked: caesura.doubleClicked()
         onDragFinished: {
-            console.log("caesura control.x =", caesura.x)
             caesura.dragged(Math.trunc(caesura.x / caesura.viewScale),
                             Math.trunc((caesura.x + 11) / caesura.viewScale))
         }

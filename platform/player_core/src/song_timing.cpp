@@ -155,15 +155,6 @@ uint32_t SongTiming::TickAt(double seconds) const
     return static_cast<uint32_t>(std::floor(tick + 1e-6));
 }
 
-double SongTiming::SecondsAtExact(double tick) const
-{
-    const uint32_t whole = tick <= 0 ? 0u : tick >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(tick);
-    auto it = std::upper_bound(segments_.begin(), segments_.end(), whole,
-                               [](uint32_t t, const Segment& s) { return t < s.tick; });
-    const Segment& s = *std::prev(it);
-    return s.seconds + (tick - s.tick) * s.secondsPerTick;
-}
-
 double SongTiming::AudioSecondsAtExact(double tick) const
 {
     const uint32_t whole = tick <= 0 ? 0u : tick >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(tick);
@@ -289,13 +280,6 @@ int SongTiming::IndexAtOrBefore(uint32_t tick, bool clickEdited) const
     auto it = std::upper_bound(g.begin(), g.end(), tick,
                                [](uint32_t t, const BeatRecord& r) { return t < r.tick; });
     return static_cast<int>(it - g.begin()) - 1;
-}
-
-uint32_t SongTiming::NextBeatTick(uint32_t tick) const
-{
-    auto it = std::upper_bound(clickBeats_.begin(), clickBeats_.end(), tick,
-                               [](uint32_t t, const BeatRecord& r) { return t < r.tick; });
-    return it == clickBeats_.end() ? UINT32_MAX : it->tick;
 }
 
 std::vector<uint32_t> SongTiming::BarTicks() const

@@ -255,7 +255,6 @@ private:
     void WakeLocked();
     std::string TempoTextLocked(uint32_t tick) const;
     int TranspositionAtLocked(uint32_t tick) const;
-    float FadeGainLocked(int64_t now) const;
     int NextPlayableSongLocked(size_t from, int step) const;
     void FillRenderSnapshotLocked();
     std::shared_ptr<SongStems> StemsOfLocked(size_t index);

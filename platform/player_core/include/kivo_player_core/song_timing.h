@@ -49,8 +49,7 @@ public:
     uint32_t TickAt(double seconds) const;
     // Seconds at tempo scale 1 and without ranges: the time of the recorded audio.
     double AudioSecondsAt(uint32_t tick) const;
-    // The same on fractional ticks, for audio that advances by samples.
-    double SecondsAtExact(double tick) const;
+    // TickAt and AudioSecondsAt on fractional ticks, for audio that advances by samples.
     double TickAtExact(double seconds) const;
     double AudioSecondsAtExact(double tick) const;
     // The fractional tick of a time of the recorded audio.
@@ -70,8 +69,6 @@ public:
     }
     // Index of the last record at or before tick, or -1.
     int IndexAtOrBefore(uint32_t tick, bool clickEdited = true) const;
-    // The first tick of the beat after the given tick, or UINT32_MAX.
-    uint32_t NextBeatTick(uint32_t tick) const;
     // Bar lines (beat 1), click-edited grid.
     std::vector<uint32_t> BarTicks() const;
     // Clicks per bar that a click range over [start, end) may use: divisors and
