@@ -192,7 +192,6 @@ private slots:
 
         {
             StreamCapture out(std::cout);
-            QTest::ignoreMessage(QtDebugMsg, "index = 0");
             view.ClickRow(0);
             QCOMPARE(out.Text(), QStringLiteral("Index Changed: 0\n"));
         }
