@@ -59,8 +59,15 @@ Item {
         anchors.fill: parent
         anchors.margins: 2
 
+        // The segments' lit parts show and hide as the level moves, many
+        // times a second while playing, and the reading gets new text. Each
+        // item shown or hidden, each new text, would make the window sort
+        // its whole scene again for the next frame; under a clip of their
+        // own only these parts are.
         Item {
             id: segmentRow
+            objectName: "segmentRow"
+            clip: true
             Layout.fillWidth: true
             Layout.preferredHeight: meter.segmentHeight
             Layout.alignment: Qt.AlignVCenter
@@ -118,6 +125,7 @@ Item {
         }
         Text {
             objectName: "reading"
+            clip: true
             Layout.preferredWidth: 35
             text: meter.reading
             horizontalAlignment: Text.AlignRight

@@ -198,6 +198,9 @@ Item {
                 Text {
                     id: measureText
                     objectName: "measureText"
+                    // Its new text each beat is sorted in under a clip of its
+                    // own, not in the window's whole scene.
+                    clip: true
                     text: banner.zeroFill(banner.measure, 4)
                     color: banner.valueColor
                     font.pixelSize: banner.bigLabelFontSize
@@ -219,6 +222,9 @@ Item {
                 Text {
                     id: beatText
                     objectName: "beatText"
+                    // Its new text each beat is sorted in under a clip of its
+                    // own, not in the window's whole scene.
+                    clip: true
                     text: banner.zeroFill(banner.beat, 2)
                     color: banner.valueColor
                     font.pixelSize: banner.bigLabelFontSize

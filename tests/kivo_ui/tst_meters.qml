@@ -68,6 +68,26 @@ Item {
             compare(full, data.full)
         }
 
+        // The level moves many times a second while playing: the lit parts
+        // and the reading change under clips of their own, so the window
+        // sorts only them again, not its whole scene. The clip cuts nothing
+        // of a full meter.
+        function test_level_meter_changes_in_a_scene_part_of_its_own() {
+            const level = createTemporaryObject(meter, root, { value: 1.0 })
+            verify(findChild(level, "segmentRow").clip, "the segments are a scene part of their own")
+            verify(findChild(level, "reading").clip, "the reading is a scene part of its own")
+            waitForRendering(level)
+            const image = grabImage(root)
+            const segments = segmentsOf(level)
+            for (const segment of [segments[0], segments[7]]) {
+                const lit = segment.children[0]
+                for (const x of [0.5, lit.width - 0.5]) {
+                    const at = lit.mapToItem(root, x, lit.height / 2)
+                    verify(image.green(Math.floor(at.x), Math.floor(at.y)) > 100, "lit end drawn at " + at.x)
+                }
+            }
+        }
+
         function test_level_meter_colours() {
             const level = createTemporaryObject(meter, root, { value: 1.0 })
             const segments = segmentsOf(level)
