@@ -23,7 +23,7 @@ const int kOscMetaType = qRegisterMetaType<CL::Osc>("CL::Osc");
 } // namespace
 
 KivoPlayerOscCallback::KivoPlayerOscCallback(int port)
-    : cancel_(std::make_shared<Cancel>())
+    : queue_(std::make_shared<Queue>())
     , pool_(std::make_unique<QThreadPool>())
     , localHost_(QHostAddress::LocalHost)
     , defaultPort_(static_cast<std::uint16_t>(port))
@@ -31,19 +31,51 @@ KivoPlayerOscCallback::KivoPlayerOscCallback(int port)
     (void)kOscMetaType;
     pool_->setThreadPriority(QThread::TimeCriticalPriority);
     pool_->setMaxThreadCount(kMaxThreads);
+    StartThreads();
 }
 
 KivoPlayerOscCallback::~KivoPlayerOscCallback()
 {
     {
-        std::lock_guard<std::mutex> guard(cancel_->mutex);
-        cancel_->cancelled = true;
+        std::lock_guard<std::mutex> guard(queue_->mutex);
+        queue_->cancelled = true;
+        queue_->sends.clear();
     }
-    cancel_->wake.notify_all();
-    // Tasks not yet started go unrun; the ones sleeping wake and drop their
-    // cue; only a send under way is waited for.
-    pool_->clear();
+    // Cues not yet taken go unsent; the threads waiting out a delay wake and
+    // drop their cue; only a send under way is waited for.
+    queue_->added.notify_all();
+    queue_->cancel.notify_all();
     pool_->waitForDone();
+}
+
+void KivoPlayerOscCallback::StartThreads()
+{
+    // Starting a thread takes long next to the time between cues (tens of ms
+    // each on a loaded machine): the threads start here, once, and take every
+    // cue from the queue, handed over under our own mutex.
+    for (int i = 0; i < kMaxThreads; ++i)
+        (void)QtConcurrent::run(pool_.get(), [this] { SendQueued(); });
+}
+
+void KivoPlayerOscCallback::SendQueued()
+{
+    const std::shared_ptr<Queue> queue = queue_;
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    while (true) {
+        queue->added.wait(lock, [&] { return queue->cancelled || !queue->sends.empty(); });
+        if (queue->cancelled)
+            return;
+        const Send send = std::move(queue->sends.front());
+        queue->sends.pop_front();
+        // A cue's delay runs from when a thread takes it.
+        if (queue->cancel.wait_for(lock, std::chrono::milliseconds(send.delay), [&] { return queue->cancelled; }))
+            return;
+        lock.unlock();
+        kivo::osc::OscUdpClient client;
+        if (client.Send(send.message, send.address, send.port))
+            emit OutgoingNotification();
+        lock.lock();
+    }
 }
 
 void KivoPlayerOscCallback::EnqueueEvent(const CL::Osc& cue, unsigned int delay)
@@ -104,17 +136,11 @@ bool KivoPlayerOscCallback::IsOwnServer(const QHostAddress& address, std::uint16
 void KivoPlayerOscCallback::Schedule(const QString& message, const QHostAddress& address, std::uint16_t port,
                                      unsigned int delay)
 {
-    std::shared_ptr<Cancel> cancel = cancel_;
-    (void)QtConcurrent::run(pool_.get(), [this, cancel, message, address, port, delay] {
-        {
-            std::unique_lock<std::mutex> lock(cancel->mutex);
-            if (cancel->wake.wait_for(lock, std::chrono::milliseconds(delay), [&] { return cancel->cancelled; }))
-                return;
-        }
-        kivo::osc::OscUdpClient client;
-        if (client.Send(message, address, port))
-            emit OutgoingNotification();
-    });
+    {
+        std::lock_guard<std::mutex> guard(queue_->mutex);
+        queue_->sends.push_back({message, address, port, delay});
+    }
+    queue_->added.notify_one();
 }
 
 } // namespace kivo
