@@ -23,7 +23,7 @@ const int kOscMetaType = qRegisterMetaType<CL::Osc>("CL::Osc");
 } // namespace
 
 KivoPlayerOscCallback::KivoPlayerOscCallback(int port)
-    : queue_(std::make_shared<Queue>())
+    : queue_(std::make_unique<Queue>())
     , pool_(std::make_unique<QThreadPool>())
     , localHost_(QHostAddress::LocalHost)
     , defaultPort_(static_cast<std::uint16_t>(port))
@@ -44,7 +44,13 @@ KivoPlayerOscCallback::~KivoPlayerOscCallback()
     // Cues not yet taken go unsent; the threads waiting out a delay wake and
     // drop their cue; only a send under way is waited for.
     queue_->added.notify_all();
-    queue_->cancel.notify_all();
+    for (Wake& wake : queue_->wakes) {
+        {
+            std::lock_guard<std::mutex> guard(wake.mutex);
+            wake.cancelled = true;
+        }
+        wake.cancel.notify_all();
+    }
     pool_->waitForDone();
 }
 
@@ -53,28 +59,29 @@ void KivoPlayerOscCallback::StartThreads()
     // Starting a thread takes long next to the time between cues (tens of ms
     // each on a loaded machine): the threads start here, once, and take every
     // cue from the queue, handed over under our own mutex.
-    for (int i = 0; i < kMaxThreads; ++i)
-        (void)QtConcurrent::run(pool_.get(), [this] { SendQueued(); });
+    for (Wake& wake : queue_->wakes)
+        (void)QtConcurrent::run(pool_.get(), [this, &wake] { SendQueued(wake); });
 }
 
-void KivoPlayerOscCallback::SendQueued()
+void KivoPlayerOscCallback::SendQueued(Wake& wake)
 {
-    const std::shared_ptr<Queue> queue = queue_;
-    std::unique_lock<std::mutex> lock(queue->mutex);
+    Queue& queue = *queue_;
     while (true) {
-        queue->added.wait(lock, [&] { return queue->cancelled || !queue->sends.empty(); });
-        if (queue->cancelled)
+        std::unique_lock<std::mutex> lock(queue.mutex);
+        queue.added.wait(lock, [&] { return queue.cancelled || !queue.sends.empty(); });
+        if (queue.cancelled)
             return;
-        const Send send = std::move(queue->sends.front());
-        queue->sends.pop_front();
-        // A cue's delay runs from when a thread takes it.
-        if (queue->cancel.wait_for(lock, std::chrono::milliseconds(send.delay), [&] { return queue->cancelled; }))
-            return;
+        const Send send = std::move(queue.sends.front());
+        queue.sends.pop_front();
         lock.unlock();
+        // A cue's delay runs from when a thread takes it.
+        std::unique_lock<std::mutex> delay(wake.mutex);
+        if (wake.cancel.wait_for(delay, std::chrono::milliseconds(send.delay), [&] { return wake.cancelled; }))
+            return;
+        delay.unlock();
         kivo::osc::OscUdpClient client;
         if (client.Send(send.message, send.address, send.port))
             emit OutgoingNotification();
-        lock.lock();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -61,24 +62,32 @@ private:
         std::uint16_t port;
         unsigned int delay;
     };
+    // What wakes one thread from a cue's delay. One each: eight delays that
+    // end together would otherwise wait for one lock in turn.
+    struct Wake
+    {
+        std::mutex mutex;
+        std::condition_variable cancel;
+        bool cancelled = false;
+    };
     // The cues not yet taken, shared with the threads.
     struct Queue
     {
         std::mutex mutex;
         std::condition_variable added;
-        std::condition_variable cancel;
         std::deque<Send> sends;
         bool cancelled = false;
+        std::array<Wake, kMaxThreads> wakes;
     };
 
     void StartThreads();
     // One pool thread's work: each cue it takes, after its delay, until cancelled.
-    void SendQueued();
+    void SendQueued(Wake& wake);
     void Schedule(const QString& message, const QHostAddress& address, std::uint16_t port, unsigned int delay);
     bool IsOwnServer(const QHostAddress& address, std::uint16_t port);
 
     std::shared_ptr<Interface> player_;
-    std::shared_ptr<Queue> queue_;
+    std::unique_ptr<Queue> queue_;
     std::unique_ptr<QThreadPool> pool_;
     QHostAddress localHost_;
     std::uint16_t defaultPort_;
