@@ -31,10 +31,12 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_udp
     tst_player_midi
     tst_player_robustness
+    tst_player_scenarios
     tst_player_streaming
     tst_qml_controller
     tst_score_file_writer
     tst_screen_fit
+    tst_show_and_edit_model
     tst_show_data_bounds
     tst_show_sound_effects
     tst_song_timing
