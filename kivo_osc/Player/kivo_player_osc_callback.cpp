@@ -23,7 +23,7 @@ const int kOscMetaType = qRegisterMetaType<CL::Osc>("CL::Osc");
 } // namespace
 
 KivoPlayerOscCallback::KivoPlayerOscCallback(int port)
-    : cancel_(std::make_shared<Cancel>())
+    : queue_(std::make_unique<Queue>())
     , pool_(std::make_unique<QThreadPool>())
     , localHost_(QHostAddress::LocalHost)
     , defaultPort_(static_cast<std::uint16_t>(port))
@@ -31,19 +31,58 @@ KivoPlayerOscCallback::KivoPlayerOscCallback(int port)
     (void)kOscMetaType;
     pool_->setThreadPriority(QThread::TimeCriticalPriority);
     pool_->setMaxThreadCount(kMaxThreads);
+    StartThreads();
 }
 
 KivoPlayerOscCallback::~KivoPlayerOscCallback()
 {
     {
-        std::lock_guard<std::mutex> guard(cancel_->mutex);
-        cancel_->cancelled = true;
+        std::lock_guard<std::mutex> guard(queue_->mutex);
+        queue_->cancelled = true;
+        queue_->sends.clear();
     }
-    cancel_->wake.notify_all();
-    // Tasks not yet started go unrun; the ones sleeping wake and drop their
-    // cue; only a send under way is waited for.
-    pool_->clear();
+    // Cues not yet taken go unsent; the threads waiting out a delay wake and
+    // drop their cue; only a send under way is waited for.
+    queue_->added.notify_all();
+    for (Wake& wake : queue_->wakes) {
+        {
+            std::lock_guard<std::mutex> guard(wake.mutex);
+            wake.cancelled = true;
+        }
+        wake.cancel.notify_all();
+    }
     pool_->waitForDone();
+}
+
+void KivoPlayerOscCallback::StartThreads()
+{
+    // Starting a thread takes long next to the time between cues (tens of ms
+    // each on a loaded machine): the threads start here, once, and take every
+    // cue from the queue, handed over under our own mutex.
+    for (Wake& wake : queue_->wakes)
+        (void)QtConcurrent::run(pool_.get(), [this, &wake] { SendQueued(wake); });
+}
+
+void KivoPlayerOscCallback::SendQueued(Wake& wake)
+{
+    Queue& queue = *queue_;
+    while (true) {
+        std::unique_lock<std::mutex> lock(queue.mutex);
+        queue.added.wait(lock, [&] { return queue.cancelled || !queue.sends.empty(); });
+        if (queue.cancelled)
+            return;
+        const Send send = std::move(queue.sends.front());
+        queue.sends.pop_front();
+        lock.unlock();
+        // A cue's delay runs from when a thread takes it.
+        std::unique_lock<std::mutex> delay(wake.mutex);
+        if (wake.cancel.wait_for(delay, std::chrono::milliseconds(send.delay), [&] { return wake.cancelled; }))
+            return;
+        delay.unlock();
+        kivo::osc::OscUdpClient client;
+        if (client.Send(send.message, send.address, send.port))
+            emit OutgoingNotification();
+    }
 }
 
 void KivoPlayerOscCallback::EnqueueEvent(const CL::Osc& cue, unsigned int delay)
@@ -104,17 +143,11 @@ bool KivoPlayerOscCallback::IsOwnServer(const QHostAddress& address, std::uint16
 void KivoPlayerOscCallback::Schedule(const QString& message, const QHostAddress& address, std::uint16_t port,
                                      unsigned int delay)
 {
-    std::shared_ptr<Cancel> cancel = cancel_;
-    (void)QtConcurrent::run(pool_.get(), [this, cancel, message, address, port, delay] {
-        {
-            std::unique_lock<std::mutex> lock(cancel->mutex);
-            if (cancel->wake.wait_for(lock, std::chrono::milliseconds(delay), [&] { return cancel->cancelled; }))
-                return;
-        }
-        kivo::osc::OscUdpClient client;
-        if (client.Send(message, address, port))
-            emit OutgoingNotification();
-    });
+    {
+        std::lock_guard<std::mutex> guard(queue_->mutex);
+        queue_->sends.push_back({message, address, port, delay});
+    }
+    queue_->added.notify_one();
 }
 
 } // namespace kivo

@@ -6,9 +6,11 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -20,8 +22,9 @@ namespace kivo {
 // The player core's OSC cue callback: hands the cues the player reaches on
 // to the GUI thread (enqueueOscCommand) and sends a cue, after its delay, on
 // a pool of its own high-priority threads, each send with a client of its
-// own. Deleting it drops the cues still waiting for their delay and waits
-// only for the sends under way.
+// own. The threads start with it and take the cues from a queue of its own,
+// so a cue waits for no thread to start. Deleting it drops the cues still
+// waiting for their delay and waits only for the sends under way.
 class KivoPlayerOscCallback : public QObject, public kivo::PlayerOscCallback
 {
     Q_OBJECT
@@ -52,19 +55,39 @@ signals:
     void OutgoingNotification();
 
 private:
-    // Shared with the tasks, which outlive nothing but may still be queued.
-    struct Cancel
+    struct Send
+    {
+        QString message;
+        QHostAddress address;
+        std::uint16_t port;
+        unsigned int delay;
+    };
+    // What wakes one thread from a cue's delay. One each: eight delays that
+    // end together would otherwise wait for one lock in turn.
+    struct Wake
     {
         std::mutex mutex;
-        std::condition_variable wake;
+        std::condition_variable cancel;
         bool cancelled = false;
     };
+    // The cues not yet taken, shared with the threads.
+    struct Queue
+    {
+        std::mutex mutex;
+        std::condition_variable added;
+        std::deque<Send> sends;
+        bool cancelled = false;
+        std::array<Wake, kMaxThreads> wakes;
+    };
 
+    void StartThreads();
+    // One pool thread's work: each cue it takes, after its delay, until cancelled.
+    void SendQueued(Wake& wake);
     void Schedule(const QString& message, const QHostAddress& address, std::uint16_t port, unsigned int delay);
     bool IsOwnServer(const QHostAddress& address, std::uint16_t port);
 
     std::shared_ptr<Interface> player_;
-    std::shared_ptr<Cancel> cancel_;
+    std::unique_ptr<Queue> queue_;
     std::unique_ptr<QThreadPool> pool_;
     QHostAddress localHost_;
     std::uint16_t defaultPort_;
