@@ -1,4 +1,4 @@
-#include "time_line_marker_controller.h"
+#include "timeline_marker_controller.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
 #include "qml_engine_setup.h"
-#include "time_line_caesura_controller.h"
-#include "time_line_glyph_controller.h"
-#include "time_line_marker_controller.h"
+#include "timeline_caesura_controller.h"
+#include "timeline_glyph_controller.h"
+#include "timeline_marker_controller.h"
 #include "time_region_controller.h"
 
 #include "kivo_core/kivo_event.h"

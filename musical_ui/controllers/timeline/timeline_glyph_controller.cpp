@@ -1,4 +1,4 @@
-#include "time_line_glyph_controller.h"
+#include "timeline_glyph_controller.h"
 
 #include <QVariant>
 

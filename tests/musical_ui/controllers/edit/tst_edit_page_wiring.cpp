@@ -6,7 +6,7 @@
 #include "event_list_controller.h"
 #include "marker_list_controller.h"
 #include "musical_main_controller.h"
-#include "time_line_marker_controller.h"
+#include "timeline_marker_controller.h"
 #include "time_region_controller.h"
 #include "timeline_controller.h"
 

@@ -1,4 +1,4 @@
-#include "time_line_caesura_controller.h"
+#include "timeline_caesura_controller.h"
 
 #include <QVariant>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qml_controller.h"
+
 #include <QObject>
 
 #include <cstddef>
@@ -7,8 +9,6 @@
 #include <vector>
 
 namespace kivo::qt {
-
-class QmlController;
 
 // Controllers let go by their holders wait here until control is back in the
 // event loop: a controller may be let go from inside one of its own signals,

@@ -1,8 +1,8 @@
 #include "timeline_row.h"
 
-#include "time_line_caesura_controller.h"
-#include "time_line_glyph_controller.h"
-#include "time_line_marker_controller.h"
+#include "timeline_caesura_controller.h"
+#include "timeline_glyph_controller.h"
+#include "timeline_marker_controller.h"
 #include "time_region_controller.h"
 #include "timeline_entry.h"
 #include "timeline_row_item.h"
