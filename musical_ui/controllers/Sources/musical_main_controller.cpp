@@ -52,6 +52,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace kivo::qt {
 
@@ -1195,82 +1196,88 @@ void MusicalMainController::PostPlayerEvent(int id, int value, const char* text)
 
 void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)
 {
-    switch (id) {
-    case 0:
+    if (notify::IsPlayerEventId(id))
+        DispatchPlayerEvent(static_cast<notify::PlayerEventKind>(id), value, std::move(text));
+}
+
+void MusicalMainController::DispatchPlayerEvent(notify::PlayerEventKind kind, int value, QString text)
+{
+    using notify::PlayerEventKind;
+    // No default: a kind without its case fails the build (-Wswitch).
+    switch (kind) {
+    case PlayerEventKind::PlaybackStarted:
         emit PlayStarted();
         break;
-    case 1:
+    case PlayerEventKind::PlaybackStopped:
         emit Stopped();
         break;
-    case 2:
+    case PlayerEventKind::PlaybackPaused:
         emit Paused();
         break;
-    case 3:
+    case PlayerEventKind::PlaybackFading:
         emit Fading();
         break;
-    case 4:
+    case PlayerEventKind::StatusFlowControl:
         ShowFlowControl(value, text);
         break;
-    case 5:
+    case PlayerEventKind::Key:
         SetProperty(View(), "key", text);
         break;
-    case 6:
+    case PlayerEventKind::Tempo:
         SetProperty(View(), "tempo", text);
         break;
-    case 7:
+    case PlayerEventKind::Meter:
         SetProperty(View(), "meter", text);
         break;
-    case 8:
+    case PlayerEventKind::Transposition:
         SetProperty(View(), "transpose", QString::number(value, 10));
         break;
-    case 9:
+    case PlayerEventKind::TempoScale:
         SetProperty(View(), "tempoScale", text);
         break;
-    case 10:
+    case PlayerEventKind::BarBeat:
         // "bbbb bb": the bar in front, the beat at the end.
         SetProperty(View(), "beat", text.right(2));
         SetProperty(View(), "measure", text.left(4));
         break;
-    case 11:
+    case PlayerEventKind::Marker:
         if (editController_)
             editController_->UpdatePassedMarker(value);
         break;
-    case 12:
+    case PlayerEventKind::PageNum:
         if (scoreView_)
             scoreView_->SetCurrentPage(static_cast<unsigned int>(value));
         break;
-    case 13:
+    case PlayerEventKind::Playhead:
         if (timeline_)
             timeline_->SetPlayheadTick(value);
         break;
-    case 14:
+    case PlayerEventKind::SongTitle:
         SetProperty(View(), "songTitle", text);
         break;
-    case 15:
+    case PlayerEventKind::SongLoaded:
         OnSongLoaded(text);
         break;
-    case 16:
+    case PlayerEventKind::LearnedMIDICommand:
         emit MidiLearned((value >> 16) & 0xFF, (value >> 8) & 0xF0, (value >> 8) & 0x0F, value & 0xFF);
         break;
-    case 17:
+    case PlayerEventKind::MIDICommandCanceled:
         emit MidiUnlearned(value);
         break;
-    case 18:
+    case PlayerEventKind::MidiNotification:
         HighlightMidiNotice();
         break;
-    case 19:
+    case PlayerEventKind::VampOn:
         HighlightContinueButton(true);
         break;
-    case 20:
+    case PlayerEventKind::VampOff:
         HighlightContinueButton(false);
         break;
-    case 21:
+    case PlayerEventKind::StatusVolume:
         SetProperty(View(), "volumeLevelPercent", static_cast<double>(value) / 1000.0);
         break;
-    case 22:
+    case PlayerEventKind::Warning:
         ShowPlayerWarning(text);
-        break;
-    default:
         break;
     }
 }
