@@ -138,7 +138,9 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     : QmlController(engine, QUrl(QString::fromLatin1(kMainViewUrl)), nullptr, true,
                     InitialViewProperties(*product))
     , product_(product)
-    , osc_(std::make_unique<OscWiring>(*this, product->oscEnable))
+    , osc_(std::make_unique<OscWiring>(
+          [this] { return OscWiring::Parts{player_, editController_.get(), userFolder_, showName_}; },
+          product->oscEnable))
     , readOnlyQuery_(std::move(readOnlyQuery))
     , midiManager_(retiredManagers_)
     , oscManager_(retiredManagers_)
@@ -146,6 +148,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     ShowFittedToScreen(View());
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
+    ConnectOscWiring();
     CreateEditTools();
     outputs_ = std::make_unique<OutputRouting>();
     connect(outputs_.get(), &OutputRouting::error, this, &MusicalMainController::onError);
@@ -630,6 +633,21 @@ void MusicalMainController::CreateEditTools()
     });
     connect(tools_.get(), &EditToolDispatch::error, this, &MusicalMainController::onError);
     connect(tools_.get(), &EditToolDispatch::EditValueUpdated, this, &MusicalMainController::onEditValueUpdated);
+}
+
+void MusicalMainController::ConnectOscWiring()
+{
+    OscWiring* osc = osc_.get();
+    connect(osc, &OscWiring::error, this, &MusicalMainController::onError);
+    connect(osc, &OscWiring::FadeRequested, this, &MusicalMainController::Fade_);
+    connect(osc, &OscWiring::FadeToRequested, this, &MusicalMainController::FadeTo_);
+    connect(osc, &OscWiring::NextMarkerRequested, this, &MusicalMainController::SeekNextMarkerRequested_);
+    connect(osc, &OscWiring::PrevMarkerRequested, this, &MusicalMainController::SeekPrevMarkerRequested_);
+    connect(osc, &OscWiring::NextBarRequested, this, &MusicalMainController::SeekNextBarRequested_);
+    connect(osc, &OscWiring::PrevBarRequested, this, &MusicalMainController::SeekPrevBarRequested_);
+    connect(osc, &OscWiring::PlayheadJumpRequested, this, &MusicalMainController::JumpPlayheadByTicks_);
+    connect(osc, &OscWiring::IncomingNotice, this, &MusicalMainController::HighlightOscNotice);
+    connect(osc, &OscWiring::OutgoingNotice, this, &MusicalMainController::HighlightOscOutgoingNotice);
 }
 
 void MusicalMainController::ConnectEditTools(Qt::ConnectionType unique)

@@ -257,6 +257,7 @@ private:
     void InvokeTimelineFunction(const char* name);
     void CreateEditTools();
     void ConnectEditTools(Qt::ConnectionType unique);
+    void ConnectOscWiring();
     void CreateOutputPaths();
     // The About window's and the menu's web links that no browser took.
     void ConnectLinkFailures();
