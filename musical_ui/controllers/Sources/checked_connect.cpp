@@ -51,45 +51,45 @@ const QLoggingCategory& CheckedCategory()
     return lcChecked();
 }
 
-bool CheckedConnect(const QObject* sender, const char* signal, const QObject* receiver, const char* method,
-                    Qt::ConnectionType type)
+QMetaObject::Connection CheckedConnect(const QObject* sender, const char* signal, const QObject* receiver,
+                                       const char* method, Qt::ConnectionType type)
 {
     if (!sender || !receiver) {
         qCCritical(lcChecked, "connect %s to %s: the %s is missing", signal ? signal + 1 : "?",
                    method ? method + 1 : "?", sender ? "receiver" : "sender");
-        return false;
+        return {};
     }
     if (!WellFormed(signal) || !IsSignal(signal) || !WellFormed(method)) {
         qCCritical(lcChecked, "connect %s: signal and method must be given with SIGNAL() and SLOT()/SIGNAL()",
                    qPrintable(Describe(sender)));
-        return false;
+        return {};
     }
     const QMetaMethod from = FindMethod(sender, signal);
     if (!from.isValid()) {
         qCCritical(lcChecked, "%s has no signal %s", qPrintable(Describe(sender)), Signature(signal).constData());
-        return false;
+        return {};
     }
     const QMetaMethod to = FindMethod(receiver, method);
     if (!to.isValid()) {
         qCCritical(lcChecked, "%s has no %s %s", qPrintable(Describe(receiver)),
                    IsSignal(method) ? "signal" : "slot", Signature(method).constData());
-        return false;
+        return {};
     }
     if (!QMetaObject::checkConnectArgs(from, to)) {
         qCCritical(lcChecked, "%s's signal %s does not fit %s's %s", qPrintable(Describe(sender)),
                    from.methodSignature().constData(), qPrintable(Describe(receiver)),
                    to.methodSignature().constData());
-        return false;
+        return {};
     }
     // Everything is there: an empty connection can only be a unique one
     // that exists already.
-    if (!QObject::connect(sender, from, receiver, to, type) && !(type & Qt::UniqueConnection)) {
+    QMetaObject::Connection connection = QObject::connect(sender, from, receiver, to, type);
+    if (!connection && !(type & Qt::UniqueConnection)) {
         qCCritical(lcChecked, "%s's signal %s could not be connected to %s's %s", qPrintable(Describe(sender)),
                    from.methodSignature().constData(), qPrintable(Describe(receiver)),
                    to.methodSignature().constData());
-        return false;
     }
-    return true;
+    return connection;
 }
 
 bool CheckedSetProperty(QObject* object, const char* name, const QVariant& value)

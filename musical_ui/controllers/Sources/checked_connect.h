@@ -21,10 +21,11 @@ namespace kivo::qt {
 
 const QLoggingCategory& CheckedCategory();
 
-// True when connected, or when Qt::UniqueConnection found it connected
-// already. A null sender or receiver connects nothing and says so.
-bool CheckedConnect(const QObject* sender, const char* signal, const QObject* receiver, const char* method,
-                    Qt::ConnectionType type = Qt::AutoConnection);
+// The connection, as QObject::connect gives it: empty when it failed (and
+// said so) or when Qt::UniqueConnection found it made already (no failure).
+// A null sender or receiver connects nothing and says so.
+QMetaObject::Connection CheckedConnect(const QObject* sender, const char* signal, const QObject* receiver,
+                                       const char* method, Qt::ConnectionType type = Qt::AutoConnection);
 
 // True when the object has the property and took the value; a null object
 // is no failure (false, nothing logged).

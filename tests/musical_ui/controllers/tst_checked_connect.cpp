@@ -78,8 +78,8 @@ private slots:
         QSignalSpy forwarded(&receiver_, &Receiver::Forwarded);
         QVERIFY(CheckedConnect(panel_.get(), SIGNAL(saveClicked()), &receiver_, SIGNAL(Forwarded())));
         // Connected already: no second connection, and no failure.
-        QVERIFY(CheckedConnect(panel_.get(), SIGNAL(saveClicked()), &receiver_, SLOT(Save_()),
-                               Qt::UniqueConnection));
+        QVERIFY(!CheckedConnect(panel_.get(), SIGNAL(saveClicked()), &receiver_, SLOT(Save_()),
+                                Qt::UniqueConnection));
         QVERIFY(CheckedSetProperty(panel_.get(), "canSave", true));
 
         Emit("saveClicked");
@@ -108,15 +108,17 @@ private slots:
         QFETCH(QString, call);
         QFETCH(QStringList, named);
         CheckedCallGuard guard(CheckedCallGuard::OnFailure::Collect);
+        QObject* panel = panel_.get();
         bool done = true;
+        // An empty connection converts to false.
         if (call == QLatin1String("signal"))
-            done = CheckedConnect(panel_.get(), SIGNAL(saveClikced()), &receiver_, SLOT(Save_()));
+            done = static_cast<bool>(CheckedConnect(panel, SIGNAL(saveClikced()), &receiver_, SLOT(Save_())));
         else if (call == QLatin1String("slot"))
-            done = CheckedConnect(panel_.get(), SIGNAL(saveClicked()), &receiver_, SLOT(Svae_()));
+            done = static_cast<bool>(CheckedConnect(panel, SIGNAL(saveClicked()), &receiver_, SLOT(Svae_())));
         else if (call == QLatin1String("arguments"))
-            done = CheckedConnect(panel_.get(), SIGNAL(renamed(QString)), &receiver_, SLOT(Count_(int)));
+            done = static_cast<bool>(CheckedConnect(panel, SIGNAL(renamed(QString)), &receiver_, SLOT(Count_(int))));
         else
-            done = CheckedSetProperty(panel_.get(), "canSvae", true);
+            done = CheckedSetProperty(panel, "canSvae", true);
         QVERIFY(!done);
         const QStringList failures = guard.Failures();
         QCOMPARE(failures.size(), 1);

@@ -1,5 +1,6 @@
 #include "main_window_fixture.h"
 
+#include "checked_call_guard.h"
 #include "dialog_controller.h"
 #include "edit_model.h"
 #include "message_dialog_holder.h"
@@ -79,6 +80,7 @@ private:
         return qobject_cast<QQuickWindow*>(controller.GetQmlObject());
     }
 
+    std::unique_ptr<fixture::CheckedCallGuard> checked_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     fixture::QuietPlayerFactory factory_;
 
@@ -172,6 +174,7 @@ private slots:
     }
     void init()
     {
+        checked_ = std::make_unique<fixture::CheckedCallGuard>();
         engine_ = std::make_unique<QQmlApplicationEngine>();
         kivo::qt::AddModuleImportPath(*engine_);
     }
@@ -180,6 +183,7 @@ private slots:
     {
         engine_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        checked_.reset();
     }
 
     void show_load_data()
