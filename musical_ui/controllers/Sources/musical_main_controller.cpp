@@ -1,6 +1,7 @@
 #include "musical_main_controller.h"
 
 #include "about_window_controller.h"
+#include "checked_connect.h"
 #include "responsive_menu_controller.h"
 
 #include "kivo_networking_http/service_settings.h"
@@ -118,7 +119,7 @@ void ShowFittedToScreen(QObject* view)
 void SetProperty(QObject* object, const char* name, const QVariant& value)
 {
     if (object)
-        object->setProperty(name, value);
+        CheckedSetProperty(object, name, value);
 }
 
 QString FromUtf8(const std::string& text)
@@ -762,13 +763,13 @@ void MusicalMainController::ConnectSignals()
     // The view's transport, navigation, menu and edit-tool signals, the menu
     // controller's requests and the edit controller's signals reach their
     // slots here, with the same flag.
-    connect(this, SIGNAL(PlayStarted()), view, SIGNAL(playStarted()), unique);
-    connect(this, SIGNAL(Stopped()), view, SIGNAL(stopped()), unique);
-    connect(this, SIGNAL(Paused()), view, SIGNAL(paused()), unique);
-    connect(this, SIGNAL(Fading()), view, SIGNAL(fading()), unique);
-    connect(this, SIGNAL(JumpToBarResult(bool)), view, SIGNAL(jumpToBarResult(bool)), unique);
-    connect(view, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()), unique);
-    connect(this, SIGNAL(AdminPermissionSet(bool)), view, SIGNAL(setAdminPermission(bool)), unique);
+    CheckedConnect(this, SIGNAL(PlayStarted()), view, SIGNAL(playStarted()), unique);
+    CheckedConnect(this, SIGNAL(Stopped()), view, SIGNAL(stopped()), unique);
+    CheckedConnect(this, SIGNAL(Paused()), view, SIGNAL(paused()), unique);
+    CheckedConnect(this, SIGNAL(Fading()), view, SIGNAL(fading()), unique);
+    CheckedConnect(this, SIGNAL(JumpToBarResult(bool)), view, SIGNAL(jumpToBarResult(bool)), unique);
+    CheckedConnect(view, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()), unique);
+    CheckedConnect(this, SIGNAL(AdminPermissionSet(bool)), view, SIGNAL(setAdminPermission(bool)), unique);
     if (menu_) {
         connect(this, &MusicalMainController::AdminPermissionSet, menu_.get(),
                 &ResponsiveMenuController::SetAdminPermission, unique);
@@ -820,21 +821,21 @@ void MusicalMainController::ConnectSignals()
     }
     ConnectEditPage(unique);
     ConnectEditTools(unique);
-    connect(view, SIGNAL(play()), this, SLOT(Play_()), unique);
-    connect(view, SIGNAL(stop()), this, SLOT(Stop_()), unique);
-    connect(view, SIGNAL(pause()), this, SLOT(PauseToggle_()), unique);
-    connect(view, SIGNAL(continueFlow()), this, SLOT(ContinueFlow_()), unique);
-    connect(view, SIGNAL(nextSong()), this, SLOT(NextSong_()), unique);
-    connect(view, SIGNAL(prevSong()), this, SLOT(PrevSong_()), unique);
-    connect(view, SIGNAL(exportChangelogClicked(QUrl)), this, SLOT(ExportChangelogRequested_(QUrl)), unique);
-    connect(view, SIGNAL(changelogManagerOpened()), this, SLOT(ShowChangelogManager_()), unique);
-    connect(view, SIGNAL(outputPathsOpened()), this, SLOT(ShowOutputPaths_()), unique);
+    CheckedConnect(view, SIGNAL(play()), this, SLOT(Play_()), unique);
+    CheckedConnect(view, SIGNAL(stop()), this, SLOT(Stop_()), unique);
+    CheckedConnect(view, SIGNAL(pause()), this, SLOT(PauseToggle_()), unique);
+    CheckedConnect(view, SIGNAL(continueFlow()), this, SLOT(ContinueFlow_()), unique);
+    CheckedConnect(view, SIGNAL(nextSong()), this, SLOT(NextSong_()), unique);
+    CheckedConnect(view, SIGNAL(prevSong()), this, SLOT(PrevSong_()), unique);
+    CheckedConnect(view, SIGNAL(exportChangelogClicked(QUrl)), this, SLOT(ExportChangelogRequested_(QUrl)), unique);
+    CheckedConnect(view, SIGNAL(changelogManagerOpened()), this, SLOT(ShowChangelogManager_()), unique);
+    CheckedConnect(view, SIGNAL(outputPathsOpened()), this, SLOT(ShowOutputPaths_()), unique);
     if (menu_) {
         connect(menu_.get(), &ResponsiveMenuController::ExportChangelogClicked, this,
                 &MusicalMainController::ExportChangelogRequested_, unique);
     }
-    connect(view, SIGNAL(fade(int)), this, SLOT(Fade_(int)), unique);
-    connect(view, SIGNAL(jumpToBar(QString)), this, SLOT(JumpToBar_(QString)), unique);
+    CheckedConnect(view, SIGNAL(fade(int)), this, SLOT(Fade_(int)), unique);
+    CheckedConnect(view, SIGNAL(jumpToBar(QString)), this, SLOT(JumpToBar_(QString)), unique);
     connect(this, &MusicalMainController::FadeComplete, this, &MusicalMainController::FadeComplete_, unique);
 }
 
@@ -869,8 +870,8 @@ void MusicalMainController::ConnectEditBar(Qt::ConnectionType unique)
     QObject* editBar = View() ? View()->findChild<QObject*>(QStringLiteral("editBar")) : nullptr;
     if (!editBar)
         return;
-    connect(editBar, SIGNAL(saveButton()), this, SLOT(onSaveButton()), unique);
-    connect(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()), unique);
+    CheckedConnect(editBar, SIGNAL(saveButton()), this, SLOT(onSaveButton()), unique);
+    CheckedConnect(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()), unique);
 }
 
 void MusicalMainController::ApplyGeneralSettings()
