@@ -1,5 +1,7 @@
 #include "qml_controller.h"
 
+#include "checked_connect.h"
+
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -76,7 +78,7 @@ void QmlController::Create(const QUrl& url, QQuickItem* parentItem, bool ownsObj
             if (parentItem->window())
                 window->setTransientParent(parentItem->window());
         } else {
-            object->setProperty("transientParent", QVariant::fromValue(parentItem));
+            CheckedSetProperty(object, "transientParent", QVariant::fromValue(parentItem));
         }
     }
     component.completeCreate();
@@ -120,7 +122,7 @@ void QmlController::SetVisible(bool visible)
 {
     if (!qmlObject_)
         throw std::runtime_error("Cannot Set QML Object visible. Qml Object is null.");
-    qmlObject_->setProperty("visible", visible);
+    CheckedSetProperty(qmlObject_, "visible", visible);
 }
 
 } // namespace kivo::qt
