@@ -28,9 +28,9 @@ void CaesuraToolController::ConnectViewSignals()
     if (!view)
         return;
     CheckedConnect(view, SIGNAL(changeCaesuraRequest(QVariant,QVariant,qreal)), this,
-            SLOT(onCaesuraChangeRequest(QVariant,QVariant,double)));
+                   SLOT(onCaesuraChangeRequest(QVariant,QVariant,double)));
     CheckedConnect(view, SIGNAL(createCaesuraRequest(QVariant,QVariant,qreal)), this,
-            SLOT(onCaesuraCreationRequest(QVariant,QVariant,double)));
+                   SLOT(onCaesuraCreationRequest(QVariant,QVariant,double)));
     if (QObject* panel = FindViewObject("barAndBeatPanel"))
         CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
     CheckedConnect(view, SIGNAL(caesuraToolClosing()), this, SLOT(onCaesuraToolClosing()));

@@ -30,13 +30,13 @@ void ClickToolController::ConnectViewSignals()
     if (!view)
         return;
     CheckedConnect(view, SIGNAL(changeClickRequest(QString,int,QString,int,int)), this,
-            SLOT(onClickChangeRequest(QString,int,QString,int,int)));
+                   SLOT(onClickChangeRequest(QString,int,QString,int,int)));
     CheckedConnect(view, SIGNAL(createClickRequest(QString,int,QString,int,int)), this,
-            SLOT(onClickCreationRequest(QString,int,QString,int,int)));
+                   SLOT(onClickCreationRequest(QString,int,QString,int,int)));
     if (QObject* panel = FindViewObject("barAndBeatPanel")) {
         CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
         CheckedConnect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this,
-                SLOT(onOutBeatInputUpdateRequest(QVariant)));
+                       SLOT(onOutBeatInputUpdateRequest(QVariant)));
     }
     CheckedConnect(view, SIGNAL(updateAvailableClicks()), this, SLOT(updateClicksModel()));
     CheckedConnect(view, SIGNAL(clickToolClosing()), this, SLOT(onClickToolClosing()));

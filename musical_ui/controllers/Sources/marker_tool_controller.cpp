@@ -26,9 +26,9 @@ void MarkerToolController::ConnectViewSignals()
     if (!view)
         return;
     CheckedConnect(view, SIGNAL(changeMarkerRequest(QString,int,QString)), this,
-            SLOT(onMarkerChangeRequest(QString,int,QString)));
+                   SLOT(onMarkerChangeRequest(QString,int,QString)));
     CheckedConnect(view, SIGNAL(createMarkerRequest(QString,int,QString)), this,
-            SLOT(onMarkerCreationRequest(QString,int,QString)));
+                   SLOT(onMarkerCreationRequest(QString,int,QString)));
     if (QObject* panel = FindViewObject("barAndBeatPanel"))
         CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
     CheckedConnect(view, SIGNAL(markerToolClosing()), this, SLOT(onMarkerToolClosing()));

@@ -38,9 +38,9 @@ OscManagerController::OscManagerController(QQmlEngine* engine, kivo::osc::OscSet
     CheckedConnect(view, SIGNAL(okay()), this, SLOT(onOkayClicked_()));
     CheckedConnect(view, SIGNAL(exportQLab(QString)), this, SLOT(exportQLab_(QString)));
     CheckedConnect(view, SIGNAL(createNetwork(QString, int, QString, QString)), this,
-            SLOT(onCreateNetwork_(QString, int, QString, QString)));
+                   SLOT(onCreateNetwork_(QString, int, QString, QString)));
     CheckedConnect(view, SIGNAL(editNetwork(int, QString, int, QString, QString, QString)), this,
-            SLOT(onEditNetwork_(int, QString, int, QString, QString, QString)));
+                   SLOT(onEditNetwork_(int, QString, int, QString, QString, QString)));
 }
 
 OscManagerController::~OscManagerController()

@@ -37,9 +37,9 @@ void OscToolController::ConnectViewSignals()
     if (!view)
         return;
     CheckedConnect(view, SIGNAL(changeRequest(QString,int,QString,QString,qreal)), this,
-            SLOT(onToolChangeRequest(QString,int,QString,QString,double)));
+                   SLOT(onToolChangeRequest(QString,int,QString,QString,double)));
     CheckedConnect(view, SIGNAL(createRequest(QString,int,QString,QString,qreal)), this,
-            SLOT(onToolCreationRequest(QString,int,QString,QString,double)));
+                   SLOT(onToolCreationRequest(QString,int,QString,QString,double)));
     if (QObject* panel = FindViewObject("barAndBeatPanel"))
         CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
     CheckedConnect(view, SIGNAL(toolClosing()), this, SLOT(onToolClosing()));

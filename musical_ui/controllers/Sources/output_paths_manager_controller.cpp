@@ -71,7 +71,7 @@ OutputPathsManagerController::OutputPathsManagerController(const std::vector<CL:
     if (view) {
         CheckedSetProperty(view, "model", QVariant::fromValue(static_cast<QObject*>(model_.get())));
         CheckedConnect(view, SIGNAL(createPathRequest(QString, QString)), this,
-                SLOT(onPathCreationRequest(QString, QString)));
+                       SLOT(onPathCreationRequest(QString, QString)));
         CheckedConnect(view, SIGNAL(changePathRequest(QString, QString)), this, SLOT(onPathChangeRequest(QString, QString)));
         CheckedConnect(view, SIGNAL(deleteOutputPath()), this, SLOT(onDeleteOutputPath()));
         CheckedConnect(view, SIGNAL(closeWindow()), this, SLOT(onCloseWindow()));

@@ -59,7 +59,7 @@ void VampToolController::ShowValue(const cmn::KivoEvent& event)
     // A count of 0 vamps until the user moves on.
     if (QObject* view = GetQmlObject())
         CheckedSetProperty(view, "value",
-                          event.int_value() == 0 ? QStringLiteral("\u221E") : QString::number(event.int_value()));
+                           event.int_value() == 0 ? QStringLiteral("\u221E") : QString::number(event.int_value()));
 }
 
 void VampToolController::ChangeValue(const cmn::KivoEvent& event, int value)
