@@ -73,12 +73,10 @@ void QmlController::Create(const QUrl& url, QQuickItem* parentItem, bool ownsObj
                 item->setParentItem(parentItem);
         }
         // A window's transientParent is a QWindow*: it takes the window the
-        // parent item is shown in.
+        // parent item is shown in. An item has none; its parent item is set.
         if (auto* window = qobject_cast<QWindow*>(object)) {
             if (parentItem->window())
                 window->setTransientParent(parentItem->window());
-        } else {
-            CheckedSetProperty(object, "transientParent", QVariant::fromValue(parentItem));
         }
     }
     component.completeCreate();
