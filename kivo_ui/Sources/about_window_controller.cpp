@@ -1,6 +1,7 @@
 #include "about_window_controller.h"
 
 #include "acknowledgements_window_controller.h"
+#include "checked_connect.h"
 #include "link_not_opened.h"
 
 namespace kivo::qt {
@@ -13,11 +14,11 @@ AboutWindowController::AboutWindowController(QObject* aboutItem, QQmlEngine* eng
 {
     if (!aboutItem)
         return;
-    connect(aboutItem, SIGNAL(acknowledgementsClicked()), this, SLOT(AcknowledgementsClicked()));
-    connect(aboutItem, SIGNAL(linkNotOpened(QString)), this, SLOT(OpenLinkFailed(QString)));
-    aboutItem->setProperty("version", version);
-    aboutItem->setProperty("versionIdentifier", versionIdentifier);
-    aboutItem->setProperty("logoSource", logoSource);
+    CheckedConnect(aboutItem, SIGNAL(acknowledgementsClicked()), this, SLOT(AcknowledgementsClicked()));
+    CheckedConnect(aboutItem, SIGNAL(linkNotOpened(QString)), this, SLOT(OpenLinkFailed(QString)));
+    CheckedSetProperty(aboutItem, "version", version);
+    CheckedSetProperty(aboutItem, "versionIdentifier", versionIdentifier);
+    CheckedSetProperty(aboutItem, "logoSource", logoSource);
 }
 
 AboutWindowController::~AboutWindowController() = default;

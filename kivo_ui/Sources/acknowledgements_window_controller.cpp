@@ -1,5 +1,6 @@
 #include "acknowledgements_window_controller.h"
 
+#include "checked_connect.h"
 #include "dialog_type.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ AcknowledgementsWindowController::AcknowledgementsWindowController(QObject* pare
     : QmlController(engine, kAcknowledgementsWindowUrl, DialogParentItem(parent), true)
 {
     if (QObject* window = GetQmlObject())
-        window->setProperty("acknowledgementText", ReadAcknowledgements(acknowledgementsPath));
+        CheckedSetProperty(window, "acknowledgementText", ReadAcknowledgements(acknowledgementsPath));
 }
 
 } // namespace kivo::qt

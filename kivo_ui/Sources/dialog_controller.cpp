@@ -1,6 +1,7 @@
 #include "dialog_controller.h"
 
 #include "app_settings.h"
+#include "checked_connect.h"
 #include "dialog_type.h"
 
 #include <QUrl>
@@ -44,17 +45,17 @@ DialogController::DialogController(const std::string& message, const std::string
     if (!window || !MayShow())
         return;
 
-    window->setProperty("type", DialogTypeName(type));
+    CheckedSetProperty(window, "type", DialogTypeName(type));
     if (showCheckbox)
-        window->setProperty("showCheckbox", true);
-    connect(window, SIGNAL(checkboxConfirmed()), this, SLOT(onCheckboxConfirmed()));
+        CheckedSetProperty(window, "showCheckbox", true);
+    CheckedConnect(window, SIGNAL(checkboxConfirmed()), this, SLOT(onCheckboxConfirmed()));
     if (acknowledgeCheckbox)
-        window->setProperty("acknowledgeCheckbox", true);
-    window->setProperty("okCheckboxString", QString::fromStdString(okCheckboxString));
+        CheckedSetProperty(window, "acknowledgeCheckbox", true);
+    CheckedSetProperty(window, "okCheckboxString", QString::fromStdString(okCheckboxString));
     if (largerWindow)
-        window->setProperty("largerWindow", true);
+        CheckedSetProperty(window, "largerWindow", true);
     if (makeNeverShowSecret)
-        window->setProperty("makeNeverShowSecret", true);
+        CheckedSetProperty(window, "makeNeverShowSecret", true);
     SetVisible(true);
 }
 

@@ -1,5 +1,6 @@
 #include "input_dialog_controller.h"
 
+#include "checked_connect.h"
 #include "dialog_type.h"
 #include "qml_engine_setup.h"
 
@@ -43,14 +44,14 @@ InputDialogController::InputDialogController(const std::string& message, const s
         return;
     }
     window_ = window;
-    window->setProperty("title", QString::fromStdString(title));
-    window->setProperty("text", QString::fromStdString(message));
-    window->setProperty("type", DialogTypeName(type));
+    CheckedSetProperty(window, "title", QString::fromStdString(title));
+    CheckedSetProperty(window, "text", QString::fromStdString(message));
+    CheckedSetProperty(window, "type", DialogTypeName(type));
 
     // Connected first, so the callback runs before any handler a caller adds.
-    connect(window, SIGNAL(accepted()), this, SLOT(accepted()));
+    CheckedConnect(window, SIGNAL(accepted()), this, SLOT(accepted()));
     acceptedCallback_ = std::move(acceptedCallback);
-    window->setProperty("visible", true);
+    CheckedSetProperty(window, "visible", true);
 }
 
 QObject* InputDialogController::GetQmlObject() const
@@ -66,7 +67,7 @@ void InputDialogController::SetConfirmationPreamble(const QString& preamble)
 void InputDialogController::SetProperty(const QString& name, const QVariant& value)
 {
     if (window_)
-        window_->setProperty(name.toUtf8().constData(), value);
+        CheckedSetProperty(window_, name.toUtf8().constData(), value);
 }
 
 void InputDialogController::accepted()

@@ -1,5 +1,6 @@
 #include "message_box_window.h"
 
+#include "checked_connect.h"
 #include "screen_fit.h"
 
 #include <QGuiApplication>
@@ -49,7 +50,7 @@ void TakeBoxSize(QQuickView* view, const QQuickItem* box)
 QQuickView* OpenMessageBoxWindow(const QString& text, QQmlEngine* engine)
 {
     auto* view = engine ? new QQuickView(engine, nullptr) : new QQuickView();
-    QObject::connect(view, SIGNAL(closing(QQuickCloseEvent*)), view, SLOT(deleteLater()));
+    CheckedConnect(view, SIGNAL(closing(QQuickCloseEvent*)), view, SLOT(deleteLater()));
     view->setFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     view->setResizeMode(QQuickView::SizeViewToRootObject);
     // Kept above its owner by the window manager, and centred on it.

@@ -1,5 +1,7 @@
 #include "qml_controller.h"
 
+#include "checked_connect.h"
+
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -71,12 +73,10 @@ void QmlController::Create(const QUrl& url, QQuickItem* parentItem, bool ownsObj
                 item->setParentItem(parentItem);
         }
         // A window's transientParent is a QWindow*: it takes the window the
-        // parent item is shown in.
+        // parent item is shown in. An item has none; its parent item is set.
         if (auto* window = qobject_cast<QWindow*>(object)) {
             if (parentItem->window())
                 window->setTransientParent(parentItem->window());
-        } else {
-            object->setProperty("transientParent", QVariant::fromValue(parentItem));
         }
     }
     component.completeCreate();
@@ -120,7 +120,7 @@ void QmlController::SetVisible(bool visible)
 {
     if (!qmlObject_)
         throw std::runtime_error("Cannot Set QML Object visible. Qml Object is null.");
-    qmlObject_->setProperty("visible", visible);
+    CheckedSetProperty(qmlObject_, "visible", visible);
 }
 
 } // namespace kivo::qt

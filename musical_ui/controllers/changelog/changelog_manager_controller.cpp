@@ -1,6 +1,7 @@
 #include "changelog_manager_controller.h"
 
 #include "changelog_list_model.h"
+#include "checked_connect.h"
 
 #include "kivo_core/current_show.h"
 #include "kivo_core/file_version.h"
@@ -56,21 +57,21 @@ ChangelogManagerController::ChangelogManagerController(QQmlEngine* engine,
     QObject* window = GetQmlObject();
     if (!window)
         throw std::runtime_error("The event log manager window could not be made.");
-    window->setProperty("localModel", QVariant::fromValue(static_cast<QObject*>(localModel_.get())));
-    window->setProperty("serverModel", QVariant::fromValue(static_cast<QObject*>(serverModel_.get())));
-    connect(window, SIGNAL(loadSelectedLocal(int)), this, SLOT(LoadSelectedLocal_(int)));
-    connect(window, SIGNAL(loadSelectedServer(int)), this, SLOT(LoadSelectedServer_(int)));
-    connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
+    CheckedSetProperty(window, "localModel", QVariant::fromValue(static_cast<QObject*>(localModel_.get())));
+    CheckedSetProperty(window, "serverModel", QVariant::fromValue(static_cast<QObject*>(serverModel_.get())));
+    CheckedConnect(window, SIGNAL(loadSelectedLocal(int)), this, SLOT(LoadSelectedLocal_(int)));
+    CheckedConnect(window, SIGNAL(loadSelectedServer(int)), this, SLOT(LoadSelectedServer_(int)));
+    CheckedConnect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
 }
 
 ChangelogManagerController::~ChangelogManagerController()
 {
     if (QObject* window = GetQmlObject()) {
         window->disconnect(this);
-        window->setProperty("visible", false);
+        CheckedSetProperty(window, "visible", false);
         // The models go before the window does: it must not show them then.
-        window->setProperty("localModel", QVariant::fromValue<QObject*>(nullptr));
-        window->setProperty("serverModel", QVariant::fromValue<QObject*>(nullptr));
+        CheckedSetProperty(window, "localModel", QVariant::fromValue<QObject*>(nullptr));
+        CheckedSetProperty(window, "serverModel", QVariant::fromValue<QObject*>(nullptr));
     }
 }
 
@@ -79,7 +80,7 @@ void ChangelogManagerController::ShowWindow()
     RefreshLocalList();
     RefreshServerList();
     if (QObject* window = GetQmlObject())
-        window->setProperty("visible", true);
+        CheckedSetProperty(window, "visible", true);
 }
 
 void ChangelogManagerController::RefreshLocalList()

@@ -1,5 +1,6 @@
 #include "unsaved_edits_prompt.h"
 
+#include "checked_connect.h"
 #include "input_dialog_controller.h"
 
 #include <QVariant>
@@ -26,9 +27,9 @@ UnsavedEditsPrompt::UnsavedEditsPrompt(QQmlEngine* engine)
     dialog_->SetProperty(QStringLiteral("showNegateButton"), true);
     dialog_->SetProperty(QStringLiteral("showInputField"), false);
     dialog_->SetProperty(QStringLiteral("escToNegate"), true);
-    connect(window_, SIGNAL(accepted()), this, SLOT(Accepted()));
-    connect(window_, SIGNAL(cancelled()), this, SLOT(Cancelled()));
-    connect(window_, SIGNAL(negated()), this, SLOT(Negated()));
+    CheckedConnect(window_, SIGNAL(accepted()), this, SLOT(Accepted()));
+    CheckedConnect(window_, SIGNAL(cancelled()), this, SLOT(Cancelled()));
+    CheckedConnect(window_, SIGNAL(negated()), this, SLOT(Negated()));
     dialog_->SetProperty(QStringLiteral("visible"), true);
 }
 
@@ -37,7 +38,7 @@ UnsavedEditsPrompt::~UnsavedEditsPrompt()
     // The window may still be emitting the answer.
     if (window_) {
         window_->disconnect(this);
-        window_->setProperty("visible", false);
+        CheckedSetProperty(window_, "visible", false);
         window_->deleteLater();
     }
 }

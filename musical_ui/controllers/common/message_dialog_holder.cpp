@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QVariant>
+#include <QWindow>
 
 namespace kivo::qt {
 
@@ -38,8 +39,8 @@ void MessageDialogHolder::Hold(Kind kind, std::unique_ptr<DialogController> dial
 
     if (kind != Kind::Error || !current_)
         return;
-    if (QObject* window = current_->GetQmlObject())
-        connect(window, SIGNAL(visibleChanged(bool)), this, SLOT(CurrentWindowVisibilityChanged(bool)));
+    if (auto* window = qobject_cast<QWindow*>(current_->GetQmlObject()))
+        connect(window, &QWindow::visibleChanged, this, &MessageDialogHolder::CurrentWindowVisibilityChanged);
 }
 
 void MessageDialogHolder::CurrentWindowVisibilityChanged(bool visible)

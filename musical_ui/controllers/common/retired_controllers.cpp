@@ -1,5 +1,6 @@
 #include "retired_controllers.h"
 
+#include "checked_connect.h"
 #include "qml_controller.h"
 
 #include <QMetaObject>
@@ -18,7 +19,7 @@ void RetiredControllers::Retire(std::unique_ptr<QmlController> controller)
     QObject::disconnect(controller.get(), nullptr, nullptr, nullptr);
     if (QObject* view = controller->GetQmlObject()) {
         QObject::disconnect(view, nullptr, controller.get(), nullptr);
-        view->setProperty("visible", false);
+        CheckedSetProperty(view, "visible", false);
     }
     retired_.push_back(std::move(controller));
     if (deletionPosted_)

@@ -1,5 +1,6 @@
 #include "edit_controller.h"
 
+#include "checked_connect.h"
 #include "edit_model.h"
 #include "event_list_controller.h"
 #include "marker_list_controller.h"
@@ -116,8 +117,8 @@ void EditController::ConnectSignals(QObject* panel)
             &EditController::UpdateUndoRedoState);
     connect(this, &EditController::AdminPermissionSet, editBar_.get(), &TimelineEditController::OnAdminPermissionSet);
     if (panel) {
-        connect(panel, SIGNAL(markerSelected(int)), this, SLOT(OnMarkerSelected_(int)));
-        connect(panel, SIGNAL(editSelectedMarkerItem()), this, SLOT(onKivoEditSelectedEvent()));
+        CheckedConnect(panel, SIGNAL(markerSelected(int)), this, SLOT(OnMarkerSelected_(int)));
+        CheckedConnect(panel, SIGNAL(editSelectedMarkerItem()), this, SLOT(onKivoEditSelectedEvent()));
     }
     // The song list refuses attacca changes itself while editing is off.
     connect(this, &EditController::AdminPermissionSet, songList_.get(), &SongListController::OnAdminPermissionSet);
@@ -279,7 +280,7 @@ void EditController::OnChangeLogShared()
 void EditController::UpdateLogVersionText()
 {
     if (QObject* panel = GetQmlObject())
-        panel->setProperty("logVersionText", QStringLiteral("Log v") + QString::fromStdString(player_->GetLogVersion()));
+        CheckedSetProperty(panel, "logVersionText", QStringLiteral("Log v") + QString::fromStdString(player_->GetLogVersion()));
 }
 
 void EditController::ClearEventListSelection()

@@ -1,5 +1,7 @@
 #include "caesura_tool_controller.h"
 
+#include "checked_connect.h"
+
 #include "kivo_core/event_kinds.h"
 #include "kivo_player_core/interface.h"
 
@@ -25,13 +27,13 @@ void CaesuraToolController::ConnectViewSignals()
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    connect(view, SIGNAL(changeCaesuraRequest(QVariant,QVariant,qreal)), this,
-            SLOT(onCaesuraChangeRequest(QVariant,QVariant,double)));
-    connect(view, SIGNAL(createCaesuraRequest(QVariant,QVariant,qreal)), this,
-            SLOT(onCaesuraCreationRequest(QVariant,QVariant,double)));
+    CheckedConnect(view, SIGNAL(changeCaesuraRequest(QVariant,QVariant,qreal)), this,
+                   SLOT(onCaesuraChangeRequest(QVariant,QVariant,double)));
+    CheckedConnect(view, SIGNAL(createCaesuraRequest(QVariant,QVariant,qreal)), this,
+                   SLOT(onCaesuraCreationRequest(QVariant,QVariant,double)));
     if (QObject* panel = FindViewObject("barAndBeatPanel"))
-        connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-    connect(view, SIGNAL(caesuraToolClosing()), this, SLOT(onCaesuraToolClosing()));
+        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+    CheckedConnect(view, SIGNAL(caesuraToolClosing()), this, SLOT(onCaesuraToolClosing()));
 }
 
 void CaesuraToolController::UpdateInShift()
@@ -61,7 +63,7 @@ void CaesuraToolController::onCaesuraButtonClicked(TL::BarsBeats position, std::
     SetBeatInputs(position);
     SetInShiftMinimum(minStartTick);
     UpdateInShift();
-    view->setProperty("visible", true);
+    CheckedSetProperty(view, "visible", true);
 }
 
 void CaesuraToolController::onCaesuraEdit(cmn::KivoEvent* kivoEvent)
@@ -70,8 +72,8 @@ void CaesuraToolController::onCaesuraEdit(cmn::KivoEvent* kivoEvent)
     if (!view || !kivoEvent)
         return;
     ShowPointEvent(*kivoEvent);
-    view->setProperty("visible", true);
-    view->setProperty("toolNote", NoteForVersionTarget(kivoEvent->VersionTarget()));
+    CheckedSetProperty(view, "visible", true);
+    CheckedSetProperty(view, "toolNote", NoteForVersionTarget(kivoEvent->VersionTarget()));
     SetHeldEvent(*kivoEvent);
 }
 

@@ -1,6 +1,7 @@
 #include "click_tool_controller.h"
 
 #include "bar_list_model.h"
+#include "checked_connect.h"
 
 #include "kivo_core/event_kinds.h"
 #include "kivo_player_core/interface.h"
@@ -28,17 +29,17 @@ void ClickToolController::ConnectViewSignals()
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    connect(view, SIGNAL(changeClickRequest(QString,int,QString,int,int)), this,
-            SLOT(onClickChangeRequest(QString,int,QString,int,int)));
-    connect(view, SIGNAL(createClickRequest(QString,int,QString,int,int)), this,
-            SLOT(onClickCreationRequest(QString,int,QString,int,int)));
+    CheckedConnect(view, SIGNAL(changeClickRequest(QString,int,QString,int,int)), this,
+                   SLOT(onClickChangeRequest(QString,int,QString,int,int)));
+    CheckedConnect(view, SIGNAL(createClickRequest(QString,int,QString,int,int)), this,
+                   SLOT(onClickCreationRequest(QString,int,QString,int,int)));
     if (QObject* panel = FindViewObject("barAndBeatPanel")) {
-        connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-        connect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this,
-                SLOT(onOutBeatInputUpdateRequest(QVariant)));
+        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+        CheckedConnect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this,
+                       SLOT(onOutBeatInputUpdateRequest(QVariant)));
     }
-    connect(view, SIGNAL(updateAvailableClicks()), this, SLOT(updateClicksModel()));
-    connect(view, SIGNAL(clickToolClosing()), this, SLOT(onClickToolClosing()));
+    CheckedConnect(view, SIGNAL(updateAvailableClicks()), this, SLOT(updateClicksModel()));
+    CheckedConnect(view, SIGNAL(clickToolClosing()), this, SLOT(onClickToolClosing()));
 }
 
 std::optional<std::uint32_t> ClickToolController::ShownTick(const BarListModel& list, const char* barInput,
@@ -72,8 +73,8 @@ void ClickToolController::updateClicksModel()
     QVariantList values;
     for (int value : AllowedValues())
         values.append(value);
-    view->setProperty("clickCountModel", values);
-    view->setProperty("clickCountIndex", 0);
+    CheckedSetProperty(view, "clickCountModel", values);
+    CheckedSetProperty(view, "clickCountIndex", 0);
 }
 
 void ClickToolController::onClickButtonClicked(TL::BarsBeats startBarsBeats, TL::BarsBeats endBarsBeats)
@@ -85,7 +86,7 @@ void ClickToolController::onClickButtonClicked(TL::BarsBeats startBarsBeats, TL:
     SetBarInputs(startBarsBeats, out);
     SetBeatInputs(startBarsBeats, out);
     updateClicksModel();
-    view->setProperty("visible", true);
+    CheckedSetProperty(view, "visible", true);
 }
 
 void ClickToolController::onClickEdit(cmn::KivoEvent* kivoEvent)
@@ -93,7 +94,7 @@ void ClickToolController::onClickEdit(cmn::KivoEvent* kivoEvent)
     QObject* view = GetQmlObject();
     if (!view || !kivoEvent)
         return;
-    view->setProperty("isEdit", true);
+    CheckedSetProperty(view, "isEdit", true);
     const int count = kivoEvent->int_value();
     const TL::BarsBeats start = player_->GetBarBeatByTick(kivoEvent->start(), false, true);
     const TL::BarsBeats end =
@@ -104,9 +105,9 @@ void ClickToolController::onClickEdit(cmn::KivoEvent* kivoEvent)
     const std::vector<int> values = AllowedValues();
     const auto found = std::find(values.begin(), values.end(), count);
     if (found != values.end())
-        view->setProperty("clickCountIndex", static_cast<int>(found - values.begin()));
-    view->setProperty("eventId", QString::number(kivoEvent->EventId()));
-    view->setProperty("visible", true);
+        CheckedSetProperty(view, "clickCountIndex", static_cast<int>(found - values.begin()));
+    CheckedSetProperty(view, "eventId", QString::number(kivoEvent->EventId()));
+    CheckedSetProperty(view, "visible", true);
     SetHeldEvent(*kivoEvent);
 }
 

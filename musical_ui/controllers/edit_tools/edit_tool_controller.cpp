@@ -1,6 +1,7 @@
 #include "edit_tool_controller.h"
 
 #include "bar_list_model.h"
+#include "checked_connect.h"
 #include "edit_controller.h"
 
 #include "kivo_core/editor.h"
@@ -31,8 +32,8 @@ EditToolController::EditToolController(QQmlEngine* engine, const QUrl& url, Edit
     barList_ = new BarListModel(this, &sequence, startTick);
 
     if (QObject* view = GetQmlObject()) {
-        connect(view, SIGNAL(inBarChanged()), this, SLOT(inBarBeatChanged_()));
-        connect(view, SIGNAL(inBeatChanged()), this, SLOT(inBarBeatChanged_()));
+        CheckedConnect(view, SIGNAL(inBarChanged()), this, SLOT(inBarBeatChanged_()));
+        CheckedConnect(view, SIGNAL(inBeatChanged()), this, SLOT(inBarBeatChanged_()));
     }
 }
 
@@ -57,7 +58,7 @@ void EditToolController::SetViewProperty(const char* objectName, const char* pro
                                          const QVariant& value) const
 {
     if (QObject* object = FindViewObject(objectName))
-        object->setProperty(property, value);
+        CheckedSetProperty(object, property, value);
 }
 
 QVariant EditToolController::BeatList(const BarListModel& list, int row)
@@ -203,7 +204,7 @@ void EditToolController::inBarBeatChanged_()
         if (!view->property("isEdit").toBool()) {
             const std::uint32_t id = player_->GetChangeLogEditor()->GetSuggestedEventIdAtTick(
                 tick.value<quint32>(), static_cast<unsigned char>(eventCode_));
-            view->setProperty("eventId", QString::number(id));
+            CheckedSetProperty(view, "eventId", QString::number(id));
         }
         UpdateInShift();
     } catch (const std::exception& failure) {
@@ -214,15 +215,15 @@ void EditToolController::inBarBeatChanged_()
 void EditToolController::SetIntValue(std::int32_t value)
 {
     if (QObject* view = GetQmlObject()) {
-        view->setProperty("intValue", value);
-        view->setProperty("value", value);
+        CheckedSetProperty(view, "intValue", value);
+        CheckedSetProperty(view, "value", value);
     }
 }
 
 void EditToolController::SetStrValue(const std::string& value)
 {
     if (QObject* view = GetQmlObject())
-        view->setProperty("strValue", QString::fromStdString(value));
+        CheckedSetProperty(view, "strValue", QString::fromStdString(value));
 }
 
 int EditToolController::InShiftMinimum(const BarListModel& barList, std::uint32_t minimumStartTick)
@@ -246,24 +247,24 @@ void EditToolController::ShowPointEvent(const cmn::KivoEvent& event)
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    view->setProperty("isEdit", true);
+    CheckedSetProperty(view, "isEdit", true);
     const std::uint32_t tick = event.start();
     const TL::BarsBeats position = player_->GetBarBeatLeftByTick(tick);
     SetBarInputs(position);
     SetBeatInputs(position);
     const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(position.GetTick(), true);
-    view->setProperty("inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
+    CheckedSetProperty(view, "inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
     // An event before the song's first beat has that beat to its right.
     const std::int64_t shift = static_cast<std::int64_t>(tick) - static_cast<std::int64_t>(position.GetTick());
-    view->setProperty("inShift", static_cast<float>(std::max<std::int64_t>(shift, 0)));
-    view->setProperty("eventId", QString::number(event.EventId()));
+    CheckedSetProperty(view, "inShift", static_cast<float>(std::max<std::int64_t>(shift, 0)));
+    CheckedSetProperty(view, "eventId", QString::number(event.EventId()));
 }
 
 void EditToolController::SetInShiftMinimum(std::uint32_t minimumStartTick)
 {
     minimumStartTick_ = minimumStartTick;
     if (QObject* view = GetQmlObject())
-        view->setProperty("inShiftMin", InShiftMinimum(*barList_, minimumStartTick));
+        CheckedSetProperty(view, "inShiftMin", InShiftMinimum(*barList_, minimumStartTick));
 }
 
 std::optional<std::uint32_t> EditToolController::ResolveTick(const QString& bar, int beat)
@@ -279,7 +280,7 @@ std::optional<std::uint32_t> EditToolController::ResolveOutTick(const QString& b
 void EditToolController::Refuse(const QString& message) const
 {
     if (QObject* view = GetQmlObject())
-        view->setProperty("message", message);
+        CheckedSetProperty(view, "message", message);
 }
 
 bool EditToolController::RefusedAsEmpty(std::uint32_t start, std::uint32_t end) const
@@ -326,7 +327,7 @@ void EditToolController::UpdateInShiftLimits()
     const int row = barInput->property("currentIndex").toInt();
     const int beatPosition = beatInput->property("currentIndex").toInt();
     if (row < 0 || beatPosition < 0 || row >= barList_->rowCount()) {
-        view->setProperty("inShiftEnabled", false);
+        CheckedSetProperty(view, "inShiftEnabled", false);
         return;
     }
     const std::string bar = barList_->data(barList_->index(row), BarListModel::BarRole).toString().toStdString();
@@ -336,17 +337,17 @@ void EditToolController::UpdateInShiftLimits()
     const quint32 beat = beats[beatPosition];
     const QVariant tick = barList_->getTime(bar, static_cast<int>(beat));
     if (!tick.isValid()) {
-        view->setProperty("inShiftEnabled", false);
+        CheckedSetProperty(view, "inShiftEnabled", false);
         return;
     }
     const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(tick.value<quint32>(), true);
-    view->setProperty("inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
-    view->setProperty("inShiftEnabled", available != 0);
+    CheckedSetProperty(view, "inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
+    CheckedSetProperty(view, "inShiftEnabled", available != 0);
     const bool onLeadIn = !barList_->LeadInBar().empty() && bar == barList_->LeadInBar()
                           && beat == barList_->LeadInBeat();
     const int shift = onLeadIn ? InShiftMinimum(*barList_, minimumStartTick_) : 0;
-    view->setProperty("inShiftMin", shift);
-    view->setProperty("inShift", shift);
+    CheckedSetProperty(view, "inShiftMin", shift);
+    CheckedSetProperty(view, "inShift", shift);
 }
 
 template <class Call>

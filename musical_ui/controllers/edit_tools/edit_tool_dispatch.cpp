@@ -1,6 +1,7 @@
 #include "edit_tool_dispatch.h"
 
 #include "caesura_tool_controller.h"
+#include "checked_connect.h"
 #include "click_tool_controller.h"
 #include "cut_tool_controller.h"
 #include "dialog_controller.h"
@@ -60,17 +61,17 @@ void EditToolDispatch::ConnectView(QObject* view, Qt::ConnectionType type)
 {
     if (!view)
         return;
-    connect(view, SIGNAL(caesuraButtonPressed(int)), this, SLOT(onCaesuraButton(int)), type);
-    connect(view, SIGNAL(clickButtonPressed(int,int)), this, SLOT(onClickButton(int,int)), type);
-    connect(view, SIGNAL(cutButtonPressed(int,int)), this, SLOT(onCutButton(int,int)), type);
-    connect(view, SIGNAL(markerButtonPressed(int)), this, SLOT(onMarkerButton(int)), type);
-    connect(view, SIGNAL(repeatButtonPressed(int,int)), this, SLOT(onRepeatButton(int,int)), type);
-    connect(view, SIGNAL(tempoButtonPressed(int,int)), this, SLOT(onTempoButton(int,int)), type);
-    connect(view, SIGNAL(transposeButtonPressed(int,int)), this, SLOT(onTransposeButton(int,int)), type);
-    connect(view, SIGNAL(vampButtonPressed(int,int)), this, SLOT(onVampButton(int,int)), type);
-    connect(view, SIGNAL(skipButtonPressed(int,int)), this, SLOT(onSkipButton(int,int)), type);
+    CheckedConnect(view, SIGNAL(caesuraButtonPressed(int)), this, SLOT(onCaesuraButton(int)), type);
+    CheckedConnect(view, SIGNAL(clickButtonPressed(int,int)), this, SLOT(onClickButton(int,int)), type);
+    CheckedConnect(view, SIGNAL(cutButtonPressed(int,int)), this, SLOT(onCutButton(int,int)), type);
+    CheckedConnect(view, SIGNAL(markerButtonPressed(int)), this, SLOT(onMarkerButton(int)), type);
+    CheckedConnect(view, SIGNAL(repeatButtonPressed(int,int)), this, SLOT(onRepeatButton(int,int)), type);
+    CheckedConnect(view, SIGNAL(tempoButtonPressed(int,int)), this, SLOT(onTempoButton(int,int)), type);
+    CheckedConnect(view, SIGNAL(transposeButtonPressed(int,int)), this, SLOT(onTransposeButton(int,int)), type);
+    CheckedConnect(view, SIGNAL(vampButtonPressed(int,int)), this, SLOT(onVampButton(int,int)), type);
+    CheckedConnect(view, SIGNAL(skipButtonPressed(int,int)), this, SLOT(onSkipButton(int,int)), type);
     if (OscEnabled())
-        connect(view, SIGNAL(oscButtonPressed(int)), this, SLOT(onOscButton(int)), type);
+        CheckedConnect(view, SIGNAL(oscButtonPressed(int)), this, SLOT(onOscButton(int)), type);
 }
 
 void EditToolDispatch::CloseAll()

@@ -1,5 +1,7 @@
 #include "marker_tool_controller.h"
 
+#include "checked_connect.h"
+
 #include "kivo_core/event_kinds.h"
 #include "kivo_player_core/interface.h"
 
@@ -23,13 +25,13 @@ void MarkerToolController::ConnectViewSignals()
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    connect(view, SIGNAL(changeMarkerRequest(QString,int,QString)), this,
-            SLOT(onMarkerChangeRequest(QString,int,QString)));
-    connect(view, SIGNAL(createMarkerRequest(QString,int,QString)), this,
-            SLOT(onMarkerCreationRequest(QString,int,QString)));
+    CheckedConnect(view, SIGNAL(changeMarkerRequest(QString,int,QString)), this,
+                   SLOT(onMarkerChangeRequest(QString,int,QString)));
+    CheckedConnect(view, SIGNAL(createMarkerRequest(QString,int,QString)), this,
+                   SLOT(onMarkerCreationRequest(QString,int,QString)));
     if (QObject* panel = FindViewObject("barAndBeatPanel"))
-        connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-    connect(view, SIGNAL(markerToolClosing()), this, SLOT(onMarkerToolClosing()));
+        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+    CheckedConnect(view, SIGNAL(markerToolClosing()), this, SLOT(onMarkerToolClosing()));
 }
 
 void MarkerToolController::onMarkerButtonClicked(TL::BarsBeats position)
@@ -39,7 +41,7 @@ void MarkerToolController::onMarkerButtonClicked(TL::BarsBeats position)
         return;
     SetBarInputs(position);
     SetBeatInputs(position);
-    view->setProperty("visible", true);
+    CheckedSetProperty(view, "visible", true);
 }
 
 void MarkerToolController::onMarkerEdit(cmn::KivoEvent* kivoEvent)
@@ -47,13 +49,13 @@ void MarkerToolController::onMarkerEdit(cmn::KivoEvent* kivoEvent)
     QObject* view = GetQmlObject();
     if (!view || !kivoEvent)
         return;
-    view->setProperty("isEdit", true);
+    CheckedSetProperty(view, "isEdit", true);
     const TL::BarsBeats position = player_->GetBarBeatByTick(kivoEvent->start());
     SetBarInputs(position);
     SetBeatInputs(position);
     SetStrValue(kivoEvent->value());
-    view->setProperty("eventId", QString::number(kivoEvent->EventId()));
-    view->setProperty("visible", true);
+    CheckedSetProperty(view, "eventId", QString::number(kivoEvent->EventId()));
+    CheckedSetProperty(view, "visible", true);
     SetHeldEvent(*kivoEvent);
 }
 

@@ -1,5 +1,6 @@
 #include "osc_tool_controller.h"
 
+#include "checked_connect.h"
 #include "network_list_model.h"
 
 #include "kivo_core/event_kinds.h"
@@ -20,14 +21,14 @@ OscToolController::OscToolController(QQmlEngine* engine, std::shared_ptr<Interfa
     , networks_(std::make_unique<kivo::NetworkListModel>(player_->GetNetworks()))
 {
     if (QObject* view = GetQmlObject())
-        view->setProperty("networkModel", QVariant::fromValue<QObject*>(networks_.get()));
+        CheckedSetProperty(view, "networkModel", QVariant::fromValue<QObject*>(networks_.get()));
 }
 
 OscToolController::~OscToolController()
 {
     // The view lets go of the model before the model goes.
     if (QObject* view = GetQmlObject())
-        view->setProperty("networkModel", QVariant());
+        CheckedSetProperty(view, "networkModel", QVariant());
 }
 
 void OscToolController::ConnectViewSignals()
@@ -35,19 +36,19 @@ void OscToolController::ConnectViewSignals()
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    connect(view, SIGNAL(changeRequest(QString,int,QString,QString,qreal)), this,
-            SLOT(onToolChangeRequest(QString,int,QString,QString,double)));
-    connect(view, SIGNAL(createRequest(QString,int,QString,QString,qreal)), this,
-            SLOT(onToolCreationRequest(QString,int,QString,QString,double)));
+    CheckedConnect(view, SIGNAL(changeRequest(QString,int,QString,QString,qreal)), this,
+                   SLOT(onToolChangeRequest(QString,int,QString,QString,double)));
+    CheckedConnect(view, SIGNAL(createRequest(QString,int,QString,QString,qreal)), this,
+                   SLOT(onToolCreationRequest(QString,int,QString,QString,double)));
     if (QObject* panel = FindViewObject("barAndBeatPanel"))
-        connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-    connect(view, SIGNAL(toolClosing()), this, SLOT(onToolClosing()));
+        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+    CheckedConnect(view, SIGNAL(toolClosing()), this, SLOT(onToolClosing()));
 }
 
 void OscToolController::UpdateInShift()
 {
     if (QObject* view = GetQmlObject())
-        view->setProperty("inShift", 0);
+        CheckedSetProperty(view, "inShift", 0);
     UpdateInShiftLimits();
 }
 
@@ -71,7 +72,7 @@ void OscToolController::onToolButtonClicked(TL::BarsBeats position, std::uint32_
     SetBeatInputs(position);
     SetInShiftMinimum(minStartTick);
     UpdateInShift();
-    view->setProperty("visible", true);
+    CheckedSetProperty(view, "visible", true);
 }
 
 void OscToolController::onToolEdit(cmn::KivoEvent* kivoEvent, std::uint32_t)
@@ -81,8 +82,8 @@ void OscToolController::onToolEdit(cmn::KivoEvent* kivoEvent, std::uint32_t)
         return;
     ShowPointEvent(*kivoEvent);
     SetStrValue(kivoEvent->osc_properties().Message());
-    view->setProperty("networkCurrentIndex", NetworkRow(kivoEvent->osc_properties().NetworkId()));
-    view->setProperty("visible", true);
+    CheckedSetProperty(view, "networkCurrentIndex", NetworkRow(kivoEvent->osc_properties().NetworkId()));
+    CheckedSetProperty(view, "visible", true);
     SetHeldEvent(*kivoEvent);
 }
 

@@ -1,6 +1,7 @@
 #include "range_tool_controller.h"
 
 #include "bar_list_model.h"
+#include "checked_connect.h"
 #include "edit_controller.h"
 
 #include "kivo_player_core/interface.h"
@@ -37,7 +38,7 @@ void RangeToolController::OpenForNew(const TL::BarsBeats& start, const TL::BarsB
     const TL::BarsBeats out = OutPosition(end.GetTick(), end);
     SetBarInputs(start, out);
     SetBeatInputs(start, out);
-    view->setProperty("visible", true);
+    CheckedSetProperty(view, "visible", true);
 }
 
 void RangeToolController::OpenOnExisting(const cmn::KivoEvent* event)
@@ -45,14 +46,14 @@ void RangeToolController::OpenOnExisting(const cmn::KivoEvent* event)
     QObject* view = GetQmlObject();
     if (!view || !event)
         return;
-    view->setProperty("isEdit", true);
+    CheckedSetProperty(view, "isEdit", true);
     const TL::BarsBeats start = player_->GetBarBeatByTick(event->start());
     const TL::BarsBeats end = OutPosition(event->end(), player_->GetBarBeatByTick(event->end()));
     SetBarInputs(start, end);
     SetBeatInputs(start, end);
     ShowValue(*event);
-    view->setProperty("eventId", QString::number(event->EventId()));
-    view->setProperty("visible", true);
+    CheckedSetProperty(view, "eventId", QString::number(event->EventId()));
+    CheckedSetProperty(view, "visible", true);
     SetHeldEvent(*event);
 }
 
@@ -115,13 +116,13 @@ void RangeToolController::ConnectRangeView(const char* createSignal, const char*
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    connect(view, changeSignal, this, changeSlot);
-    connect(view, createSignal, this, createSlot);
+    CheckedConnect(view, changeSignal, this, changeSlot);
+    CheckedConnect(view, createSignal, this, createSlot);
     if (QObject* panel = FindViewObject("barAndBeatPanel")) {
-        connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-        connect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this, SLOT(onOutBeatInputUpdateRequest(QVariant)));
+        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+        CheckedConnect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this, SLOT(onOutBeatInputUpdateRequest(QVariant)));
     }
-    connect(view, closingSignal, this, closingSlot);
+    CheckedConnect(view, closingSignal, this, closingSlot);
 }
 
 } // namespace kivo::qt

@@ -1,5 +1,7 @@
 #include "vamp_tool_controller.h"
 
+#include "checked_connect.h"
+
 #include "kivo_core/event_codes.h"
 #include "kivo_core/event_kinds.h"
 
@@ -56,8 +58,8 @@ void VampToolController::ShowValue(const cmn::KivoEvent& event)
     SetIntValue(event.int_value());
     // A count of 0 vamps until the user moves on.
     if (QObject* view = GetQmlObject())
-        view->setProperty("value",
-                          event.int_value() == 0 ? QStringLiteral("\u221E") : QString::number(event.int_value()));
+        CheckedSetProperty(view, "value",
+                           event.int_value() == 0 ? QStringLiteral("\u221E") : QString::number(event.int_value()));
 }
 
 void VampToolController::ChangeValue(const cmn::KivoEvent& event, int value)

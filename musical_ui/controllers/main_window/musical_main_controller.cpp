@@ -1,6 +1,7 @@
 #include "musical_main_controller.h"
 
 #include "about_window_controller.h"
+#include "checked_connect.h"
 #include "responsive_menu_controller.h"
 
 #include "kivo_networking_http/service_settings.h"
@@ -52,6 +53,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace kivo::qt {
 
@@ -117,7 +119,7 @@ void ShowFittedToScreen(QObject* view)
 void SetProperty(QObject* object, const char* name, const QVariant& value)
 {
     if (object)
-        object->setProperty(name, value);
+        CheckedSetProperty(object, name, value);
 }
 
 QString FromUtf8(const std::string& text)
@@ -137,7 +139,9 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     : QmlController(engine, QUrl(QString::fromLatin1(kMainViewUrl)), nullptr, true,
                     InitialViewProperties(*product))
     , product_(product)
-    , osc_(std::make_unique<OscWiring>(*this, product->oscEnable))
+    , osc_(std::make_unique<OscWiring>(
+          [this] { return OscWiring::Parts{player_, editController_.get(), userFolder_, showName_}; },
+          product->oscEnable))
     , readOnlyQuery_(std::move(readOnlyQuery))
     , midiManager_(retiredManagers_)
     , oscManager_(retiredManagers_)
@@ -145,6 +149,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     ShowFittedToScreen(View());
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
+    ConnectOscWiring();
     CreateEditTools();
     outputs_ = std::make_unique<OutputRouting>();
     connect(outputs_.get(), &OutputRouting::error, this, &MusicalMainController::onError);
@@ -631,6 +636,21 @@ void MusicalMainController::CreateEditTools()
     connect(tools_.get(), &EditToolDispatch::EditValueUpdated, this, &MusicalMainController::onEditValueUpdated);
 }
 
+void MusicalMainController::ConnectOscWiring()
+{
+    OscWiring* osc = osc_.get();
+    connect(osc, &OscWiring::error, this, &MusicalMainController::onError);
+    connect(osc, &OscWiring::FadeRequested, this, &MusicalMainController::Fade_);
+    connect(osc, &OscWiring::FadeToRequested, this, &MusicalMainController::FadeTo_);
+    connect(osc, &OscWiring::NextMarkerRequested, this, &MusicalMainController::SeekNextMarkerRequested_);
+    connect(osc, &OscWiring::PrevMarkerRequested, this, &MusicalMainController::SeekPrevMarkerRequested_);
+    connect(osc, &OscWiring::NextBarRequested, this, &MusicalMainController::SeekNextBarRequested_);
+    connect(osc, &OscWiring::PrevBarRequested, this, &MusicalMainController::SeekPrevBarRequested_);
+    connect(osc, &OscWiring::PlayheadJumpRequested, this, &MusicalMainController::JumpPlayheadByTicks_);
+    connect(osc, &OscWiring::IncomingNotice, this, &MusicalMainController::HighlightOscNotice);
+    connect(osc, &OscWiring::OutgoingNotice, this, &MusicalMainController::HighlightOscOutgoingNotice);
+}
+
 void MusicalMainController::ConnectEditTools(Qt::ConnectionType unique)
 {
     if (tools_)
@@ -743,13 +763,13 @@ void MusicalMainController::ConnectSignals()
     // The view's transport, navigation, menu and edit-tool signals, the menu
     // controller's requests and the edit controller's signals reach their
     // slots here, with the same flag.
-    connect(this, SIGNAL(PlayStarted()), view, SIGNAL(playStarted()), unique);
-    connect(this, SIGNAL(Stopped()), view, SIGNAL(stopped()), unique);
-    connect(this, SIGNAL(Paused()), view, SIGNAL(paused()), unique);
-    connect(this, SIGNAL(Fading()), view, SIGNAL(fading()), unique);
-    connect(this, SIGNAL(JumpToBarResult(bool)), view, SIGNAL(jumpToBarResult(bool)), unique);
-    connect(view, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()), unique);
-    connect(this, SIGNAL(AdminPermissionSet(bool)), view, SIGNAL(setAdminPermission(bool)), unique);
+    CheckedConnect(this, SIGNAL(PlayStarted()), view, SIGNAL(playStarted()), unique);
+    CheckedConnect(this, SIGNAL(Stopped()), view, SIGNAL(stopped()), unique);
+    CheckedConnect(this, SIGNAL(Paused()), view, SIGNAL(paused()), unique);
+    CheckedConnect(this, SIGNAL(Fading()), view, SIGNAL(fading()), unique);
+    CheckedConnect(this, SIGNAL(JumpToBarResult(bool)), view, SIGNAL(jumpToBarResult(bool)), unique);
+    CheckedConnect(view, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()), unique);
+    CheckedConnect(this, SIGNAL(AdminPermissionSet(bool)), view, SIGNAL(setAdminPermission(bool)), unique);
     if (menu_) {
         connect(this, &MusicalMainController::AdminPermissionSet, menu_.get(),
                 &ResponsiveMenuController::SetAdminPermission, unique);
@@ -801,21 +821,21 @@ void MusicalMainController::ConnectSignals()
     }
     ConnectEditPage(unique);
     ConnectEditTools(unique);
-    connect(view, SIGNAL(play()), this, SLOT(Play_()), unique);
-    connect(view, SIGNAL(stop()), this, SLOT(Stop_()), unique);
-    connect(view, SIGNAL(pause()), this, SLOT(PauseToggle_()), unique);
-    connect(view, SIGNAL(continueFlow()), this, SLOT(ContinueFlow_()), unique);
-    connect(view, SIGNAL(nextSong()), this, SLOT(NextSong_()), unique);
-    connect(view, SIGNAL(prevSong()), this, SLOT(PrevSong_()), unique);
-    connect(view, SIGNAL(exportChangelogClicked(QUrl)), this, SLOT(ExportChangelogRequested_(QUrl)), unique);
-    connect(view, SIGNAL(changelogManagerOpened()), this, SLOT(ShowChangelogManager_()), unique);
-    connect(view, SIGNAL(outputPathsOpened()), this, SLOT(ShowOutputPaths_()), unique);
+    CheckedConnect(view, SIGNAL(play()), this, SLOT(Play_()), unique);
+    CheckedConnect(view, SIGNAL(stop()), this, SLOT(Stop_()), unique);
+    CheckedConnect(view, SIGNAL(pause()), this, SLOT(PauseToggle_()), unique);
+    CheckedConnect(view, SIGNAL(continueFlow()), this, SLOT(ContinueFlow_()), unique);
+    CheckedConnect(view, SIGNAL(nextSong()), this, SLOT(NextSong_()), unique);
+    CheckedConnect(view, SIGNAL(prevSong()), this, SLOT(PrevSong_()), unique);
+    CheckedConnect(view, SIGNAL(exportChangelogClicked(QUrl)), this, SLOT(ExportChangelogRequested_(QUrl)), unique);
+    CheckedConnect(view, SIGNAL(changelogManagerOpened()), this, SLOT(ShowChangelogManager_()), unique);
+    CheckedConnect(view, SIGNAL(outputPathsOpened()), this, SLOT(ShowOutputPaths_()), unique);
     if (menu_) {
         connect(menu_.get(), &ResponsiveMenuController::ExportChangelogClicked, this,
                 &MusicalMainController::ExportChangelogRequested_, unique);
     }
-    connect(view, SIGNAL(fade(int)), this, SLOT(Fade_(int)), unique);
-    connect(view, SIGNAL(jumpToBar(QString)), this, SLOT(JumpToBar_(QString)), unique);
+    CheckedConnect(view, SIGNAL(fade(int)), this, SLOT(Fade_(int)), unique);
+    CheckedConnect(view, SIGNAL(jumpToBar(QString)), this, SLOT(JumpToBar_(QString)), unique);
     connect(this, &MusicalMainController::FadeComplete, this, &MusicalMainController::FadeComplete_, unique);
 }
 
@@ -850,8 +870,8 @@ void MusicalMainController::ConnectEditBar(Qt::ConnectionType unique)
     QObject* editBar = View() ? View()->findChild<QObject*>(QStringLiteral("editBar")) : nullptr;
     if (!editBar)
         return;
-    connect(editBar, SIGNAL(saveButton()), this, SLOT(onSaveButton()), unique);
-    connect(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()), unique);
+    CheckedConnect(editBar, SIGNAL(saveButton()), this, SLOT(onSaveButton()), unique);
+    CheckedConnect(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()), unique);
 }
 
 void MusicalMainController::ApplyGeneralSettings()
@@ -1195,82 +1215,88 @@ void MusicalMainController::PostPlayerEvent(int id, int value, const char* text)
 
 void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)
 {
-    switch (id) {
-    case 0:
+    if (notify::IsPlayerEventId(id))
+        DispatchPlayerEvent(static_cast<notify::PlayerEventKind>(id), value, std::move(text));
+}
+
+void MusicalMainController::DispatchPlayerEvent(notify::PlayerEventKind kind, int value, QString text)
+{
+    using notify::PlayerEventKind;
+    // No default: a kind without its case fails the build (-Wswitch).
+    switch (kind) {
+    case PlayerEventKind::PlaybackStarted:
         emit PlayStarted();
         break;
-    case 1:
+    case PlayerEventKind::PlaybackStopped:
         emit Stopped();
         break;
-    case 2:
+    case PlayerEventKind::PlaybackPaused:
         emit Paused();
         break;
-    case 3:
+    case PlayerEventKind::PlaybackFading:
         emit Fading();
         break;
-    case 4:
+    case PlayerEventKind::StatusFlowControl:
         ShowFlowControl(value, text);
         break;
-    case 5:
+    case PlayerEventKind::Key:
         SetProperty(View(), "key", text);
         break;
-    case 6:
+    case PlayerEventKind::Tempo:
         SetProperty(View(), "tempo", text);
         break;
-    case 7:
+    case PlayerEventKind::Meter:
         SetProperty(View(), "meter", text);
         break;
-    case 8:
+    case PlayerEventKind::Transposition:
         SetProperty(View(), "transpose", QString::number(value, 10));
         break;
-    case 9:
+    case PlayerEventKind::TempoScale:
         SetProperty(View(), "tempoScale", text);
         break;
-    case 10:
+    case PlayerEventKind::BarBeat:
         // "bbbb bb": the bar in front, the beat at the end.
         SetProperty(View(), "beat", text.right(2));
         SetProperty(View(), "measure", text.left(4));
         break;
-    case 11:
+    case PlayerEventKind::Marker:
         if (editController_)
             editController_->UpdatePassedMarker(value);
         break;
-    case 12:
+    case PlayerEventKind::PageNum:
         if (scoreView_)
             scoreView_->SetCurrentPage(static_cast<unsigned int>(value));
         break;
-    case 13:
+    case PlayerEventKind::Playhead:
         if (timeline_)
             timeline_->SetPlayheadTick(value);
         break;
-    case 14:
+    case PlayerEventKind::SongTitle:
         SetProperty(View(), "songTitle", text);
         break;
-    case 15:
+    case PlayerEventKind::SongLoaded:
         OnSongLoaded(text);
         break;
-    case 16:
+    case PlayerEventKind::LearnedMIDICommand:
         emit MidiLearned((value >> 16) & 0xFF, (value >> 8) & 0xF0, (value >> 8) & 0x0F, value & 0xFF);
         break;
-    case 17:
+    case PlayerEventKind::MIDICommandCanceled:
         emit MidiUnlearned(value);
         break;
-    case 18:
+    case PlayerEventKind::MidiNotification:
         HighlightMidiNotice();
         break;
-    case 19:
+    case PlayerEventKind::VampOn:
         HighlightContinueButton(true);
         break;
-    case 20:
+    case PlayerEventKind::VampOff:
         HighlightContinueButton(false);
         break;
-    case 21:
+    case PlayerEventKind::StatusVolume:
         SetProperty(View(), "volumeLevelPercent", static_cast<double>(value) / 1000.0);
         break;
-    case 22:
+    case PlayerEventKind::Warning:
         ShowPlayerWarning(text);
-        break;
-    default:
         break;
     }
 }

@@ -90,6 +90,8 @@ public:
     // The player core's thread hands events over here.
     static void PlayerEventCallback(int id, int value, const char* text, void* user);
     void PostPlayerEvent(int id, int value, const char* text);
+    // Acts on one player event of a known kind on the GUI thread.
+    void DispatchPlayerEvent(notify::PlayerEventKind kind, int value, QString text);
 
     // Read access for the window's owner.
     const MessageDialogHolder& GetMessageDialogs() const { return dialog_; }
@@ -144,7 +146,8 @@ public slots:
     void LoadCurrentShow_();
     void SetPermissions(Permissions permissions);
     void SetAdminPermission(bool admin);
-    // Acts on one player event on the GUI thread.
+    // Acts on one player event on the GUI thread; an identifier no kind was
+    // registered with is ignored.
     void DispatchPlayerEvent(int id, int value, QString text);
     // The status banner's lamps and the transport bar's Exit Vamp button.
     void HighlightMidiNotice();
@@ -254,6 +257,7 @@ private:
     void InvokeTimelineFunction(const char* name);
     void CreateEditTools();
     void ConnectEditTools(Qt::ConnectionType unique);
+    void ConnectOscWiring();
     void CreateOutputPaths();
     // The About window's and the menu's web links that no browser took.
     void ConnectLinkFailures();

@@ -3,7 +3,6 @@
 #include "edit_controller.h"
 #include "kivo_osc_callbacks.h"
 #include "kivo_player_osc_callback.h"
-#include "musical_main_controller.h"
 #include "osc_server.h"
 
 #include "kivo_core/editor.h"
@@ -14,6 +13,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace kivo::qt {
 
@@ -27,8 +27,8 @@ constexpr double kPercentPerLinear = 100.0;
 } // namespace
 
 // Without a settings file, incoming OSC starts as the product has it.
-OscWiring::OscWiring(MusicalMainController& main, bool oscEnable)
-    : main_(main), oscEnable_(oscEnable), settings_(oscEnable, kivo::osc::OscSettings().oscListenPort)
+OscWiring::OscWiring(PartsSource parts, bool oscEnable)
+    : parts_(std::move(parts)), oscEnable_(oscEnable), settings_(oscEnable, kivo::osc::OscSettings().oscListenPort)
 {
 }
 
@@ -45,7 +45,7 @@ QString OscWiring::SettingsPath(const QString& userFolder)
 
 QString OscWiring::CurrentSettingsPath() const
 {
-    return SettingsPath(QString::fromStdString(main_.GetUserFolder()));
+    return SettingsPath(QString::fromStdString(parts_().userFolder));
 }
 
 void OscWiring::ReadSettings(const QString& userFolder)
@@ -65,12 +65,12 @@ void OscWiring::StartOscServer()
     if (!oscEnable_)
         return;
     server_.reset();
-    const std::shared_ptr<Interface> player = main_.GetPlayer();
+    const std::shared_ptr<Interface> player = parts_().player;
     try {
         StartServer(player);
     } catch (const std::exception& failure) {
         server_.reset();
-        main_.onError(failure.what(), kServerErrorTitle);
+        emit error(failure.what(), kServerErrorTitle);
     }
 }
 
@@ -87,7 +87,7 @@ void OscWiring::StartServer(const std::shared_ptr<Interface>& player)
         throw std::runtime_error("Unable to bind to OSC server port " + std::to_string(port)
                                  + ": the port is outside 0 to 65535.");
     }
-    auto bridge = std::make_unique<kivo::KivoOscCallbacks>(player, main_.GetShowName().toStdString());
+    auto bridge = std::make_unique<kivo::KivoOscCallbacks>(player, parts_().showName.toStdString());
     ConnectBridge(bridge.get());
     server_ = std::make_unique<kivo::osc::OscServer>(static_cast<unsigned short>(port), std::move(bridge));
     if (player) {
@@ -99,28 +99,23 @@ void OscWiring::StartServer(const std::shared_ptr<Interface>& player)
 void OscWiring::ConnectBridge(QObject* object)
 {
     auto* bridge = static_cast<kivo::KivoOscCallbacks*>(object);
-    MusicalMainController* main = &main_;
-    connect(bridge, &kivo::KivoOscCallbacks::FadeRequested, main,
-            [main](float fadeTime) { main->Fade_(static_cast<int>(fadeTime)); });
-    connect(bridge, &kivo::KivoOscCallbacks::FadeToRequested, main,
-            [main](float fadeTime, float target, bool) {
-                main->FadeTo_(static_cast<int>(fadeTime), static_cast<double>(target) * kPercentPerLinear);
-            });
-    connect(bridge, &kivo::KivoOscCallbacks::Notification, main, &MusicalMainController::HighlightOscNotice);
+    connect(bridge, &kivo::KivoOscCallbacks::FadeRequested, this,
+            [this](float fadeTime) { emit FadeRequested(static_cast<int>(fadeTime)); });
+    connect(bridge, &kivo::KivoOscCallbacks::FadeToRequested, this, [this](float fadeTime, float target, bool) {
+        emit FadeToRequested(static_cast<int>(fadeTime), static_cast<double>(target) * kPercentPerLinear);
+    });
+    connect(bridge, &kivo::KivoOscCallbacks::Notification, this, &OscWiring::IncomingNotice);
     connect(bridge, &kivo::KivoOscCallbacks::RequestPlayQueudOscEvents, this, &OscWiring::PlayQueuedOscEvents);
     // The seek first, then the queue goes.
-    connect(bridge, &kivo::KivoOscCallbacks::NextMarkerRequested, main,
-            &MusicalMainController::SeekNextMarkerRequested_);
+    connect(bridge, &kivo::KivoOscCallbacks::NextMarkerRequested, this, &OscWiring::NextMarkerRequested);
     connect(bridge, &kivo::KivoOscCallbacks::NextMarkerRequested, this, &OscWiring::onClearOscQueue);
-    connect(bridge, &kivo::KivoOscCallbacks::PrevMarkerRequested, main,
-            &MusicalMainController::SeekPrevMarkerRequested_);
+    connect(bridge, &kivo::KivoOscCallbacks::PrevMarkerRequested, this, &OscWiring::PrevMarkerRequested);
     connect(bridge, &kivo::KivoOscCallbacks::PrevMarkerRequested, this, &OscWiring::onClearOscQueue);
-    connect(bridge, &kivo::KivoOscCallbacks::PrevBarRequested, main, &MusicalMainController::SeekPrevBarRequested_);
+    connect(bridge, &kivo::KivoOscCallbacks::PrevBarRequested, this, &OscWiring::PrevBarRequested);
     connect(bridge, &kivo::KivoOscCallbacks::PrevBarRequested, this, &OscWiring::onClearOscQueue);
-    connect(bridge, &kivo::KivoOscCallbacks::NextBarRequested, main, &MusicalMainController::SeekNextBarRequested_);
+    connect(bridge, &kivo::KivoOscCallbacks::NextBarRequested, this, &OscWiring::NextBarRequested);
     connect(bridge, &kivo::KivoOscCallbacks::NextBarRequested, this, &OscWiring::onClearOscQueue);
-    connect(bridge, &kivo::KivoOscCallbacks::PlayheadJumpRequested, main,
-            &MusicalMainController::JumpPlayheadByTicks_);
+    connect(bridge, &kivo::KivoOscCallbacks::PlayheadJumpRequested, this, &OscWiring::PlayheadJumpRequested);
 }
 
 std::shared_ptr<kivo::PlayerOscCallback> OscWiring::CreatePlayerCallback()
@@ -140,8 +135,8 @@ void OscWiring::ConnectPlayerOscCallback()
     const auto unique = static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection);
     connect(callback_.get(), &kivo::KivoPlayerOscCallback::enqueueOscCommand, this, &OscWiring::onEnqueueOscCommand,
             unique);
-    connect(callback_.get(), &kivo::KivoPlayerOscCallback::OutgoingNotification, &main_,
-            &MusicalMainController::HighlightOscOutgoingNotice, unique);
+    connect(callback_.get(), &kivo::KivoPlayerOscCallback::OutgoingNotification, this, &OscWiring::OutgoingNotice,
+            unique);
 }
 
 void OscWiring::HandPlayerToCallback(const std::shared_ptr<Interface>& player)
@@ -161,14 +156,13 @@ void OscWiring::ReleaseCallback()
     if (callback_) {
         callback_->ClearPlayer();
         disconnect(callback_.get(), nullptr, this, nullptr);
-        disconnect(callback_.get(), nullptr, &main_, nullptr);
     }
     callback_.reset();
 }
 
 void OscWiring::onEnqueueOscCommand(CL::Osc osc, uint32_t delay)
 {
-    const std::shared_ptr<Interface> player = main_.GetPlayer();
+    const std::shared_ptr<Interface> player = parts_().player;
     if (player && player->GetIsPlaying()) {
         if (callback_)
             callback_->ExecuteEvent(osc, delay);
@@ -181,7 +175,7 @@ void OscWiring::PlayQueuedOscEvents()
 {
     if (!callback_)
         return;
-    const std::shared_ptr<Interface> player = main_.GetPlayer();
+    const std::shared_ptr<Interface> player = parts_().player;
     // The callback would drop them: they wait for playback instead.
     if (player && !player->GetIsPlaying())
         return;
@@ -212,19 +206,19 @@ void OscWiring::onOscSettingsUpdated_(kivo::osc::OscSettings newSettings, CL::Ne
         const QString path = CurrentSettingsPath();
         if (!newSettings.Write(path.toStdString())) {
             // The settings apply all the same.
-            main_.onError("The OSC settings could not be written to \"" + path.toStdString() + "\".",
-                          kSettingsSaveFailedTitle);
+            emit error("The OSC settings could not be written to \"" + path.toStdString() + "\".",
+                       kSettingsSaveFailedTitle);
         }
-        const std::shared_ptr<Interface> player = main_.GetPlayer();
-        if (player) {
-            player->GetChangeLogEditor()->UpdateNetworks(newNetworks);
-            if (EditController* edit = main_.GetEditController()) {
+        const Parts parts = parts_();
+        if (parts.player) {
+            parts.player->GetChangeLogEditor()->UpdateNetworks(newNetworks);
+            if (EditController* edit = parts.editController) {
                 edit->ApplyChangeLogEdits();
                 edit->RefreshAfterEdit({}, false);
             }
         }
     } catch (const std::exception& failure) {
-        main_.onError(failure.what(), kSettingsSaveFailedTitle);
+        emit error(failure.what(), kSettingsSaveFailedTitle);
     }
     settings_ = newSettings;
     StartOscServer();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -25,11 +26,13 @@ class OscServer;
 
 namespace kivo::qt {
 
-class MusicalMainController;
+class EditController;
 
 // The main window's OSC: the user's OSC settings, the server with its
 // command bridge, the player's cue callback and the cues held back while
 // the player does not play. Does nothing where the product leaves OSC off.
+// What the commands ask of the window and every failure go out through its
+// signals.
 class OscWiring : public QObject
 {
     Q_OBJECT
@@ -47,7 +50,21 @@ public:
         std::string songNumber;
     };
 
-    OscWiring(MusicalMainController& main, bool oscEnable);
+    // What it works on, read again at every use: the player and the edit
+    // page change with each show load.
+    struct Parts
+    {
+        std::shared_ptr<Interface> player;
+        // Refreshed when the settings change the show's networks.
+        EditController* editController = nullptr;
+        // Where the settings are written.
+        std::string userFolder;
+        // The show the commands must name.
+        QString showName;
+    };
+    using PartsSource = std::function<Parts()>;
+
+    OscWiring(PartsSource parts, bool oscEnable);
     ~OscWiring() override;
 
     // The settings file in that user folder, when there is one.
@@ -73,6 +90,20 @@ public:
 
     const std::list<QueuedOscCommand>& GetQueue() const { return queue_; }
 
+signals:
+    void error(std::string message, std::string title);
+    // The commands that came in.
+    void FadeRequested(int fadeTimeMs);
+    void FadeToRequested(int fadeTimeMs, double targetVolumePercent);
+    void NextMarkerRequested();
+    void PrevMarkerRequested();
+    void NextBarRequested();
+    void PrevBarRequested();
+    void PlayheadJumpRequested(int ticks);
+    // A message came in, or a cue went out.
+    void IncomingNotice();
+    void OutgoingNotice();
+
 public slots:
     void onEnqueueOscCommand(CL::Osc osc, uint32_t delay);
     // Sends the cues queued for the current song once the player plays;
@@ -86,7 +117,7 @@ private:
     void ConnectBridge(QObject* bridge);
     QString CurrentSettingsPath() const;
 
-    MusicalMainController& main_;
+    PartsSource parts_;
     const bool oscEnable_;
     kivo::osc::OscSettings settings_;
     std::unique_ptr<kivo::osc::OscServer> server_;

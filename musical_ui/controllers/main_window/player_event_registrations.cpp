@@ -2,38 +2,61 @@
 
 namespace kivo::qt {
 
-using notify::EventObserver;
+namespace {
 
-const std::array<PlayerEventRegistration, 23> kPlayerEventRegistrations = {{
-    {&EventObserver::RegisterPageNum, 12},
-    {&EventObserver::RegisterPlayhead, 13},
-    {&EventObserver::RegisterPlaybackStarted, 0},
-    {&EventObserver::RegisterPlaybackStopped, 1},
-    {&EventObserver::RegisterPlaybackPaused, 2},
-    {&EventObserver::RegisterPlaybackFading, 3},
-    {&EventObserver::RegisterKey, 5},
-    {&EventObserver::RegisterTempo, 6},
-    {&EventObserver::RegisterMeter, 7},
-    {&EventObserver::RegisterTransposition, 8},
-    {&EventObserver::RegisterTempoScale, 9},
-    {&EventObserver::RegisterVampOn, 19},
-    {&EventObserver::RegisterVampOff, 20},
-    {&EventObserver::RegisterBarBeat, 10},
-    {&EventObserver::RegisterSongTitle, 14},
-    {&EventObserver::RegisterSongLoaded, 15},
-    {&EventObserver::RegisterStatusFlowControl, 4},
-    {&EventObserver::RegisterMidiNotification, 18},
-    {&EventObserver::RegisterLearnedMIDICommand, 16},
-    {&EventObserver::RegisterMIDICommandCanceled, 17},
-    {&EventObserver::RegisterStatusVolume, 21},
-    {&EventObserver::RegisterMarker, 11},
-    {&EventObserver::RegisterWarning, 22},
+using notify::EventObserver;
+using notify::PlayerEventKind;
+
+using Registrations = std::array<PlayerEventKind, notify::kPlayerEventKindCount>;
+
+constexpr Registrations kOrder = {{
+    PlayerEventKind::PageNum,
+    PlayerEventKind::Playhead,
+    PlayerEventKind::PlaybackStarted,
+    PlayerEventKind::PlaybackStopped,
+    PlayerEventKind::PlaybackPaused,
+    PlayerEventKind::PlaybackFading,
+    PlayerEventKind::Key,
+    PlayerEventKind::Tempo,
+    PlayerEventKind::Meter,
+    PlayerEventKind::Transposition,
+    PlayerEventKind::TempoScale,
+    PlayerEventKind::VampOn,
+    PlayerEventKind::VampOff,
+    PlayerEventKind::BarBeat,
+    PlayerEventKind::SongTitle,
+    PlayerEventKind::SongLoaded,
+    PlayerEventKind::StatusFlowControl,
+    PlayerEventKind::MidiNotification,
+    PlayerEventKind::LearnedMIDICommand,
+    PlayerEventKind::MIDICommandCanceled,
+    PlayerEventKind::StatusVolume,
+    PlayerEventKind::Marker,
+    PlayerEventKind::Warning,
 }};
+
+constexpr bool EachKindOnce(const Registrations& registrations)
+{
+    std::array<int, notify::kPlayerEventKindCount> seen{};
+    for (PlayerEventKind kind : registrations) {
+        const int id = notify::PlayerEventId(kind);
+        if (!notify::IsPlayerEventId(id) || seen[id]++ != 0)
+            return false;
+    }
+    return true;
+}
+
+// A kind left out would never reach the main window.
+static_assert(EachKindOnce(kOrder), "every player event kind is registered exactly once");
+
+} // namespace
+
+const Registrations kPlayerEventRegistrations = kOrder;
 
 void RegisterPlayerEvents(EventObserver& observer)
 {
-    for (const PlayerEventRegistration& registration : kPlayerEventRegistrations)
-        (observer.*registration.registerKind)(registration.id);
+    for (PlayerEventKind kind : kPlayerEventRegistrations)
+        observer.Register(kind, notify::PlayerEventId(kind));
 }
 
 } // namespace kivo::qt

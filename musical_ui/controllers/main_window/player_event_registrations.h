@@ -1,22 +1,16 @@
 #pragma once
 
 #include "kivo_core/event_observer.h"
+#include "kivo_core/player_event_kind.h"
 
 #include <array>
 
 namespace kivo::qt {
 
-// One registration of the main window's player-event observer: the kind of
-// event and the identifier its events are reported with.
-struct PlayerEventRegistration
-{
-    void (notify::EventObserver::*registerKind)(int id);
-    int id;
-};
-
-// In the order the main window registers them; the dispatch of the main
-// window reads the identifiers.
-extern const std::array<PlayerEventRegistration, 23> kPlayerEventRegistrations;
+// The kinds the main window's player-event observer registers, in the order
+// it registers them; each is reported with its own value as identifier
+// (notify::PlayerEventId), which the main window's dispatch switches on.
+extern const std::array<notify::PlayerEventKind, notify::kPlayerEventKindCount> kPlayerEventRegistrations;
 
 void RegisterPlayerEvents(notify::EventObserver& observer);
 

@@ -1,5 +1,6 @@
 #include "responsive_menu_controller.h"
 
+#include "checked_connect.h"
 #include "link_not_opened.h"
 
 #include <QMetaObject>
@@ -14,9 +15,9 @@ ResponsiveMenuController::ResponsiveMenuController(QObject* menuItem, QQmlEngine
     , applicationName_(applicationName)
 {
     if (QObject* view = GetQmlObject()) {
-        view->setProperty("showAudioManager", showAudioManager);
-        view->setProperty("oscEnabled", oscEnabled);
-        view->setProperty("showPerformanceEssentials", showPerformanceEssentials);
+        CheckedSetProperty(view, "showAudioManager", showAudioManager);
+        CheckedSetProperty(view, "oscEnabled", oscEnabled);
+        CheckedSetProperty(view, "showPerformanceEssentials", showPerformanceEssentials);
     }
     ConnectView();
 }
@@ -26,7 +27,7 @@ ResponsiveMenuController::~ResponsiveMenuController() = default;
 void ResponsiveMenuController::ConnectView()
 {
     if (QObject* view = GetQmlObject()) {
-        view->setProperty("appName", applicationName_);
+        CheckedSetProperty(view, "appName", applicationName_);
         ConnectMenuView(view);
     }
     if (companion_ && companion_->GetQmlObject())
@@ -59,9 +60,9 @@ void ResponsiveMenuController::ConnectMenuView(QObject* view)
         {SIGNAL(selectAll()), SIGNAL(selectAllRequested())},
     };
     for (const auto& [from, to] : forwards)
-        connect(view, from, this, to, Qt::UniqueConnection);
-    connect(view, SIGNAL(aboutClicked()), this, SLOT(AboutClicked_()), Qt::UniqueConnection);
-    connect(view, SIGNAL(linkNotOpened(QString)), this, SLOT(OpenLinkFailed_(QString)), Qt::UniqueConnection);
+        CheckedConnect(view, from, this, to, Qt::UniqueConnection);
+    CheckedConnect(view, SIGNAL(aboutClicked()), this, SLOT(AboutClicked_()), Qt::UniqueConnection);
+    CheckedConnect(view, SIGNAL(linkNotOpened(QString)), this, SLOT(OpenLinkFailed_(QString)), Qt::UniqueConnection);
 }
 
 void ResponsiveMenuController::AboutClicked_()
@@ -81,16 +82,16 @@ void ResponsiveMenuController::OpenLinkFailed_(const QString& url)
 void ResponsiveMenuController::SetAdminPermission(bool admin)
 {
     if (companion_ && companion_->GetQmlObject())
-        companion_->GetQmlObject()->setProperty("isAdmin", admin);
+        CheckedSetProperty(companion_->GetQmlObject(), "isAdmin", admin);
 }
 
 void ResponsiveMenuController::UpdateUndoRedoState(bool canUndo, bool canRedo, bool canSave, bool canShare)
 {
     const auto apply = [&](QObject* view) {
-        view->setProperty("canUndo", canUndo);
-        view->setProperty("canRedo", canRedo);
-        view->setProperty("canSave", canSave);
-        view->setProperty("canShare", canShare);
+        CheckedSetProperty(view, "canUndo", canUndo);
+        CheckedSetProperty(view, "canRedo", canRedo);
+        CheckedSetProperty(view, "canSave", canSave);
+        CheckedSetProperty(view, "canShare", canShare);
     };
     if (companion_ && companion_->GetQmlObject())
         apply(companion_->GetQmlObject());

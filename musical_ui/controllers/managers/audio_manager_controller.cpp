@@ -1,5 +1,7 @@
 #include "audio_manager_controller.h"
 
+#include "checked_connect.h"
+
 #include "kivo_player_core/interface.h"
 
 #include <QQuickItem>
@@ -39,11 +41,11 @@ AudioManagerController::AudioManagerController(QQmlEngine* engine, std::shared_p
     openingVolume_ = player_ ? player_->GetVolume() : 1.0;
 
     if (QObject* view = GetQmlObject()) {
-        view->setProperty("outputDeviceModel", names);
+        CheckedSetProperty(view, "outputDeviceModel", names);
         // The slider's position for the volume: 25 ln(s) dB.
-        view->setProperty("outputVolume", std::exp(std::log10(openingVolume_) * 20.0 / 25.0));
-        view->setProperty("outputDeviceIndex", preselected);
-        connect(view, SIGNAL(okay()), this, SLOT(onOkayClicked_()));
+        CheckedSetProperty(view, "outputVolume", std::exp(std::log10(openingVolume_) * 20.0 / 25.0));
+        CheckedSetProperty(view, "outputDeviceIndex", preselected);
+        CheckedConnect(view, SIGNAL(okay()), this, SLOT(onOkayClicked_()));
     }
 }
 

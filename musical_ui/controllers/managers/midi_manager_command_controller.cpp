@@ -1,5 +1,6 @@
 #include "midi_manager_command_controller.h"
 
+#include "checked_connect.h"
 #include "show_manager.h"
 #include "string_value_list_model.h"
 
@@ -30,13 +31,13 @@ MidiManagerCommandController::MidiManagerCommandController(QQmlEngine* engine,
     QObject* view = GetQmlObject();
     if (!view)
         throw std::runtime_error("The MIDI command row could not be made.");
-    view->setProperty("commandName", commandName);
+    CheckedSetProperty(view, "commandName", commandName);
     FillStatusList();
     SetStateQuietly(status, channel, note, learned, learning);
-    connect(view, SIGNAL(learnClicked()), this, SLOT(onLearnClicked_()));
-    connect(view, SIGNAL(midiStatusChanged(int)), this, SLOT(onMidiStatusChanged_(int)));
-    connect(view, SIGNAL(noteChanged(int)), this, SLOT(onNoteChanged_(int)));
-    connect(view, SIGNAL(channelChanged(int)), this, SLOT(onChannelChanged_(int)));
+    CheckedConnect(view, SIGNAL(learnClicked()), this, SLOT(onLearnClicked_()));
+    CheckedConnect(view, SIGNAL(midiStatusChanged(int)), this, SLOT(onMidiStatusChanged_(int)));
+    CheckedConnect(view, SIGNAL(noteChanged(int)), this, SLOT(onNoteChanged_(int)));
+    CheckedConnect(view, SIGNAL(channelChanged(int)), this, SLOT(onChannelChanged_(int)));
 }
 
 MidiManagerCommandController::~MidiManagerCommandController()
@@ -44,8 +45,8 @@ MidiManagerCommandController::~MidiManagerCommandController()
     // The view goes later than the status list: it must not show it then.
     if (QObject* view = GetQmlObject()) {
         view->disconnect(this);
-        view->setProperty("initializing", true);
-        view->setProperty("midiStatusModel", QVariant::fromValue<QObject*>(nullptr));
+        CheckedSetProperty(view, "initializing", true);
+        CheckedSetProperty(view, "midiStatusModel", QVariant::fromValue<QObject*>(nullptr));
     }
 }
 
@@ -156,7 +157,7 @@ void MidiManagerCommandController::onLearnClicked_()
 void MidiManagerCommandController::SetViewProperty(const char* name, const QVariant& value) const
 {
     if (QObject* view = GetQmlObject())
-        view->setProperty(name, value);
+        CheckedSetProperty(view, name, value);
 }
 
 } // namespace kivo::qt

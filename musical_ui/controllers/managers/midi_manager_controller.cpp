@@ -1,6 +1,7 @@
 #include "midi_manager_controller.h"
 
 #include "app_settings.h"
+#include "checked_connect.h"
 #include "midi_manager_command_controller.h"
 #include "show_manager.h"
 
@@ -46,7 +47,7 @@ MidiManagerController::MidiManagerController(QQmlEngine* engine, std::shared_ptr
     } catch (const std::exception& e) {
         std::cout << "Exception reading MIDI commands: " << e.what() << std::endl;
     }
-    connect(window, SIGNAL(sourceSelected(int)), this, SLOT(onSourceSelected_(int)));
+    CheckedConnect(window, SIGNAL(sourceSelected(int)), this, SLOT(onSourceSelected_(int)));
     LoggingOpenFailure([this] { ListSources(); });
     LoggingOpenFailure([this] { ShowOpenSource(); });
 }
@@ -105,14 +106,14 @@ void MidiManagerController::ListSources()
     QStringList names;
     for (const MidiEndPoint& source : player.GetMidiSources())
         names << QString::fromStdString(source.GetSourceName());
-    GetQmlObject()->setProperty("sourceModel", names);
+    CheckedSetProperty(GetQmlObject(), "sourceModel", names);
     if (player.HasMidiSource()) {
         std::cout << "The MIDI source is already open and is index: " << int(player.GetConnectedSourceIndex())
                   << std::endl;
         return;
     }
     if (!names.isEmpty()) {
-        GetQmlObject()->setProperty("sourceIndex", 0);
+        CheckedSetProperty(GetQmlObject(), "sourceIndex", 0);
         OpenFirstSourceIfNone(player);
     }
 }
@@ -122,8 +123,8 @@ void MidiManagerController::ShowOpenSource()
     QObject* window = GetQmlObject();
     Interface& player = Player();
     const bool open = player.HasMidiSource();
-    window->setProperty("sourceIndex", open ? int(player.GetConnectedSourceIndex()) : -1);
-    window->setProperty("sourceStatus", open);
+    CheckedSetProperty(window, "sourceIndex", open ? int(player.GetConnectedSourceIndex()) : -1);
+    CheckedSetProperty(window, "sourceStatus", open);
 }
 
 MidiManagerCommandController* MidiManagerController::Row(int commandId) const

@@ -1,5 +1,6 @@
 #include "osc_manager_controller.h"
 
+#include "checked_connect.h"
 #include "network_item.h"
 #include "network_list_model.h"
 #include "qlab_file_writer.h"
@@ -31,15 +32,15 @@ OscManagerController::OscManagerController(QQmlEngine* engine, kivo::osc::OscSet
     if (!view)
         return;
     networks_ = std::make_unique<kivo::NetworkListModel>(player_ ? player_->GetNetworks() : CL::NetworkPathVectorT());
-    view->setProperty("oscListenPortString", QString::number(settings.oscListenPort));
-    view->setProperty("oscEnabled", settings.oscEnabled);
-    view->setProperty("networkModel", QVariant::fromValue<QObject*>(networks_.get()));
-    connect(view, SIGNAL(okay()), this, SLOT(onOkayClicked_()));
-    connect(view, SIGNAL(exportQLab(QString)), this, SLOT(exportQLab_(QString)));
-    connect(view, SIGNAL(createNetwork(QString, int, QString, QString)), this,
-            SLOT(onCreateNetwork_(QString, int, QString, QString)));
-    connect(view, SIGNAL(editNetwork(int, QString, int, QString, QString, QString)), this,
-            SLOT(onEditNetwork_(int, QString, int, QString, QString, QString)));
+    CheckedSetProperty(view, "oscListenPortString", QString::number(settings.oscListenPort));
+    CheckedSetProperty(view, "oscEnabled", settings.oscEnabled);
+    CheckedSetProperty(view, "networkModel", QVariant::fromValue<QObject*>(networks_.get()));
+    CheckedConnect(view, SIGNAL(okay()), this, SLOT(onOkayClicked_()));
+    CheckedConnect(view, SIGNAL(exportQLab(QString)), this, SLOT(exportQLab_(QString)));
+    CheckedConnect(view, SIGNAL(createNetwork(QString, int, QString, QString)), this,
+                   SLOT(onCreateNetwork_(QString, int, QString, QString)));
+    CheckedConnect(view, SIGNAL(editNetwork(int, QString, int, QString, QString, QString)), this,
+                   SLOT(onEditNetwork_(int, QString, int, QString, QString, QString)));
 }
 
 OscManagerController::~OscManagerController()
@@ -48,7 +49,7 @@ OscManagerController::~OscManagerController()
         view->disconnect(this);
         // The view lives on until its deferred delete; it must not read a
         // model that is gone.
-        view->setProperty("networkModel", QVariant::fromValue<QObject*>(nullptr));
+        CheckedSetProperty(view, "networkModel", QVariant::fromValue<QObject*>(nullptr));
     }
     networks_.reset();
     player_.reset();
@@ -73,7 +74,7 @@ int OscManagerController::ListenPortFromText(const QString& text)
 void OscManagerController::SetViewProperty(const char* name, const QVariant& value)
 {
     if (QObject* view = GetQmlObject())
-        view->setProperty(name, value);
+        CheckedSetProperty(view, name, value);
 }
 
 CL::NetworkPathVectorT OscManagerController::CollectNetworks() const
@@ -121,7 +122,7 @@ bool OscManagerController::CheckDestinationPort(int port)
     QObject* editor = EditWindow(GetQmlObject());
     const bool accepted = IsPort(port);
     if (editor)
-        editor->setProperty("portMessage", accepted ? QString() : QString::fromLatin1(kPortRefusedText));
+        CheckedSetProperty(editor, "portMessage", accepted ? QString() : QString::fromLatin1(kPortRefusedText));
     return accepted;
 }
 

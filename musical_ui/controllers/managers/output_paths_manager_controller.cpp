@@ -1,5 +1,7 @@
 #include "output_paths_manager_controller.h"
 
+#include "checked_connect.h"
+
 #include "kivo_core/meta_types.h"
 
 #include <QQuickItem>
@@ -67,12 +69,12 @@ OutputPathsManagerController::OutputPathsManagerController(const std::vector<CL:
 {
     QObject* view = GetQmlObject();
     if (view) {
-        view->setProperty("model", QVariant::fromValue(static_cast<QObject*>(model_.get())));
-        connect(view, SIGNAL(createPathRequest(QString, QString)), this,
-                SLOT(onPathCreationRequest(QString, QString)));
-        connect(view, SIGNAL(changePathRequest(QString, QString)), this, SLOT(onPathChangeRequest(QString, QString)));
-        connect(view, SIGNAL(deleteOutputPath()), this, SLOT(onDeleteOutputPath()));
-        connect(view, SIGNAL(closeWindow()), this, SLOT(onCloseWindow()));
+        CheckedSetProperty(view, "model", QVariant::fromValue(static_cast<QObject*>(model_.get())));
+        CheckedConnect(view, SIGNAL(createPathRequest(QString, QString)), this,
+                       SLOT(onPathCreationRequest(QString, QString)));
+        CheckedConnect(view, SIGNAL(changePathRequest(QString, QString)), this, SLOT(onPathChangeRequest(QString, QString)));
+        CheckedConnect(view, SIGNAL(deleteOutputPath()), this, SLOT(onDeleteOutputPath()));
+        CheckedConnect(view, SIGNAL(closeWindow()), this, SLOT(onCloseWindow()));
     }
     connect(model_.get(), &OutputPathsModel::AddOutputPathSignal, this,
             &OutputPathsManagerController::AddOutputPathSignal);
@@ -87,7 +89,7 @@ OutputPathsManagerController::OutputPathsManagerController(const std::vector<CL:
     for (const kivo::audio::AudioDevice& device : devices_)
         names.append(FromUtf8(device.GetName()));
     if (view)
-        view->setProperty("deviceList", names);
+        CheckedSetProperty(view, "deviceList", names);
 
     ApplyDeviceFile();
     if (model_->rowCount() > 0)
@@ -196,7 +198,7 @@ int OutputPathsManagerController::CurrentRow() const
 void OutputPathsManagerController::SetCurrentRow(int row)
 {
     if (QObject* view = GetQmlObject())
-        view->setProperty("currentIndex", row);
+        CheckedSetProperty(view, "currentIndex", row);
 }
 
 void OutputPathsManagerController::SaveAndReport()

@@ -1,5 +1,6 @@
 #include "show_downloader_controller.h"
 
+#include "checked_connect.h"
 #include "native_window_background.h"
 
 #include "kivo_networking_http/show_download.h"
@@ -62,9 +63,9 @@ void ShowDownloaderController::ConnectView()
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    connect(view, SIGNAL(cancel()), this, SLOT(Cancel_()));
-    connect(view, SIGNAL(downloadErrorAcknowledged()), this, SLOT(DownloadFinished_()));
-    connect(view, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
+    CheckedConnect(view, SIGNAL(cancel()), this, SLOT(Cancel_()));
+    CheckedConnect(view, SIGNAL(downloadErrorAcknowledged()), this, SLOT(DownloadFinished_()));
+    CheckedConnect(view, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
     // The worker raises these; with this controller as context they reach the
     // view on the GUI thread, and never after the controller has gone.
     connect(this, &ShowDownloaderController::statusChanged, this,
@@ -100,7 +101,7 @@ void ShowDownloaderController::SetViewVisibleLater(bool visible)
         this,
         [this, visible] {
             if (QObject* view = GetQmlObject())
-                view->setProperty("visible", visible);
+                CheckedSetProperty(view, "visible", visible);
         },
         Qt::QueuedConnection);
 }
@@ -170,7 +171,7 @@ void ShowDownloaderController::Stop()
     stopped_ = true;
     cancel_.store(true);
     if (QObject* view = GetQmlObject())
-        view->setProperty("visible", false);
+        CheckedSetProperty(view, "visible", false);
 }
 
 void ShowDownloaderController::DownloadFinished_()

@@ -3,6 +3,7 @@
 #include "bar_controller.h"
 #include "bars_beats_event_sequence.h"
 #include "bars_beats_ruler_item.h"
+#include "checked_connect.h"
 #include "edit_model.h"
 #include "ruler_layout.h"
 
@@ -87,15 +88,15 @@ void BarsBeatsViewController::WriteAudioRegions(int linesZ, std::uint32_t songLe
 {
     const ruler::AudioRegions regions =
         ruler::PlanAudioRegions(songLength, audioEnd, startTick, audioFadeEnabled_, ticksPerPixel_);
-    barsRegion_->setProperty("audioFadeRegionWidth", regions.fadeWidth);
-    barsRegion_->setProperty("audioFadeRegionPos", regions.fadePosition);
+    CheckedSetProperty(barsRegion_, "audioFadeRegionWidth", regions.fadeWidth);
+    CheckedSetProperty(barsRegion_, "audioFadeRegionPos", regions.fadePosition);
     // Every audio box lies below every line.
     if (fadeBox_)
         fadeBox_->setZ(linesZ - 1);
-    barsRegion_->setProperty("audioOutRegionWidth", regions.outWidth);
-    barsRegion_->setProperty("audioOutRegionPos", regions.outPosition);
-    barsRegion_->setProperty("audioInRegionWidth", regions.inWidth);
-    barsRegion_->setProperty("audioInRegionPos", regions.inPosition);
+    CheckedSetProperty(barsRegion_, "audioOutRegionWidth", regions.outWidth);
+    CheckedSetProperty(barsRegion_, "audioOutRegionPos", regions.outPosition);
+    CheckedSetProperty(barsRegion_, "audioInRegionWidth", regions.inWidth);
+    CheckedSetProperty(barsRegion_, "audioInRegionPos", regions.inPosition);
 }
 
 void BarsBeatsViewController::ScaleChanged(double scale, bool initializing)

@@ -1,5 +1,6 @@
 #include "score_view_controller.h"
 
+#include "checked_connect.h"
 #include "score_page_reader.h"
 
 #include "kivo_core/current_show.h"
@@ -50,7 +51,7 @@ ScoreViewController::ScoreViewController(QObject* scoreView, std::shared_ptr<Int
     , currentShow_(std::move(currentShow))
 {
     if (scoreView)
-        connect(scoreView, SIGNAL(pageChanged(int)), this, SLOT(currentPageChanged_(int)));
+        CheckedConnect(scoreView, SIGNAL(pageChanged(int)), this, SLOT(currentPageChanged_(int)));
 }
 
 ScoreViewController::~ScoreViewController() = default;
@@ -132,14 +133,14 @@ void ScoreViewController::ShowPages()
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    view->setProperty("imageListModel", QVariant::fromValue(pageUrls_));
+    CheckedSetProperty(view, "imageListModel", QVariant::fromValue(pageUrls_));
     QMetaObject::invokeMethod(view, "updateImages", Qt::QueuedConnection);
 }
 
 void ScoreViewController::SetCurrentPage(unsigned int page)
 {
     if (QObject* view = GetQmlObject())
-        view->setProperty("currentIndex", static_cast<int>(page) - 1);
+        CheckedSetProperty(view, "currentIndex", static_cast<int>(page) - 1);
 }
 
 void ScoreViewController::currentPageChanged_(int newIndex)

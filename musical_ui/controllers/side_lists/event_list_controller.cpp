@@ -1,5 +1,6 @@
 #include "event_list_controller.h"
 
+#include "checked_connect.h"
 #include "edit_model.h"
 #include "event_list_model.h"
 
@@ -20,12 +21,12 @@ EventListController::EventListController(QObject* view, std::shared_ptr<EditMode
 {
     RefreshEvents();
     if (QObject* qml = GetQmlObject()) {
-        qml->setProperty("model", QVariant::fromValue(static_cast<QObject*>(model_.get())));
+        CheckedSetProperty(qml, "model", QVariant::fromValue(static_cast<QObject*>(model_.get())));
         // A list view makes its first row current when it gets a model; no
         // row is picked until the user or the edit page picks one.
-        qml->setProperty("currentIndex", -1);
-        connect(qml, SIGNAL(currentItemChanged(int)), this, SLOT(CurrentItemChanged(int)));
-        connect(qml, SIGNAL(editSelectedItem()), this, SLOT(EditSelectedItem_()));
+        CheckedSetProperty(qml, "currentIndex", -1);
+        CheckedConnect(qml, SIGNAL(currentItemChanged(int)), this, SLOT(CurrentItemChanged(int)));
+        CheckedConnect(qml, SIGNAL(editSelectedItem()), this, SLOT(EditSelectedItem_()));
     }
 }
 
@@ -34,7 +35,7 @@ EventListController::~EventListController()
     // The view outlives this controller; it must not show a deleted model.
     if (QObject* qml = GetQmlObject()) {
         disconnect(qml, nullptr, this, nullptr);
-        qml->setProperty("model", QVariant());
+        CheckedSetProperty(qml, "model", QVariant());
     }
 }
 
@@ -61,7 +62,7 @@ void EventListController::SetCurrentIndex(int index)
     // selection): announced, not relayed.
     const QSignalBlocker blocker(this);
     if (QObject* qml = GetQmlObject())
-        qml->setProperty("currentIndex", index);
+        CheckedSetProperty(qml, "currentIndex", index);
 }
 
 void EventListController::CurrentItemChanged(int index)

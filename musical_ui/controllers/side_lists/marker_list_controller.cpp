@@ -1,5 +1,6 @@
 #include "marker_list_controller.h"
 
+#include "checked_connect.h"
 #include "edit_model.h"
 #include "marker_list_model.h"
 
@@ -20,11 +21,11 @@ MarkerListController::MarkerListController(QObject* view, std::shared_ptr<EditMo
 {
     RefreshMarkers();
     if (QObject* qml = GetQmlObject()) {
-        qml->setProperty("model", QVariant::fromValue(static_cast<QObject*>(model_.get())));
+        CheckedSetProperty(qml, "model", QVariant::fromValue(static_cast<QObject*>(model_.get())));
         // A list view makes its first row current when it gets a model; no
         // row is picked until the user or the edit page picks one.
-        qml->setProperty("currentIndex", -1);
-        connect(qml, SIGNAL(currentItemChanged(int)), this, SLOT(CurrentItemChanged_(int)));
+        CheckedSetProperty(qml, "currentIndex", -1);
+        CheckedConnect(qml, SIGNAL(currentItemChanged(int)), this, SLOT(CurrentItemChanged_(int)));
     }
 }
 
@@ -33,7 +34,7 @@ MarkerListController::~MarkerListController()
     // The view outlives this controller; it must not show a deleted model.
     if (QObject* qml = GetQmlObject()) {
         disconnect(qml, nullptr, this, nullptr);
-        qml->setProperty("model", QVariant());
+        CheckedSetProperty(qml, "model", QVariant());
     }
 }
 
@@ -61,7 +62,7 @@ void MarkerListController::SetCurrentIndex(int index)
     // selection): announced, not relayed.
     const QSignalBlocker blocker(this);
     if (QObject* qml = GetQmlObject())
-        qml->setProperty("currentIndex", index);
+        CheckedSetProperty(qml, "currentIndex", index);
 }
 
 int MarkerListController::PassedIndexForTick(std::uint32_t tick) const
@@ -75,7 +76,7 @@ void MarkerListController::SetPassedIndex(int index)
         return;
     passedIndex_ = index;
     if (QObject* qml = GetQmlObject())
-        qml->setProperty("passedIndex", index);
+        CheckedSetProperty(qml, "passedIndex", index);
 }
 
 void MarkerListController::CurrentItemChanged_(int index)

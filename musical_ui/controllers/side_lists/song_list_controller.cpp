@@ -1,5 +1,6 @@
 #include "song_list_controller.h"
 
+#include "checked_connect.h"
 #include "song_list_model.h"
 
 #include "kivo_player_core/interface.h"
@@ -19,12 +20,12 @@ SongListController::SongListController(QObject* view, std::shared_ptr<Interface>
 {
     model_ = std::make_unique<SongListModel>(ReadSongs());
     if (QObject* qml = GetQmlObject()) {
-        qml->setProperty("model", QVariant::fromValue(static_cast<QObject*>(model_.get())));
+        CheckedSetProperty(qml, "model", QVariant::fromValue(static_cast<QObject*>(model_.get())));
         // A list view makes its first row current when it gets a model; no
         // row is picked until the user or the edit page picks one.
-        qml->setProperty("currentIndex", -1);
-        connect(qml, SIGNAL(itemClicked(int)), this, SLOT(ItemClicked_(int)));
-        connect(qml, SIGNAL(attaccaStateChanged(QString)), this, SLOT(AttaccaStateChanged_(QString)));
+        CheckedSetProperty(qml, "currentIndex", -1);
+        CheckedConnect(qml, SIGNAL(itemClicked(int)), this, SLOT(ItemClicked_(int)));
+        CheckedConnect(qml, SIGNAL(attaccaStateChanged(QString)), this, SLOT(AttaccaStateChanged_(QString)));
     }
 }
 
@@ -33,7 +34,7 @@ SongListController::~SongListController()
     // The view outlives this controller; it must not show a deleted model.
     if (QObject* qml = GetQmlObject()) {
         disconnect(qml, nullptr, this, nullptr);
-        qml->setProperty("model", QVariant());
+        CheckedSetProperty(qml, "model", QVariant());
     }
 }
 
@@ -109,7 +110,7 @@ void SongListController::SelectLoadedSong(const std::string& songNumber)
         std::cout << "Already at loaded song index" << std::endl;
         return;
     }
-    qml->setProperty("currentIndex", row);
+    CheckedSetProperty(qml, "currentIndex", row);
     std::cout << "Setting to New Index!" << std::endl;
 }
 

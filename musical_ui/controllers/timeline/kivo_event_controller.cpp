@@ -1,5 +1,7 @@
 #include "kivo_event_controller.h"
 
+#include "checked_connect.h"
+
 #include <QVariant>
 
 namespace kivo::qt {
@@ -11,7 +13,7 @@ KivoEventController::KivoEventController(const cmn::KivoEvent* event, bool edita
 {
     SetEditable(editable);
     if (QObject* view = GetQmlObject())
-        connect(view, SIGNAL(clicked()), this, SLOT(Clicked_()));
+        CheckedConnect(view, SIGNAL(clicked()), this, SLOT(Clicked_()));
 }
 
 KivoEventController::~KivoEventController() = default;
@@ -49,15 +51,15 @@ void KivoEventController::Dragged_(int start, int end, bool adjustLeft, bool adj
 void KivoEventController::ConnectPointItemSignals()
 {
     if (QObject* view = GetQmlObject()) {
-        connect(view, SIGNAL(doubleClicked()), this, SLOT(DoubleClicked_()));
-        connect(view, SIGNAL(dragged(int,int)), this, SLOT(Dragged_(int,int)));
+        CheckedConnect(view, SIGNAL(doubleClicked()), this, SLOT(DoubleClicked_()));
+        CheckedConnect(view, SIGNAL(dragged(int,int)), this, SLOT(Dragged_(int,int)));
     }
 }
 
 void KivoEventController::WriteViewProperty(const char* name, const QVariant& value)
 {
     if (QObject* view = GetQmlObject())
-        view->setProperty(name, value);
+        CheckedSetProperty(view, name, value);
 }
 
 } // namespace kivo::qt

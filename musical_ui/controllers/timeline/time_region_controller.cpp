@@ -1,5 +1,7 @@
 #include "time_region_controller.h"
 
+#include "checked_connect.h"
+
 #include <QHash>
 #include <QVariant>
 
@@ -35,13 +37,13 @@ TimeRegionController::TimeRegionController(const cmn::KivoEvent* event, bool edi
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    connect(view, SIGNAL(dragged(int,int,bool,bool)), this, SLOT(Dragged_(int,int,bool,bool)));
-    connect(view, SIGNAL(doubleClicked()), this, SLOT(DoubleClicked_()));
-    connect(this, SIGNAL(SetBasePosition(int)), view, SIGNAL(basePositionSet(int)));
-    connect(this, SIGNAL(SetViewScale(double)), view, SIGNAL(viewScaleSet(double)));
-    view->setProperty("baseWidth", baseWidth);
+    CheckedConnect(view, SIGNAL(dragged(int,int,bool,bool)), this, SLOT(Dragged_(int,int,bool,bool)));
+    CheckedConnect(view, SIGNAL(doubleClicked()), this, SLOT(DoubleClicked_()));
+    CheckedConnect(this, SIGNAL(SetBasePosition(int)), view, SIGNAL(basePositionSet(int)));
+    CheckedConnect(this, SIGNAL(SetViewScale(double)), view, SIGNAL(viewScaleSet(double)));
+    CheckedSetProperty(view, "baseWidth", baseWidth);
     emit SetBasePosition(basePosition);
-    view->setProperty("baseColor", ColourOfRegionType(regionType));
+    CheckedSetProperty(view, "baseColor", ColourOfRegionType(regionType));
 }
 
 TimeRegionController::~TimeRegionController() = default;

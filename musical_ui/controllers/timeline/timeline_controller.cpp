@@ -3,6 +3,7 @@
 #include "bars_beats_event_sequence.h"
 #include "bars_beats_ruler_item.h"
 #include "bars_beats_view_controller.h"
+#include "checked_connect.h"
 #include "edit_model.h"
 #include "event_info_item.h"
 #include "kivo_event_controller.h"
@@ -167,8 +168,8 @@ void TimelineController::Connect_(bool audioFadeRegions)
 {
     QObject* view = View();
     if (view) {
-        connect(view, SIGNAL(timelineScaleChanged(double, bool)), this, SLOT(ViewScaleChanged_(double, bool)));
-        connect(view, SIGNAL(timelineClicked(int)), this, SLOT(TimelineClicked_(int)));
+        CheckedConnect(view, SIGNAL(timelineScaleChanged(double, bool)), this, SLOT(ViewScaleChanged_(double, bool)));
+        CheckedConnect(view, SIGNAL(timelineClicked(int)), this, SLOT(TimelineClicked_(int)));
         ConnectFollow();
     }
 
@@ -200,7 +201,7 @@ void TimelineController::ConnectFollow()
 {
     if (!View() || followConnection_)
         return;
-    followConnection_ = connect(this, SIGNAL(SetViewStart_(int)), View(), SIGNAL(setViewStart(int)));
+    followConnection_ = CheckedConnect(this, SIGNAL(SetViewStart_(int)), View(), SIGNAL(setViewStart(int)));
 }
 
 void TimelineController::ScrollViewTo(int basePixel)
@@ -254,7 +255,7 @@ void TimelineController::SetPlayheadTick(int tick)
 {
     if (!playhead_)
         return;
-    playhead_->setProperty("basePos", timeline::PlayheadBasePixel(tick));
+    CheckedSetProperty(playhead_, "basePos", timeline::PlayheadBasePixel(tick));
     if (const auto start = timeline::FollowViewStart(tick, ViewStartTick(), ViewEndTick()))
         emit SetViewStart_(*start);
 }
@@ -525,14 +526,14 @@ int TimelineController::ViewEndTick() const
 void TimelineController::SetBaseWidth(std::uint32_t endTick)
 {
     if (View())
-        View()->setProperty("baseWidth", static_cast<int>(timeline::StripBaseWidth(endTick)));
+        CheckedSetProperty(View(), "baseWidth", static_cast<int>(timeline::StripBaseWidth(endTick)));
 }
 
 void TimelineController::SetViewScale(double scale)
 {
     viewScale_ = scale;
     if (View())
-        View()->setProperty("viewScale", scale);
+        CheckedSetProperty(View(), "viewScale", scale);
 }
 
 void TimelineController::ViewScaleChanged_(double val, bool initializing)
@@ -543,7 +544,7 @@ void TimelineController::ViewScaleChanged_(double val, bool initializing)
     for (const auto& row : rows_)
         row->SetViewScale(val);
     if (playhead_)
-        playhead_->setProperty("viewScale", val);
+        CheckedSetProperty(playhead_, "viewScale", val);
     if (barsBeatsView_)
         barsBeatsView_->ScaleChanged(val, false);
     emit SetViewStart_(timeline::TickToBasePixel(ViewStartTick()));

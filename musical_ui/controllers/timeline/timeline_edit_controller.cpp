@@ -1,5 +1,6 @@
 #include "timeline_edit_controller.h"
 
+#include "checked_connect.h"
 #include "edit_model.h"
 #include "show_manager.h"
 
@@ -25,12 +26,12 @@ TimelineEditController::TimelineEditController(std::shared_ptr<EditModel> editMo
     RefreshEditButtons();
 
     if (QObject* view = GetQmlObject()) {
-        connect(view, SIGNAL(editButton()), this, SLOT(OnEditButton_()));
-        connect(view, SIGNAL(deleteButton()), this, SIGNAL(DeleteRequested()));
-        connect(view, SIGNAL(undoButton()), this, SIGNAL(UndoRequested()));
-        connect(view, SIGNAL(redoButton()), this, SIGNAL(RedoRequested()));
-        connect(view, SIGNAL(saveButton()), this, SLOT(OnSaveButton_()));
-        connect(view, SIGNAL(shareButton()), this, SLOT(OnSaveAndUploadButton_()));
+        CheckedConnect(view, SIGNAL(editButton()), this, SLOT(OnEditButton_()));
+        CheckedConnect(view, SIGNAL(deleteButton()), this, SIGNAL(DeleteRequested()));
+        CheckedConnect(view, SIGNAL(undoButton()), this, SIGNAL(UndoRequested()));
+        CheckedConnect(view, SIGNAL(redoButton()), this, SIGNAL(RedoRequested()));
+        CheckedConnect(view, SIGNAL(saveButton()), this, SLOT(OnSaveButton_()));
+        CheckedConnect(view, SIGNAL(shareButton()), this, SLOT(OnSaveAndUploadButton_()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "timeline_row.h"
 
+#include "checked_connect.h"
 #include "timeline_caesura_controller.h"
 #include "timeline_glyph_controller.h"
 #include "timeline_marker_controller.h"
@@ -42,7 +43,7 @@ std::unique_ptr<KivoEventController> TimelineRow::SetEntries(std::vector<Timelin
 std::unique_ptr<KivoEventController> TimelineRow::TakeLive()
 {
     if (QObject* view = live_ ? live_->GetQmlObject() : nullptr)
-        view->setProperty("visible", false);
+        CheckedSetProperty(view, "visible", false);
     liveEntry_ = nullptr;
     if (item_)
         item_->SetLiveEntry(nullptr);

@@ -4,6 +4,7 @@
 // the window needs: controller, engine, deferred deletes, then the folder.
 #include "main_window_fixture.h"
 
+#include "checked_call_guard.h"
 #include "musical_main_controller.h"
 #include "qml_engine_setup.h"
 
@@ -48,6 +49,8 @@ public:
     const UserFolder& Folder() const { return folder_; }
 
 private:
+    // First, so that it sees the whole life of the window.
+    CheckedCallGuard checked_;
     UserFolder folder_;
     std::unique_ptr<QQmlApplicationEngine> engine_ = std::make_unique<QQmlApplicationEngine>();
     std::unique_ptr<kivo::qt::MusicalMainController> controller_;

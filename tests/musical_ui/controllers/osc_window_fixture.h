@@ -4,6 +4,7 @@
 // settings file written before the window starts, on a port that is free.
 #include "main_window_fixture.h"
 
+#include "checked_call_guard.h"
 #include "dialog_controller.h"
 #include "musical_main_controller.h"
 #include "osc_settings.h"
@@ -120,6 +121,8 @@ public:
     }
 
 private:
+    // First, so that it sees the whole life of the window.
+    CheckedCallGuard checked_;
     UserFolder folder_;
     std::unique_ptr<QQmlApplicationEngine> engine_ = std::make_unique<QQmlApplicationEngine>();
     std::unique_ptr<kivo::qt::MusicalMainController> controller_;

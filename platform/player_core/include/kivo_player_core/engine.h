@@ -6,6 +6,8 @@
 #include "kivo_player_core/song_plan.h"
 #include "kivo_player_core/song_timing.h"
 
+#include "kivo_core/player_event_kind.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -348,5 +350,32 @@ private:
     int64_t generationNs_ = 0;              // when the current generation began
     std::unique_ptr<EffectBank> effectBank_;
 };
+
+// The hooks' kinds go onto the event bus as they are: each is the bus's kind
+// of the same value.
+static_assert(Engine::Started == notify::PlayerEventId(notify::PlayerEventKind::PlaybackStarted));
+static_assert(Engine::Stopped == notify::PlayerEventId(notify::PlayerEventKind::PlaybackStopped));
+static_assert(Engine::Paused == notify::PlayerEventId(notify::PlayerEventKind::PlaybackPaused));
+static_assert(Engine::Fading == notify::PlayerEventId(notify::PlayerEventKind::PlaybackFading));
+static_assert(Engine::FlowControl == notify::PlayerEventId(notify::PlayerEventKind::StatusFlowControl));
+static_assert(Engine::Key == notify::PlayerEventId(notify::PlayerEventKind::Key));
+static_assert(Engine::Tempo == notify::PlayerEventId(notify::PlayerEventKind::Tempo));
+static_assert(Engine::Meter == notify::PlayerEventId(notify::PlayerEventKind::Meter));
+static_assert(Engine::Transposition == notify::PlayerEventId(notify::PlayerEventKind::Transposition));
+static_assert(Engine::TempoScaleText == notify::PlayerEventId(notify::PlayerEventKind::TempoScale));
+static_assert(Engine::BarBeat == notify::PlayerEventId(notify::PlayerEventKind::BarBeat));
+static_assert(Engine::Marker == notify::PlayerEventId(notify::PlayerEventKind::Marker));
+static_assert(Engine::Page == notify::PlayerEventId(notify::PlayerEventKind::PageNum));
+static_assert(Engine::Playhead == notify::PlayerEventId(notify::PlayerEventKind::Playhead));
+static_assert(Engine::SongTitle == notify::PlayerEventId(notify::PlayerEventKind::SongTitle));
+static_assert(Engine::SongLoaded == notify::PlayerEventId(notify::PlayerEventKind::SongLoaded));
+static_assert(Engine::MidiLearned == notify::PlayerEventId(notify::PlayerEventKind::LearnedMIDICommand));
+static_assert(Engine::MidiCancelled == notify::PlayerEventId(notify::PlayerEventKind::MIDICommandCanceled));
+static_assert(Engine::MidiActivity == notify::PlayerEventId(notify::PlayerEventKind::MidiNotification));
+static_assert(Engine::VampOn == notify::PlayerEventId(notify::PlayerEventKind::VampOn));
+static_assert(Engine::VampOff == notify::PlayerEventId(notify::PlayerEventKind::VampOff));
+static_assert(Engine::Level == notify::PlayerEventId(notify::PlayerEventKind::StatusVolume));
+static_assert(Engine::Warning == notify::PlayerEventId(notify::PlayerEventKind::Warning));
+static_assert(Engine::Warning + 1 == notify::kPlayerEventKindCount);
 
 } // namespace kivo::player

@@ -330,9 +330,9 @@ private slots:
     void play_position_marks_the_passed_marker()
     {
         const int second = static_cast<int>(main_->GetEditModel()->GetMarkerEvents()[1]->abs_time());
-        main_->DispatchPlayerEvent(11, second + 10, QString());
+        main_->DispatchPlayerEvent(notify::PlayerEventKind::Marker, second + 10, QString());
         QCOMPARE(PanelChild("markerListControl")->property("passedIndex").toInt(), 1);
-        main_->DispatchPlayerEvent(11, 0, QString());
+        main_->DispatchPlayerEvent(notify::PlayerEventKind::Marker, 0, QString());
         QCOMPARE(PanelChild("markerListControl")->property("passedIndex").toInt(), 0);
     }
 

@@ -1,5 +1,6 @@
 #include "main_window_fixture.h"
 
+#include "checked_call_guard.h"
 #include "dialog_controller.h"
 #include "edit_model.h"
 #include "message_dialog_holder.h"
@@ -79,6 +80,7 @@ private:
         return qobject_cast<QQuickWindow*>(controller.GetQmlObject());
     }
 
+    std::unique_ptr<fixture::CheckedCallGuard> checked_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     fixture::QuietPlayerFactory factory_;
 
@@ -172,6 +174,7 @@ private slots:
     }
     void init()
     {
+        checked_ = std::make_unique<fixture::CheckedCallGuard>();
         engine_ = std::make_unique<QQmlApplicationEngine>();
         kivo::qt::AddModuleImportPath(*engine_);
     }
@@ -180,6 +183,7 @@ private slots:
     {
         engine_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        checked_.reset();
     }
 
     void show_load_data()
@@ -340,37 +344,35 @@ private slots:
 
     void registrations_in_order()
     {
-        using notify::EventObserver;
-        const std::vector<std::pair<void (EventObserver::*)(int), int>> expected = {
-            {&EventObserver::RegisterPageNum, 12},
-            {&EventObserver::RegisterPlayhead, 13},
-            {&EventObserver::RegisterPlaybackStarted, 0},
-            {&EventObserver::RegisterPlaybackStopped, 1},
-            {&EventObserver::RegisterPlaybackPaused, 2},
-            {&EventObserver::RegisterPlaybackFading, 3},
-            {&EventObserver::RegisterKey, 5},
-            {&EventObserver::RegisterTempo, 6},
-            {&EventObserver::RegisterMeter, 7},
-            {&EventObserver::RegisterTransposition, 8},
-            {&EventObserver::RegisterTempoScale, 9},
-            {&EventObserver::RegisterVampOn, 19},
-            {&EventObserver::RegisterVampOff, 20},
-            {&EventObserver::RegisterBarBeat, 10},
-            {&EventObserver::RegisterSongTitle, 14},
-            {&EventObserver::RegisterSongLoaded, 15},
-            {&EventObserver::RegisterStatusFlowControl, 4},
-            {&EventObserver::RegisterMidiNotification, 18},
-            {&EventObserver::RegisterLearnedMIDICommand, 16},
-            {&EventObserver::RegisterMIDICommandCanceled, 17},
-            {&EventObserver::RegisterStatusVolume, 21},
-            {&EventObserver::RegisterMarker, 11},
-            {&EventObserver::RegisterWarning, 22},
+        const std::vector<PlayerEventKind> expected = {
+            PlayerEventKind::PageNum,
+            PlayerEventKind::Playhead,
+            PlayerEventKind::PlaybackStarted,
+            PlayerEventKind::PlaybackStopped,
+            PlayerEventKind::PlaybackPaused,
+            PlayerEventKind::PlaybackFading,
+            PlayerEventKind::Key,
+            PlayerEventKind::Tempo,
+            PlayerEventKind::Meter,
+            PlayerEventKind::Transposition,
+            PlayerEventKind::TempoScale,
+            PlayerEventKind::VampOn,
+            PlayerEventKind::VampOff,
+            PlayerEventKind::BarBeat,
+            PlayerEventKind::SongTitle,
+            PlayerEventKind::SongLoaded,
+            PlayerEventKind::StatusFlowControl,
+            PlayerEventKind::MidiNotification,
+            PlayerEventKind::LearnedMIDICommand,
+            PlayerEventKind::MIDICommandCanceled,
+            PlayerEventKind::StatusVolume,
+            PlayerEventKind::Marker,
+            PlayerEventKind::Warning,
         };
         QCOMPARE(kivo::qt::kPlayerEventRegistrations.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            QVERIFY2(kivo::qt::kPlayerEventRegistrations[i].registerKind == expected[i].first,
+            QVERIFY2(kivo::qt::kPlayerEventRegistrations[i] == expected[i],
                      qPrintable(QStringLiteral("registration %1").arg(i + 1)));
-            QCOMPARE(kivo::qt::kPlayerEventRegistrations[i].id, expected[i].second);
         }
     }
 

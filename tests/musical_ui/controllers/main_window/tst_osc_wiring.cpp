@@ -1,6 +1,7 @@
 // The main window's OSC on the demo show: commands sent over UDP on
 // 127.0.0.1 drive the real player, the show's cues reach a receiver, and the
-// settings open and close the port.
+// settings open and close the port. What concerns the wiring alone runs on
+// its own inputs, without the window.
 #include "osc_window_fixture.h"
 
 #include "edit_tool_dispatch.h"
@@ -78,6 +79,46 @@ CL::Osc DemoCue()
 {
     return CL::Osc(480, 2, CL::OscProperties("/lights/cue 1", "net-1"));
 }
+
+// The wiring on its own inputs: a user folder holding its settings and, once
+// loaded, the demo show's player made with the wiring's callback as a show
+// load makes it.
+class LoneWiring
+{
+public:
+    explicit LoneWiring(const OscSettings& settings)
+    {
+        settings.Write(SettingsPath().toStdString());
+        wiring.ReadSettings(folder_.UserDataFolder());
+    }
+
+    void LoadDemoPlayer(kivo::PlayerFactory& factory)
+    {
+        folder_.InstallDemoShow();
+        player_ = factory.CreatePlayer(folder_.ShowFolder(), wiring.CreatePlayerCallback());
+        wiring.HandPlayerToCallback(player_);
+    }
+
+    QString SettingsPath() const { return kivo::qt::OscWiring::SettingsPath(folder_.UserDataFolder()); }
+    QString LastErrorTitle() const
+    {
+        return errors.isEmpty() ? QString() : QString::fromStdString(errors.last().at(1).value<std::string>());
+    }
+
+private:
+    fixture::UserFolder folder_;
+    std::shared_ptr<Interface> player_;
+
+public:
+    kivo::qt::OscWiring wiring{[this] {
+                                   kivo::qt::OscWiring::Parts parts;
+                                   parts.player = player_;
+                                   parts.userFolder = folder_.UserDataFolder().toStdString();
+                                   return parts;
+                               },
+                               true};
+    QSignalSpy errors{&wiring, &kivo::qt::OscWiring::error};
+};
 
 } // namespace
 
@@ -213,29 +254,53 @@ private slots:
 
     void port_outside_sixteen_bits_is_a_failure()
     {
-        auto window = Open(0);
+        LoneWiring lone(OscSettings(true, 0));
+        lone.wiring.StartOscServer();
+        QVERIFY(lone.errors.isEmpty());
         const quint16 wrapped = fixture::FreeUdpPort();
         CL::NetworkPathVectorT networks;
-        window->Osc()->onOscSettingsUpdated_(OscSettings(true, 65536 + wrapped), networks);
-        QVERIFY(!window->Osc()->GetServer());
+        lone.wiring.onOscSettingsUpdated_(OscSettings(true, 65536 + wrapped), networks);
+        QVERIFY(!lone.wiring.GetServer());
         QVERIFY(!PortTaken(wrapped));
-        QCOMPARE(window->DialogTitle(), QStringLiteral("OSC Server Error"));
+        QCOMPARE(lone.errors.count(), 1);
+        QCOMPARE(lone.LastErrorTitle(), QStringLiteral("OSC Server Error"));
     }
 
     void unwritten_settings_are_reported_and_apply()
     {
-        const quint16 first = fixture::FreeUdpPort();
-        auto window = Open(first);
+        LoneWiring lone(OscSettings(true, fixture::FreeUdpPort()));
+        lone.wiring.StartOscServer();
+        QVERIFY(lone.wiring.GetServer());
         // A folder where the file should be: it cannot be replaced.
-        QVERIFY(QFile::remove(window->SettingsPath()));
-        QVERIFY(QDir().mkpath(window->SettingsPath()));
+        QVERIFY(QFile::remove(lone.SettingsPath()));
+        QVERIFY(QDir().mkpath(lone.SettingsPath()));
         const quint16 second = fixture::FreeUdpPort();
         CL::NetworkPathVectorT networks;
-        window->Osc()->onOscSettingsUpdated_(OscSettings(true, second), networks);
-        QCOMPARE(window->DialogTitle(), QStringLiteral("OSC Settings Failed to Save"));
-        QVERIFY(window->Osc()->GetServer());
-        QCOMPARE(window->Osc()->GetServer()->port(), second);
-        QCOMPARE(window->Main()->GetOscSettings(), OscSettings(true, second));
+        lone.wiring.onOscSettingsUpdated_(OscSettings(true, second), networks);
+        QCOMPARE(lone.errors.count(), 1);
+        QCOMPARE(lone.LastErrorTitle(), QStringLiteral("OSC Settings Failed to Save"));
+        QVERIFY(lone.wiring.GetServer());
+        QCOMPARE(lone.wiring.GetServer()->port(), second);
+        QCOMPARE(lone.wiring.GetSettings(), OscSettings(true, second));
+    }
+
+    void commands_come_out_as_its_signals()
+    {
+        const quint16 port = fixture::FreeUdpPort();
+        LoneWiring lone(OscSettings(true, port));
+        lone.LoadDemoPlayer(factory_);
+        lone.wiring.StartOscServer();
+        QVERIFY(lone.wiring.GetServer());
+        QSignalSpy incoming(&lone.wiring, &kivo::qt::OscWiring::IncomingNotice);
+        QSignalSpy nextBar(&lone.wiring, &kivo::qt::OscWiring::NextBarRequested);
+        lone.wiring.onEnqueueOscCommand(DemoCue(), 0);
+        QCOMPARE(lone.wiring.GetQueue().size(), std::size_t(1));
+        QVERIFY(Send("/kivo/nextbar", port));
+        QTRY_COMPARE_WITH_TIMEOUT(nextBar.count(), 1, kWaitMs);
+        QVERIFY(incoming.count() >= 1);
+        // The seek goes out first, then the held-back cues go.
+        QVERIFY(lone.wiring.GetQueue().empty());
+        QVERIFY(lone.errors.isEmpty());
     }
 
     void second_show_load_leaves_one_server()
@@ -352,13 +417,15 @@ private slots:
 
     void callback_enqueues_from_the_players_thread()
     {
-        auto window = Open(fixture::FreeUdpPort());
-        kivo::KivoPlayerOscCallback* callback = window->Osc()->GetCallback();
+        LoneWiring lone(OscSettings(true, fixture::FreeUdpPort()));
+        QVERIFY(lone.wiring.CreatePlayerCallback());
+        kivo::KivoPlayerOscCallback* callback = lone.wiring.GetCallback();
         QVERIFY(callback);
         std::thread playerThread([callback] { callback->EnqueueEvent(DemoCue(), 0); });
         playerThread.join();
-        QTRY_COMPARE_WITH_TIMEOUT(window->Osc()->GetQueue().size(), std::size_t(1), kWaitMs);
-        QCOMPARE(window->Osc()->GetQueue().front().osc.osc_properties().Message(), std::string("/lights/cue 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(lone.wiring.GetQueue().size(), std::size_t(1), kWaitMs);
+        QCOMPARE(lone.wiring.GetQueue().front().osc.osc_properties().Message(), std::string("/lights/cue 1"));
+        lone.wiring.ReleaseCallback();
     }
 };
 

@@ -20,6 +20,9 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
 using kivo::qt::MusicalMainController;
+using Kind = notify::PlayerEventKind;
+
+Q_DECLARE_METATYPE(notify::PlayerEventKind)
 
 namespace {
 
@@ -117,7 +120,7 @@ private slots:
 
     void event_writes_the_banner_data()
     {
-        QTest::addColumn<int>("id");
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariantMap>("expected");
@@ -127,40 +130,42 @@ private slots:
                                {QStringLiteral("flowControlValue"), value},
                                {QStringLiteral("flowControlBackgroundColor"), QColor(QLatin1String(color))}};
         };
-        QTest::newRow("vamp with a count") << 4 << 3 << "Vamp" << flow("Vamp", 3, "#00BFFF");
-        QTest::newRow("vamp without a count") << 4 << 0 << "Vamp" << flow("Vamp", "", "#00BFFF");
-        QTest::newRow("skip by containment") << 4 << 0 << "Skip to Coda" << flow("Skip to Coda", "", "#6e3493");
-        QTest::newRow("skip before vamp") << 4 << 2 << "vamp and SKIP" << flow("vamp and SKIP", 2, "#6e3493");
-        QTest::newRow("repeat") << 4 << 2 << "Repeat" << flow("Repeat", 2, "#DAA520");
-        QTest::newRow("caesura") << 4 << 0 << "Caesura" << flow("Caesura", "", "#DC143C");
-        QTest::newRow("other label") << 4 << 1 << "Pickup" << flow("Pickup", 1, "#333");
-        QTest::newRow("clear pickup beat") << 4 << 5 << "ClearPickupBeat" << flow("", "", "#333");
+        QTest::newRow("vamp with a count") << Kind::StatusFlowControl << 3 << "Vamp" << flow("Vamp", 3, "#00BFFF");
+        QTest::newRow("vamp without a count") << Kind::StatusFlowControl << 0 << "Vamp" << flow("Vamp", "", "#00BFFF");
+        QTest::newRow("skip by containment")
+            << Kind::StatusFlowControl << 0 << "Skip to Coda" << flow("Skip to Coda", "", "#6e3493");
+        QTest::newRow("skip before vamp")
+            << Kind::StatusFlowControl << 2 << "vamp and SKIP" << flow("vamp and SKIP", 2, "#6e3493");
+        QTest::newRow("repeat") << Kind::StatusFlowControl << 2 << "Repeat" << flow("Repeat", 2, "#DAA520");
+        QTest::newRow("caesura") << Kind::StatusFlowControl << 0 << "Caesura" << flow("Caesura", "", "#DC143C");
+        QTest::newRow("other label") << Kind::StatusFlowControl << 1 << "Pickup" << flow("Pickup", 1, "#333");
+        QTest::newRow("clear pickup beat") << Kind::StatusFlowControl << 5 << "ClearPickupBeat" << flow("", "", "#333");
         QTest::newRow("clear is case-sensitive")
-            << 4 << 5 << "clearpickupbeat" << flow("clearpickupbeat", 5, "#333");
-        QTest::newRow("key") << 5 << 0 << "Bb major" << QVariantMap{{"key", "Bb major"}};
-        QTest::newRow("tempo") << 6 << 0 << "120" << QVariantMap{{"tempo", "120"}};
-        QTest::newRow("meter") << 7 << 0 << "6/8" << QVariantMap{{"meter", "6/8"}};
-        QTest::newRow("transpose down") << 8 << -2 << "" << QVariantMap{{"transpose", "-2"}};
-        QTest::newRow("transpose up") << 8 << 3 << "" << QVariantMap{{"transpose", "3"}};
-        QTest::newRow("tempo scale") << 9 << 0 << "95%" << QVariantMap{{"tempoScale", "95%"}};
-        QTest::newRow("bar and beat") << 10 << 0 << "0012 03"
+            << Kind::StatusFlowControl << 5 << "clearpickupbeat" << flow("clearpickupbeat", 5, "#333");
+        QTest::newRow("key") << Kind::Key << 0 << "Bb major" << QVariantMap{{"key", "Bb major"}};
+        QTest::newRow("tempo") << Kind::Tempo << 0 << "120" << QVariantMap{{"tempo", "120"}};
+        QTest::newRow("meter") << Kind::Meter << 0 << "6/8" << QVariantMap{{"meter", "6/8"}};
+        QTest::newRow("transpose down") << Kind::Transposition << -2 << "" << QVariantMap{{"transpose", "-2"}};
+        QTest::newRow("transpose up") << Kind::Transposition << 3 << "" << QVariantMap{{"transpose", "3"}};
+        QTest::newRow("tempo scale") << Kind::TempoScale << 0 << "95%" << QVariantMap{{"tempoScale", "95%"}};
+        QTest::newRow("bar and beat") << Kind::BarBeat << 0 << "0012 03"
                                       << QVariantMap{{"measure", "0012"}, {"beat", "03"}};
-        QTest::newRow("song title") << 14 << 0 << "Overture" << QVariantMap{{"songTitle", "Overture"}};
-        QTest::newRow("level half") << 21 << 500 << "" << QVariantMap{{"volumeLevelPercent", 0.5}};
-        QTest::newRow("level silent") << 21 << 0 << "" << QVariantMap{{"volumeLevelPercent", 0.0}};
-        QTest::newRow("vamp on") << 19 << 0 << "" << QVariantMap{{"highlightContinueButton", true}};
+        QTest::newRow("song title") << Kind::SongTitle << 0 << "Overture" << QVariantMap{{"songTitle", "Overture"}};
+        QTest::newRow("level half") << Kind::StatusVolume << 500 << "" << QVariantMap{{"volumeLevelPercent", 0.5}};
+        QTest::newRow("level silent") << Kind::StatusVolume << 0 << "" << QVariantMap{{"volumeLevelPercent", 0.0}};
+        QTest::newRow("vamp on") << Kind::VampOn << 0 << "" << QVariantMap{{"highlightContinueButton", true}};
     }
     void event_writes_the_banner()
     {
-        QFETCH(int, id);
+        QFETCH(Kind, kind);
         QFETCH(int, value);
         QFETCH(QString, text);
         QFETCH(QVariantMap, expected);
 
         // A coloured state first, so a reset to the default is seen.
-        controller_->DispatchPlayerEvent(4, 9, QStringLiteral("Repeat"));
+        controller_->DispatchPlayerEvent(Kind::StatusFlowControl, 9, QStringLiteral("Repeat"));
         QVariantMap before = Snapshot(View());
-        controller_->DispatchPlayerEvent(id, value, text);
+        controller_->DispatchPlayerEvent(kind, value, text);
         const QVariantMap after = Snapshot(View());
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             const QVariant actual = after.value(it.key());
@@ -191,7 +196,7 @@ private slots:
         QFETCH(QString, barBeat);
         QFETCH(QString, measure);
         QFETCH(QString, beat);
-        controller_->DispatchPlayerEvent(10, 0, barBeat);
+        controller_->DispatchPlayerEvent(Kind::BarBeat, 0, barBeat);
         QCOMPARE(Shown(Banner(), "measureText"), measure);
         QCOMPARE(Shown(Banner(), "beatText"), beat);
     }
@@ -223,11 +228,11 @@ private slots:
         auto* background = pair->findChild<QObject*>(QStringLiteral("background"));
         auto* value = pair->findChild<QObject*>(QStringLiteral("value"));
         QVERIFY(background && value);
-        controller_->DispatchPlayerEvent(4, 3, QStringLiteral("Vamp"));
+        controller_->DispatchPlayerEvent(Kind::StatusFlowControl, 3, QStringLiteral("Vamp"));
         QCOMPARE(background->property("color").value<QColor>(), QColor(QStringLiteral("#00BFFF")));
         QCOMPARE(value->property("text").toString(), QStringLiteral("3"));
         QVERIFY(value->property("visible").toBool());
-        controller_->DispatchPlayerEvent(4, 0, QStringLiteral("ClearPickupBeat"));
+        controller_->DispatchPlayerEvent(Kind::StatusFlowControl, 0, QStringLiteral("ClearPickupBeat"));
         QCOMPARE(background->property("color").value<QColor>().alpha(), 0);
         QVERIFY(!value->property("visible").toBool());
     }
@@ -237,29 +242,29 @@ private slots:
         auto* meter = Banner()->findChild<QObject*>(QStringLiteral("levelMeter"));
         QVERIFY(meter);
         QCOMPARE(meter->property("segments").toInt(), 10);
-        controller_->DispatchPlayerEvent(21, 500, QString());
+        controller_->DispatchPlayerEvent(Kind::StatusVolume, 500, QString());
         QCOMPARE(meter->property("value").toDouble(), 0.5);
         QCOMPARE(meter->property("reading").toString(), QStringLiteral("-6 dB"));
-        controller_->DispatchPlayerEvent(21, 0, QString());
+        controller_->DispatchPlayerEvent(Kind::StatusVolume, 0, QString());
         QCOMPARE(meter->property("reading").toString(), QStringLiteral("-\u221e dB"));
     }
 
     void playback_state_signals_data()
     {
-        QTest::addColumn<int>("id");
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<QByteArray>("signal");
-        QTest::newRow("started") << 0 << QByteArray(SIGNAL(PlayStarted()));
-        QTest::newRow("stopped") << 1 << QByteArray(SIGNAL(Stopped()));
-        QTest::newRow("paused") << 2 << QByteArray(SIGNAL(Paused()));
-        QTest::newRow("fading") << 3 << QByteArray(SIGNAL(Fading()));
+        QTest::newRow("started") << Kind::PlaybackStarted << QByteArray(SIGNAL(PlayStarted()));
+        QTest::newRow("stopped") << Kind::PlaybackStopped << QByteArray(SIGNAL(Stopped()));
+        QTest::newRow("paused") << Kind::PlaybackPaused << QByteArray(SIGNAL(Paused()));
+        QTest::newRow("fading") << Kind::PlaybackFading << QByteArray(SIGNAL(Fading()));
     }
     void playback_state_signals()
     {
-        QFETCH(int, id);
+        QFETCH(Kind, kind);
         QFETCH(QByteArray, signal);
         QSignalSpy spy(controller_, signal.constData());
         const QVariantMap before = Snapshot(View());
-        controller_->DispatchPlayerEvent(id, 0, QString());
+        controller_->DispatchPlayerEvent(kind, 0, QString());
         QCOMPARE(spy.count(), 1);
         QCOMPARE(Snapshot(View()), before);
     }
@@ -267,7 +272,7 @@ private slots:
     void midi_learned_unpacks_the_value()
     {
         QSignalSpy learned(controller_, &MusicalMainController::MidiLearned);
-        controller_->DispatchPlayerEvent(16, (3 << 16) | (0x91 << 8) | 60, QString());
+        controller_->DispatchPlayerEvent(Kind::LearnedMIDICommand, (3 << 16) | (0x91 << 8) | 60, QString());
         QCOMPARE(learned.count(), 1);
         QCOMPARE(learned.at(0), QVariantList({3, 0x90, 1, 60}));
     }
@@ -276,7 +281,7 @@ private slots:
     {
         QTest::addColumn<int>("id");
         QTest::newRow("negative") << -1;
-        QTest::newRow("past the last") << 23;
+        QTest::newRow("past the last") << notify::kPlayerEventKindCount;
         QTest::newRow("far out") << 1000;
     }
     void unknown_identifier_does_nothing()
@@ -296,18 +301,18 @@ private slots:
     void events_without_a_show_change_only_the_view()
     {
         // No show: no timeline, edit or score controller to reach.
-        for (int id : {11, 12, 13, 15}) {
+        for (Kind kind : {Kind::Marker, Kind::PageNum, Kind::Playhead, Kind::SongLoaded}) {
             const QVariantMap before = Snapshot(View());
-            controller_->DispatchPlayerEvent(id, 42, QStringLiteral("1"));
+            controller_->DispatchPlayerEvent(kind, 42, QStringLiteral("1"));
             QCOMPARE(Snapshot(View()), before);
         }
     }
 
     void vamp_lights_and_darkens_the_exit_button()
     {
-        controller_->DispatchPlayerEvent(19, 0, QString());
+        controller_->DispatchPlayerEvent(Kind::VampOn, 0, QString());
         QCOMPARE(View()->property("highlightContinueButton").toBool(), true);
-        controller_->DispatchPlayerEvent(20, 0, QString());
+        controller_->DispatchPlayerEvent(Kind::VampOff, 0, QString());
         QCOMPARE(View()->property("highlightContinueButton").toBool(), false);
     }
 
@@ -318,7 +323,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 3; ++i) {
-            controller_->DispatchPlayerEvent(18, 0, QString());
+            controller_->DispatchPlayerEvent(Kind::MidiNotification, 0, QString());
             QCOMPARE(LampColor(Banner(), "midiLamp"), on);
             QTest::qWait(200);
         }
@@ -361,7 +366,7 @@ private slots:
 
     void song_title_markup_stays_text()
     {
-        controller_->DispatchPlayerEvent(14, 0, QStringLiteral("Me & <b>You</b>"));
+        controller_->DispatchPlayerEvent(Kind::SongTitle, 0, QStringLiteral("Me & <b>You</b>"));
         const QString shown = Shown(Banner(), "songTitle");
         QVERIFY2(shown.contains(QStringLiteral("Me &amp; &lt;b&gt;You&lt;/b&gt;")), qPrintable(shown));
     }
@@ -378,8 +383,9 @@ private slots:
                                  recorder.metaObject()->method(recorder.metaObject()->indexOfSlot("Record()"))));
 
         std::thread player([this] {
+            const int id = notify::PlayerEventId(Kind::Transposition);
             for (int i = 1; i <= kCount; ++i)
-                MusicalMainController::PlayerEventCallback(8, i, "", controller_);
+                MusicalMainController::PlayerEventCallback(id, i, "", controller_);
         });
         player.join();
         QTRY_COMPARE_WITH_TIMEOUT(recorder.values.size(), kCount, 10000);
