@@ -419,6 +419,7 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     RenderVoices(frames, count, rate, s.click);
     effects_.Render(cues_ ? cues_->bank : nullptr, frames, count, rate, s.busPaths, buses, busCount);
     PublishWants(s);
+    AskStretchers(s, rate);
 
     for (unsigned i = 0; i < count; ++i) {
         const float g = fadeFrom_ + (s.fade - fadeFrom_) * (i + 1) / count;
@@ -511,14 +512,19 @@ void AudioRenderer::PublishWants(const Snapshot& s)
             WantFrom(*stems_, at - preroll, preroll, wants_);
         }
         if (key.active) {
-            // Along the path ahead, over its jumps.
+            // Along the path ahead, over its jumps. Stretched, a lane is fed
+            // ahead of what it plays, on past a span's end as it fades, and
+            // the one that takes over is primed on the audio before the target.
+            const double preroll = stretched_ ? static_cast<double>(StretchLanes::prerollFrames) / tailRate_ : 0.0;
             double budget = readAheadSeconds;
             for (size_t i = span_; i < route_->spans.size() && budget > 0; ++i) {
                 const RouteSpan& span = route_->spans[i];
                 const double from = i == span_ ? at : AudioAt(span, span.startSeconds);
                 const double end = timing_->AudioSecondsAtExact(span.to) - base;
                 const double seconds = std::min(std::max(0.0, end - from), budget);
-                WantFrom(*stems_, from, seconds + (seconds < budget ? jumpMarginSeconds : 0.0), wants_);
+                if (i != span_ && preroll > 0)
+                    WantFrom(*stems_, from - preroll, preroll, wants_);
+                WantFrom(*stems_, from, seconds + (seconds < budget ? jumpMarginSeconds + preroll : 0.0), wants_);
                 budget -= seconds;
                 if (span.end == RouteSpan::Hold && seconds < budget)
                     WantFrom(*stems_, end, cueSeconds, wants_); // where an exit from the hold goes on

@@ -92,6 +92,11 @@ public:
     // then starts where it was to, a little later, and is heard there.
     bool Awaits(const Snapshot& s);
 
+    // The settings a path starts at, at its cue; plain when it is not stretched.
+    static StretchSettings CueSettings(const Snapshot& s);
+    // Stretchers come from here, made ahead on a thread of its own.
+    void UsePool(StretcherPool* pool) { pool_ = pool; }
+
     // 0..127 to a gain on the mixer's scale; 0 is silence.
     static float GainOfRaw(uint8_t raw);
 
@@ -143,6 +148,7 @@ private:
     void PrepareSwitch(const RouteSpan& span, unsigned k, unsigned rate);
     double LookTick(const RouteSpan& span, unsigned frame, unsigned rate) const;
     StretchSettings SettingsAt(double tick) const;
+    void AskStretchers(const Snapshot& s, unsigned rate);
     double PitchAt(double tick) const;
 
     uint64_t generation_ = ~0ull;
@@ -174,6 +180,7 @@ private:
     // Tempo scale and transposition: the stems are fed along the route into
     // the stretcher ahead of what it gives back.
     std::unique_ptr<StretchLanes> lanes_;
+    StretcherPool* pool_ = nullptr;
     bool stretched_ = false;
     int transposition_ = 0;
     std::vector<TranspositionRange> transpositions_;

@@ -144,6 +144,16 @@ uint64_t Engine::RingUnderruns()
     return RenderThread::shortCallbacks.load();
 }
 
+int64_t Engine::TakeRenderWorstWakeNs()
+{
+    return RenderThread::worstWakeNs.exchange(0);
+}
+
+int64_t Engine::TakeRenderWorstPassNs()
+{
+    return RenderThread::worstPassNs.exchange(0);
+}
+
 uint64_t Engine::StemUnderruns()
 {
     return SongStems::underruns.load();

@@ -9,9 +9,10 @@ namespace {
 constexpr size_t maxFeed = 4096;
 } // namespace
 
-StretchLanes::StretchLanes(unsigned rate, Fill fill)
+StretchLanes::StretchLanes(unsigned rate, Fill fill, StretcherPool* pool)
     : rate_(rate)
     , fill_(std::move(fill))
+    , pool_(pool)
 {
     feed_.resize(2 * maxFeed);
 }
@@ -21,6 +22,20 @@ StretchLanes::~StretchLanes() = default;
 StretchSettings StretchLanes::Settings() const
 {
     return main_ ? main_->settings : StretchSettings{};
+}
+
+bool StretchLanes::Stretching(StretchSettings& settings) const
+{
+    if (main_ && !main_->settings.Plain()) {
+        settings = main_->settings;
+        return true;
+    }
+    for (const Lane& lane : lanes_)
+        if (lane.role != Lane::Idle && !lane.settings.Plain()) {
+            settings = lane.settings;
+            return true;
+        }
+    return false;
 }
 
 StretchLanes::Lane& StretchLanes::FreeLane(const StretchSettings& s)
@@ -46,7 +61,9 @@ void StretchLanes::Start(Lane& lane, const StretchSettings& s, StretchFeed feed,
     lane.feed = std::move(feed);
     lane.feed.preroll = 0;
     if (!s.Plain()) {
-        if (!lane.stretcher)
+        if (!lane.stretcher && pool_)
+            lane.stretcher = pool_->Take(rate_);
+        if (!lane.stretcher) // none made ahead
             lane.stretcher = std::make_unique<MixStretcher>(rate_);
         lane.stretcher->Reset(s.timeRatio, s.pitchScale, 0, primed);
         // Primed on the audio just before the feed's tick, whichever way the
@@ -178,8 +195,12 @@ void StretchLanes::LetGo()
     // Here, not where a lane stops: a restart takes the stopped lane's
     // stretcher on as it is.
     for (Lane& lane : lanes_)
-        if (lane.stretcher && (lane.role == Lane::Idle || lane.settings.Plain()))
-            lane.stretcher.reset();
+        if (lane.stretcher && (lane.role == Lane::Idle || lane.settings.Plain())) {
+            if (pool_)
+                pool_->Give(std::move(lane.stretcher)); // freed aside, or kept for the next lane
+            else
+                lane.stretcher.reset();
+        }
 }
 
 void StretchLanes::RunIn(Lane& lane, size_t frames)
