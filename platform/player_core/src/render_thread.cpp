@@ -249,7 +249,11 @@ void RenderThread::Run()
         if (asked > 0)
             KeepWorst(worstWakeNs, woke - asked);
         if (running_.load() && !clock_->HoldsRenderThread()) {
+            if (aroundPass)
+                aroundPass(true);
             Fill();
+            if (aroundPass)
+                aroundPass(false);
             KeepWorst(worstPassNs, SteadyNs() - woke);
         }
     }

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -82,6 +83,9 @@ public:
     // longest pass, since the last Take (the bench sizes the depth by them).
     static inline std::atomic<int64_t> worstWakeNs{0};
     static inline std::atomic<int64_t> worstPassNs{0};
+    // Runs on the render thread before (true) and after (false) each pass
+    // (tests: an allocation counter); set while no render thread runs.
+    static inline std::function<void(bool)> aroundPass;
 
 private:
     void Run();
