@@ -3,6 +3,7 @@
 #include "effect_cues.h"
 #include "effect_voices.h"
 #include "play_route.h"
+#include "release_queue.h"
 #include "song_stems.h"
 #include "stretch_lanes.h"
 
@@ -35,6 +36,8 @@ public:
         uint32_t end = 0;
         int semitones = 0;
     };
+    AudioRenderer();
+
     struct Snapshot
     {
         int transposition = 0; // semitones, everywhere
@@ -96,6 +99,8 @@ public:
     static StretchSettings CueSettings(const Snapshot& s);
     // Stretchers come from here, made ahead on a thread of its own.
     void UsePool(StretcherPool* pool) { pool_ = pool; }
+    // What it lets go of goes here, to be freed elsewhere.
+    void ReleaseTo(ReleaseQueue* queue) { releases_ = queue; }
 
     // 0..127 to a gain on the mixer's scale; 0 is silence.
     static float GainOfRaw(uint8_t raw);
@@ -181,6 +186,7 @@ private:
     // the stretcher ahead of what it gives back.
     std::unique_ptr<StretchLanes> lanes_;
     StretcherPool* pool_ = nullptr;
+    ReleaseQueue* releases_ = nullptr;
     bool stretched_ = false;
     int transposition_ = 0;
     std::vector<TranspositionRange> transpositions_;
@@ -192,6 +198,7 @@ private:
     double ranOnFrom_ = 0; // this song's route time where the next one began
     uint64_t awaited_ = ~0ull; // a path held back for its first chunks
     std::vector<int64_t> wants_;
+    std::vector<int64_t> head_; // a path's or a run-on's first chunks
     struct WantKey
     {
         const void* stems = nullptr;

@@ -100,7 +100,8 @@ void AudioRenderer::SeatLanes(bool fresh, unsigned rate)
     }
     if (!lanes_ || lanes_->Rate() != rate)
         lanes_ = std::make_unique<StretchLanes>(
-            rate, [this](StretchFeed& feed, float* frames, size_t count) { Fill(feed, frames, count); }, pool_);
+            rate, [this](StretchFeed& feed, float* frames, size_t count) { Fill(feed, frames, count); }, pool_,
+            releases_);
     if (!active_) {
         // Nothing to play: what sounds fades out, unless it is dropped.
         if (fresh)

@@ -1001,6 +1001,7 @@ void Engine::FillRenderSnapshotLocked()
     for (auto& retired : render_->SetSnapshot(std::move(s)))
         if (retired)
             streamer_->Retire(std::shared_ptr<AudioRenderer::Snapshot>(std::move(retired)));
+    render_->TakeReleased([this](std::shared_ptr<const void> item) { streamer_->Retire(std::move(item)); });
 }
 
 // ---------------------------------------------------------------- transport

@@ -64,6 +64,7 @@ RenderThread::RenderThread(std::shared_ptr<Clock> clock)
 {
     sem_init(&wake_, 0, 0);
     renderer_.UsePool(&pool_);
+    renderer_.ReleaseTo(&releases_);
     block_.resize(chunkFrames * 2);
     busBlocks_.resize(maxLanes * chunkFrames * 2);
     for (size_t k = 0; k < maxLanes; ++k)
@@ -283,6 +284,7 @@ void RenderThread::Fill()
         renderedRate_ = rate;
         renderer_ = AudioRenderer();
         renderer_.UsePool(&pool_);
+        renderer_.ReleaseTo(&releases_);
         renderedGeneration_ = ~0ull;
         skipFrom_.store(ring_.WriteIndex(), std::memory_order_relaxed);
         staleBefore_.store(ring_.WriteIndex(), std::memory_order_release);

@@ -45,6 +45,13 @@ public:
     // snapshots let go of, which may hold the last reference to a song's
     // stems: for the caller to free outside its lock.
     std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> SetSnapshot(AudioRenderer::Snapshot snapshot);
+    // From the same thread: hands over what the render thread let go of, to
+    // be freed outside the caller's lock.
+    template <class Take>
+    void TakeReleased(Take take)
+    {
+        releases_.Drain(take);
+    }
     void SetMaster(float gain) { master_.store(gain, std::memory_order_relaxed); }
     void SetDeviceLatencyFrames(unsigned frames) { deviceLatency_.store(frames); }
 
@@ -110,6 +117,7 @@ private:
     std::shared_ptr<Clock> clock_;
     AudioRing ring_{32768}; // room for a deep queue and the one a new path replaces
     StretcherPool pool_;    // outlives the renderer's lanes
+    ReleaseQueue releases_; // and what they let go of
     AudioRenderer renderer_;
     std::vector<float> block_;
     std::array<PathLane, maxLanes> lanes_;

@@ -9,10 +9,11 @@ namespace {
 constexpr size_t maxFeed = 4096;
 } // namespace
 
-StretchLanes::StretchLanes(unsigned rate, Fill fill, StretcherPool* pool)
+StretchLanes::StretchLanes(unsigned rate, Fill fill, StretcherPool* pool, ReleaseQueue* releases)
     : rate_(rate)
     , fill_(std::move(fill))
     , pool_(pool)
+    , releases_(releases)
 {
     feed_.resize(2 * maxFeed);
 }
@@ -58,7 +59,12 @@ StretchLanes::Lane& StretchLanes::FreeLane(const StretchSettings& s)
 
 void StretchLanes::Start(Lane& lane, const StretchSettings& s, StretchFeed feed, bool primed)
 {
-    lane.feed = std::move(feed);
+    Repoint(releases_, lane.feed.timing, std::move(feed.timing));
+    Repoint(releases_, lane.feed.stems, std::move(feed.stems));
+    Repoint(releases_, lane.feed.route, std::move(feed.route));
+    lane.feed.span = feed.span;
+    lane.feed.tick = feed.tick;
+    lane.feed.done = feed.done;
     lane.feed.preroll = 0;
     if (!s.Plain()) {
         if (!lane.stretcher && pool_)
@@ -177,7 +183,7 @@ void StretchLanes::Follow(const std::shared_ptr<const Route>& route)
 {
     if (main_ && main_->feed.route && main_->feed.route != route && route
         && route->spans.size() >= main_->feed.route->spans.size())
-        main_->feed.route = route;
+        Repoint(releases_, main_->feed.route, route);
 }
 
 void StretchLanes::AddTo(float* interleaved, size_t count)

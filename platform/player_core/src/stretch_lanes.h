@@ -2,6 +2,7 @@
 
 #include "mix_stretcher.h"
 #include "play_route.h"
+#include "release_queue.h"
 #include "stretcher_pool.h"
 #include "song_stems.h"
 
@@ -62,7 +63,8 @@ public:
     static constexpr size_t prerollFrames = 8192;
 
     // Stretchers come from the pool where there is one (made aside, ahead).
-    StretchLanes(unsigned rate, Fill fill, StretcherPool* pool = nullptr);
+    // What a lane lets go of goes to releases, to be freed elsewhere.
+    StretchLanes(unsigned rate, Fill fill, StretcherPool* pool = nullptr, ReleaseQueue* releases = nullptr);
     ~StretchLanes();
 
     unsigned Rate() const { return rate_; }
@@ -122,6 +124,7 @@ private:
     unsigned rate_;
     Fill fill_;
     StretcherPool* pool_;
+    ReleaseQueue* releases_;
     std::array<Lane, 3> lanes_;
     Lane* main_ = nullptr;
     std::vector<float> feed_;

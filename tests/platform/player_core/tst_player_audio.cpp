@@ -240,10 +240,15 @@ void PlayerAudio::renderThreadNeverAllocates_data()
     QTest::addColumn<double>("tempo");
     QTest::addColumn<int>("semitones");
     QTest::addColumn<bool>("range");
-    QTest::newRow("as recorded") << 1.0 << 0 << false;
-    QTest::newRow("80 % from the mixer") << 0.8 << 0 << false;
-    QTest::newRow("a tone up from the mixer") << 1.0 << 2 << false;
-    QTest::newRow("80 % over bar 3") << 1.0 << 0 << true;
+    QTest::addColumn<bool>("songChange");
+    QTest::newRow("as recorded") << 1.0 << 0 << false << false;
+    QTest::newRow("80 % from the mixer") << 0.8 << 0 << false << false;
+    QTest::newRow("a tone up from the mixer") << 1.0 << 2 << false << false;
+    QTest::newRow("80 % over bar 3") << 1.0 << 0 << true << false;
+    // Song 1's stems, timing and route, still held by the renderer and its
+    // lanes, are let go of there once song 2 plays on to its end.
+    QTest::newRow("80 %, on to the next song") << 0.8 << 0 << false << true;
+    QTest::newRow("as recorded, on to the next song") << 1.0 << 0 << false << true;
 }
 
 void PlayerAudio::renderThreadNeverAllocates()
@@ -251,11 +256,12 @@ void PlayerAudio::renderThreadNeverAllocates()
     QFETCH(double, tempo);
     QFETCH(int, semitones);
     QFETCH(bool, range);
+    QFETCH(bool, songChange);
     g_allocations = 0;
     QCOMPARE(ProbeAllocations(), 1L);
     // Counted on the render thread once the song plays and its stretchers
     // are made: a stretcher made or freed there, a list grown, a song's
-    // stems let go there all show.
+    // stems freed there all show.
     static std::atomic<bool> armed{false};
     armed = false;
     RenderThread::aroundPass = [](bool inside) { t_countAllocations = inside && armed.load(); };
@@ -268,7 +274,7 @@ void PlayerAudio::renderThreadNeverAllocates()
     if (range)
         events.push_back(std::make_shared<CL::TempoScale>(5760u, 7680u, 3u, 0.8));
     {
-        AudioRig rig({Song("1", 120.0, 12, "tone.wav")}, events);
+        AudioRig rig({Song("1", 120.0, 12, "tone.wav"), Song("2", 120.0, 4, "tone.wav")}, events);
         QVERIFY(rig.Prime(512));
         QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
         kivo::Pellora2Interface& p = *rig.player;
@@ -286,6 +292,18 @@ void PlayerAudio::renderThreadNeverAllocates()
         QTRY_VERIFY_WITH_TIMEOUT(Engine::LiveStretchers() >= alive + (stretched ? 2 : 0), 5000);
         armed = true;
         g_allocations = 0;
+        g_releases = 0;
+        if (songChange) {
+            p.NextSong();
+            p.Play();
+            stream(10.0 / tempo); // song 2 to its end
+            armed = false;
+            p.Stop();
+            QCOMPARE(g_allocations.load(), 0L);
+            QCOMPARE(g_releases.load(), 0L);
+            QVERIFY(Peak(out) > 0.1f);
+            return;
+        }
         stream(3.0 / tempo); // into the vamp
         p.FlowControlExit();
         if (range) {
@@ -300,6 +318,7 @@ void PlayerAudio::renderThreadNeverAllocates()
         armed = false;
         p.Stop();
         QCOMPARE(g_allocations.load(), 0L);
+        QCOMPARE(g_releases.load(), 0L);
         QVERIFY(Peak(out) > 0.1f); // it did play
     }
 }
