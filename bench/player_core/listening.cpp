@@ -115,6 +115,8 @@ void RunCase(Pellora2Interface& player, ListeningOutput& out, const ListeningSho
     const double seconds = std::min(options.seconds, options.stemSeconds * 0.8 - 1);
     out.Clear();
     out.Record(true, true, false, seconds);
+    Engine::TakeRenderWorstWakeNs();
+    Engine::TakeRenderWorstPassNs();
     const double cpu0 = CpuSeconds();
     const auto t0 = Wall::now();
     player.Play();
@@ -133,6 +135,8 @@ void RunCase(Pellora2Interface& player, ListeningOutput& out, const ListeningSho
                 "far (callbacks the render thread had not filled): %llu\n",
                 static_cast<unsigned long long>(Engine::StemUnderruns()),
                 static_cast<unsigned long long>(Engine::RingUnderruns()));
+    std::printf("  render thread: woke at worst %.2f ms after a callback asked it to; longest pass %.2f ms\n",
+                Engine::TakeRenderWorstWakeNs() / 1e6, Engine::TakeRenderWorstPassNs() / 1e6);
     const double peers = PeerPercent(show, seconds, c);
     if (peers > 0)
         std::printf("  ratio to the peers: %.2fx\n", ours / peers);

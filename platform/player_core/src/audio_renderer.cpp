@@ -18,6 +18,13 @@ constexpr size_t maxWants = 48;
 constexpr double eps = 1e-6;
 } // namespace
 
+AudioRenderer::AudioRenderer()
+{
+    // Room for every list of wanted chunks: the render thread grows none.
+    wants_.reserve(maxWants);
+    head_.reserve(maxWants);
+}
+
 float AudioRenderer::GainOfRaw(uint8_t raw)
 {
     if (raw == 0)
@@ -54,14 +61,14 @@ void AudioRenderer::StartTail()
     tailAudio_ = AudioAt(span, tau_);
     tailStep_ = AudioAt(span, tau_ + 1.0 / rate) - tailAudio_;
     tailTotal_ = tailLeft_ = static_cast<int>(crossfadeSeconds * rate);
-    tailStems_ = stems_;
+    Repoint(releases_, tailStems_, stems_);
 }
 
 void AudioRenderer::Adopt(const Snapshot& s, double tau)
 {
-    timing_ = s.timing;
-    stems_ = s.stems;
-    route_ = s.route;
+    Repoint(releases_, timing_, s.timing);
+    Repoint(releases_, stems_, s.stems);
+    Repoint(releases_, route_, s.route);
     active_ = s.advancing && timing_ && route_ && !route_->spans.empty();
     tau_ = tau;
     span_ = 0;
@@ -289,7 +296,7 @@ void AudioRenderer::RenderSpans(float* frames, unsigned count, unsigned rate, un
         tailStep_ = step != 0 ? step : AudioAt(span, endTau) - AudioAt(span, endTau - 1.0 / rate);
         tailTotal_ = tailLeft_ = static_cast<int>(crossfadeSeconds * rate);
         tailAudio_ += (tau_ - endTau) * rate * tailStep_;
-        tailStems_ = stems_;
+        Repoint(releases_, tailStems_, stems_);
         if (stretched_)
             tailTotal_ = tailLeft_ = 0;
         RenderTail(frames, at, count);
@@ -356,7 +363,7 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     tailRate_ = rate;
     bool drop = false;
     bool newPath = s.generation != generation_;
-    runOn_ = s.runOn; // running on, the renderer follows its own path until the engine's next one
+    Repoint(releases_, runOn_, s.runOn); // running on, the renderer follows its own path until the engine's next one
     // A path is placed once; after that it advances by samples and the
     // engine's position follows what is heard.
     const double tauNow = s.route ? (firstNs - s.route->anchorNs) / 1e9 : 0.0;
@@ -382,11 +389,11 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
         stretched_ = WantsStretch(s);
         SeatLanes(drop, rate);
     } else if (!ranOn_) {
-        route_ = s.route; // the same path, perhaps extended
+        Repoint(releases_, route_, s.route); // the same path, perhaps extended
         const bool stems = s.stems != stems_;
         if (stems) {
             // The stems arrived while the path was playing: they fade in.
-            stems_ = s.stems;
+            Repoint(releases_, stems_, s.stems);
             fadeInTotal_ = fadeInLeft_ = static_cast<int>(crossfadeSeconds * rate);
         }
         transposition_ = s.transposition;
@@ -419,6 +426,7 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     RenderVoices(frames, count, rate, s.click);
     effects_.Render(cues_ ? cues_->bank : nullptr, frames, count, rate, s.busPaths, buses, busCount);
     PublishWants(s);
+    AskStretchers(s, rate);
 
     for (unsigned i = 0; i < count; ++i) {
         const float g = fadeFrom_ + (s.fade - fadeFrom_) * (i + 1) / count;
@@ -453,9 +461,9 @@ bool AudioRenderer::RunOn(double endTau)
     span.end = RouteSpan::Stop;
     route->spans.push_back(span);
     route->complete = true;
-    timing_ = next.timing;
-    stems_ = next.stems;
-    route_ = std::move(route);
+    Repoint(releases_, timing_, next.timing);
+    Repoint(releases_, stems_, next.stems);
+    Repoint(releases_, route_, std::move(route));
     span_ = 0;
     tau_ -= endTau;
     ranOn_ = true;
@@ -511,14 +519,19 @@ void AudioRenderer::PublishWants(const Snapshot& s)
             WantFrom(*stems_, at - preroll, preroll, wants_);
         }
         if (key.active) {
-            // Along the path ahead, over its jumps.
+            // Along the path ahead, over its jumps. Stretched, a lane is fed
+            // ahead of what it plays, on past a span's end as it fades, and
+            // the one that takes over is primed on the audio before the target.
+            const double preroll = stretched_ ? static_cast<double>(StretchLanes::prerollFrames) / tailRate_ : 0.0;
             double budget = readAheadSeconds;
             for (size_t i = span_; i < route_->spans.size() && budget > 0; ++i) {
                 const RouteSpan& span = route_->spans[i];
                 const double from = i == span_ ? at : AudioAt(span, span.startSeconds);
                 const double end = timing_->AudioSecondsAtExact(span.to) - base;
                 const double seconds = std::min(std::max(0.0, end - from), budget);
-                WantFrom(*stems_, from, seconds + (seconds < budget ? jumpMarginSeconds : 0.0), wants_);
+                if (i != span_ && preroll > 0)
+                    WantFrom(*stems_, from - preroll, preroll, wants_);
+                WantFrom(*stems_, from, seconds + (seconds < budget ? jumpMarginSeconds + preroll : 0.0), wants_);
                 budget -= seconds;
                 if (span.end == RouteSpan::Hold && seconds < budget)
                     WantFrom(*stems_, end, cueSeconds, wants_); // where an exit from the hold goes on
@@ -532,10 +545,10 @@ void AudioRenderer::PublishWants(const Snapshot& s)
     }
     if (s.runOn && s.runOn->stems && s.runOn->timing && s.runOn->stems != stems_) {
         const SongStems& next = *s.runOn->stems;
-        std::vector<int64_t> head;
+        head_.clear();
         WantFrom(next, s.runOn->timing->AudioSecondsAtExact(s.runOn->startTick) - next.AudioStartSeconds(), cueSeconds,
-                 head);
-        next.Want(head);
+                 head_);
+        next.Want(head_);
     }
 }
 
@@ -545,14 +558,14 @@ bool AudioRenderer::Awaits(const Snapshot& s)
         return false;
     const SongStems& stems = *s.stems;
     const double at = s.timing->AudioSecondsAtExact(s.cueTick) - stems.AudioStartSeconds();
-    std::vector<int64_t> head;
-    WantFrom(stems, at, 2.0 * SongStems::chunkFrames / stems.Rate(), head);
+    head_.clear();
+    WantFrom(stems, at, 2.0 * SongStems::chunkFrames / stems.Rate(), head_);
     bool ready = true;
-    for (int64_t c : head)
+    for (int64_t c : head_)
         ready = ready && stems.Resident(c);
     if (!ready) {
         awaited_ = s.generation;
-        stems.Want(head);
+        stems.Want(head_);
         wantKey_ = WantKey{}; // the path's own wants once it renders
     }
     return !ready;

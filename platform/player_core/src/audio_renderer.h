@@ -3,6 +3,7 @@
 #include "effect_cues.h"
 #include "effect_voices.h"
 #include "play_route.h"
+#include "release_queue.h"
 #include "song_stems.h"
 #include "stretch_lanes.h"
 
@@ -35,6 +36,8 @@ public:
         uint32_t end = 0;
         int semitones = 0;
     };
+    AudioRenderer();
+
     struct Snapshot
     {
         int transposition = 0; // semitones, everywhere
@@ -92,6 +95,13 @@ public:
     // then starts where it was to, a little later, and is heard there.
     bool Awaits(const Snapshot& s);
 
+    // The settings a path starts at, at its cue; plain when it is not stretched.
+    static StretchSettings CueSettings(const Snapshot& s);
+    // Stretchers come from here, made ahead on a thread of its own.
+    void UsePool(StretcherPool* pool) { pool_ = pool; }
+    // What it lets go of goes here, to be freed elsewhere.
+    void ReleaseTo(ReleaseQueue* queue) { releases_ = queue; }
+
     // 0..127 to a gain on the mixer's scale; 0 is silence.
     static float GainOfRaw(uint8_t raw);
 
@@ -143,6 +153,7 @@ private:
     void PrepareSwitch(const RouteSpan& span, unsigned k, unsigned rate);
     double LookTick(const RouteSpan& span, unsigned frame, unsigned rate) const;
     StretchSettings SettingsAt(double tick) const;
+    void AskStretchers(const Snapshot& s, unsigned rate);
     double PitchAt(double tick) const;
 
     uint64_t generation_ = ~0ull;
@@ -174,6 +185,8 @@ private:
     // Tempo scale and transposition: the stems are fed along the route into
     // the stretcher ahead of what it gives back.
     std::unique_ptr<StretchLanes> lanes_;
+    StretcherPool* pool_ = nullptr;
+    ReleaseQueue* releases_ = nullptr;
     bool stretched_ = false;
     int transposition_ = 0;
     std::vector<TranspositionRange> transpositions_;
@@ -185,6 +198,7 @@ private:
     double ranOnFrom_ = 0; // this song's route time where the next one began
     uint64_t awaited_ = ~0ull; // a path held back for its first chunks
     std::vector<int64_t> wants_;
+    std::vector<int64_t> head_; // a path's or a run-on's first chunks
     struct WantKey
     {
         const void* stems = nullptr;

@@ -14,6 +14,10 @@ constexpr double eps = 1e-6;
 constexpr double halfCrossfade = StretchLanes::crossfadeFrames / 2.0;
 // How far ahead a switch's lane starts to run in.
 constexpr double prepareFrames = 16384;
+// How far ahead of a stretched stretch a spare stretcher is asked for: time
+// for the pool's thread to make one on a loaded machine before the lane
+// that runs in takes it.
+constexpr double askFrames = 2 * prepareFrames;
 } // namespace
 
 bool AudioRenderer::WantsStretch(const Snapshot& s) const
@@ -21,6 +25,35 @@ bool AudioRenderer::WantsStretch(const Snapshot& s) const
     // Without stems there is nothing to stretch: the click is added after.
     return s.timing && s.stems && s.stems->Count() > 0
         && (s.timing->Scaled() || s.transposition != 0 || !s.transpositions.empty());
+}
+
+// One spare while a lane stretches (for the next jump or switch), or while
+// a stretched lane is to come soon: at the cue at rest, ahead on the path.
+void AudioRenderer::AskStretchers(const Snapshot& s, unsigned rate)
+{
+    if (!pool_)
+        return;
+    StretchSettings want;
+    if (lanes_)
+        lanes_->Stretching(want);
+    if (want.Plain() && stretched_ && timing_) {
+        if (active_ && route_ && span_ < route_->spans.size())
+            want = SettingsAt(LookTick(route_->spans[span_], static_cast<unsigned>(askFrames), rate));
+        else if (!active_ && s.timing == timing_)
+            want = SettingsAt(s.cueTick);
+    }
+    pool_->Want(rate, want.Plain() ? 0 : 1, want.timeRatio, want.pitchScale);
+}
+
+StretchSettings AudioRenderer::CueSettings(const Snapshot& s)
+{
+    if (!s.timing || !s.stems || !(s.timing->Scaled() || s.transposition != 0 || !s.transpositions.empty()))
+        return {};
+    int semitones = s.transposition;
+    for (const TranspositionRange& r : s.transpositions)
+        if (s.cueTick >= r.start && s.cueTick < r.end)
+            semitones += r.semitones;
+    return StretchSettings{1.0 / s.timing->ScaleFactorAt(s.cueTick), std::pow(2.0, semitones / 12.0)};
 }
 
 double AudioRenderer::PitchAt(double tick) const
@@ -67,7 +100,8 @@ void AudioRenderer::SeatLanes(bool fresh, unsigned rate)
     }
     if (!lanes_ || lanes_->Rate() != rate)
         lanes_ = std::make_unique<StretchLanes>(
-            rate, [this](StretchFeed& feed, float* frames, size_t count) { Fill(feed, frames, count); });
+            rate, [this](StretchFeed& feed, float* frames, size_t count) { Fill(feed, frames, count); }, pool_,
+            releases_);
     if (!active_) {
         // Nothing to play: what sounds fades out, unless it is dropped.
         if (fresh)

@@ -144,6 +144,16 @@ uint64_t Engine::RingUnderruns()
     return RenderThread::shortCallbacks.load();
 }
 
+int64_t Engine::TakeRenderWorstWakeNs()
+{
+    return RenderThread::worstWakeNs.exchange(0);
+}
+
+int64_t Engine::TakeRenderWorstPassNs()
+{
+    return RenderThread::worstPassNs.exchange(0);
+}
+
 uint64_t Engine::StemUnderruns()
 {
     return SongStems::underruns.load();
@@ -991,6 +1001,7 @@ void Engine::FillRenderSnapshotLocked()
     for (auto& retired : render_->SetSnapshot(std::move(s)))
         if (retired)
             streamer_->Retire(std::shared_ptr<AudioRenderer::Snapshot>(std::move(retired)));
+    render_->TakeReleased([this](std::shared_ptr<const void> item) { streamer_->Retire(std::move(item)); });
 }
 
 // ---------------------------------------------------------------- transport

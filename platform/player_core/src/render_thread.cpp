@@ -21,9 +21,14 @@ constexpr int renderPriority = 60;
 // Queued ahead of the device by a render thread at normal priority: one
 // that wakes up to 100 ms late on a loaded desktop, and the callback that
 // falls due meanwhile, find the ring still playing. Within what a path
-// lane's ring holds twice over. At real-time priority (woken within 10 ms
-// on a loaded machine) the lead and one callback's frames do.
+// lane's ring holds twice over. At real-time priority, with the machine
+// loaded to its core count by threads at normal priority, it woke 8 to 12 ms
+// late at worst, 34 to 100 ms where other processes' real-time threads shared
+// the cores: the lead and a callback (32 ms) left little room. A change
+// of the mix, the tempo or the pitch is heard after what is queued, within
+// 60 ms: that bounds the depth at real-time priority.
 constexpr double depthSeconds = 0.115;
+constexpr double realTimeDepthSeconds = 0.048;
 constexpr unsigned maxDepthFrames = 7680;
 constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
@@ -45,12 +50,21 @@ int64_t SteadyNs()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
+
+void KeepWorst(std::atomic<int64_t>& worst, int64_t ns)
+{
+    int64_t seen = worst.load(std::memory_order_relaxed);
+    while (ns > seen && !worst.compare_exchange_weak(seen, ns, std::memory_order_relaxed)) {
+    }
+}
 } // namespace
 
 RenderThread::RenderThread(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock))
 {
     sem_init(&wake_, 0, 0);
+    renderer_.UsePool(&pool_);
+    renderer_.ReleaseTo(&releases_);
     block_.resize(chunkFrames * 2);
     busBlocks_.resize(maxLanes * chunkFrames * 2);
     for (size_t k = 0; k < maxLanes; ++k)
@@ -70,14 +84,17 @@ void RenderThread::Start()
 {
     if (running_.exchange(true))
         return;
+    pool_.Start();
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "kivo-render");
         std::string refusal;
         realTime_ = RaiseThisThread(renderPriority, &refusal) == ThreadPriority::RealTime;
+        const double seconds = realTime_ ? realTimeDepthSeconds : depthSeconds;
+        const std::string depth = std::to_string(std::lround(seconds * 1000)) + " ms queued ahead";
         if (realTime_)
-            std::cerr << "Audio: render thread at real-time priority" << std::endl;
+            std::cerr << "Audio: render thread at real-time priority, " << depth << std::endl;
         else
-            std::cerr << "Audio: render thread at normal priority: " << refusal << std::endl;
+            std::cerr << "Audio: render thread at normal priority, " << depth << ": " << refusal << std::endl;
         Run();
     });
 }
@@ -89,10 +106,17 @@ void RenderThread::Stop()
     sem_post(&wake_);
     if (thread_.joinable())
         thread_.join();
+    pool_.Stop();
 }
 
 std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> RenderThread::SetSnapshot(AudioRenderer::Snapshot snapshot)
 {
+    // A path that starts stretched finds its stretcher made.
+    const StretchSettings cue = AudioRenderer::CueSettings(snapshot);
+    if (!cue.Plain() && rate_.load() != 0 && snapshot.generation != stockedGeneration_) {
+        stockedGeneration_ = snapshot.generation;
+        pool_.Stock(rate_.load(), cue.timeRatio, cue.pitchScale);
+    }
     auto* fresh = new AudioRenderer::Snapshot(std::move(snapshot));
     std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> done;
     done[0].reset(retired_.exchange(nullptr, std::memory_order_acq_rel));
@@ -135,7 +159,8 @@ unsigned RenderThread::Lead() const
 unsigned RenderThread::Depth() const
 {
     const unsigned frames = callbackFrames_.load(std::memory_order_relaxed);
-    const auto base = realTime_ ? 0u : static_cast<unsigned>(std::min<double>(maxDepthFrames, depthSeconds * rate_.load()));
+    const double seconds = realTime_ ? realTimeDepthSeconds : depthSeconds;
+    const auto base = static_cast<unsigned>(std::min<double>(maxDepthFrames, seconds * rate_.load()));
     return std::min(std::max(base, Lead() + frames), ring_.Capacity() / 4);
 }
 
@@ -220,8 +245,18 @@ void RenderThread::Run()
         while (sem_clockwait(&wake_, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
         }
         wakePending_.store(false);
-        if (running_.load() && !clock_->HoldsRenderThread())
+        const int64_t woke = SteadyNs();
+        const int64_t asked = wakeAskedNs_.exchange(0, std::memory_order_relaxed);
+        if (asked > 0)
+            KeepWorst(worstWakeNs, woke - asked);
+        if (running_.load() && !clock_->HoldsRenderThread()) {
+            if (aroundPass)
+                aroundPass(true);
             Fill();
+            if (aroundPass)
+                aroundPass(false);
+            KeepWorst(worstPassNs, SteadyNs() - woke);
+        }
     }
 }
 
@@ -248,6 +283,8 @@ void RenderThread::Fill()
         // A new device rate: what is queued is at the old one.
         renderedRate_ = rate;
         renderer_ = AudioRenderer();
+        renderer_.UsePool(&pool_);
+        renderer_.ReleaseTo(&releases_);
         renderedGeneration_ = ~0ull;
         skipFrom_.store(ring_.WriteIndex(), std::memory_order_relaxed);
         staleBefore_.store(ring_.WriteIndex(), std::memory_order_release);
@@ -478,8 +515,10 @@ void RenderThread::SeeCallbackFrames(unsigned count)
 
 void RenderThread::WakeUp()
 {
-    if (!wakePending_.exchange(true))
+    if (!wakePending_.exchange(true)) {
+        wakeAskedNs_.store(SteadyNs(), std::memory_order_relaxed);
         sem_post(&wake_);
+    }
 }
 
 } // namespace kivo::player

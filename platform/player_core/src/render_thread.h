@@ -4,6 +4,7 @@
 #include "audio_ring.h"
 #include "device_timeline.h"
 #include "path_lane.h"
+#include "stretcher_pool.h"
 
 #include "kivo_player_core/clock.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -25,10 +27,9 @@ namespace kivo::player {
 // render thread could wait on. Each callback tells when its frames leave
 // the device, so that the engine can follow the path as it is heard.
 // The ring is kept deep enough for the render thread's late wake-ups on a
-// loaded machine: a callback more than the lead at real-time priority, over
-// 100 ms where the system refused it. A new path (play, pause, a seek) goes
-// in behind the short lead instead, and the callback skips what was queued
-// after it.
+// loaded machine: 48 ms at real-time priority, 115 ms where the system
+// refused it. A new path (play, pause, a seek) goes in behind the short lead
+// instead, and the callback skips what was queued after it.
 class RenderThread
 {
 public:
@@ -44,6 +45,13 @@ public:
     // snapshots let go of, which may hold the last reference to a song's
     // stems: for the caller to free outside its lock.
     std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> SetSnapshot(AudioRenderer::Snapshot snapshot);
+    // From the same thread: hands over what the render thread let go of, to
+    // be freed outside the caller's lock.
+    template <class Take>
+    void TakeReleased(Take take)
+    {
+        releases_.Drain(take);
+    }
     void SetMaster(float gain) { master_.store(gain, std::memory_order_relaxed); }
     void SetDeviceLatencyFrames(unsigned frames) { deviceLatency_.store(frames); }
 
@@ -78,6 +86,13 @@ public:
     static inline std::atomic<uint64_t> passes{0};
     // Callbacks of all render threads that found the ring short.
     static inline std::atomic<uint64_t> shortCallbacks{0};
+    // The latest a render thread woke after a callback asked it to, and its
+    // longest pass, since the last Take (the bench sizes the depth by them).
+    static inline std::atomic<int64_t> worstWakeNs{0};
+    static inline std::atomic<int64_t> worstPassNs{0};
+    // Runs on the render thread before (true) and after (false) each pass
+    // (tests: an allocation counter); set while no render thread runs.
+    static inline std::function<void(bool)> aroundPass;
 
 private:
     void Run();
@@ -101,6 +116,8 @@ private:
 
     std::shared_ptr<Clock> clock_;
     AudioRing ring_{32768}; // room for a deep queue and the one a new path replaces
+    StretcherPool pool_;    // outlives the renderer's lanes
+    ReleaseQueue releases_; // and what they let go of
     AudioRenderer renderer_;
     std::vector<float> block_;
     std::array<PathLane, maxLanes> lanes_;
@@ -115,12 +132,14 @@ private:
     std::unique_ptr<AudioRenderer::Snapshot> current_; // the render thread's
     AudioRenderer::Snapshot* toRetire_ = nullptr;
     std::atomic<uint64_t> posted_{0};
+    uint64_t stockedGeneration_ = ~0ull; // the engine's
     std::atomic<uint64_t> rendered_{0};
 
     std::thread thread_;
     std::atomic<bool> running_{false};
     sem_t wake_;
     std::atomic<bool> wakePending_{false};
+    std::atomic<int64_t> wakeAskedNs_{0};
 
     // Written by the callback only.
     DeviceTimeline timeline_;

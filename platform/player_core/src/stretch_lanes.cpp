@@ -9,9 +9,11 @@ namespace {
 constexpr size_t maxFeed = 4096;
 } // namespace
 
-StretchLanes::StretchLanes(unsigned rate, Fill fill)
+StretchLanes::StretchLanes(unsigned rate, Fill fill, StretcherPool* pool, ReleaseQueue* releases)
     : rate_(rate)
     , fill_(std::move(fill))
+    , pool_(pool)
+    , releases_(releases)
 {
     feed_.resize(2 * maxFeed);
 }
@@ -21,6 +23,20 @@ StretchLanes::~StretchLanes() = default;
 StretchSettings StretchLanes::Settings() const
 {
     return main_ ? main_->settings : StretchSettings{};
+}
+
+bool StretchLanes::Stretching(StretchSettings& settings) const
+{
+    if (main_ && !main_->settings.Plain()) {
+        settings = main_->settings;
+        return true;
+    }
+    for (const Lane& lane : lanes_)
+        if (lane.role != Lane::Idle && !lane.settings.Plain()) {
+            settings = lane.settings;
+            return true;
+        }
+    return false;
 }
 
 StretchLanes::Lane& StretchLanes::FreeLane(const StretchSettings& s)
@@ -43,10 +59,17 @@ StretchLanes::Lane& StretchLanes::FreeLane(const StretchSettings& s)
 
 void StretchLanes::Start(Lane& lane, const StretchSettings& s, StretchFeed feed, bool primed)
 {
-    lane.feed = std::move(feed);
+    Repoint(releases_, lane.feed.timing, std::move(feed.timing));
+    Repoint(releases_, lane.feed.stems, std::move(feed.stems));
+    Repoint(releases_, lane.feed.route, std::move(feed.route));
+    lane.feed.span = feed.span;
+    lane.feed.tick = feed.tick;
+    lane.feed.done = feed.done;
     lane.feed.preroll = 0;
     if (!s.Plain()) {
-        if (!lane.stretcher)
+        if (!lane.stretcher && pool_)
+            lane.stretcher = pool_->Take(rate_);
+        if (!lane.stretcher) // none made ahead
             lane.stretcher = std::make_unique<MixStretcher>(rate_);
         lane.stretcher->Reset(s.timeRatio, s.pitchScale, 0, primed);
         // Primed on the audio just before the feed's tick, whichever way the
@@ -160,7 +183,7 @@ void StretchLanes::Follow(const std::shared_ptr<const Route>& route)
 {
     if (main_ && main_->feed.route && main_->feed.route != route && route
         && route->spans.size() >= main_->feed.route->spans.size())
-        main_->feed.route = route;
+        Repoint(releases_, main_->feed.route, route);
 }
 
 void StretchLanes::AddTo(float* interleaved, size_t count)
@@ -178,8 +201,12 @@ void StretchLanes::LetGo()
     // Here, not where a lane stops: a restart takes the stopped lane's
     // stretcher on as it is.
     for (Lane& lane : lanes_)
-        if (lane.stretcher && (lane.role == Lane::Idle || lane.settings.Plain()))
-            lane.stretcher.reset();
+        if (lane.stretcher && (lane.role == Lane::Idle || lane.settings.Plain())) {
+            if (pool_)
+                pool_->Give(std::move(lane.stretcher)); // freed aside, or kept for the next lane
+            else
+                lane.stretcher.reset();
+        }
 }
 
 void StretchLanes::RunIn(Lane& lane, size_t frames)

@@ -2,6 +2,8 @@
 
 #include "mix_stretcher.h"
 #include "play_route.h"
+#include "release_queue.h"
+#include "stretcher_pool.h"
 #include "song_stems.h"
 
 #include "kivo_player_core/song_timing.h"
@@ -60,13 +62,17 @@ public:
     // The most audio before its first frame a lane is primed on.
     static constexpr size_t prerollFrames = 8192;
 
-    StretchLanes(unsigned rate, Fill fill);
+    // Stretchers come from the pool where there is one (made aside, ahead).
+    // What a lane lets go of goes to releases, to be freed elsewhere.
+    StretchLanes(unsigned rate, Fill fill, StretcherPool* pool = nullptr, ReleaseQueue* releases = nullptr);
     ~StretchLanes();
 
     unsigned Rate() const { return rate_; }
     // The lane that follows the path, if any, and its settings.
     bool Sounding() const { return main_ != nullptr; }
     StretchSettings Settings() const;
+    // A lane that sounds or runs in goes through a stretcher, at these settings.
+    bool Stretching(StretchSettings& settings) const;
 
     // A new place in the music: every lane stops; the feed's tick is heard
     // at the next frame, faded in.
@@ -117,6 +123,8 @@ private:
 
     unsigned rate_;
     Fill fill_;
+    StretcherPool* pool_;
+    ReleaseQueue* releases_;
     std::array<Lane, 3> lanes_;
     Lane* main_ = nullptr;
     std::vector<float> feed_;

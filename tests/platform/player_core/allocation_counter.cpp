@@ -5,6 +5,7 @@
 
 thread_local bool t_countAllocations = false;
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_releases{0};
 
 namespace {
 // The probe calls operator new and delete through volatile pointers: an
@@ -46,7 +47,16 @@ void* operator new[](std::size_t n)
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+namespace {
+void Release(void* p)
+{
+    if (p && t_countAllocations)
+        ++g_releases;
+    std::free(p);
+}
+} // namespace
+
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }

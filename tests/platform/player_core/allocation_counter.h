@@ -7,6 +7,8 @@
 // callback, say) are counted.
 extern thread_local bool t_countAllocations;
 extern std::atomic<long> g_allocations;
+// Frees on an armed thread, counted the same way.
+extern std::atomic<long> g_releases;
 
 // Counts one allocation of its own on this thread, then clears the count:
 // 1 when the counter works.

@@ -1,8 +1,9 @@
 // The player's rendered audio, analysed: pitch by zero crossings, continuity
 // at buffer edges, click onsets against the bar/beat events, and a device
-// callback that never allocates.
+// callback and a render thread that never allocate.
 #include "allocation_counter.h"
 #include "audio_rig.h"
+#include "render_thread.h"
 
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/wav_file.h"
@@ -55,6 +56,8 @@ private slots:
     void eventsFollowTheDevice_data();
     void eventsFollowTheDevice();
     void callbackNeverAllocates();
+    void renderThreadNeverAllocates_data();
+    void renderThreadNeverAllocates();
     void stemFormats_data();
     void stemFormats();
     void tempoAndTransposition_data();
@@ -228,6 +231,96 @@ void PlayerAudio::callbackNeverAllocates()
     for (float v : out)
         peak = std::max(peak, std::fabs(v));
     QVERIFY(peak > 0.1f); // it did play
+}
+
+void PlayerAudio::renderThreadNeverAllocates_data()
+{
+    // The mixer's tempo and pitch, or a tempo range over bar 3 whose lane
+    // runs in ahead; each over a vamp (bars 2-3) and a cut (bars 5-6).
+    QTest::addColumn<double>("tempo");
+    QTest::addColumn<int>("semitones");
+    QTest::addColumn<bool>("range");
+    QTest::addColumn<bool>("songChange");
+    QTest::newRow("as recorded") << 1.0 << 0 << false << false;
+    QTest::newRow("80 % from the mixer") << 0.8 << 0 << false << false;
+    QTest::newRow("a tone up from the mixer") << 1.0 << 2 << false << false;
+    QTest::newRow("80 % over bar 3") << 1.0 << 0 << true << false;
+    // Song 1's stems, timing and route, still held by the renderer and its
+    // lanes, are let go of there once song 2 plays on to its end.
+    QTest::newRow("80 %, on to the next song") << 0.8 << 0 << false << true;
+    QTest::newRow("as recorded, on to the next song") << 1.0 << 0 << false << true;
+}
+
+void PlayerAudio::renderThreadNeverAllocates()
+{
+    QFETCH(double, tempo);
+    QFETCH(int, semitones);
+    QFETCH(bool, range);
+    QFETCH(bool, songChange);
+    g_allocations = 0;
+    QCOMPARE(ProbeAllocations(), 1L);
+    // Counted on the render thread once the song plays and its stretchers
+    // are made: a stretcher made or freed there, a list grown, a song's
+    // stems freed there all show.
+    static std::atomic<bool> armed{false};
+    armed = false;
+    RenderThread::aroundPass = [](bool inside) { t_countAllocations = inside && armed.load(); };
+    struct Disarm
+    {
+        ~Disarm() { RenderThread::aroundPass = nullptr; }
+    } disarm; // after the rig, whose render thread is gone by then
+    std::vector<EventPtr> events{std::make_shared<CL::Vamp>(3840u, 5760u, 1u, 0),
+                                 std::make_shared<CL::Cut>(9600u, 11520u, 2u, 0)};
+    if (range)
+        events.push_back(std::make_shared<CL::TempoScale>(5760u, 7680u, 3u, 0.8));
+    {
+        AudioRig rig({Song("1", 120.0, 12, "tone.wav"), Song("2", 120.0, 4, "tone.wav")}, events);
+        QVERIFY(rig.Prime(512));
+        QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
+        kivo::Pellora2Interface& p = *rig.player;
+        const int alive = Engine::LiveStretchers();
+        p.SetTempoScale(tempo);
+        p.SetTransposition(semitones);
+        p.UpdateOnce();
+        std::vector<float> out;
+        auto stream = [&](double seconds) { QVERIFY(rig.out->Stream(*rig.clock, seconds, 512, out)); };
+        p.Play();
+        stream(1.5 / tempo); // into bar 1, and its buffers sized
+        // Playing stretched: the lane's stretcher and a spare; a range to
+        // come soon: its spare.
+        const bool stretched = tempo != 1.0 || semitones != 0;
+        QTRY_VERIFY_WITH_TIMEOUT(Engine::LiveStretchers() >= alive + (stretched ? 2 : 0), 5000);
+        armed = true;
+        g_allocations = 0;
+        g_releases = 0;
+        if (songChange) {
+            p.NextSong();
+            p.Play();
+            stream(10.0 / tempo); // song 2 to its end
+            armed = false;
+            p.Stop();
+            QCOMPARE(g_allocations.load(), 0L);
+            QCOMPARE(g_releases.load(), 0L);
+            QVERIFY(Peak(out) > 0.1f);
+            return;
+        }
+        stream(3.0 / tempo); // into the vamp
+        p.FlowControlExit();
+        if (range) {
+            // Bar 4 follows at 6 s: its spare is asked for from 5.32 s on,
+            // its lane runs in from 5.66 s on.
+            stream(1.0);
+            armed = false;
+            QTRY_VERIFY_WITH_TIMEOUT(Engine::LiveStretchers() > alive, 5000);
+            armed = true;
+        }
+        stream(8.0 / tempo); // out of the vamp, through the range, over the cut
+        armed = false;
+        p.Stop();
+        QCOMPARE(g_allocations.load(), 0L);
+        QCOMPARE(g_releases.load(), 0L);
+        QVERIFY(Peak(out) > 0.1f); // it did play
+    }
 }
 
 void PlayerAudio::stemFormats_data()

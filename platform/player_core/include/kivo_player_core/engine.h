@@ -96,6 +96,10 @@ public:
     static uint64_t StemUnderruns();
     // Device callbacks that found less rendered than they asked for.
     static uint64_t RingUnderruns();
+    // The latest a render thread woke after a device callback asked it to,
+    // and its longest pass, in ns since the last call.
+    static int64_t TakeRenderWorstWakeNs();
+    static int64_t TakeRenderWorstPassNs();
     // Stretchers alive in all engines: only lanes that change tempo or
     // pitch have one.
     static int LiveStretchers();
