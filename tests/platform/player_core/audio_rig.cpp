@@ -47,7 +47,7 @@ BeatTimes::BeatTimes(std::shared_ptr<VirtualClock> clock)
             times_.push_back(clock_->NowNs());
         },
         nullptr);
-    observer_.Register(notify::PlayerEventKind(10), 10);
+    observer_.Register(notify::PlayerEventKind::BarBeat, static_cast<int>(notify::PlayerEventKind::BarBeat));
 }
 
 std::vector<int64_t> BeatTimes::Times()

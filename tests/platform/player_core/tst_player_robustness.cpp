@@ -283,7 +283,7 @@ void PlayerRobustness::destroyedFromItsOwnCallback()
             destroyed = true;
         },
         nullptr);
-    observer.Register(notify::PlayerEventKind(0), 0);
+    observer.Register(notify::PlayerEventKind::PlaybackStarted, static_cast<int>(notify::PlayerEventKind::PlaybackStarted));
     QTRY_VERIFY_WITH_TIMEOUT(kivo::player::Engine::RunningThreads() == 1, 2000);
     {
         std::lock_guard<std::mutex> guard(mutex);
