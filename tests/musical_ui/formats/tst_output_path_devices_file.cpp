@@ -1,5 +1,4 @@
 #include "output_path_devices_file.h"
-#include "output_paths_manager_controller.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -15,7 +14,6 @@
 #include <sys/stat.h>
 
 using kivo::qt::OutputPathDevicesFile;
-using kivo::qt::OutputPathsManagerController;
 using PathMap = OutputPathDevicesFile::PathMap;
 
 namespace {
@@ -127,7 +125,7 @@ private slots:
         const QString path = folder_->filePath(QStringLiteral("outputpathdevices.json"));
         WriteAll(path, content);
         try {
-            OutputPathsManagerController::ReadOutputPathDevices(path.toStdString());
+            OutputPathDevicesFile::Read(path.toStdString());
             QFAIL("the file was read");
         } catch (const std::runtime_error& error) {
             QCOMPARE(QString::fromUtf8(error.what()), message);
@@ -138,7 +136,7 @@ private slots:
     {
         const std::string path = folder_->filePath(QStringLiteral("outputpathdevices.json")).toStdString();
         try {
-            OutputPathsManagerController::ReadOutputPathDevices(path);
+            OutputPathDevicesFile::Read(path);
             QFAIL("a missing file was read");
         } catch (const std::runtime_error& error) {
             QCOMPARE(std::string(error.what()), "The Output path config file " + path + " does not exist.");
@@ -171,7 +169,7 @@ private slots:
             QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("outputpathdevices.json")));
         }
         try {
-            OutputPathsManagerController::ReadOutputPathDevices(path.toStdString());
+            OutputPathDevicesFile::Read(path.toStdString());
             QFAIL("the file was read");
         } catch (const std::runtime_error& error) {
             QCOMPARE(QString::fromUtf8(error.what()), "The Output path config file " + path + message);
@@ -199,7 +197,7 @@ private slots:
         QFETCH(QStringList, expected);
         const QString path = folder_->filePath(QStringLiteral("outputpathdevices.json"));
         WriteAll(path, content);
-        const PathMap paths = OutputPathsManagerController::ReadOutputPathDevices(path.toStdString());
+        const PathMap paths = OutputPathDevicesFile::Read(path.toStdString());
         QStringList read;
         for (const auto& [id, outputPath] : paths) {
             QCOMPARE(outputPath.GetId(), id);
@@ -234,13 +232,13 @@ private slots:
                                        "nor the device name");
         }
         const QString path = folder_->filePath(QStringLiteral("outputpathdevices.json"));
-        QVERIFY(OutputPathsManagerController::WriteOutputPathDevices(path.toStdString(), paths));
+        OutputPathDevicesFile::Write(path.toStdString(), paths);
         QCOMPARE(ReadAll(path), bytes);
         if (entries.isEmpty())
             QCOMPARE(ReadAll(path).size(), 18);
 
         // Read back: the same identifiers and devices.
-        const PathMap back = OutputPathsManagerController::ReadOutputPathDevices(path.toStdString());
+        const PathMap back = OutputPathDevicesFile::Read(path.toStdString());
         QCOMPARE(back.size(), paths.size());
         for (const auto& [id, outputPath] : paths)
             QCOMPARE(back.at(id).GetDeviceId(), outputPath.GetDeviceId());
