@@ -831,6 +831,23 @@ void Interface::onRemoveOutputhPath(const CL::OutputPath& path)
     RouteOutputPaths();
 }
 
+// The change log's paths, each on this machine's device for it where one
+// is chosen, else on the device the log names: the log travels between
+// machines, their devices do not.
+void Interface::RouteOutputPaths()
+{
+    std::vector<kivo::player::Engine::OutputPathDevice> routed;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        std::lock_guard<std::mutex> routing(routingMutex_);
+        for (const CL::OutputPath& p : editor_.GetOutputPaths()) {
+            const auto chosen = pathDevices_.find(p.GetId());
+            routed.push_back({p.GetId(), p.GetName(), chosen != pathDevices_.end() ? chosen->second : p.GetDeviceId()});
+        }
+    }
+    engine().SetOutputPaths(std::move(routed));
+}
+
 void Interface::SetOutputDeviceUid(const char* uid)
 {
     const std::string device = uid ? std::string(uid) : std::string();
