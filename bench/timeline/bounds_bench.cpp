@@ -13,6 +13,7 @@
 #include "edit_model.h"
 #include "musical_main_controller.h"
 #include "pellora_player_factory.h"
+#include "process_figures.h"
 #include "qml_engine_setup.h"
 #include "timeline_controller.h"
 
@@ -30,7 +31,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -165,14 +165,8 @@ void InstallBigShow(const QString& userDataFolder, const Size& size)
 // A line of /proc/self/status in MB.
 double StatusMb(const char* key)
 {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
-        if (line.startsWith(key))
-            return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
+    const long kb = bench::StatusKb(key);
+    return kb < 0 ? -1 : static_cast<double>(kb) / 1024.0;
 }
 
 double ThreadCpuMs()

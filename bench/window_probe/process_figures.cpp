@@ -30,6 +30,17 @@ long PeakRssKb()
     return usage.ru_maxrss;
 }
 
+long StatusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 double ProcessCpuSeconds()
 {
     rusage usage{};

@@ -1,6 +1,8 @@
 #include "http_exchange.h"
 #include "tls_answer_service.h"
 
+#include "process_status.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -45,25 +47,6 @@ qint64 HeapInUseBytes()
     const struct mallinfo2 info = mallinfo2();
     return static_cast<qint64>(info.uordblks + info.hblkhd);
 #endif
-}
-
-// Peak resident memory since the last reset, in KiB.
-qint64 PeakResidentKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-void ResetPeakResident()
-{
-    QFile refs("/proc/self/clear_refs");
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 // The bytes waiting in the receive queue of the loopback connection from
@@ -208,8 +191,8 @@ void TestHttpExchange::a_large_answer_waits_in_bounded_memory()
     };
     QList<Stall> stalls;
     qint64 received = 0;
-    ResetPeakResident();
-    const qint64 residentBefore = PeakResidentKb();
+    test_support::ResetPeakResident();
+    const qint64 residentBefore = test_support::StatusKb("VmHWM:");
     const qint64 heapBefore = HeapInUseBytes();
     QElapsedTimer timer;
     timer.start();
@@ -230,7 +213,7 @@ void TestHttpExchange::a_large_answer_waits_in_bounded_memory()
         received += chunk.size();
         return true;
     });
-    const qint64 residentGrownKb = PeakResidentKb() - residentBefore;
+    const qint64 residentGrownKb = test_support::StatusKb("VmHWM:") - residentBefore;
     qInfo("400 MiB in %lld ms; %lld bytes queued at most; peak resident memory grew by %lld KiB",
           static_cast<long long>(timer.elapsed()), static_cast<long long>(response.peakQueuedBytes),
           static_cast<long long>(residentGrownKb));

@@ -2,6 +2,7 @@
 // at once with a text naming the file and the value, and the timing the
 // player builds from the largest accepted values stays quick.
 #include "player_fixture.h"
+#include "process_status.h"
 
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/song_timing.h"
@@ -85,20 +86,8 @@ void Write(const QString& path, const QByteArray& bytes)
 // Peak resident memory since the last reset, in MiB.
 long PeakMiB()
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
-}
-
-void ResetPeak()
-{
-    QFile refs("/proc/self/clear_refs");
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
+    const qint64 kb = test_support::StatusKb("VmHWM:");
+    return kb < 0 ? -1 : static_cast<long>(kb / 1024);
 }
 
 // Runs work on a thread of its own and waits for it a bounded time: a file
@@ -200,7 +189,7 @@ private slots:
         QTemporaryDir dir;
         Write(dir.filePath("show.json"), content);
 
-        ResetPeak();
+        test_support::ResetPeakResident();
         const long before = PeakMiB();
         QElapsedTimer timer;
         timer.start();
@@ -220,7 +209,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(ShowFile::maxFileBytes + 1)); // sparse: no disk is used
         file.close();
-        ResetPeak();
+        test_support::ResetPeakResident();
         const long before = PeakMiB();
         const QString error = StartUp(dir.path());
         QVERIFY2(error.contains(QString("more than the %1 a show file may have").arg(ShowFile::maxFileBytes)),

@@ -1,5 +1,7 @@
 #include "show_service_fixture.h"
 
+#include "process_status.h"
+
 #include "kivo_core/change_log_file.h"
 #include "kivo_security/key_data_file.h"
 
@@ -176,15 +178,7 @@ qint64 ShowServiceFixture::PeakResidentKb() const
 
 qint64 ShowServiceFixture::StatusKb(const char* field) const
 {
-    if (!IsRunning())
-        return -1;
-    QFile status(QString("/proc/%1/status").arg(process_->processId()));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    return -1;
+    return IsRunning() ? test_support::StatusKb(field, QString::number(process_->processId())) : -1;
 }
 
 ServiceAnswer SendRequest(QNetworkAccessManager& manager, const QString& url, const QByteArray& credential,

@@ -4,6 +4,7 @@
 // memory, the timeline holds as many items as on a small show, and its
 // rows draw their items and hand the one the user points at its view.
 #include "main_window_fixture.h"
+#include "process_status.h"
 #include "timeline_pointer.h"
 
 #include "edit_model.h"
@@ -22,7 +23,6 @@
 #include "kivo_player_core/show_file.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -32,7 +32,6 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -130,19 +129,6 @@ void InstallShowAtTheBounds(const fixture::UserFolder& folder, std::uint32_t son
     CL::ChangeLogFile::Write(std::filesystem::u8path(folder.ChangeLogPath().toStdString()), data);
 }
 
-// A line of /proc/self/status in MB, or -1.
-double StatusMb(const char* key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
-        if (line.startsWith(key))
-            return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 int CountItems(const QQuickItem* item)
 {
     int count = 1;
@@ -231,7 +217,7 @@ private slots:
         }
         MainWindow window(songLength);
         const qint64 opened = window.Open(kOpenMs + 1);
-        const double peakMb = StatusMb("VmHWM:");
+        const double peakMb = static_cast<double>(test_support::StatusKb("VmHWM:")) / 1024.0;
         qInfo("opened in %lld ms, peak memory %.0f MB", opened, peakMb);
         QVERIFY2(opened >= 0 && opened <= kOpenMs, qPrintable(QStringLiteral("not shown within %1 ms").arg(kOpenMs)));
         if (kPeakMb > 0)
