@@ -2,6 +2,7 @@
 
 #include "qml_controller.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 class Interface;
 class QQmlEngine;

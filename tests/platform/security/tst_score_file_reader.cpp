@@ -243,7 +243,8 @@ private slots:
         limits.entries = entryCap;
         const long before = PeakKb();
         const ScoreFileReader::Result result =
-            ScoreFileReader::ReadArchive(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()), limits);
+            ScoreFileReader::ReadArchive(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()),
+                                         limits);
         QCOMPARE(result.problem, problem);
         QVERIFY(result.pages.isEmpty());
         // Nothing near the bomb's size was held.
@@ -259,7 +260,8 @@ private slots:
         limits.pagesBytes = 2 * 709;
         limits.entries = 3;
         const ScoreFileReader::Result result =
-            ScoreFileReader::ReadArchive(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()), limits);
+            ScoreFileReader::ReadArchive(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()),
+                                         limits);
         QCOMPARE(result.problem, QString());
         QCOMPARE(result.pages.size(), 2);
     }
