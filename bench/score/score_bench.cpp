@@ -3,8 +3,8 @@
 // every 8 bars). Prints:
 //   - the time from LoadScorePages until the first page is drawn (its image
 //     ready and the next frame swapped), and how much of it is the reading;
-//   - the peak memory of the process before and after, and what the pages
-//     take as Base64 text;
+//   - the memory of the process before and after, its peak, and what the
+//     pages take as PNG held by the image provider;
 //   - page turns as the player's page notification gives them, one page on
 //     each time, single and two-page: from SetCurrentPage to the frame that
 //     shows the new page; best, median and worst.
@@ -12,6 +12,7 @@
 //   score_bench [turns]      (default 40)
 #include "demo_show_writer.h"
 #include "qml_engine_setup.h"
+#include "score_page_provider.h"
 #include "score_pages.h"
 #include "score_view_controller.h"
 
@@ -171,6 +172,7 @@ int main(int argc, char** argv)
 
     QQmlApplicationEngine engine;
     kivo::qt::AddModuleImportPath(engine);
+    kivo::qt::ScorePageProvider::Install(engine);
     QQuickWindow window;
     window.resize(1366, 620);
     QQmlComponent component(&engine);
@@ -206,15 +208,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const double firstMs = clock.nsecsElapsed() / 1e6;
-    qint64 textBytes = 0;
-    for (const QString& url : controller.PageUrls())
-        textBytes += url.size() * qint64(sizeof(QChar));
     std::printf("LoadScorePages to the first page shown: %.1f ms (reading the score: %.1f ms; goal: under 1000 ms)\n",
                 firstMs, readMs);
     std::printf("memory: %.1f MB before, %.1f MB after (peak %.1f MB before, %.1f MB after); "
-                "the %lld pages as Base64 text: %.1f MB\n",
+                "the %lld pages as PNG: %.1f MB\n",
                 memoryBefore, CurrentMb(), peakBefore, PeakMb(), static_cast<long long>(controller.PageUrls().size()),
-                textBytes / 1048576.0);
+                pngBytes / 1048576.0);
 
     for (const bool twoPages : {false, true}) {
         view->setProperty("twoUpMode", twoPages);

@@ -7,6 +7,7 @@
 #include "launcher.h"
 #include "player_factory.h"
 #include "qml_engine_setup.h"
+#include "score_page_provider.h"
 #include "window_caption.h"
 
 #include <QQmlApplicationEngine>
@@ -101,6 +102,7 @@ void MusicalApp::Run(char** argv, std::unique_ptr<kivo::PlayerFactory>& factory,
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     AddModuleImportPath(*engine_);
+    ScorePageProvider::Install(*engine_);
     QObject::connect(engine_.get(), &QQmlEngine::quit, engine_.get(),
                      [] { QCoreApplication::quit(); }, Qt::DirectConnection);
 

@@ -1,26 +1,31 @@
 // libFuzzer target for the score archive reader, with small caps so that a
 // run stays fast; the real caps are the same code.
-#include "score_page_reader.h"
+#include "kivo_security/score_file_reader.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-using kivo::qt::ScorePageReader;
+using kivo_sec::ScoreFileReader;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    ScorePageReader::Limits limits;
+    ScoreFileReader::Limits limits;
     limits.pageBytes = 256 * 1024;
     limits.pagesBytes = 1024 * 1024;
     limits.entries = 64;
-    const ScorePageReader::Result result = ScorePageReader::Read(reinterpret_cast<const char*>(data), size, limits);
+    const ScoreFileReader::Result result =
+        ScoreFileReader::ReadArchive(reinterpret_cast<const char*>(data), size, limits);
     qint64 bytes = 0;
-    for (const auto& page : result.pages)
-        bytes += page.second.size();
-    // Base64 of the pages, each with its prefix.
-    if (bytes > limits.pagesBytes * 4 / 3 + 4 + 30 * result.pages.size()) {
-        std::fprintf(stderr, "The pages take %lld bytes of text\n", static_cast<long long>(bytes));
+    for (const ScoreFileReader::Page& page : result.pages) {
+        if (page.png.size() > limits.pageBytes) {
+            std::fprintf(stderr, "A page takes %lld bytes\n", static_cast<long long>(page.png.size()));
+            std::abort();
+        }
+        bytes += page.png.size();
+    }
+    if (bytes > limits.pagesBytes) {
+        std::fprintf(stderr, "The pages take %lld bytes\n", static_cast<long long>(bytes));
         std::abort();
     }
     return 0;

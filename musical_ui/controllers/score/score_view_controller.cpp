@@ -1,22 +1,18 @@
 #include "score_view_controller.h"
 
 #include "checked_connect.h"
-#include "score_page_reader.h"
+#include "score_page_provider.h"
 
 #include "kivo_core/current_show.h"
 #include "kivo_player_core/interface.h"
 #include "kivo_security/key_data_file.h"
-#include "kivo_security/security_error.h"
-#include "kivo_security/score_file_writer.h"
-#include "kivo_security/two_fish_cipher_stream.h"
+#include "kivo_security/score_file_reader.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QVariant>
 
-#include <sstream>
 #include <string>
 
 namespace kivo::qt {
@@ -50,82 +46,89 @@ ScoreViewController::ScoreViewController(QObject* scoreView, std::shared_ptr<Int
     , player_(std::move(player))
     , currentShow_(std::move(currentShow))
 {
-    if (scoreView)
-        CheckedConnect(scoreView, SIGNAL(pageChanged(int)), this, SLOT(currentPageChanged_(int)));
+    if (!scoreView)
+        return;
+    CheckedConnect(scoreView, SIGNAL(pageChanged(int)), this, SLOT(currentPageChanged_(int)));
+    CheckedConnect(scoreView, SIGNAL(visibleChanged()), this, SLOT(visibleChanged_()));
 }
 
 ScoreViewController::~ScoreViewController() = default;
 
 void ScoreViewController::LoadScorePages()
 {
-    pages_.clear();
+    QObject* view = GetQmlObject();
+    readWhenShown_ = view && !view->property("visible").toBool();
+    if (!readWhenShown_) {
+        ReadScore();
+        return;
+    }
+    // The last show's pages go now; this show's wait for the view.
+    pageUrls_.clear();
+    if (ScorePageProvider* provider = ScorePageProvider::Of(engine_))
+        provider->Hold({});
+    ShowPages();
+}
+
+void ScoreViewController::visibleChanged_()
+{
+    QObject* view = GetQmlObject();
+    if (!readWhenShown_ || !view || !view->property("visible").toBool())
+        return;
+    readWhenShown_ = false;
+    ReadScore();
+}
+
+void ScoreViewController::ReadScore()
+{
     pageUrls_.clear();
     scoreFile_.clear();
     std::string failed;
+    QList<QByteArray> pages;
     try {
-        if (!DecryptScoreFile())
-            return;
-        GenerateArchive();
-        ScorePageReader::Result read = ScorePageReader::Read(archiveBytes_.data(), archiveBytes_.size());
-        // The pages hold their own copies; the archive is not needed any more.
-        std::vector<char>().swap(archiveBytes_);
-        pages_ = std::move(read.pages);
-        for (const auto& page : pages_)
-            pageUrls_.append(page.second);
-        if (!read.problem.isEmpty()) {
-            qWarning() << "Reading the score" << scoreFile_ << "stopped:" << read.problem;
-            if (pages_.isEmpty())
-                failed = read.problem.toStdString();
-        }
+        const std::optional<std::filesystem::path> file = FindScoreFile();
+        if (file)
+            pages = ReadPages(*file, failed);
+        else
+            qDebug() << "No .score file found.";
     } catch (const std::exception& failure) {
         qWarning() << "Reading the score" << scoreFile_ << "failed:" << failure.what();
-        std::vector<char>().swap(archiveBytes_);
-        cipherStream_.reset();
-        pages_.clear();
-        pageUrls_.clear();
+        pages.clear();
         failed = failure.what();
     }
+    if (ScorePageProvider* provider = ScorePageProvider::Of(engine_))
+        pageUrls_ = provider->Hold(std::move(pages));
+    else if (!pages.isEmpty())
+        qWarning() << "The QML engine has no score page provider: the score is not shown.";
     ShowPages();
     if (!failed.empty())
         emit error(ScoreFailedMessage(scoreFile_, failed), kScoreFailedTitle);
 }
 
-bool ScoreViewController::DecryptScoreFile()
+std::optional<std::filesystem::path> ScoreViewController::FindScoreFile()
 {
     const QDir folder(QString::fromStdString(currentShow_->GetCurrentShowFolder().u8string()));
     const QStringList scores = folder.entryList({QStringLiteral("*.score")}, QDir::Files, QDir::Name);
-    if (scores.isEmpty()) {
-        qDebug() << "No .score file found.";
-        ShowPages();
-        return false;
-    }
+    if (scores.isEmpty())
+        return std::nullopt;
     scoreFile_ = ChooseScoreFile(scores, QString::fromStdString(currentShow_->GetCurrentShowInfo().GetShowName()));
-    const QFileInfo file(folder.filePath(scoreFile_));
-    if (file.size() > kMaxScoreFileBytes)
-        throw kivo_sec::SecurityError("the file is " + std::to_string(file.size() >> 20) + " MB, more than the "
-                                      + std::to_string(kMaxScoreFileBytes >> 20) + " MB a score may have.");
-    // The key data is read only now: a show without a score needs none.
-    const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Read(currentShow_->GetKeyDataFilePath());
-    cipherStream_.reset();
-    cipherStream_ = std::make_unique<kivo_sec::TwoFishCipherStream>(
-        std::filesystem::u8path(file.filePath().toStdString()), keys.first, keys.second);
-    return true;
+    return std::filesystem::u8path(folder.filePath(scoreFile_).toStdString());
 }
 
-void ScoreViewController::GenerateArchive()
+QList<QByteArray> ScoreViewController::ReadPages(const std::filesystem::path& file, std::string& failed)
 {
-    std::stringstream& stream = cipherStream_->GetStream();
-    stream.seekg(0, std::ios::end);
-    const std::streamoff size = stream.tellg();
-    const auto header = static_cast<std::streamoff>(kivo_sec::ScoreFileWriter::kHeaderSize);
-    if (size < header)
-        throw kivo_sec::SecurityError("the score file is too short to hold a score.");
-    archiveBytes_.resize(static_cast<std::size_t>(size - header));
-    stream.seekg(header, std::ios::beg);
-    if (!stream.read(archiveBytes_.data(), static_cast<std::streamsize>(archiveBytes_.size())))
-        throw kivo_sec::SecurityError("the score file's content could not be read.");
-    // The archive is held once: the stream's copy goes.
-    stream.str(std::string());
+    // The key data is read only now: a show without a score needs none.
+    const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Read(currentShow_->GetKeyDataFilePath());
+    kivo_sec::ScoreFileReader::Result read = kivo_sec::ScoreFileReader::ReadFile(file, keys);
+    QList<QByteArray> pages;
+    pages.reserve(read.pages.size());
+    for (kivo_sec::ScoreFileReader::Page& page : read.pages)
+        pages.append(std::move(page.png));
+    if (!read.problem.isEmpty()) {
+        qWarning() << "Reading the score" << scoreFile_ << "stopped:" << read.problem;
+        if (pages.isEmpty())
+            failed = read.problem.toStdString();
+    }
+    return pages;
 }
 
 void ScoreViewController::ShowPages()

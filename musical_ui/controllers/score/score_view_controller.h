@@ -2,13 +2,15 @@
 
 #include "qml_controller.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
-#include <utility>
-#include <vector>
+#include <optional>
+#include <string>
 
 class Interface;
 class QQmlEngine;
@@ -17,35 +19,26 @@ namespace kivo {
 class CurrentShow;
 }
 
-namespace kivo_sec {
-class TwoFishCipherStream;
-}
-
 namespace kivo::qt {
 
-// The "Score" tab: the pages of the show's enciphered score file as data
-// URLs, turned by the player's page notification; a page the user turns to
-// moves the music there.
+// The "Score" tab: the pages of the show's enciphered score file, served by
+// the engine's ScorePageProvider and turned by the player's page
+// notification; a page the user turns to moves the music there. The score is
+// read when the view is first shown, not while the window starts.
 class ScoreViewController : public QmlController
 {
     Q_OBJECT
 
 public:
-    // Far above a real score (a few hundred pages of some hundred KB each).
-    static constexpr qint64 kMaxScoreFileBytes = 512 * 1024 * 1024;
-
     ScoreViewController(QObject* scoreView, std::shared_ptr<Interface> player,
                         std::shared_ptr<kivo::CurrentShow> currentShow, QQmlEngine* engine);
     ~ScoreViewController() override;
 
-    // Reads the score into the view. A show without a score shows "No
-    // Score"; one that cannot be read shows it too and is reported once
-    // through error(), never thrown: the show plays on without it.
+    // Reads the score into the view now when it is shown, else when it is
+    // first shown. A show without a score shows "No Score"; one that cannot
+    // be read shows it too and is reported once through error(), never
+    // thrown: the show plays on without it.
     void LoadScorePages();
-    // Finds the score file and opens it; false when the show has none.
-    bool DecryptScoreFile();
-    // The decoded archive without its header into archiveBytes_.
-    void GenerateArchive();
 
     // page: 1-based, as the player reports it.
     void SetCurrentPage(unsigned int page);
@@ -55,18 +48,21 @@ public:
 public slots:
     // newIndex: the 1-based page the user turned to.
     void currentPageChanged_(int newIndex);
+    void visibleChanged_();
 
 private:
+    void ReadScore();
+    // The score file in the show folder; none when the show has no score.
+    std::optional<std::filesystem::path> FindScoreFile();
+    QList<QByteArray> ReadPages(const std::filesystem::path& file, std::string& failed);
     void ShowPages();
 
     std::shared_ptr<Interface> player_;
     std::shared_ptr<kivo::CurrentShow> currentShow_;
-    std::unique_ptr<kivo_sec::TwoFishCipherStream> cipherStream_;
-    QList<std::pair<int, QString>> pages_;
-    std::vector<char> archiveBytes_;
     // The score file's name in the show folder, for the messages.
     QString scoreFile_;
     QStringList pageUrls_;
+    bool readWhenShown_ = false;
 };
 
 } // namespace kivo::qt

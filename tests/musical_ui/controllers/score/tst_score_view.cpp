@@ -1,6 +1,7 @@
 // The "Score" tab of the main window on the demo show with the real player
-// core: the score read on show load (or refused without stopping the load),
-// the page notification turning the view, and page turns moving the music.
+// core: the score read when the tab is first shown (or refused without
+// stopping the show), its pages served by the engine's image provider, the
+// page notification turning the view, and page turns moving the music.
 #include "main_window_fixture.h"
 #include "score_bomb.h"
 #include "score_pages.h"
@@ -8,6 +9,7 @@
 #include "dialog_controller.h"
 #include "musical_main_controller.h"
 #include "qml_engine_setup.h"
+#include "score_page_provider.h"
 
 #include "kivo_core/current_show.h"
 #include "kivo_player_core/interface.h"
@@ -19,6 +21,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -174,6 +177,21 @@ std::pair<std::string, std::uint32_t> PageStart(int index)
     return starts[index];
 }
 
+// The demo score's pages as the view should show them.
+QImage DemoPage(int index)
+{
+    static const std::vector<kivo_sec::ScorePage> pages =
+        kivo::demo::RenderScorePages(kivo::demo::DemoShowWriter::Show());
+    return QImage::fromData(QByteArray::fromStdString(pages.at(static_cast<std::size_t>(index)).png), "PNG");
+}
+
+// The provider's id in a page URL.
+QString ProviderId(const QString& url)
+{
+    const QString prefix = QStringLiteral("image://%1/").arg(QLatin1String(kivo::qt::ScorePageProvider::kId));
+    return url.startsWith(prefix) ? url.mid(prefix.size()) : QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ShowState)
@@ -207,12 +225,23 @@ private:
         return true;
     }
 
-    // Loads the window, hides the notices that would take the clicks and
-    // opens the "Score" tab.
+    QImage Served(const QString& url) const
+    {
+        QSize size;
+        return kivo::qt::ScorePageProvider::Of(engine_.get())->requestImage(ProviderId(url), &size, QSize());
+    }
+
+    // Loads the window and opens the "Score" tab.
     void Open(ShowState state)
     {
         window_ = std::make_unique<ScoreWindow>(engine_.get(), &factory_, state);
         QVERIFY(window_->Controller().GetPlayer());
+        ShowScoreTab();
+    }
+
+    // Hides the notices that would take the clicks and opens the "Score" tab.
+    void ShowScoreTab()
+    {
         if (auto* dialog = window_->Controller().GetMessageDialogs().Current())
             if (QObject* window = dialog->GetQmlObject())
                 window->setProperty("visible", false);
@@ -271,6 +300,7 @@ private slots:
     {
         engine_ = std::make_unique<QQmlApplicationEngine>();
         kivo::qt::AddModuleImportPath(*engine_);
+        kivo::qt::ScorePageProvider::Install(*engine_);
     }
     void cleanupTestCase()
     {
@@ -308,9 +338,20 @@ private slots:
         window_ = std::make_unique<ScoreWindow>(engine_.get(), &factory_, state);
         MusicalMainController& main = window_->Controller();
         QVERIFY(main.GetPlayer());
+        // nothing read before the score is shown
+        QVERIFY(Pages().isEmpty());
+        QVERIFY(HeldTitle(main) != kScoreFailedTitle);
+
+        ShowScoreTab();
         QCOMPARE(Pages().size(), pages);
-        for (const QString& url : Pages())
-            QVERIFY(url.startsWith(QStringLiteral("data:image/png;base64,iVBORw0KGgo")));
+        for (int i = 0; i < Pages().size(); ++i) {
+            const QImage served = Served(Pages().at(i));
+            const QImage expected = DemoPage(i);
+            QCOMPARE(served.size(), expected.size());
+            const QPoint inMusic(expected.width() / 2, expected.height() / 3);
+            QCOMPARE(served.pixel(inMusic), expected.pixel(inMusic));
+            QCOMPARE(served, expected);
+        }
         QCOMPARE(HeldTitle(main) == kScoreFailedTitle, told);
         if (told) {
             QVERIFY(HeldText(main).contains(QStringLiteral("The music can still be played.")));
@@ -323,6 +364,27 @@ private slots:
         main.Play_();
         QTRY_VERIFY_WITH_TIMEOUT(Player().GetIsPlaying(), 5000);
         Player().Stop();
+    }
+
+    // The image shows what the provider serves, and a new load of the
+    // score is not taken from the image cache.
+    void reloaded_score_has_new_urls()
+    {
+        Open(ShowState::Good);
+        QTRY_VERIFY_WITH_TIMEOUT(ShownReady("firstPage"), 5000);
+        QCOMPARE(Shown("firstPage"), Pages().at(0));
+        QCOMPARE(Item("firstPageShown")->property("sourceSize").toSize(), DemoPage(0).size());
+        const QStringList before = Pages();
+
+        window_.reset();
+        Open(ShowState::Good);
+        QCOMPARE(Pages().size(), before.size());
+        for (const QString& url : Pages())
+            QVERIFY2(!before.contains(url), qPrintable(url));
+        QTRY_VERIFY_WITH_TIMEOUT(ShownReady("firstPage"), 5000);
+        QCOMPARE(Shown("firstPage"), Pages().at(0));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The score has no page"));
+        QVERIFY(Served(before.at(0)).isNull());
     }
 
     void no_score_turns_nothing()

@@ -1,8 +1,12 @@
-// The score's page reader over archives from the score writer and by hand.
-#include "score_page_reader.h"
+// The score file reader over files and archives from the score writer and by
+// hand.
 #include "score_bomb.h"
 
+#include "kivo_security/key_data_file.h"
+#include "kivo_security/score_file_reader.h"
 #include "kivo_security/score_file_writer.h"
+#include "kivo_security/security_error.h"
+#include "kivo_security/two_fish_cipher_stream.h"
 
 #include <QtTest>
 
@@ -12,9 +16,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
-using kivo::qt::ScorePageReader;
+using kivo_sec::ScoreFileReader;
 
 namespace {
 
@@ -114,9 +119,14 @@ QByteArray Bytes(const std::string& s)
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+enum class FileFault { PastTheCap, TooShort, OtherKeys };
+
 } // namespace
 
-class TestScorePageReader : public QObject
+Q_DECLARE_METATYPE(Writer::Compression)
+Q_DECLARE_METATYPE(FileFault)
+
+class TestScoreFileReader : public QObject
 {
     Q_OBJECT
 
@@ -177,18 +187,14 @@ private slots:
         QFETCH(QStringList, contents);
         QFETCH(bool, problem);
 
-        const ScorePageReader::Result result =
-            ScorePageReader::Read(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()));
+        const ScoreFileReader::Result result =
+            ScoreFileReader::ReadArchive(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()));
         QList<int> readNumbers;
         QStringList readContents;
-        const QString prefix = QStringLiteral("data:image/png;base64,");
-        for (const auto& [number, url] : result.pages) {
-            readNumbers.append(number);
-            QVERIFY(url.startsWith(prefix));
-            const QByteArray png = QByteArray::fromBase64(url.mid(prefix.size()).toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
-            QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
-            readContents.append(QString::fromLatin1(png.mid(8, png.size() - 708)));
+        for (const ScoreFileReader::Page& page : result.pages) {
+            readNumbers.append(page.number);
+            QVERIFY(page.png.startsWith("\x89PNG\r\n\x1a\n"));
+            readContents.append(QString::fromLatin1(page.png.mid(8, page.png.size() - 708)));
         }
         QCOMPARE(readNumbers, numbers);
         QCOMPARE(readContents, contents);
@@ -205,7 +211,7 @@ private slots:
         QTest::addColumn<int>("entryCap");
         QTest::addColumn<QString>("problem");
 
-        const ScorePageReader::Limits real;
+        const ScoreFileReader::Limits real;
         QTest::newRow("page of 256 MB, real caps")
             << Bytes(fixture::ZeroPagesTar("p1.png", 256LL << 20)) << int(real.pageBytes) << int(real.pagesBytes)
             << real.entries << "The page p1.png is larger than 67108864 bytes.";
@@ -231,13 +237,14 @@ private slots:
         QFETCH(int, pagesCap);
         QFETCH(int, entryCap);
         QFETCH(QString, problem);
-        ScorePageReader::Limits limits;
+        ScoreFileReader::Limits limits;
         limits.pageBytes = pageCap;
         limits.pagesBytes = pagesCap;
         limits.entries = entryCap;
         const long before = PeakKb();
-        const ScorePageReader::Result result =
-            ScorePageReader::Read(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()), limits);
+        const ScoreFileReader::Result result =
+            ScoreFileReader::ReadArchive(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()),
+                                         limits);
         QCOMPARE(result.problem, problem);
         QVERIFY(result.pages.isEmpty());
         // Nothing near the bomb's size was held.
@@ -248,14 +255,84 @@ private slots:
     void readsUpToTheCaps()
     {
         const QByteArray archiveBytes = Bytes(HandTar({{"p1.png", Png("a")}, {"x.txt", ""}, {"p2.png", Png("b")}}, Filter::None));
-        ScorePageReader::Limits limits;
+        ScoreFileReader::Limits limits;
         limits.pageBytes = 709;
         limits.pagesBytes = 2 * 709;
         limits.entries = 3;
-        const ScorePageReader::Result result =
-            ScorePageReader::Read(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()), limits);
+        const ScoreFileReader::Result result =
+            ScoreFileReader::ReadArchive(archiveBytes.constData(), static_cast<std::size_t>(archiveBytes.size()),
+                                         limits);
         QCOMPARE(result.problem, QString());
         QCOMPARE(result.pages.size(), 2);
+    }
+
+    // What the writer writes comes back, through the cipher stream.
+    void readsTheWritersFile_data()
+    {
+        QTest::addColumn<Writer::Compression>("compression");
+        QTest::newRow("gzip") << Writer::Compression::Gzip;
+        QTest::newRow("plain tar") << Writer::Compression::None;
+    }
+
+    void readsTheWritersFile()
+    {
+        QFETCH(Writer::Compression, compression);
+        QTemporaryDir dir;
+        const std::filesystem::path path = std::filesystem::u8path(dir.filePath("Show.score").toStdString());
+        const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Generate();
+        Writer::Write(path, {{"page_002.png", Png("b")}, {"scans/page_001.png", Png("a")}}, keys, compression);
+
+        const ScoreFileReader::Result result = ScoreFileReader::ReadFile(path, keys);
+        QCOMPARE(result.problem, QString());
+        QCOMPARE(result.pages.size(), 2);
+        QCOMPARE(result.pages.at(0).number, 1);
+        QCOMPARE(result.pages.at(0).png, Bytes(Png("a")));
+        QCOMPARE(result.pages.at(1).number, 2);
+        QCOMPARE(result.pages.at(1).png, Bytes(Png("b")));
+    }
+
+    // A file that cannot hold a score is refused before an archive is read.
+    void refusesTheFile_data()
+    {
+        QTest::addColumn<FileFault>("fault");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("past the file cap") << FileFault::PastTheCap
+                                           << "the file is 513 MB, more than the 512 MB a score may have.";
+        QTest::newRow("too short for the header") << FileFault::TooShort
+                                                  << "the score file is too short to hold a score.";
+        QTest::newRow("other keys") << FileFault::OtherKeys << "was enciphered with other keys";
+    }
+
+    void refusesTheFile()
+    {
+        QFETCH(FileFault, fault);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString name = dir.filePath("Show.score");
+        const std::filesystem::path path = std::filesystem::u8path(name.toStdString());
+        const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Generate();
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        switch (fault) {
+        case FileFault::PastTheCap:
+            // Sparse: the size without the disk.
+            QVERIFY(file.resize(513LL << 20));
+            break;
+        case FileFault::TooShort:
+            file.write(Bytes(kivo_sec::TwoFishCipherStream::Encode("KVSCORE", keys)));
+            break;
+        case FileFault::OtherKeys:
+            file.write(Bytes(kivo_sec::TwoFishCipherStream::Encode(
+                Writer::Build({{"p1.png", Png("a")}}, Writer::Compression::Gzip), kivo_sec::KeyDataFile::Generate())));
+            break;
+        }
+        file.close();
+        try {
+            ScoreFileReader::ReadFile(path, keys);
+            QFAIL("the file was read");
+        } catch (const kivo_sec::SecurityError& refused) {
+            QVERIFY2(QString::fromStdString(refused.what()).contains(says), refused.what());
+        }
     }
 
     void pageNumbers_data()
@@ -275,9 +352,9 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(int, number);
-        QCOMPARE(ScorePageReader::PageNumber(path), number);
+        QCOMPARE(ScoreFileReader::PageNumber(path), number);
     }
 };
 
-QTEST_GUILESS_MAIN(TestScorePageReader)
-#include "tst_score_page_reader.moc"
+QTEST_GUILESS_MAIN(TestScoreFileReader)
+#include "tst_score_file_reader.moc"

@@ -1,15 +1,21 @@
-#include "score_page_reader.h"
+#include "kivo_security/score_file_reader.h"
 
-#include <QByteArray>
+#include "kivo_security/score_file_writer.h"
+#include "kivo_security/security_error.h"
+#include "kivo_security/two_fish_cipher_stream.h"
+
 #include <QRegularExpression>
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <system_error>
 
-namespace kivo::qt {
+namespace kivo_sec {
 
 namespace {
 
@@ -75,7 +81,7 @@ struct EntryRead
 // All of the current entry's data, at most `room` bytes. The cap is checked
 // before each byte is held: neither the header's size nor a sparse entry's
 // holes are trusted.
-EntryRead ReadEntryData(archive* a, archive_entry* entry, const QString& path, const ScorePageReader::Limits& limits,
+EntryRead ReadEntryData(archive* a, archive_entry* entry, const QString& path, const ScoreFileReader::Limits& limits,
                         qint64 room, QByteArray& out)
 {
     const bool sized = archive_entry_size_is_set(entry);
@@ -108,14 +114,41 @@ EntryRead ReadEntryData(archive* a, archive_entry* entry, const QString& path, c
     return {};
 }
 
-} // namespace
-
-ScorePageReader::Result ScorePageReader::Read(const char* data, std::size_t size)
+// The file's plain content, the cap checked before anything is read.
+std::string Decoded(const std::filesystem::path& path, const KeyData& keys, qint64 cap)
 {
-    return Read(data, size, Limits());
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(path, failed);
+    if (!failed && size > static_cast<std::uintmax_t>(cap))
+        throw SecurityError("the file is " + std::to_string(size >> 20) + " MB, more than the "
+                            + std::to_string(cap >> 20) + " MB a score may have.");
+    TwoFishCipherStream stream(path, keys.first, keys.second);
+    return stream.GetStream().str();
 }
 
-ScorePageReader::Result ScorePageReader::Read(const char* data, std::size_t size, const Limits& limits)
+} // namespace
+
+ScoreFileReader::Result ScoreFileReader::ReadFile(const std::filesystem::path& path, const KeyData& keys)
+{
+    return ReadFile(path, keys, Limits());
+}
+
+ScoreFileReader::Result ScoreFileReader::ReadFile(const std::filesystem::path& path, const KeyData& keys,
+                                                  const Limits& limits)
+{
+    const std::string plain = Decoded(path, keys, limits.fileBytes);
+    if (plain.size() < ScoreFileWriter::kHeaderSize)
+        throw SecurityError("the score file is too short to hold a score.");
+    return ReadArchive(plain.data() + ScoreFileWriter::kHeaderSize, plain.size() - ScoreFileWriter::kHeaderSize,
+                       limits);
+}
+
+ScoreFileReader::Result ScoreFileReader::ReadArchive(const char* data, std::size_t size)
+{
+    return ReadArchive(data, size, Limits());
+}
+
+ScoreFileReader::Result ScoreFileReader::ReadArchive(const char* data, std::size_t size, const Limits& limits)
 {
     Result result;
     ArchivePtr reader = OpenReader(data, size, result.problem);
@@ -155,14 +188,14 @@ ScorePageReader::Result ScorePageReader::Read(const char* data, std::size_t size
             break;
         }
         pagesBytes += png.size();
-        result.pages.append({PageNumber(path), DataUrl(png)});
+        result.pages.append({PageNumber(path), std::move(png)});
     }
     std::stable_sort(result.pages.begin(), result.pages.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const Page& a, const Page& b) { return a.number < b.number; });
     return result;
 }
 
-int ScorePageReader::PageNumber(const QString& path)
+int ScoreFileReader::PageNumber(const QString& path)
 {
     static const QRegularExpression digits(QStringLiteral("(\\d+)(?=\\.\\w+$)"));
     const QRegularExpressionMatch match = digits.match(path);
@@ -173,21 +206,10 @@ int ScorePageReader::PageNumber(const QString& path)
     return ok ? number : 0;
 }
 
-bool ScorePageReader::IsPagePath(const QString& path)
+bool ScoreFileReader::IsPagePath(const QString& path)
 {
     return !path.isEmpty() && path.endsWith(QLatin1String(".png"), Qt::CaseSensitive)
         && !path.startsWith(QLatin1Char('.'));
 }
 
-QString ScorePageReader::DataUrl(const QByteArray& png)
-{
-    // One Base64 copy and the text, no more.
-    const QByteArray base64 = png.toBase64();
-    static const QLatin1String prefix("data:image/png;base64,");
-    QString url;
-    url.reserve(prefix.size() + base64.size());
-    url.append(prefix).append(QLatin1String(base64));
-    return url;
-}
-
-} // namespace kivo::qt
+} // namespace kivo_sec
