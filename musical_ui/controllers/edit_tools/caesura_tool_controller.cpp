@@ -9,31 +9,10 @@
 
 namespace kivo::qt {
 
-namespace {
-
-const QUrl kView(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/CaesuraTool.qml"));
-
-} // namespace
-
 CaesuraToolController::CaesuraToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
                                              EditController* editController, QQuickItem* parent)
-    : EditToolController(engine, kView, editController, std::move(player), static_cast<char>(codes::kCaesura),
-                         parent)
+    : EditToolController(engine, EditToolKindOf(codes::kCaesura), editController, std::move(player), parent)
 {
-}
-
-void CaesuraToolController::ConnectViewSignals()
-{
-    QObject* view = GetQmlObject();
-    if (!view)
-        return;
-    CheckedConnect(view, SIGNAL(changeCaesuraRequest(QVariant,QVariant,qreal)), this,
-                   SLOT(onCaesuraChangeRequest(QVariant,QVariant,double)));
-    CheckedConnect(view, SIGNAL(createCaesuraRequest(QVariant,QVariant,qreal)), this,
-                   SLOT(onCaesuraCreationRequest(QVariant,QVariant,double)));
-    if (QObject* panel = FindViewObject("barAndBeatPanel"))
-        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-    CheckedConnect(view, SIGNAL(caesuraToolClosing()), this, SLOT(onCaesuraToolClosing()));
 }
 
 void CaesuraToolController::UpdateInShift()
@@ -97,11 +76,6 @@ void CaesuraToolController::onCaesuraChangeRequest(QVariant bar, QVariant beat, 
         EditEventStartEndValues(*GetHeldEvent(), at, at);
     }
     emit valuesUpdated();
-}
-
-void CaesuraToolController::onCaesuraToolClosing()
-{
-    emit caesuraToolClosing();
 }
 
 } // namespace kivo::qt

@@ -14,7 +14,6 @@ public:
     CaesuraToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                           QQuickItem* parent);
 
-    void ConnectViewSignals() override;
     void UpdateInShift() override;
 
     // The note the window shows for a caesura of that version target.
@@ -28,7 +27,6 @@ public slots:
     void onCaesuraEdit(cmn::KivoEvent* kivoEvent);
     void onCaesuraCreationRequest(QVariant bar, QVariant beat, double inShift);
     void onCaesuraChangeRequest(QVariant bar, QVariant beat, double inShift);
-    void onCaesuraToolClosing();
 };
 
 } // namespace kivo::qt

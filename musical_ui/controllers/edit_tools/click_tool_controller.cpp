@@ -10,36 +10,17 @@
 
 namespace kivo::qt {
 
-namespace {
-
-const QUrl kView(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/ClickTool.qml"));
-
-} // namespace
-
 ClickToolController::ClickToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
                                          EditController* editController, QQuickItem* parent)
-    : EditToolController(engine, kView, editController, std::move(player), static_cast<char>(codes::kClick), parent,
-                         false)
+    : EditToolController(engine, EditToolKindOf(codes::kClick), editController, std::move(player), parent)
 {
-    OfferSongEndAsOut();
 }
 
 void ClickToolController::ConnectViewSignals()
 {
-    QObject* view = GetQmlObject();
-    if (!view)
-        return;
-    CheckedConnect(view, SIGNAL(changeClickRequest(QString,int,QString,int,int)), this,
-                   SLOT(onClickChangeRequest(QString,int,QString,int,int)));
-    CheckedConnect(view, SIGNAL(createClickRequest(QString,int,QString,int,int)), this,
-                   SLOT(onClickCreationRequest(QString,int,QString,int,int)));
-    if (QObject* panel = FindViewObject("barAndBeatPanel")) {
-        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-        CheckedConnect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this,
-                       SLOT(onOutBeatInputUpdateRequest(QVariant)));
-    }
-    CheckedConnect(view, SIGNAL(updateAvailableClicks()), this, SLOT(updateClicksModel()));
-    CheckedConnect(view, SIGNAL(clickToolClosing()), this, SLOT(onClickToolClosing()));
+    EditToolController::ConnectViewSignals();
+    if (QObject* view = GetQmlObject())
+        CheckedConnect(view, SIGNAL(updateAvailableClicks()), this, SLOT(updateClicksModel()));
 }
 
 std::optional<std::uint32_t> ClickToolController::ShownTick(const BarListModel& list, const char* barInput,
@@ -135,11 +116,6 @@ void ClickToolController::onClickChangeRequest(QString startBar, int startBeat, 
         EditEventIntValue(*GetHeldEvent(), count);
     }
     emit valuesUpdated();
-}
-
-void ClickToolController::onClickToolClosing()
-{
-    emit clickToolClosing();
 }
 
 } // namespace kivo::qt

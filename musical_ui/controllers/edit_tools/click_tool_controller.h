@@ -16,6 +16,7 @@ public:
     ClickToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                         QQuickItem* parent);
 
+    // Also the window's call for the values its pickers now allow.
     void ConnectViewSignals() override;
 
 signals:
@@ -28,7 +29,6 @@ public slots:
     void onClickCreationRequest(QString startBar, int startBeat, QString endBar, int endBeat, int count);
     void onClickChangeRequest(QString startBar, int startBeat, QString endBar, int endBeat, int count);
     void updateClicksModel();
-    void onClickToolClosing();
 
 private:
     // The values the player allows between the shown In and Out positions;

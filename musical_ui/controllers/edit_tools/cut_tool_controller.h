@@ -15,8 +15,6 @@ public:
     CutToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                       QQuickItem* parent);
 
-    void ConnectViewSignals() override;
-
 signals:
     void cutToolClosing();
 
@@ -26,10 +24,6 @@ public slots:
     void onCutEdit(cmn::KivoEvent* kivoEvent);
     void onCutCreationRequest(QVariant startBar, QVariant startBeat, QVariant endBar, QVariant endBeat);
     void onCutChangeRequest(QVariant startBar, QVariant startBeat, QVariant endBar, QVariant endBeat);
-    void onCutToolClosing();
-
-protected:
-    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
 };
 
 } // namespace kivo::qt

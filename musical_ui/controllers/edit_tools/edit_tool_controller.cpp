@@ -18,23 +18,60 @@
 
 namespace kivo::qt {
 
-EditToolController::EditToolController(QQmlEngine* engine, const QUrl& url, EditController* editController,
-                                       std::shared_ptr<Interface> player, char eventCode, QQuickItem* parent,
-                                       bool clickEdited)
-    : QmlController(engine, url, parent, true)
+namespace {
+
+const QUrl& Checked(const QUrl& url, const EditToolKind& kind)
+{
+    CheckEditToolKind(kind);
+    return url;
+}
+
+} // namespace
+
+EditToolController::EditToolController(QQmlEngine* engine, const EditToolKind& kind, EditController* editController,
+                                       std::shared_ptr<Interface> player, QQuickItem* parent)
+    : EditToolController(engine, EditToolViewUrl(kind), kind, editController, std::move(player), parent)
+{
+}
+
+EditToolController::EditToolController(QQmlEngine* engine, const QUrl& url, const EditToolKind& kind,
+                                       EditController* editController, std::shared_ptr<Interface> player,
+                                       QQuickItem* parent)
+    : QmlController(engine, Checked(url, kind), parent, true)
     , player_(std::move(player))
     , editController_(editController)
-    , eventCode_(eventCode)
-    , clickEdited_(clickEdited)
+    , kind_(kind)
 {
     const std::uint32_t startTick = player_->GetCurrentStartTickIndex();
-    const auto sequence = player_->GetBarsBeats(player_->GetCurrentSongNumber(), clickEdited);
+    const auto sequence = player_->GetBarsBeats(player_->GetCurrentSongNumber(), kind_.clickEdited);
     barList_ = new BarListModel(this, &sequence, startTick);
 
     if (QObject* view = GetQmlObject()) {
         CheckedConnect(view, SIGNAL(inBarChanged()), this, SLOT(inBarBeatChanged_()));
         CheckedConnect(view, SIGNAL(inBeatChanged()), this, SLOT(inBarBeatChanged_()));
     }
+    if (kind_.outPickers)
+        OfferSongEndAsOut();
+}
+
+void EditToolController::ConnectViewSignals()
+{
+    QObject* view = GetQmlObject();
+    if (!view)
+        return;
+    for (const ToolRequest request : {ToolRequest::Change, ToolRequest::Create}) {
+        CheckedConnect(view, EditToolViewSignal(kind_, request).constData(), this,
+                       EditToolSlot(kind_, request).constData());
+    }
+    if (QObject* panel = FindViewObject("barAndBeatPanel")) {
+        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this,
+                       SLOT(onInBeatInputUpdateRequest(QVariant)));
+        if (kind_.outPickers)
+            CheckedConnect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this,
+                           SLOT(onOutBeatInputUpdateRequest(QVariant)));
+    }
+    CheckedConnect(view, EditToolViewSignal(kind_, ToolRequest::Closing).constData(), this,
+                   EditToolSlot(kind_, ToolRequest::Closing).constData());
 }
 
 EditToolController::~EditToolController() = default;
@@ -74,7 +111,7 @@ void EditToolController::OfferSongEndAsOut()
     if (outBarList_)
         return;
     const std::string song = player_->GetCurrentSongNumber();
-    const auto sequence = player_->GetBarsBeats(song, clickEdited_);
+    const auto sequence = player_->GetBarsBeats(song, kind_.clickEdited);
     outBarList_ = new BarListModel(this, &sequence, player_->GetCurrentStartTickIndex(),
                                    player_->GetSongLength(song));
 }
@@ -203,7 +240,7 @@ void EditToolController::inBarBeatChanged_()
             return;
         if (!view->property("isEdit").toBool()) {
             const std::uint32_t id = player_->GetChangeLogEditor()->GetSuggestedEventIdAtTick(
-                tick.value<quint32>(), static_cast<unsigned char>(eventCode_));
+                tick.value<quint32>(), static_cast<unsigned char>(kind_.code));
             CheckedSetProperty(view, "eventId", QString::number(id));
         }
         UpdateInShift();

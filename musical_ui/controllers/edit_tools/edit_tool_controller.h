@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edit_tool_kind.h"
 #include "qml_controller.h"
 
 #include "kivo_core/bars_beats.h"
@@ -25,18 +26,28 @@ class EditController;
 // Common base of the edit-tool controllers: fills the bar and beat pickers of
 // the tool's window from the current song, turns the user's choice into a
 // tick, suggests an event id for a new event and hands finished events and
-// changes to the edit controller.
+// changes to the edit controller. What sets a tool apart is its row of the
+// tool table (EditToolKind): its window, its event code and the names of
+// its window's requests and of its own slots.
 class EditToolController : public QmlController
 {
     Q_OBJECT
 
 public:
-    EditToolController(QQmlEngine* engine, const QUrl& url, EditController* editController,
-                       std::shared_ptr<Interface> player, char eventCode, QQuickItem* parent,
-                       bool clickEdited = true);
+    // The row's window from the application's view module. A row that
+    // lacks a field is refused with std::invalid_argument before any window
+    // is made.
+    EditToolController(QQmlEngine* engine, const EditToolKind& kind, EditController* editController,
+                       std::shared_ptr<Interface> player, QQuickItem* parent);
+    // Another window for the row's tool.
+    EditToolController(QQmlEngine* engine, const QUrl& url, const EditToolKind& kind, EditController* editController,
+                       std::shared_ptr<Interface> player, QQuickItem* parent);
     ~EditToolController() override;
 
-    virtual void ConnectViewSignals() = 0;
+    // Connects the window's requests to the slots the row names, its
+    // closing to the tool's closing signal, and the bar and beat panel's
+    // beat refills.
+    virtual void ConnectViewSignals();
     virtual void UpdateInShift() {}
     virtual bool AddEvent(const cmn::KivoEvent& event);
     virtual bool EditEventStartEndValues(const cmn::KivoEvent& event, const unsigned int& startValue,
@@ -51,7 +62,8 @@ public:
     // The Out pickers' bars: the bar list, plus the song's end once a range
     // tool offers it.
     BarListModel* GetOutBarList() const { return outBarList_ ? outBarList_ : barList_; }
-    char GetEventCode() const { return eventCode_; }
+    char GetEventCode() const { return kind_.code; }
+    const EditToolKind& Kind() const { return kind_; }
 
     // The lowest In shift the lead-in beat allows for a start no earlier than
     // minimumStartTick: the ticks from the lead-in beat up to it, never below
@@ -133,8 +145,7 @@ private:
     static int FindRow(const BarListModel& list, const TL::BarsBeats& position);
     std::optional<std::uint32_t> ResolveTickIn(const BarListModel& list, const QString& bar, int beat);
 
-    char eventCode_;
-    bool clickEdited_;
+    const EditToolKind kind_;
     BarListModel* barList_ = nullptr;
     BarListModel* outBarList_ = nullptr;
     std::optional<cmn::KivoEvent> heldEvent_;

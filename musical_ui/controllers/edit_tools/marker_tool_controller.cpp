@@ -7,31 +7,10 @@
 
 namespace kivo::qt {
 
-namespace {
-
-const QUrl kView(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/MarkerTool.qml"));
-
-} // namespace
-
 MarkerToolController::MarkerToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
                                            EditController* editController, QQuickItem* parent)
-    : EditToolController(engine, kView, editController, std::move(player), static_cast<char>(codes::kMarker),
-                         parent)
+    : EditToolController(engine, EditToolKindOf(codes::kMarker), editController, std::move(player), parent)
 {
-}
-
-void MarkerToolController::ConnectViewSignals()
-{
-    QObject* view = GetQmlObject();
-    if (!view)
-        return;
-    CheckedConnect(view, SIGNAL(changeMarkerRequest(QString,int,QString)), this,
-                   SLOT(onMarkerChangeRequest(QString,int,QString)));
-    CheckedConnect(view, SIGNAL(createMarkerRequest(QString,int,QString)), this,
-                   SLOT(onMarkerCreationRequest(QString,int,QString)));
-    if (QObject* panel = FindViewObject("barAndBeatPanel"))
-        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-    CheckedConnect(view, SIGNAL(markerToolClosing()), this, SLOT(onMarkerToolClosing()));
 }
 
 void MarkerToolController::onMarkerButtonClicked(TL::BarsBeats position)
@@ -78,11 +57,6 @@ void MarkerToolController::onMarkerChangeRequest(QString bar, int beat, QString 
         EditEventStringValue(*GetHeldEvent(), value.toStdString());
     }
     emit valuesUpdated();
-}
-
-void MarkerToolController::onMarkerToolClosing()
-{
-    emit markerToolClosing();
 }
 
 } // namespace kivo::qt

@@ -13,8 +13,6 @@ public:
     MarkerToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                          QQuickItem* parent);
 
-    void ConnectViewSignals() override;
-
 signals:
     void markerToolClosing();
 
@@ -23,7 +21,6 @@ public slots:
     void onMarkerEdit(cmn::KivoEvent* kivoEvent);
     void onMarkerCreationRequest(QString bar, int beat, QString value);
     void onMarkerChangeRequest(QString bar, int beat, QString value);
-    void onMarkerToolClosing();
 };
 
 } // namespace kivo::qt

@@ -16,8 +16,7 @@ namespace kivo::qt {
 
 OscToolController::OscToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
                                      EditController* editController, QQuickItem* parent)
-    : EditToolController(engine, QUrl(QString::fromLatin1(kViewUrl)), editController, std::move(player),
-                         static_cast<char>(codes::kOsc), parent)
+    : EditToolController(engine, EditToolKindOf(codes::kOsc), editController, std::move(player), parent)
     , networks_(std::make_unique<kivo::NetworkListModel>(player_->GetNetworks()))
 {
     if (QObject* view = GetQmlObject())
@@ -29,20 +28,6 @@ OscToolController::~OscToolController()
     // The view lets go of the model before the model goes.
     if (QObject* view = GetQmlObject())
         CheckedSetProperty(view, "networkModel", QVariant());
-}
-
-void OscToolController::ConnectViewSignals()
-{
-    QObject* view = GetQmlObject();
-    if (!view)
-        return;
-    CheckedConnect(view, SIGNAL(changeRequest(QString,int,QString,QString,qreal)), this,
-                   SLOT(onToolChangeRequest(QString,int,QString,QString,double)));
-    CheckedConnect(view, SIGNAL(createRequest(QString,int,QString,QString,qreal)), this,
-                   SLOT(onToolCreationRequest(QString,int,QString,QString,double)));
-    if (QObject* panel = FindViewObject("barAndBeatPanel"))
-        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-    CheckedConnect(view, SIGNAL(toolClosing()), this, SLOT(onToolClosing()));
 }
 
 void OscToolController::UpdateInShift()
@@ -116,11 +101,6 @@ void OscToolController::onToolChangeRequest(QString bar, int beat, QString value
     // Nothing went through: the change log is as it was.
     if (changed)
         emit valuesUpdated();
-}
-
-void OscToolController::onToolClosing()
-{
-    emit toolClosing();
 }
 
 } // namespace kivo::qt

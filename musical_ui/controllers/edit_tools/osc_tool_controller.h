@@ -21,13 +21,10 @@ class OscToolController : public EditToolController
     Q_OBJECT
 
 public:
-    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/OscTool.qml";
-
     OscToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                       QQuickItem* parent);
     ~OscToolController() override;
 
-    void ConnectViewSignals() override;
     void UpdateInShift() override;
 
     kivo::NetworkListModel* GetNetworkList() const { return networks_.get(); }
@@ -42,7 +39,6 @@ public slots:
     void onToolEdit(cmn::KivoEvent* kivoEvent, std::uint32_t minStartTick);
     void onToolCreationRequest(QString bar, int beat, QString value, QString networkId, double inShift);
     void onToolChangeRequest(QString bar, int beat, QString value, QString networkId, double inShift);
-    void onToolClosing();
 
 private:
     std::unique_ptr<kivo::NetworkListModel> networks_;

@@ -9,25 +9,59 @@
 #include <QQmlEngine>
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace kivo::qt {
 
 namespace {
 
-constexpr const char* kViewModule = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/";
+const EditToolKind& CheckedRange(const EditToolKind& kind)
+{
+    const char* missing = !kind.makeRange ? "range event" : !kind.outPickers ? "Out pickers" : nullptr;
+    if (missing)
+        throw std::invalid_argument("The range tool of code " + std::to_string(static_cast<int>(kind.code))
+                                    + " has no " + missing + ".");
+    return kind;
+}
 
 } // namespace
 
-RangeToolController::RangeToolController(QQmlEngine* engine, const char* viewFile, std::shared_ptr<Interface> player,
-                                         EditController* editController, char eventCode, QQuickItem* parent)
-    : EditToolController(engine, ViewUrl(viewFile), editController, std::move(player), eventCode, parent)
+RangeToolController::RangeToolController(QQmlEngine* engine, const EditToolKind& kind,
+                                         std::shared_ptr<Interface> player, EditController* editController,
+                                         QQuickItem* parent)
+    : EditToolController(engine, CheckedRange(kind), editController, std::move(player), parent)
 {
-    OfferSongEndAsOut();
 }
 
-QUrl RangeToolController::ViewUrl(const char* viewFile)
+void RangeToolController::ShowValue(const cmn::KivoEvent& event)
 {
-    return QUrl(QLatin1String(kViewModule) + QLatin1String(viewFile));
+    switch (Kind().value) {
+    case RangeValue::None:
+        break;
+    case RangeValue::Count:
+        SetIntValue(event.int_value());
+        break;
+    case RangeValue::Percent:
+        // Rounded: a factor such as 1.05 is a little below 105 % as a float.
+        SetIntValue(static_cast<std::int32_t>(std::lround(double(event.float_value()) * 100.0)));
+        break;
+    }
+}
+
+void RangeToolController::ChangeValue(const cmn::KivoEvent& event, int value)
+{
+    switch (Kind().value) {
+    case RangeValue::None:
+        break;
+    case RangeValue::Count:
+        EditEventIntValue(event, value);
+        break;
+    case RangeValue::Percent:
+        EditEventFloatValue(event, static_cast<float>(value / 100.0));
+        break;
+    }
 }
 
 void RangeToolController::OpenForNew(const TL::BarsBeats& start, const TL::BarsBeats& end)
@@ -96,7 +130,7 @@ void RangeToolController::Create(const QString& startBar, int startBeat, const Q
     if (!view || !range)
         return;
     const std::uint32_t eventId = view->property("eventId").toString().toUInt();
-    AddEvent(MakeEvent(range->start, range->end, eventId, value));
+    AddEvent(Kind().makeRange(range->start, range->end, eventId, value));
 }
 
 void RangeToolController::Change(const QString& startBar, int startBeat, const QString& endBar, int endBeat, int value)
@@ -110,19 +144,16 @@ void RangeToolController::Change(const QString& startBar, int startBeat, const Q
     emit valuesUpdated();
 }
 
-void RangeToolController::ConnectRangeView(const char* createSignal, const char* createSlot, const char* changeSignal,
-                                           const char* changeSlot, const char* closingSignal, const char* closingSlot)
+void RangeToolController::Create(const QVariant& startBar, const QVariant& startBeat, const QVariant& endBar,
+                                 const QVariant& endBeat)
 {
-    QObject* view = GetQmlObject();
-    if (!view)
-        return;
-    CheckedConnect(view, changeSignal, this, changeSlot);
-    CheckedConnect(view, createSignal, this, createSlot);
-    if (QObject* panel = FindViewObject("barAndBeatPanel")) {
-        CheckedConnect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-        CheckedConnect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this, SLOT(onOutBeatInputUpdateRequest(QVariant)));
-    }
-    CheckedConnect(view, closingSignal, this, closingSlot);
+    Create(startBar.toString(), startBeat.toInt(), endBar.toString(), endBeat.toInt(), 0);
+}
+
+void RangeToolController::Change(const QVariant& startBar, const QVariant& startBeat, const QVariant& endBar,
+                                 const QVariant& endBeat)
+{
+    Change(startBar.toString(), startBeat.toInt(), endBar.toString(), endBeat.toInt(), 0);
 }
 
 } // namespace kivo::qt

@@ -6,6 +6,7 @@
 #include "kivo_core/kivo_event.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <memory>
@@ -23,18 +24,18 @@ class EditController;
 // What the tools over a range of the song (cut, skip, vamp, repeat,
 // transposition, tempo scale) share: opening on a selection or on an
 // existing event, turning the chosen bars and beats into a start and end
-// tick, and sending a new event or the change of the held one. Each tool
-// gives its event, its value and the names of its slots and signals.
+// tick, and sending a new event or the change of the held one. The tool's
+// row gives its event and how its value is shown and stored; each tool
+// gives the names of its slots and signals.
 class RangeToolController : public EditToolController
 {
     Q_OBJECT
 
 public:
-    // The view file lives in the application's view module.
-    RangeToolController(QQmlEngine* engine, const char* viewFile, std::shared_ptr<Interface> player,
-                        EditController* editController, char eventCode, QQuickItem* parent);
-
-    static QUrl ViewUrl(const char* viewFile);
+    // A row without its range event is refused with std::invalid_argument
+    // before any window is made.
+    RangeToolController(QQmlEngine* engine, const EditToolKind& kind, std::shared_ptr<Interface> player,
+                        EditController* editController, QQuickItem* parent);
 
 protected:
     struct Range
@@ -43,13 +44,10 @@ protected:
         std::uint32_t end = 0;
     };
 
-    // The event a create request sends.
-    virtual cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId,
-                                     int value) const = 0;
-    // Shows an existing event's value; nothing for the tools without one.
-    virtual void ShowValue(const cmn::KivoEvent&) {}
+    // Shows an existing event's value as the row's value kind has it.
+    virtual void ShowValue(const cmn::KivoEvent& event);
     // Sends the value of a change after its start and end.
-    virtual void ChangeValue(const cmn::KivoEvent&, int) {}
+    void ChangeValue(const cmn::KivoEvent& event, int value);
     // Why a range cannot be sent, for the tools whose ranges must not
     // meet others of their kind; empty when it can.
     virtual QString Conflict(std::uint32_t /*start*/, std::uint32_t /*end*/) const { return {}; }
@@ -58,10 +56,9 @@ protected:
     void OpenOnExisting(const cmn::KivoEvent* event);
     void Create(const QString& startBar, int startBeat, const QString& endBar, int endBeat, int value);
     void Change(const QString& startBar, int startBeat, const QString& endBar, int endBeat, int value);
-
-    // Signatures as SIGNAL() and SLOT() give them.
-    void ConnectRangeView(const char* createSignal, const char* createSlot, const char* changeSignal,
-                          const char* changeSlot, const char* closingSignal, const char* closingSlot);
+    // The requests of a window without a value.
+    void Create(const QVariant& startBar, const QVariant& startBeat, const QVariant& endBar, const QVariant& endBeat);
+    void Change(const QVariant& startBar, const QVariant& startBeat, const QVariant& endBar, const QVariant& endBeat);
 
 private:
     // Ticks of the chosen positions, the start no earlier than the song's

@@ -15,8 +15,6 @@ public:
     RepeatToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                          QQuickItem* parent);
 
-    void ConnectViewSignals() override;
-
 signals:
     void repeatToolClosing();
 
@@ -26,12 +24,6 @@ public slots:
     void onRepeatEdit(cmn::KivoEvent* kivoEvent);
     void onRepeatCreationRequest(QString startBar, int startBeat, QString endBar, int endBeat, int count);
     void onRepeatChangeRequest(QString startBar, int startBeat, QString endBar, int endBeat, int count);
-    void onRepeatToolClosing();
-
-protected:
-    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
-    void ShowValue(const cmn::KivoEvent& event) override;
-    void ChangeValue(const cmn::KivoEvent& event, int value) override;
 };
 
 } // namespace kivo::qt

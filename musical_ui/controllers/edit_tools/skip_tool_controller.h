@@ -16,8 +16,6 @@ public:
     SkipToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                        QQuickItem* parent);
 
-    void ConnectViewSignals() override;
-
 signals:
     void skipToolClosing();
 
@@ -27,10 +25,6 @@ public slots:
     void onSkipEdit(cmn::KivoEvent* kivoEvent);
     void onSkipCreationRequest(QVariant startBar, QVariant startBeat, QVariant endBar, QVariant endBeat);
     void onSkipChangeRequest(QVariant startBar, QVariant startBeat, QVariant endBar, QVariant endBeat);
-    void onSkipToolClosing();
-
-protected:
-    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
 };
 
 } // namespace kivo::qt

@@ -1,27 +1,15 @@
 #include "tempo_tool_controller.h"
 
 #include "kivo_core/event_codes.h"
-#include "kivo_core/event_kinds.h"
 #include "kivo_core/song_log.h"
 #include "kivo_player_core/interface.h"
-
-#include <cmath>
 
 namespace kivo::qt {
 
 TempoToolController::TempoToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
                                          EditController* editController, QQuickItem* parent)
-    : RangeToolController(engine, "TempoTool.qml", std::move(player), editController, codes::kTempoScale, parent)
+    : RangeToolController(engine, EditToolKindOf(codes::kTempoScale), std::move(player), editController, parent)
 {
-}
-
-void TempoToolController::ConnectViewSignals()
-{
-    ConnectRangeView(SIGNAL(createTempoRequest(QString, int, QString, int, int)),
-                     SLOT(onTempoCreationRequest(QString, int, QString, int, int)),
-                     SIGNAL(changeTempoRequest(QString, int, QString, int, int)),
-                     SLOT(onTempoChangeRequest(QString, int, QString, int, int)), SIGNAL(tempoToolClosing()),
-                     SLOT(onTempoToolClosing()));
 }
 
 void TempoToolController::onTempoButtonClicked(TL::BarsBeats startBarsBeats, TL::BarsBeats endBarsBeats)
@@ -46,23 +34,6 @@ void TempoToolController::onTempoChangeRequest(QString startBar, int startBeat, 
     Change(startBar, startBeat, endBar, endBeat, percent);
 }
 
-void TempoToolController::onTempoToolClosing()
-{
-    emit tempoToolClosing();
-}
-
-cmn::KivoEvent TempoToolController::MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId,
-                                              int value) const
-{
-    return CL::TempoScale(start, end, eventId, value / 100.0);
-}
-
-void TempoToolController::ShowValue(const cmn::KivoEvent& event)
-{
-    // Rounded: a factor such as 1.05 is a little below 105 % as a float.
-    SetIntValue(static_cast<std::int32_t>(std::lround(double(event.float_value()) * 100.0)));
-}
-
 QString TempoToolController::Conflict(std::uint32_t start, std::uint32_t end) const
 {
     const auto& held = GetHeldEvent();
@@ -75,11 +46,6 @@ QString TempoToolController::Conflict(std::uint32_t start, std::uint32_t end) co
                 .arg(QString::fromStdString(player_->GetBarString(other->start())), OutText(other->end()));
     }
     return {};
-}
-
-void TempoToolController::ChangeValue(const cmn::KivoEvent& event, int value)
-{
-    EditEventFloatValue(event, static_cast<float>(value / 100.0));
 }
 
 } // namespace kivo::qt

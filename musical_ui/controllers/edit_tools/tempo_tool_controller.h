@@ -16,8 +16,6 @@ public:
     TempoToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                         QQuickItem* parent);
 
-    void ConnectViewSignals() override;
-
 signals:
     void tempoToolClosing();
 
@@ -27,12 +25,8 @@ public slots:
     void onTempoEdit(cmn::KivoEvent* kivoEvent);
     void onTempoCreationRequest(QString startBar, int startBeat, QString endBar, int endBeat, int percent);
     void onTempoChangeRequest(QString startBar, int startBeat, QString endBar, int endBeat, int percent);
-    void onTempoToolClosing();
 
 protected:
-    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
-    void ShowValue(const cmn::KivoEvent& event) override;
-    void ChangeValue(const cmn::KivoEvent& event, int value) override;
     // The player applies overlapping scales both and warns of them at every
     // load, so a range that meets another scale is not sent.
     QString Conflict(std::uint32_t start, std::uint32_t end) const override;

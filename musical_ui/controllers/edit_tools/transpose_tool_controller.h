@@ -15,8 +15,6 @@ public:
     TransposeToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                             QQuickItem* parent);
 
-    void ConnectViewSignals() override;
-
 signals:
     void transposeToolClosing();
 
@@ -26,12 +24,6 @@ public slots:
     void onTransposeEdit(cmn::KivoEvent* kivoEvent);
     void onTransposeCreationRequest(QString startBar, int startBeat, QString endBar, int endBeat, int halfSteps);
     void onTransposeChangeRequest(QString startBar, int startBeat, QString endBar, int endBeat, int halfSteps);
-    void onTransposeToolClosing();
-
-protected:
-    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
-    void ShowValue(const cmn::KivoEvent& event) override;
-    void ChangeValue(const cmn::KivoEvent& event, int value) override;
 };
 
 } // namespace kivo::qt

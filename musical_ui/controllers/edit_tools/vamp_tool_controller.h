@@ -16,8 +16,6 @@ public:
     VampToolController(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,
                        QQuickItem* parent);
 
-    void ConnectViewSignals() override;
-
 signals:
     void vampToolClosing();
 
@@ -27,12 +25,10 @@ public slots:
     void onVampEdit(cmn::KivoEvent* kivoEvent);
     void onVampCreationRequest(QString startBar, int startBeat, QString endBar, int endBeat, int count);
     void onVampChangeRequest(QString startBar, int startBeat, QString endBar, int endBeat, int count);
-    void onVampToolClosing();
 
 protected:
-    cmn::KivoEvent MakeEvent(std::uint32_t start, std::uint32_t end, std::uint32_t eventId, int value) const override;
+    // A count of 0 shows as infinite.
     void ShowValue(const cmn::KivoEvent& event) override;
-    void ChangeValue(const cmn::KivoEvent& event, int value) override;
 };
 
 } // namespace kivo::qt

@@ -1,32 +1,22 @@
 #include "event_list_model.h"
 
 #include "edit_model.h"
-#include "list_row_changes.h"
 
 #include "kivo_core/event_codes.h"
 
-#include <algorithm>
 #include <exception>
 #include <iostream>
 
 namespace kivo::qt {
 
 EventListModel::EventListModel(std::shared_ptr<EditModel> editModel, QObject* parent)
-    : QAbstractListModel(parent)
+    : SideListModel<EventInfoItem>(parent)
     , editModel_(std::move(editModel))
 {
 }
 
-int EventListModel::rowCount(const QModelIndex& parent) const
+QVariant EventListModel::RowData(const EventInfoItem& item, int role) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
-}
-
-QVariant EventListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
-        return QVariant();
-    const EventInfoItem& item = items_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case InRole:
         return BarString(item.in);
@@ -55,24 +45,6 @@ QString EventListModel::BarString(int tick) const
 QHash<int, QByteArray> EventListModel::roleNames() const
 {
     return {{InRole, "in"}, {OutRole, "out"}, {TypeRole, "type"}, {CountRole, "count"}};
-}
-
-void EventListModel::ReplaceItems(std::vector<EventInfoItem> items)
-{
-    ListRowUpdater::Apply(*this, items_, std::move(items));
-}
-
-EventInfoItem EventListModel::ItemAt(int row) const
-{
-    if (row < 0 || row >= rowCount())
-        return EventInfoItem();
-    return items_[static_cast<std::size_t>(row)];
-}
-
-int EventListModel::FindRow(const EventInfoItem& item) const
-{
-    const auto found = std::find(items_.begin(), items_.end(), item);
-    return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
 }
 
 QString EventListModel::TypeText(char code)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "marker_info_item.h"
-#include "qml_controller.h"
+#include "marker_list_model.h"
+#include "side_list_controller.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,13 +14,12 @@ class KivoEvent;
 namespace kivo::qt {
 
 class EditModel;
-class MarkerListModel;
 
 // The marker list of the edit page over its view (MarkerListView). A row the
 // user picks is announced with EVT_MARKER_PANEL_SELECTED and relayed with
-// CurrentItemChangedSignal; rows set while the list rebuilds or follows a
-// selection made elsewhere are announced but not relayed.
-class MarkerListController : public QmlController
+// CurrentItemChangedSignal; the row of the marker the playhead passed last
+// is marked in the view.
+class MarkerListController : public SideListController<MarkerListModel>
 {
     Q_OBJECT
     Q_PROPERTY(int passedIndex READ PassedIndex WRITE SetPassedIndex)
@@ -29,19 +29,14 @@ public:
 
     // Wraps the view (not owned) and fills it with the edit model's markers.
     MarkerListController(QObject* view, std::shared_ptr<EditModel> editModel);
-    ~MarkerListController() override;
 
     void RefreshMarkers();
     // Shows the row of a marker chosen elsewhere; no row when none matches.
     void SelectMarker(const cmn::KivoEvent& marker);
-    // Sets the row for the edit page (-1 clears it); announced, not relayed.
-    void SetCurrentIndex(int index);
     int PassedIndexForTick(std::uint32_t tick) const;
 
     int PassedIndex() const { return passedIndex_; }
     void SetPassedIndex(int index);
-
-    MarkerListModel* Model() const { return model_.get(); }
 
 signals:
     void CurrentItemChangedSignal(MarkerInfoItem item);
@@ -49,9 +44,10 @@ signals:
 public slots:
     void CurrentItemChanged_(int index);
 
+protected:
+    void RelayRow(int index) override;
+
 private:
-    std::unique_ptr<MarkerListModel> model_;
-    std::shared_ptr<EditModel> editModel_;
     int passedIndex_ = -1;
 };
 

@@ -1,26 +1,16 @@
 #include "marker_list_model.h"
 
-#include "list_row_changes.h"
-
 #include <algorithm>
 
 namespace kivo::qt {
 
 MarkerListModel::MarkerListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : SideListModel<MarkerInfoItem>(parent)
 {
 }
 
-int MarkerListModel::rowCount(const QModelIndex& parent) const
+QVariant MarkerListModel::RowData(const MarkerInfoItem& item, int role) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
-}
-
-QVariant MarkerListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
-        return QVariant();
-    const MarkerInfoItem& item = items_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case NameRole:
         return QString::fromStdString(item.name);
@@ -42,26 +32,16 @@ void MarkerListModel::ReplaceItems(std::vector<MarkerInfoItem> items)
         // Ticks are unsigned player ticks carried in an int.
         return static_cast<std::uint32_t>(a.tick) < static_cast<std::uint32_t>(b.tick);
     });
-    ListRowUpdater::Apply(*this, items_, std::move(items));
+    SideListModel<MarkerInfoItem>::ReplaceItems(std::move(items));
     ticks_.clear();
-    ticks_.reserve(items_.size());
-    for (const MarkerInfoItem& item : items_)
+    ticks_.reserve(Items().size());
+    for (const MarkerInfoItem& item : Items())
         ticks_.push_back(static_cast<std::uint32_t>(item.tick));
 }
 
-MarkerInfoItem MarkerListModel::ItemAt(int row) const
+bool MarkerListModel::SameRow(const MarkerInfoItem& row, const MarkerInfoItem& item) const
 {
-    if (row < 0 || row >= rowCount())
-        return MarkerInfoItem();
-    return items_[static_cast<std::size_t>(row)];
-}
-
-int MarkerListModel::FindRow(const MarkerInfoItem& item) const
-{
-    const auto found = std::find_if(items_.begin(), items_.end(), [&item](const MarkerInfoItem& row) {
-        return row.name == item.name && row.tick == item.tick;
-    });
-    return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
+    return row.name == item.name && row.tick == item.tick;
 }
 
 int MarkerListModel::PassedIndexForTick(std::uint32_t tick) const

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "marker_info_item.h"
-
-#include <QAbstractListModel>
+#include "side_list_model.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,7 +10,7 @@ namespace kivo::qt {
 
 // The rows of the marker list: name and bar-and-beat location, sorted by
 // tick, with the sorted ticks kept beside them for the passed-marker search.
-class MarkerListModel : public QAbstractListModel
+class MarkerListModel : public SideListModel<MarkerInfoItem>
 {
     Q_OBJECT
 
@@ -24,27 +23,20 @@ public:
 
     explicit MarkerListModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     // Replaces the rows, sorted by tick; markers on the same tick keep the
-    // order they came in. Only the rows that differ are announced, so the
-    // view keeps its delegates.
-    void ReplaceItems(std::vector<MarkerInfoItem> items);
-    const std::vector<MarkerInfoItem>& Items() const { return items_; }
-    // The item of a row; an empty item outside the list.
-    MarkerInfoItem ItemAt(int row) const;
-    // The first row with the item's name and tick (the location is not
-    // compared), or -1.
-    int FindRow(const MarkerInfoItem& item) const;
+    // order they came in.
+    void ReplaceItems(std::vector<MarkerInfoItem> items) override;
     // The last row at or before the tick, or -1.
     int PassedIndexForTick(std::uint32_t tick) const;
 
-private:
-    friend class ListRowUpdater;
+protected:
+    QVariant RowData(const MarkerInfoItem& item, int role) const override;
+    // The name and tick; the location is not compared.
+    bool SameRow(const MarkerInfoItem& row, const MarkerInfoItem& item) const override;
 
-    std::vector<MarkerInfoItem> items_;
+private:
     std::vector<std::uint32_t> ticks_;
 };
 

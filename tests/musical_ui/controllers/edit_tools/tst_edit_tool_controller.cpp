@@ -2,9 +2,12 @@
 
 #include "bar_list_model.h"
 #include "edit_tool_controller.h"
+#include "edit_tool_kind.h"
 #include "qml_engine_setup.h"
+#include "range_tool_controller.h"
 
 #include "kivo_core/editor.h"
+#include "kivo_core/event_codes.h"
 #include "kivo_player_core/interface.h"
 
 #include <QFile>
@@ -17,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 
@@ -57,8 +61,18 @@ public:
     using EditToolController::SetIntValue;
     using EditToolController::SetStrValue;
     using EditToolController::ResolveShiftedTick;
-    void ConnectViewSignals() override {}
 };
+
+// The probe's row: its window's requests are never connected.
+EditToolKind Row(char code)
+{
+    EditToolKind kind;
+    kind.code = code;
+    kind.viewName = "Probe";
+    kind.slotName = "Probe";
+    kind.arguments = "()";
+    return kind;
+}
 
 using Beats = QVariantList;
 
@@ -121,7 +135,7 @@ private slots:
         QFETCH(Beats, outBeats);
         QFETCH(int, outBeatIndex);
         player_->LoadSong("1");
-        ProbeTool tool(&engine_, url_, nullptr, player_, 'B', nullptr);
+        ProbeTool tool(&engine_, url_, Row('B'), nullptr, player_, nullptr);
         QVERIFY(tool.GetQmlObject());
         const TL::BarsBeats start(0, startBar.toStdString(), std::uint32_t(startBeat));
         const TL::BarsBeats end(0, endBar.toStdString(), std::uint32_t(endBeat));
@@ -139,7 +153,7 @@ private slots:
     void bar_choice_refills_its_beats()
     {
         player_->LoadSong("1");
-        ProbeTool tool(&engine_, url_, nullptr, player_, 'B', nullptr);
+        ProbeTool tool(&engine_, url_, Row('B'), nullptr, player_, nullptr);
         tool.SetBarInputs(TL::BarsBeats(0, "1", 1));
         tool.SetBeatInputs(TL::BarsBeats(0, "1", 1));
         tool.onOutBeatInputUpdateRequest(QVariant(12));
@@ -162,7 +176,7 @@ private slots:
     {
         QFETCH(bool, isEdit);
         player_->LoadSong("1");
-        ProbeTool tool(&engine_, url_, nullptr, player_, 'B', nullptr);
+        ProbeTool tool(&engine_, url_, Row('B'), nullptr, player_, nullptr);
         QObject* view = tool.GetQmlObject();
         view->setProperty("isEdit", isEdit);
         view->setProperty("eventId", QStringLiteral("kept"));
@@ -181,7 +195,7 @@ private slots:
     void values_reach_the_view()
     {
         player_->LoadSong("1");
-        ProbeTool tool(&engine_, url_, nullptr, player_, 'D', nullptr);
+        ProbeTool tool(&engine_, url_, Row('D'), nullptr, player_, nullptr);
         tool.SetIntValue(-6);
         tool.SetStrValue("Theme");
         QObject* view = tool.GetQmlObject();
@@ -218,7 +232,7 @@ private slots:
     void in_shift_minimum_reaches_the_view()
     {
         player_->LoadSong("1");
-        ProbeTool tool(&engine_, url_, nullptr, player_, 'N', nullptr);
+        ProbeTool tool(&engine_, url_, Row('N'), nullptr, player_, nullptr);
         tool.GetQmlObject()->setProperty("inShiftMin", 7);
         tool.SetInShiftMinimum(3000);
         // Song 1 starts on its first beat: no lead-in, no negative shift.
@@ -248,7 +262,7 @@ private slots:
         QFETCH(bool, resolved);
         QFETCH(uint, tick);
         player_->LoadSong("1");
-        ProbeTool tool(&engine_, url_, nullptr, player_, 'N', nullptr);
+        ProbeTool tool(&engine_, url_, Row('N'), nullptr, player_, nullptr);
         QSignalSpy errors(&tool, &QmlController::error);
         const std::optional<std::uint32_t> result = tool.ResolveShiftedTick(bar, 2, shift);
         QCOMPARE(result.has_value(), resolved);
@@ -263,7 +277,7 @@ private slots:
     void forwarders_without_an_edit_controller()
     {
         player_->LoadSong("1");
-        ProbeTool tool(&engine_, url_, nullptr, player_, 'B', nullptr);
+        ProbeTool tool(&engine_, url_, Row('B'), nullptr, player_, nullptr);
         const cmn::KivoEvent event;
         QVERIFY(!tool.AddEvent(event));
         QVERIFY(!tool.EditEventStartEndValues(event, 0, 480));
@@ -276,14 +290,67 @@ private slots:
 
     void missing_view_is_harmless()
     {
-        ProbeTool tool(&engine_, QUrl::fromLocalFile(dir_.filePath(QStringLiteral("Missing.qml"))), nullptr,
-                       player_, 'B', nullptr);
+        ProbeTool tool(&engine_, QUrl::fromLocalFile(dir_.filePath(QStringLiteral("Missing.qml"))), Row('B'),
+                       nullptr, player_, nullptr);
         QVERIFY(!tool.GetQmlObject());
         tool.SetBarInputs(TL::BarsBeats(0, "1", 1));
         tool.SetBeatInputs(TL::BarsBeats(0, "1", 1));
         tool.SetIntValue(3);
         tool.SetInShiftMinimum(10);
         tool.inBarBeatChanged_();
+    }
+
+    void a_row_missing_a_field_is_refused_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("missing");
+        // A range tool of the cut's row but for what it lacks.
+        QTest::newRow("no event code") << "probe" << "event code";
+        QTest::newRow("no view name") << "probe" << "view name";
+        QTest::newRow("empty slot name") << "probe" << "slot name";
+        QTest::newRow("no request arguments") << "probe" << "request arguments";
+        QTest::newRow("no view file") << "range" << "view file";
+        QTest::newRow("range without its event") << "range" << "range event";
+        QTest::newRow("range without Out pickers") << "range" << "Out pickers";
+    }
+
+    // A tool whose row lacks a field is not made: the dispatch shows why.
+    void a_row_missing_a_field_is_refused()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, missing);
+        player_->LoadSong("1");
+        EditToolKind kind = EditToolKindOf(codes::kCut);
+        if (missing == "event code")
+            kind.code = 0;
+        else if (missing == "view name")
+            kind.viewName = nullptr;
+        else if (missing == "slot name")
+            kind.slotName = "";
+        else if (missing == "request arguments")
+            kind.arguments = nullptr;
+        else if (missing == "view file")
+            kind.viewFile = nullptr;
+        else if (missing == "range event")
+            kind.makeRange = nullptr;
+        else
+            kind.outPickers = false;
+        QString what;
+        try {
+            if (tool == "probe")
+                ProbeTool(&engine_, url_, kind, nullptr, player_, nullptr);
+            else
+                RangeToolController(&engine_, kind, player_, nullptr, nullptr);
+        } catch (const std::invalid_argument& refused) {
+            what = QString::fromStdString(refused.what());
+        }
+        QVERIFY2(what.contains(missing), qPrintable(what));
+    }
+
+    void a_code_no_tool_edits_is_refused()
+    {
+        QCOMPARE(EditToolKindOf(codes::kOsc).code, char(codes::kOsc));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, EditToolKindOf(codes::kSfx));
     }
 
 private:

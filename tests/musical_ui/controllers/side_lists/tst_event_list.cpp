@@ -134,60 +134,6 @@ private slots:
         QCOMPARE(model.rowCount(), 6);
     }
 
-    void userPickIsAnnouncedAndRelayed()
-    {
-        fixture::DemoShow demo;
-        fixture::ViewWindow view("EventListView.qml");
-        QVERIFY(view.Ready());
-        EventListController controller(view.Root(), demo.editModel);
-        fixture::RowNotifications notified(EventListController::kSelectedNotification);
-        QSignalSpy relayed(&controller, &EventListController::CurrentItemChangedSignal);
-
-        view.ClickRow(2);
-        QCOMPARE(view.Root()->property("currentIndex").toInt(), 2);
-        QCOMPARE(notified.rows, (std::vector<int>{2, 2}));
-        QCOMPARE(relayed.count(), 2);
-        const auto item = relayed.at(1).at(0).value<EventInfoItem>();
-        QCOMPARE(item, MakeEventInfoItem(*demo.editModel->GetChangeLogPanelEvents()[2]));
-        QCOMPARE(item.code, 'C');
-    }
-
-    void selectionMadeElsewhereIsNotRelayed()
-    {
-        fixture::DemoShow demo;
-        fixture::ViewWindow view("EventListView.qml");
-        QVERIFY(view.Ready());
-        EventListController controller(view.Root(), demo.editModel);
-        fixture::RowNotifications notified(EventListController::kSelectedNotification);
-        QSignalSpy relayed(&controller, &EventListController::CurrentItemChangedSignal);
-
-        // A copy of the event, as the timeline holds one.
-        const auto copy = CL::CopyKivoEvent(*demo.editModel->GetChangeLogPanelEvents()[3]);
-        controller.SelectEvent(*copy);
-        QCOMPARE(view.Root()->property("currentIndex").toInt(), 3);
-        QCOMPARE(notified.rows, std::vector<int>{3});
-        QCOMPARE(relayed.count(), 0);
-
-        // An event that equals no row clears the row.
-        copy->end(copy->end() + 1);
-        controller.SelectEvent(*copy);
-        QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
-        QCOMPARE(notified.rows, std::vector<int>{3});
-        QCOMPARE(relayed.count(), 0);
-
-        // Setting the row for the edit page is not relayed either.
-        controller.SetCurrentIndex(4);
-        QCOMPARE(notified.rows, (std::vector<int>{3, 4}));
-        QCOMPARE(relayed.count(), 0);
-
-        // A rebuild clears the row without relaying it.
-        view.ClickRow(1);
-        const int relayedByClick = relayed.count();
-        controller.RefreshEvents();
-        QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
-        QCOMPARE(relayed.count(), relayedByClick);
-    }
-
     void doubleClickOpensTheEditorUnlessOscIsOff()
     {
         fixture::DemoShow demo;

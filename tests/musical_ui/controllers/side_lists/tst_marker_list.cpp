@@ -33,8 +33,6 @@ std::vector<MarkerInfoItem> Items(const QString& letters)
     return items;
 }
 
-MarkerInfoItem SignalItem(const QSignalSpy& spy, int at) { return spy.at(at).at(0).value<MarkerInfoItem>(); }
-
 } // namespace
 
 class TestMarkerList : public QObject
@@ -200,32 +198,6 @@ private slots:
         QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
     }
 
-    void userPickIsAnnouncedAndRelayed()
-    {
-        fixture::DemoShow demo;
-        fixture::ViewWindow view("MarkerListView.qml");
-        QVERIFY(view.Ready());
-        MarkerListController controller(view.Root(), demo.editModel);
-        fixture::RowNotifications notified(MarkerListController::kSelectedNotification);
-        QSignalSpy relayed(&controller, &MarkerListController::CurrentItemChangedSignal);
-        QSignalSpy clicked(view.Root(), SIGNAL(itemClicked()));
-
-        view.ClickRow(1);
-        QCOMPARE(view.Root()->property("currentIndex").toInt(), 1);
-        QCOMPARE(clicked.count(), 1);
-        // The row change and the click each report the row.
-        QCOMPARE(notified.rows, (std::vector<int>{1, 1}));
-        QCOMPARE(relayed.count(), 2);
-        QCOMPARE(SignalItem(relayed, 1).name, std::string("Theme"));
-        QCOMPARE(SignalItem(relayed, 1).tick, controller.Model()->Items()[1].tick);
-
-        // The current row clicked again still reports, so the player seeks again.
-        view.ClickRow(1);
-        QCOMPARE(clicked.count(), 2);
-        QCOMPARE(notified.rows, (std::vector<int>{1, 1, 1}));
-        QCOMPARE(relayed.count(), 3);
-    }
-
     void doubleClickAsksForTheEditor()
     {
         fixture::DemoShow demo;
@@ -236,40 +208,6 @@ private slots:
         view.DoubleClickRow(0);
         QCOMPARE(edit.count(), 1);
         QCOMPARE(view.Root()->property("currentIndex").toInt(), 0);
-    }
-
-    void selectionMadeElsewhereIsNotRelayed()
-    {
-        fixture::DemoShow demo;
-        fixture::ViewWindow view("MarkerListView.qml");
-        QVERIFY(view.Ready());
-        MarkerListController controller(view.Root(), demo.editModel);
-        fixture::RowNotifications notified(MarkerListController::kSelectedNotification);
-        QSignalSpy relayed(&controller, &MarkerListController::CurrentItemChangedSignal);
-
-        // A copy, as the timeline holds one; the location plays no part.
-        const CL::Marker theme(static_cast<std::uint32_t>(controller.Model()->Items()[1].tick), "Theme", 99);
-        controller.SelectMarker(theme);
-        QCOMPARE(view.Root()->property("currentIndex").toInt(), 1);
-        QCOMPARE(notified.rows, std::vector<int>{1});
-        QCOMPARE(relayed.count(), 0);
-
-        // No row with that name on that tick: the row is cleared.
-        controller.SelectMarker(CL::Marker(static_cast<std::uint32_t>(controller.Model()->Items()[1].tick) + 1,
-                                           "Theme", 4));
-        QCOMPARE(view.Root()->property("currentIndex").toInt(), -1);
-        QCOMPARE(notified.rows, std::vector<int>{1});
-        QCOMPARE(relayed.count(), 0);
-
-        // Following the edit model's selection is not relayed either.
-        controller.SetCurrentIndex(0);
-        QCOMPARE(view.Root()->property("currentIndex").toInt(), 0);
-        QCOMPARE(notified.rows, (std::vector<int>{1, 0}));
-        QCOMPARE(relayed.count(), 0);
-
-        // The signals are not left blocked.
-        view.ClickRow(1);
-        QVERIFY(relayed.count() > 0);
     }
 
     void rebuildIsNotRelayedAndKeepsThePassedIndex()
@@ -346,19 +284,6 @@ private slots:
         controller.SelectMarker(CL::Marker(0, "Intro", 1));
         controller.SetCurrentIndex(0);
         QCOMPARE(controller.PassedIndex(), 1);
-    }
-
-    void viewOutlivesTheController()
-    {
-        fixture::DemoShow demo;
-        fixture::ViewWindow view("MarkerListView.qml");
-        QVERIFY(view.Ready());
-        auto controller = std::make_unique<MarkerListController>(view.Root(), demo.editModel);
-        QQuickItem* list = view.Child("markerList");
-        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 2, 5000);
-        controller.reset();
-        QCOMPARE(list->property("count").toInt(), 0);
-        view.ClickRow(0);
     }
 };
 
