@@ -1,3 +1,4 @@
+#include "lone_changelog_versions.h"
 #include "shared_demo_show.h"
 
 #include "unsaved_edits_prompt.h"
@@ -17,7 +18,9 @@
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
+using fixture::LoneVersions;
 using fixture::SharedDemoShow;
+using kivo::qt::ChangelogVersions;
 using kivo::qt::MusicalMainController;
 using kivo::qt::UnsavedEditsPrompt;
 
@@ -25,6 +28,8 @@ namespace {
 
 using Prepare = SharedDemoShow::Prepare;
 using Step = Prepare; // a step after the show opened
+using LonePrepare = LoneVersions::Prepare;
+using LoneStep = LonePrepare;
 
 // An address on 127.0.0.1 where nothing listens.
 QString DeadAddress()
@@ -55,6 +60,7 @@ bool SetFolderPermissionOverride(bool on)
 } // namespace
 
 Q_DECLARE_METATYPE(Prepare)
+Q_DECLARE_METATYPE(LonePrepare)
 
 class TestChangelogVersions : public QObject
 {
@@ -71,29 +77,220 @@ private:
         return show;
     }
 
+    std::unique_ptr<LoneVersions> OpenLone(const LonePrepare& prepare = {})
+    {
+        auto show = std::make_unique<LoneVersions>(factory_, prepare);
+        if (!show->StartProblem().isEmpty())
+            qWarning() << show->StartProblem();
+        return show;
+    }
+
 private slots:
+    // --- the versions on their own inputs
+
     void local_save_data()
     {
-        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<LonePrepare>("prepare");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("title");
-        QTest::newRow("no logs gives 0.1") << Prepare([](SharedDemoShow& s) { s.RemoveLocalLogs(); })
+        QTest::newRow("no logs gives 0.1") << LonePrepare([](LoneVersions& s) { s.RemoveLocalLogs(); })
                                            << "changelog-0.1.logdata" << "Save Complete";
-        QTest::newRow("2.3 and 2.10 give 2.11") << Prepare([](SharedDemoShow& s) {
+        QTest::newRow("2.3 and 2.10 give 2.11") << LonePrepare([](LoneVersions& s) {
             s.RemoveLocalLogs();
             s.WriteLocalLog("demo-2.3.logdata", 2, 3);
             s.WriteLocalLog("demo-2.10.logdata", 2, 10);
         }) << "demo-2.11.logdata" << "Save Complete";
-        QTest::newRow("a name that reads no version is skipped") << Prepare([](SharedDemoShow& s) {
+        QTest::newRow("a name that reads no version is skipped") << LonePrepare([](LoneVersions& s) {
             s.WriteLocalLog("demo-1.300.logdata", 1, 300);
             s.WriteLocalLog("nodash.logdata", 8, 0);
         }) << "demo-1.1.logdata" << "Save Complete";
-        QTest::newRow("minor 255 is refused") << Prepare([](SharedDemoShow& s) {
+        QTest::newRow("minor 255 is refused") << LonePrepare([](LoneVersions& s) {
             s.WriteLocalLog("demo-1.255.logdata", 1, 255);
         }) << QString() << "Save Failed";
     }
 
     void local_save()
+    {
+        QFETCH(LonePrepare, prepare);
+        QFETCH(QString, written);
+        QFETCH(QString, title);
+        auto show = OpenLone(prepare);
+        QVERIFY(show->StartProblem().isEmpty());
+        const QStringList before = show->LocalLogs();
+        QSignalSpy completed(show->Versions(), &ChangelogVersions::SaveCompleted);
+
+        show->Versions()->Save();
+
+        QCOMPARE(show->HeldTitle(), title);
+        if (written.isEmpty()) {
+            QCOMPARE(show->LocalLogs(), before);
+            QCOMPARE(completed.count(), 0);
+            QVERIFY(show->HeldText().contains("1.255"));
+            return;
+        }
+        QCOMPARE(show->LocalLogs().size(), before.size() + 1);
+        QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(show->Versions()->GetLatestLocalName(), written);
+        QCOMPARE(QString::fromStdString(show->LogVersion()), written.section('-', -1).chopped(8));
+    }
+
+    // The player core never replaces a version file and writes only versions
+    // the file names can carry.
+    void player_refuses_existing_and_out_of_range_versions_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::newRow("existing 1.0") << 1 << 0;
+        QTest::newRow("existing 1.0 under another name") << 1 << 0;
+        QTest::newRow("minor 256") << 1 << 256;
+        QTest::newRow("major 256") << 256 << 0;
+    }
+
+    void player_refuses_existing_and_out_of_range_versions()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        auto show = OpenLone([](LoneVersions& s) {
+            if (QString(QTest::currentDataTag()).contains("another name"))
+                QFile::rename(QDir(s.ShowFolder()).filePath("demo-1.0.logdata"),
+                              QDir(s.ShowFolder()).filePath("Other Name-1.0.logdata"));
+        });
+        const QStringList before = show->LocalLogs();
+        QFile original(QDir(show->ShowFolder()).filePath(before.first()));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray content = original.readAll();
+        original.close();
+        QVERIFY_THROWS_EXCEPTION(std::exception, show->Player()->SaveChangelog(major, minor));
+        QCOMPARE(show->LocalLogs(), before);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), content);
+    }
+
+    void share_data()
+    {
+        QTest::addColumn<LonePrepare>("prepare");
+        QTest::addColumn<LoneStep>("before");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("majors 1 and 4 give 5.0") << LonePrepare([](LoneVersions& s) {
+            s.WriteServedLog("Demo-4.0.logdata", 4, 0);
+        }) << LoneStep() << "demo-5.0.logdata" << "Share Complete";
+        QTest::newRow("an empty list gives 1.0") << LonePrepare([](LoneVersions& s) {
+            s.RemoveServedLogs();
+            s.RemoveLocalLogs();
+        }) << LoneStep() << "changelog-1.0.logdata" << "Share Complete";
+        QTest::newRow("an empty list beside a local 1.0 gives 2.0") << LonePrepare([](LoneVersions& s) {
+            s.RemoveServedLogs();
+        }) << LoneStep() << "demo-2.0.logdata" << "Share Complete";
+        QTest::newRow("the list fails") << LonePrepare() << LoneStep([](LoneVersions&) {
+            kivo::networking::ServiceSettings::SetBaseUrl(DeadAddress().toStdString());
+        }) << QString() << "Server Error on Save";
+        QTest::newRow("server major 255") << LonePrepare([](LoneVersions& s) {
+            s.WriteServedLog("Demo-255.0.logdata", 255, 0);
+        }) << LoneStep() << QString() << "Save and Share Failed";
+        QTest::newRow("a bad director token") << LonePrepare([](LoneVersions& s) {
+            QFile director(QDir(s.ShowFolder()).filePath("director.data"));
+            director.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            director.write("not the director");
+        }) << LoneStep() << "demo-2.0.logdata" << "Save and Share Failed";
+    }
+
+    void share()
+    {
+        QFETCH(LonePrepare, prepare);
+        QFETCH(LoneStep, before);
+        QFETCH(QString, written);
+        QFETCH(QString, title);
+        auto show = OpenLone(prepare);
+        QVERIFY(show->StartProblem().isEmpty());
+        if (before)
+            before(*show);
+        const QStringList localBefore = show->LocalLogs();
+        const QStringList servedBefore = show->ServedLogNames();
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+
+        show->Versions()->SaveAndShare();
+
+        QCOMPARE(show->HeldTitle(), title);
+        const bool shared = title == "Share Complete";
+        if (written.isEmpty()) {
+            QCOMPARE(show->LocalLogs(), localBefore);
+            QCOMPARE(show->ServedLogNames(), servedBefore);
+            return;
+        }
+        QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
+        QCOMPARE(show->ServedLogNames().contains(written), shared);
+        if (shared) {
+            QCOMPARE(show->ServedLogNames().size(), servedBefore.size() + 1);
+            QVERIFY(QFileInfo(QDir(show->ShowFolder()).filePath(written)).lastModified() >= start);
+        }
+    }
+
+    void get_latest_data()
+    {
+        QTest::addColumn<LonePrepare>("prepare");
+        QTest::addColumn<LoneStep>("before");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("it loads") << LonePrepare([](LoneVersions& s) {
+            s.WriteServedLog("Demo-3.0.logdata", 3, 0);
+        }) << LoneStep() << "3.0" << "Download successful";
+        QTest::newRow("a higher local version wins") << LonePrepare([](LoneVersions& s) {
+            s.WriteServedLog("Demo-3.0.logdata", 3, 0);
+        }) << LoneStep([](LoneVersions& s) { s.WriteLocalLog("demo-7.0.logdata", 7, 0); }) << "7.0"
+                                                     << "Download successful";
+        QTest::newRow("the service is down") << LonePrepare() << LoneStep([](LoneVersions&) {
+            kivo::networking::ServiceSettings::SetBaseUrl(DeadAddress().toStdString());
+        }) << "1.0" << "Download Error";
+        QTest::newRow("a served log that does not read") << LonePrepare([](LoneVersions& s) {
+            QFile junk(s.ServedLogs() + "/demo-9.0.logdata");
+            junk.open(QIODevice::WriteOnly);
+            junk.write(ShowServiceFixture::NotAChangeLogJson());
+        }) << LoneStep() << "1.0" << "Download Error";
+    }
+
+    void get_latest()
+    {
+        QFETCH(LonePrepare, prepare);
+        QFETCH(LoneStep, before);
+        QFETCH(QString, loaded);
+        QFETCH(QString, title);
+        auto show = OpenLone(prepare);
+        QVERIFY(show->StartProblem().isEmpty());
+        if (before)
+            before(*show);
+
+        show->Versions()->GetLatest();
+
+        QCOMPARE(show->HeldTitle(), title);
+        QCOMPARE(QString::fromStdString(show->LogVersion()), loaded);
+        if (title == "Download Error") {
+            QVERIFY(show->HeldText().startsWith("Log failed to download. "));
+            QVERIFY(!show->LocalLogs().contains("demo-9.0.logdata"));
+            // The show still opens.
+            show->Load();
+            QVERIFY(show->Player());
+            QCOMPARE(QString::fromStdString(show->LogVersion()), QString("1.0"));
+        }
+    }
+
+    // --- through the main window: the edit bar's buttons, the edit page's
+    // flags, the unsaved-edits question
+
+    // The save button saves; the edit bar and its flags follow the outcome.
+    void the_save_button_data()
+    {
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("1.0 gives 1.1") << Prepare() << "demo-1.1.logdata" << "Save Complete";
+        QTest::newRow("minor 255 is refused") << Prepare([](SharedDemoShow& s) {
+            s.WriteLocalLog("demo-1.255.logdata", 1, 255);
+        }) << QString() << "Save Failed";
+    }
+
+    void the_save_button()
     {
         QFETCH(Prepare, prepare);
         QFETCH(QString, written);
@@ -114,45 +311,53 @@ private slots:
             QVERIFY(show->HeldText().contains("1.255"));
             return;
         }
-        QCOMPARE(show->LocalLogs().size(), before.size() + 1);
         QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
         QCOMPARE(completed.count(), 1);
         QVERIFY(!show->NeedsSave());
         QVERIFY(show->NeedsUpload());
         QCOMPARE(show->Controller()->GetLatestLocalChangelogName(), written);
-        QCOMPARE(QString::fromStdString(show->LogVersion()), written.section('-', -1).chopped(8));
     }
 
-    // The player core never replaces a version file and writes only versions
-    // the file names can carry.
-    void player_refuses_existing_and_out_of_range_versions_data()
+    // The share button shares; the edit bar and its flags follow the outcome.
+    void the_share_button_data()
     {
-        QTest::addColumn<int>("major");
-        QTest::addColumn<int>("minor");
-        QTest::newRow("existing 1.0") << 1 << 0;
-        QTest::newRow("existing 1.0 under another name") << 1 << 0;
-        QTest::newRow("minor 256") << 1 << 256;
-        QTest::newRow("major 256") << 256 << 0;
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("majors 1 and 4 give 5.0") << Prepare([](SharedDemoShow& s) {
+            s.WriteServedLog("Demo-4.0.logdata", 4, 0);
+        }) << "demo-5.0.logdata" << "Share Complete";
+        QTest::newRow("server major 255") << Prepare([](SharedDemoShow& s) {
+            s.WriteServedLog("Demo-255.0.logdata", 255, 0);
+        }) << QString() << "Save and Share Failed";
     }
 
-    void player_refuses_existing_and_out_of_range_versions()
+    void the_share_button()
     {
-        QFETCH(int, major);
-        QFETCH(int, minor);
-        auto show = Open([](SharedDemoShow& s) {
-            if (QString(QTest::currentDataTag()).contains("another name"))
-                QFile::rename(QDir(s.ShowFolder()).filePath("demo-1.0.logdata"),
-                              QDir(s.ShowFolder()).filePath("Other Name-1.0.logdata"));
-        });
-        const QStringList before = show->LocalLogs();
-        QFile original(QDir(show->ShowFolder()).filePath(before.first()));
-        QVERIFY(original.open(QIODevice::ReadOnly));
-        const QByteArray content = original.readAll();
-        original.close();
-        QVERIFY_THROWS_EXCEPTION(std::exception, show->Controller()->GetPlayer()->SaveChangelog(major, minor));
-        QCOMPARE(show->LocalLogs(), before);
-        QVERIFY(original.open(QIODevice::ReadOnly));
-        QCOMPARE(original.readAll(), content);
+        QFETCH(Prepare, prepare);
+        QFETCH(QString, written);
+        QFETCH(QString, title);
+        auto show = Open(prepare);
+        QVERIFY(show->StartProblem().isEmpty());
+        show->MarkEdited();
+        const QStringList localBefore = show->LocalLogs();
+        const QStringList servedBefore = show->ServedLogNames();
+
+        QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
+
+        QCOMPARE(show->HeldTitle(), title);
+        const bool shared = title == "Share Complete";
+        QCOMPARE(show->NeedsSave(), !shared);
+        QCOMPARE(show->NeedsUpload(), !shared);
+        QCOMPARE(show->EditBarButton("saveButton")->isEnabled(), !shared);
+        QCOMPARE(show->EditBarButton("shareButton")->isEnabled(), !shared);
+        if (written.isEmpty()) {
+            QCOMPARE(show->LocalLogs(), localBefore);
+            QCOMPARE(show->ServedLogNames(), servedBefore);
+            return;
+        }
+        QVERIFY(show->LocalLogs().contains(written));
+        QVERIFY(show->ServedLogNames().contains(written));
     }
 
     void read_only_show_folder_keeps_the_edits()
@@ -180,120 +385,6 @@ private slots:
         show->Controller()->onSaveButton();
         QVERIFY(show->LocalLogs().contains("demo-1.1.logdata"));
         QVERIFY(!show->NeedsSave());
-    }
-
-    void share_data()
-    {
-        QTest::addColumn<Prepare>("prepare");
-        QTest::addColumn<Step>("before");
-        QTest::addColumn<QString>("written");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("majors 1 and 4 give 5.0") << Prepare([](SharedDemoShow& s) {
-            s.WriteServedLog("Demo-4.0.logdata", 4, 0);
-        }) << Step() << "demo-5.0.logdata" << "Share Complete";
-        QTest::newRow("an empty list gives 1.0") << Prepare([](SharedDemoShow& s) {
-            s.RemoveServedLogs();
-            s.RemoveLocalLogs();
-        }) << Step() << "changelog-1.0.logdata" << "Share Complete";
-        QTest::newRow("an empty list beside a local 1.0 gives 2.0") << Prepare([](SharedDemoShow& s) {
-            s.RemoveServedLogs();
-        }) << Step() << "demo-2.0.logdata" << "Share Complete";
-        QTest::newRow("the list fails") << Prepare() << Step([](SharedDemoShow&) {
-            kivo::networking::ServiceSettings::SetBaseUrl(DeadAddress().toStdString());
-        }) << QString() << "Server Error on Save";
-        QTest::newRow("server major 255") << Prepare([](SharedDemoShow& s) {
-            s.WriteServedLog("Demo-255.0.logdata", 255, 0);
-        }) << Step() << QString() << "Save and Share Failed";
-        QTest::newRow("a bad director token") << Prepare([](SharedDemoShow& s) {
-            QFile director(QDir(s.ShowFolder()).filePath("director.data"));
-            director.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            director.write("not the director");
-        }) << Step() << "demo-2.0.logdata" << "Save and Share Failed";
-    }
-
-    void share()
-    {
-        QFETCH(Prepare, prepare);
-        QFETCH(Step, before);
-        QFETCH(QString, written);
-        QFETCH(QString, title);
-        auto show = Open(prepare);
-        QVERIFY(show->StartProblem().isEmpty());
-        show->MarkEdited();
-        if (before)
-            before(*show);
-        const QStringList localBefore = show->LocalLogs();
-        const QStringList servedBefore = show->ServedLogNames();
-        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
-
-        QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
-
-        QCOMPARE(show->HeldTitle(), title);
-        const bool shared = title == "Share Complete";
-        QCOMPARE(show->NeedsSave(), !shared);
-        QCOMPARE(show->NeedsUpload(), !shared);
-        QCOMPARE(show->EditBarButton("saveButton")->isEnabled(), !shared);
-        QCOMPARE(show->EditBarButton("shareButton")->isEnabled(), !shared);
-        if (written.isEmpty()) {
-            QCOMPARE(show->LocalLogs(), localBefore);
-            QCOMPARE(show->ServedLogNames(), servedBefore);
-            return;
-        }
-        QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
-        QCOMPARE(show->ServedLogNames().contains(written), shared);
-        if (shared) {
-            QCOMPARE(show->ServedLogNames().size(), servedBefore.size() + 1);
-            QVERIFY(QFileInfo(QDir(show->ShowFolder()).filePath(written)).lastModified() >= start);
-        }
-    }
-
-    void get_latest_data()
-    {
-        QTest::addColumn<Prepare>("prepare");
-        QTest::addColumn<Step>("before");
-        QTest::addColumn<QString>("loaded");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("it loads") << Prepare([](SharedDemoShow& s) {
-            s.WriteServedLog("Demo-3.0.logdata", 3, 0);
-        }) << Step() << "3.0" << "Download successful";
-        QTest::newRow("a higher local version wins") << Prepare([](SharedDemoShow& s) {
-            s.WriteServedLog("Demo-3.0.logdata", 3, 0);
-        }) << Step([](SharedDemoShow& s) { s.WriteLocalLog("demo-7.0.logdata", 7, 0); }) << "7.0"
-                                                     << "Download successful";
-        QTest::newRow("the service is down") << Prepare() << Step([](SharedDemoShow&) {
-            kivo::networking::ServiceSettings::SetBaseUrl(DeadAddress().toStdString());
-        }) << "1.0" << "Download Error";
-        QTest::newRow("a served log that does not read") << Prepare([](SharedDemoShow& s) {
-            QFile junk(s.ServedLogs() + "/demo-9.0.logdata");
-            junk.open(QIODevice::WriteOnly);
-            junk.write(ShowServiceFixture::NotAChangeLogJson());
-        }) << Step() << "1.0" << "Download Error";
-    }
-
-    void get_latest()
-    {
-        QFETCH(Prepare, prepare);
-        QFETCH(Step, before);
-        QFETCH(QString, loaded);
-        QFETCH(QString, title);
-        auto show = Open(prepare);
-        QVERIFY(show->StartProblem().isEmpty());
-        if (before)
-            before(*show);
-        QSignalSpy attacca(show->Controller(), &MusicalMainController::SignalAttaccaUpdate);
-
-        show->Controller()->GetLatestLogClicked_();
-
-        QCOMPARE(show->HeldTitle(), title);
-        QCOMPARE(QString::fromStdString(show->LogVersion()), loaded);
-        if (title == "Download Error") {
-            QVERIFY(show->HeldText().startsWith("Log failed to download. "));
-            QVERIFY(!show->LocalLogs().contains("demo-9.0.logdata"));
-            // The show still opens.
-            show->Controller()->LoadCurrentShow_();
-            QVERIFY(show->Controller()->GetPlayer());
-            QCOMPARE(QString::fromStdString(show->LogVersion()), QString("1.0"));
-        }
     }
 
     void unsaved_edits_are_asked_about_data()

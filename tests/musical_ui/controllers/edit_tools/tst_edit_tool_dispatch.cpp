@@ -1,3 +1,4 @@
+#include "lone_tool_dispatch.h"
 #include "main_window_under_test.h"
 #include "timeline_pointer.h"
 #include "tool_window_fixture.h"
@@ -112,6 +113,33 @@ const ToolKind* KindOf(char code)
     return nullptr;
 }
 
+// The main view's tool buttons, the range ones with a start and an end.
+struct ViewButton {
+    const char* signal;
+    char code;
+    bool range;
+};
+
+const std::vector<ViewButton>& ViewButtons()
+{
+    static const std::vector<ViewButton> buttons = {
+        {"caesuraButtonPressed", codes::kCaesura, false}, {"markerButtonPressed", codes::kMarker, false},
+        {"clickButtonPressed", codes::kClick, true},      {"cutButtonPressed", codes::kCut, true},
+        {"skipButtonPressed", codes::kSkip, true},        {"vampButtonPressed", codes::kVamp, true},
+        {"transposeButtonPressed", codes::kTranspose, true}, {"tempoButtonPressed", codes::kTempoScale, true},
+        {"repeatButtonPressed", codes::kRepeat, true},
+    };
+    return buttons;
+}
+
+// Bars 2 to 4, or bar 2 alone.
+bool PressButton(QObject* view, const ViewButton& button)
+{
+    return button.range ? QMetaObject::invokeMethod(view, button.signal, Q_ARG(int, int(2 * kBar)),
+                                                    Q_ARG(int, int(4 * kBar)))
+                        : QMetaObject::invokeMethod(view, button.signal, Q_ARG(int, int(2 * kBar)));
+}
+
 QQuickWindow* WindowOf(QmlController* controller)
 {
     return controller ? qobject_cast<QQuickWindow*>(controller->GetQmlObject()) : nullptr;
@@ -203,19 +231,6 @@ private:
         return true;
     }
 
-    QQuickWindow* DialogWindow() const
-    {
-        const auto* dialog = main_->GetMessageDialogs().Current();
-        return dialog ? qobject_cast<QQuickWindow*>(dialog->GetQmlObject()) : nullptr;
-    }
-
-    void PressClickButton() const
-    {
-        QVERIFY(QMetaObject::invokeMethod(main_->GetQmlObject(), "clickButtonPressed", Q_ARG(int, int(2 * kBar)),
-                                          Q_ARG(int, int(4 * kBar))));
-        QVERIFY(WindowOf(Tools()->HeldTool(codes::kClick)));
-    }
-
     QString DialogTitle() const
     {
         const auto* dialog = main_->GetMessageDialogs().Current();
@@ -297,7 +312,7 @@ private slots:
         QVERIFY(!watched);
     }
 
-    // --- dispatch through the main window
+    // --- dispatch on its own inputs
 
     void codes_without_a_tool_open_nothing_data()
     {
@@ -311,14 +326,14 @@ private slots:
     {
         QFETCH(char, code);
         factory_.oscEnable = false;
-        OpenMainWindow();
+        fixture::LoneToolDispatch lone(factory_);
         cmn::KivoEvent event(code, 0, kBar, 2 * kBar);
         const int windowsBefore = QGuiApplication::topLevelWindows().size();
-        main_->onEditButton(&event);
-        main_->onEditButton(nullptr);
-        QCOMPARE(Tools()->HeldTool(code), nullptr);
+        lone.tools.onEditButton(&event);
+        lone.tools.onEditButton(nullptr);
+        QCOMPARE(lone.tools.HeldTool(code), nullptr);
         QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore);
-        QVERIFY(DialogTitle() != QStringLiteral("Edit Failed"));
+        QCOMPARE(lone.errors.count(), 0);
     }
 
     void each_code_opens_its_tool_on_the_event_data()
@@ -331,19 +346,114 @@ private slots:
     void each_code_opens_its_tool_on_the_event()
     {
         QFETCH(char, code);
-        OpenMainWindow();
-        const cmn::KivoEvent* event = MakeEvent(code);
-        QVERIFY(event);
-        const cmn::KivoEvent expected = *event;
-        main_->onEditButton(event);
+        fixture::LoneToolDispatch lone(factory_);
+        const cmn::KivoEvent event = KindOf(code)->make(7);
+        lone.tools.onEditButton(&event);
 
-        QQuickWindow* window = WindowOf(Tools()->HeldTool(code));
+        QQuickWindow* window = WindowOf(lone.tools.HeldTool(code));
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(window->property("isEdit").toBool());
-        QCOMPARE(window->property("eventId").toString(), QString::number(expected.EventId()));
+        QCOMPARE(window->property("eventId").toString(), QString::number(event.EventId()));
         for (const ToolKind& other : ToolKinds())
-            QVERIFY(other.code == code || !Tools()->HeldTool(other.code));
+            QVERIFY(other.code == code || !lone.tools.HeldTool(other.code));
+        QCOMPARE(lone.errors.count(), 0);
+    }
+
+    void the_view_buttons_open_their_tools_data()
+    {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < ViewButtons().size(); ++i)
+            QTest::newRow(ViewButtons()[i].signal) << int(i);
+    }
+
+    // Each relayed button opens a new event's window of its own tool alone.
+    void the_view_buttons_open_their_tools()
+    {
+        QFETCH(int, index);
+        const ViewButton& button = ViewButtons()[std::size_t(index)];
+        fixture::LoneToolDispatch lone(factory_);
+        QVERIFY(PressButton(lone.View(), button));
+        QQuickWindow* window = WindowOf(lone.tools.HeldTool(button.code));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->property("isEdit").toBool());
+        for (const ToolKind& other : ToolKinds())
+            QVERIFY(other.code == button.code || !lone.tools.HeldTool(other.code));
+        QCOMPARE(lone.errors.count(), 0);
+    }
+
+    void the_click_notice_without_an_audible_click()
+    {
+        factory_.audibleClick = false;
+        fixture::LoneToolDispatch lone(factory_);
+        const QString title = QStringLiteral("About Click in ") + factory_.productName;
+        const auto pressClick = [&lone] {
+            QVERIFY(QMetaObject::invokeMethod(lone.View(), "clickButtonPressed", Q_ARG(int, int(2 * kBar)),
+                                              Q_ARG(int, int(4 * kBar))));
+            QVERIFY(WindowOf(lone.tools.HeldTool(codes::kClick)));
+        };
+
+        // Opened on an existing click: no notice.
+        const cmn::KivoEvent click = KindOf(codes::kClick)->make(7);
+        lone.tools.onEditButton(&click);
+        QVERIFY(WindowOf(lone.tools.HeldTool(codes::kClick)));
+        QVERIFY(lone.DialogTitle() != title);
+
+        pressClick();
+        QCOMPARE(lone.DialogTitle(), title);
+        QQuickWindow* notice = lone.DialogWindow();
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->property("text").toString(), QString::fromUtf8(EditToolDispatch::kClickNoticeText));
+        QVERIFY(notice->property("text").toString().contains(QStringLiteral("Pel|\u2060lora")));
+        QVERIFY(notice->property("showCheckbox").toBool());
+        QCOMPARE(notice->property("okCheckboxString").toString(), QStringLiteral("Acknowledge"));
+
+        // Shown again at the next opening until the user ticks the box.
+        notice->close();
+        pressClick();
+        notice = lone.DialogWindow();
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(lone.DialogTitle(), title);
+        const fixture::ToolWindow noticeWindow(notice);
+        QQuickItem* neverShow = noticeWindow.Find("neverShowBox");
+        QVERIFY(neverShow);
+        neverShow->setProperty("checked", true);
+        QVERIFY(QMetaObject::invokeMethod(notice, "acceptDialog"));
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), kWaitMs);
+
+        // Made, but never shown again.
+        pressClick();
+        QCOMPARE(lone.DialogTitle(), title);
+        QVERIFY(!lone.DialogWindow()->isVisible());
+    }
+
+    void no_click_notice_with_an_audible_click()
+    {
+        fixture::LoneToolDispatch lone(factory_);
+        QVERIFY(factory_.audibleClick);
+        const QString before = lone.DialogTitle();
+        QVERIFY(QMetaObject::invokeMethod(lone.View(), "clickButtonPressed", Q_ARG(int, int(2 * kBar)),
+                                          Q_ARG(int, int(4 * kBar))));
+        QVERIFY(WindowOf(lone.tools.HeldTool(codes::kClick)));
+        QCOMPARE(lone.DialogTitle(), before);
+    }
+
+    // --- dispatch through the main window: the view's and the edit page's wiring
+
+    // The main view's buttons reach their tools; opened on a new event, a
+    // change of nothing existing, the flags stay.
+    void the_main_views_buttons_reach_their_tools()
+    {
+        OpenMainWindow();
+        for (const ViewButton& button : ViewButtons()) {
+            QVERIFY2(PressButton(main_->GetQmlObject(), button), button.signal);
+            QQuickWindow* window = WindowOf(Tools()->HeldTool(button.code));
+            QVERIFY2(window && window->isVisible(), button.signal);
+            QVERIFY(!window->property("isEdit").toBool());
+            QVERIFY(!Model()->NeedsSave());
+            Tools()->CloseAll();
+        }
     }
 
     void cut_pressed_twice_leaves_one_window()
@@ -475,95 +585,6 @@ private slots:
         QVERIFY(listed);
         QCOMPARE(listed->EventId(), before.EventId());
         QCOMPARE(listed->end(), 5 * kBar);
-    }
-
-    void the_view_buttons_open_their_tools_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<char>("code");
-        QTest::addColumn<bool>("range");
-        QTest::newRow("caesura") << "caesuraButtonPressed" << char(codes::kCaesura) << false;
-        QTest::newRow("marker") << "markerButtonPressed" << char(codes::kMarker) << false;
-        QTest::newRow("click") << "clickButtonPressed" << char(codes::kClick) << true;
-        QTest::newRow("cut") << "cutButtonPressed" << char(codes::kCut) << true;
-        QTest::newRow("skip") << "skipButtonPressed" << char(codes::kSkip) << true;
-        QTest::newRow("vamp") << "vampButtonPressed" << char(codes::kVamp) << true;
-        QTest::newRow("transpose") << "transposeButtonPressed" << char(codes::kTranspose) << true;
-        QTest::newRow("tempo") << "tempoButtonPressed" << char(codes::kTempoScale) << true;
-        QTest::newRow("repeat") << "repeatButtonPressed" << char(codes::kRepeat) << true;
-    }
-
-    // Each relayed button opens a new event's window of its own tool alone.
-    void the_view_buttons_open_their_tools()
-    {
-        QFETCH(QString, button);
-        QFETCH(char, code);
-        QFETCH(bool, range);
-        OpenMainWindow();
-        const QByteArray name = button.toLatin1();
-        const bool sent = range ? QMetaObject::invokeMethod(main_->GetQmlObject(), name.constData(),
-                                                            Q_ARG(int, int(2 * kBar)), Q_ARG(int, int(4 * kBar)))
-                                : QMetaObject::invokeMethod(main_->GetQmlObject(), name.constData(),
-                                                            Q_ARG(int, int(2 * kBar)));
-        QVERIFY(sent);
-        QQuickWindow* window = WindowOf(Tools()->HeldTool(code));
-        QVERIFY(window);
-        QVERIFY(window->isVisible());
-        QVERIFY(!window->property("isEdit").toBool());
-        for (const ToolKind& other : ToolKinds())
-            QVERIFY(other.code == code || !Tools()->HeldTool(other.code));
-        // Opened on a new event, a change of nothing existing: the flags stay.
-        QVERIFY(!Model()->NeedsSave());
-    }
-
-    void the_click_notice_without_an_audible_click()
-    {
-        factory_.audibleClick = false;
-        OpenMainWindow();
-        const QString title = QStringLiteral("About Click in ") + factory_.productName;
-
-        // Opened on an existing click: no notice.
-        const cmn::KivoEvent* click = MakeEvent(codes::kClick);
-        QVERIFY(click);
-        main_->onEditButton(click);
-        QVERIFY(WindowOf(Tools()->HeldTool(codes::kClick)));
-        QVERIFY(DialogTitle() != title);
-
-        PressClickButton();
-        QCOMPARE(DialogTitle(), title);
-        QQuickWindow* notice = DialogWindow();
-        QVERIFY(notice->isVisible());
-        QCOMPARE(notice->property("text").toString(), QString::fromUtf8(EditToolDispatch::kClickNoticeText));
-        QVERIFY(notice->property("text").toString().contains(QStringLiteral("Pel|\u2060lora")));
-        QVERIFY(notice->property("showCheckbox").toBool());
-        QCOMPARE(notice->property("okCheckboxString").toString(), QStringLiteral("Acknowledge"));
-
-        // Shown again at the next opening until the user ticks the box.
-        notice->close();
-        PressClickButton();
-        notice = DialogWindow();
-        QVERIFY(notice && notice->isVisible());
-        QCOMPARE(DialogTitle(), title);
-        const fixture::ToolWindow noticeWindow(notice);
-        QQuickItem* neverShow = noticeWindow.Find("neverShowBox");
-        QVERIFY(neverShow);
-        neverShow->setProperty("checked", true);
-        QVERIFY(QMetaObject::invokeMethod(notice, "acceptDialog"));
-        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), kWaitMs);
-
-        // Made, but never shown again.
-        PressClickButton();
-        QCOMPARE(DialogTitle(), title);
-        QVERIFY(!DialogWindow()->isVisible());
-    }
-
-    void no_click_notice_with_an_audible_click()
-    {
-        OpenMainWindow();
-        QVERIFY(factory_.audibleClick);
-        const QString before = DialogTitle();
-        PressClickButton();
-        QCOMPARE(DialogTitle(), before);
     }
 
     // --- refused edits
