@@ -19,8 +19,10 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_download_limits
     tst_error_log
     tst_file_name_rules
+    tst_http_exchange
     tst_key_data_file
     tst_kit
+    tst_make_demo_show
     tst_marker_list
     tst_mixer_models
     tst_mixer_value_scales
@@ -33,11 +35,14 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_sender_check
     tst_osc_settings
     tst_osc_udp
+    tst_player_effects
     tst_player_load
     tst_player_midi
+    tst_player_osc_callback
     tst_player_robustness
     tst_player_scenarios
     tst_player_streaming
+    tst_player_transitions
     tst_qml_controller
     tst_score_file_writer
     tst_screen_fit
@@ -45,6 +50,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_show_data_bounds
     tst_show_download
     tst_show_service
+    tst_show_service_limits
     tst_show_service_slow_clients
     tst_show_sound_effects
     tst_song_timing
