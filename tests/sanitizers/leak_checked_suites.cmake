@@ -39,6 +39,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_player_load
     tst_player_midi
     tst_player_osc_callback
+    tst_player_outputs
     tst_player_robustness
     tst_player_scenarios
     tst_player_streaming
