@@ -66,20 +66,25 @@ void KivoPlayerOscCallback::StartThreads()
 void KivoPlayerOscCallback::SendQueued(Wake& wake)
 {
     Queue& queue = *queue_;
+    // Made once: a socket made per cue took tens of milliseconds under load,
+    // a different time on each thread.
+    kivo::osc::OscUdpClient client;
     while (true) {
         std::unique_lock<std::mutex> lock(queue.mutex);
+        ++queue.idle;
         queue.added.wait(lock, [&] { return queue.cancelled || !queue.sends.empty(); });
+        --queue.idle;
         if (queue.cancelled)
             return;
         const Send send = std::move(queue.sends.front());
         queue.sends.pop_front();
         lock.unlock();
-        // A cue's delay runs from when a thread takes it.
+        // A cue's delay runs from when a thread is free for it.
+        const auto due = send.due.value_or(std::chrono::steady_clock::now() + std::chrono::milliseconds(send.delay));
         std::unique_lock<std::mutex> delay(wake.mutex);
-        if (wake.cancel.wait_for(delay, std::chrono::milliseconds(send.delay), [&] { return wake.cancelled; }))
+        if (wake.cancel.wait_until(delay, due, [&] { return wake.cancelled; }))
             return;
         delay.unlock();
-        kivo::osc::OscUdpClient client;
         if (client.Send(send.message, send.address, send.port))
             emit OutgoingNotification();
     }
@@ -145,7 +150,11 @@ void KivoPlayerOscCallback::Schedule(const QString& message, const QHostAddress&
 {
     {
         std::lock_guard<std::mutex> guard(queue_->mutex);
-        queue_->sends.push_back({message, address, port, delay});
+        Send send{message, address, port, delay, std::nullopt};
+        // The cues ahead of it each take one of the waiting threads.
+        if (queue_->sends.size() < queue_->idle)
+            send.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+        queue_->sends.push_back(std::move(send));
     }
     queue_->added.notify_one();
 }

@@ -8,11 +8,13 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class Interface;
 class QThreadPool;
@@ -21,10 +23,10 @@ namespace kivo {
 
 // The player core's OSC cue callback: hands the cues the player reaches on
 // to the GUI thread (enqueueOscCommand) and sends a cue, after its delay, on
-// a pool of its own high-priority threads, each send with a client of its
-// own. The threads start with it and take the cues from a queue of its own,
-// so a cue waits for no thread to start. Deleting it drops the cues still
-// waiting for their delay and waits only for the sends under way.
+// a pool of its own high-priority threads, each with a client of its own.
+// The threads start with it and take the cues from a queue of its own, so a
+// cue waits for no thread to start. Deleting it drops the cues still waiting
+// for their delay and waits only for the sends under way.
 class KivoPlayerOscCallback : public QObject, public kivo::PlayerOscCallback
 {
     Q_OBJECT
@@ -61,6 +63,9 @@ private:
         QHostAddress address;
         std::uint16_t port;
         unsigned int delay;
+        // Set when a thread was free for the cue as it came: its delay runs
+        // from then, however late that thread gets to run on a busy machine.
+        std::optional<std::chrono::steady_clock::time_point> due;
     };
     // What wakes one thread from a cue's delay. One each: eight delays that
     // end together would otherwise wait for one lock in turn.
@@ -76,6 +81,8 @@ private:
         std::mutex mutex;
         std::condition_variable added;
         std::deque<Send> sends;
+        // Threads waiting for a cue; each takes the next one.
+        std::size_t idle = 0;
         bool cancelled = false;
         std::array<Wake, kMaxThreads> wakes;
     };

@@ -2,12 +2,17 @@
 
 #include "osc_message_writer.h"
 
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 namespace kivo::osc {
 
 OscUdpClient::OscUdpClient() : socket_(new QUdpSocket())
 {
+    // A cue goes straight to its desk. Asking the system for a proxy passes
+    // the first send of every socket, one at a time, through Qt's one
+    // proxy-lookup thread: eight at once took up to 170 ms under load.
+    socket_->setProxy(QNetworkProxy::NoProxy);
     connect(socket_, &QUdpSocket::errorOccurred, this, &OscUdpClient::onSocketError);
 }
 

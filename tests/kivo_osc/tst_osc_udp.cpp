@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -190,6 +192,26 @@ private slots:
         QVERIFY(client.Send(QStringLiteral("/after"), kLoopback, receiver.localPort()));
         QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), kTimeoutMs);
         QCOMPARE(receiver.receiveDatagram().data(), EncodeOscMessage(QStringLiteral("/after")));
+    }
+
+    // A proxy the application or the system names is no way to a desk: the
+    // datagram goes to its address itself.
+    void send_goes_past_any_proxy()
+    {
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(kLoopback, 0));
+        // A SOCKS server on a port nobody listens on.
+        QTcpServer unused;
+        QVERIFY(unused.listen(kLoopback, 0));
+        const quint16 noServer = unused.serverPort();
+        unused.close();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, kLoopback.toString(), noServer));
+        OscUdpClient client;
+        const bool sent = client.Send(QStringLiteral("/direct"), kLoopback, receiver.localPort());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+        QVERIFY(sent);
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), kTimeoutMs);
+        QCOMPARE(receiver.receiveDatagram().data(), EncodeOscMessage(QStringLiteral("/direct")));
     }
 
     void socket_error_is_reported_as_text()

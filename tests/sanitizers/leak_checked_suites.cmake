@@ -1,11 +1,13 @@
 # The suites LeakSanitizer checks in the AddressSanitizer build. A suite joins
-# only after it passed 20 runs in a row with the machine loaded, so that a
-# leak, not chance, is what fails it; the others run without leak checks.
+# only after it passed leak-checked runs in a row with the machine loaded (the
+# first ones 20, the later ones three, the slow among them a fourth), so that
+# a leak, not chance, is what fails it; the others run without leak checks.
 set(KIVO_LEAK_CHECKED_SUITES
     tst_about_window_controller
     tst_app_settings
     tst_audio_devices
     tst_bars_beats_event_sequence
+    tst_changelog_transfer
     tst_cipher_stream
     tst_console_option
     tst_core_change_log_file
@@ -14,13 +16,17 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_core_events
     tst_core_notifications
     tst_core_song_log
+    tst_download_limits
     tst_error_log
     tst_file_name_rules
+    tst_http_exchange
     tst_key_data_file
     tst_kit
+    tst_make_demo_show
     tst_marker_list
     tst_mixer_models
     tst_mixer_value_scales
+    tst_network_api_interface
     tst_osc_bridge
     tst_osc_commands
     tst_osc_liblo
@@ -29,15 +35,24 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_sender_check
     tst_osc_settings
     tst_osc_udp
+    tst_player_effects
+    tst_player_load
     tst_player_midi
+    tst_player_osc_callback
+    tst_player_outputs
     tst_player_robustness
     tst_player_scenarios
     tst_player_streaming
+    tst_player_transitions
     tst_qml_controller
     tst_score_file_writer
     tst_screen_fit
     tst_show_and_edit_model
     tst_show_data_bounds
+    tst_show_download
+    tst_show_service
+    tst_show_service_limits
+    tst_show_service_slow_clients
     tst_show_sound_effects
     tst_song_timing
     tst_string_value_list_model
