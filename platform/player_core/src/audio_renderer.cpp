@@ -15,6 +15,8 @@ constexpr double cueSeconds = 1.0;
 // Read past a span's end for the crossfade of a jump there.
 constexpr double jumpMarginSeconds = 0.02;
 constexpr size_t maxWants = 48;
+// Room for the gains of a song's stems: more grow the lists once.
+constexpr size_t reservedStems = 128;
 constexpr double eps = 1e-6;
 } // namespace
 
@@ -23,6 +25,8 @@ AudioRenderer::AudioRenderer()
     // Room for every list of wanted chunks: the render thread grows none.
     wants_.reserve(maxWants);
     head_.reserve(maxWants);
+    for (auto* gains : {&gainsFrom_, &gainsTo_, &gainsNext_})
+        gains->reserve(2 * reservedStems);
 }
 
 float AudioRenderer::GainOfRaw(uint8_t raw)
@@ -445,25 +449,30 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
 
 namespace kivo::player {
 
-bool AudioRenderer::RunOn(double endTau)
+std::shared_ptr<const Route> AudioRenderer::RunOnRoute(const SongTiming& timing, uint32_t startTick)
 {
-    if (!runOn_ || !runOn_->timing || !runOn_->stems || !route_ || ranOn_)
-        return false;
-    const Snapshot::RunOn& next = *runOn_;
-    // A short path from the next song's start, placed where this one ends.
     auto route = std::make_shared<Route>();
-    route->anchorNs = route_->anchorNs + static_cast<int64_t>(std::llround(endTau * 1e9));
     RouteSpan span;
-    span.from = next.startTick;
-    const double to = next.timing->TickAtExact(next.timing->SecondsAt(next.startTick) + 4.0);
-    span.to = std::max(span.from, std::min(next.timing->Length(), static_cast<uint32_t>(to)));
+    span.from = startTick;
+    const double to = timing.TickAtExact(timing.SecondsAt(startTick) + 4.0);
+    span.to = std::max(span.from, std::min(timing.Length(), static_cast<uint32_t>(to)));
     span.beatAtFrom = true;
     span.end = RouteSpan::Stop;
     route->spans.push_back(span);
     route->complete = true;
+    return route;
+}
+
+bool AudioRenderer::RunOn(double endTau)
+{
+    if (!runOn_ || !runOn_->timing || !runOn_->stems || !runOn_->route || !route_ || ranOn_)
+        return false;
+    const Snapshot::RunOn& next = *runOn_;
+    // Its short path, made ahead, plays on from where this one ends.
+    const RouteSpan& span = next.route->spans.front();
     Repoint(releases_, timing_, next.timing);
     Repoint(releases_, stems_, next.stems);
-    Repoint(releases_, route_, std::move(route));
+    Repoint(releases_, route_, next.route);
     span_ = 0;
     tau_ -= endTau;
     ranOn_ = true;

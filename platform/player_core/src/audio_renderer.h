@@ -59,6 +59,7 @@ public:
             std::shared_ptr<const SongStems> stems;
             uint32_t startTick = 0;
             std::vector<TrackMix> mix;
+            std::shared_ptr<const Route> route; // RunOnRoute's, made where the snapshot is
         };
         std::shared_ptr<const RunOn> runOn;
         // Output paths with a stream of their own: bus k + 1 plays the path
@@ -95,12 +96,19 @@ public:
     // then starts where it was to, a little later, and is heard there.
     bool Awaits(const Snapshot& s);
 
+    // A run-on's short path from the next song's start; placed by the
+    // renderer where this song ends, so its anchor is not read.
+    static std::shared_ptr<const Route> RunOnRoute(const SongTiming& timing, uint32_t startTick);
+
+    // A stretched lane waits for a stretcher the pool has not made yet.
+    bool AwaitsStretcher() const { return lanes_ && lanes_->Awaiting(); }
+
     // The settings a path starts at, at its cue; plain when it is not stretched.
     static StretchSettings CueSettings(const Snapshot& s);
-    // Stretchers come from here, made ahead on a thread of its own.
-    void UsePool(StretcherPool* pool) { pool_ = pool; }
-    // What it lets go of goes here, to be freed elsewhere.
-    void ReleaseTo(ReleaseQueue* queue) { releases_ = queue; }
+    // Before the first render, where the renderer is made: stretchers come
+    // from the pool, made ahead on a thread of its own; what it lets go of
+    // goes to releases, to be freed elsewhere. Its stretcher lanes are made here.
+    void Attach(StretcherPool* pool, ReleaseQueue* releases);
 
     // 0..127 to a gain on the mixer's scale; 0 is silence.
     static float GainOfRaw(uint8_t raw);
@@ -141,6 +149,7 @@ private:
     void WantFrom(const SongStems& stems, double audioFrom, double seconds, std::vector<int64_t>& chunks) const;
     bool WantsStretch(const Snapshot& s) const;
     void SeatLanes(bool fresh, unsigned rate);
+    void MakeLanes();
     StretchFeed FeedAt(double tau) const;
     StretchFeed FeedHere() const { return FeedAt(tau_); }
     void Fill(StretchFeed& feed, float* frames, size_t count);
@@ -153,6 +162,7 @@ private:
     void PrepareSwitch(const RouteSpan& span, unsigned k, unsigned rate);
     double LookTick(const RouteSpan& span, unsigned frame, unsigned rate) const;
     StretchSettings SettingsAt(double tick) const;
+    StretchSettings SettingsAhead(unsigned rate) const;
     void AskStretchers(const Snapshot& s, unsigned rate);
     double PitchAt(double tick) const;
 

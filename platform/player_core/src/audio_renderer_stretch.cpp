@@ -38,11 +38,37 @@ void AudioRenderer::AskStretchers(const Snapshot& s, unsigned rate)
         lanes_->Stretching(want);
     if (want.Plain() && stretched_ && timing_) {
         if (active_ && route_ && span_ < route_->spans.size())
-            want = SettingsAt(LookTick(route_->spans[span_], static_cast<unsigned>(askFrames), rate));
+            want = SettingsAhead(rate);
         else if (!active_ && s.timing == timing_)
             want = SettingsAt(s.cueTick);
     }
     pool_->Want(rate, want.Plain() ? 0 : 1, want.timeRatio, want.pitchScale);
+}
+
+StretchSettings AudioRenderer::SettingsAhead(unsigned rate) const
+{
+    // Along the path, over its jumps, and into the next song of a run-on:
+    // the first stretched settings within reach.
+    const double until = tau_ + askFrames / rate;
+    const auto& spans = route_->spans;
+    for (size_t i = span_; i < spans.size() && spans[i].startSeconds <= until; ++i) {
+        const RouteSpan& span = spans[i];
+        const double from = std::max(tau_, span.startSeconds);
+        const auto frame = static_cast<unsigned>(std::max(0.0, (std::min(until, SpanEndTau(span)) - tau_) * rate));
+        for (const double tick : {TickAt(span, from), LookTick(span, frame, rate)}) {
+            const StretchSettings at = SettingsAt(tick);
+            if (!at.Plain())
+                return at;
+        }
+        if (span.end != RouteSpan::Jump) {
+            if (span.end == RouteSpan::Stop && runOn_ && runOn_->timing && !ranOn_ && SpanEndTau(span) <= until) {
+                const double pitch = std::pow(2.0, transposition_ / 12.0); // this song's ranges end with it
+                return StretchSettings{1.0 / runOn_->timing->ScaleFactorAt(runOn_->startTick), pitch};
+            }
+            break;
+        }
+    }
+    return {};
 }
 
 StretchSettings AudioRenderer::CueSettings(const Snapshot& s)
@@ -98,10 +124,9 @@ void AudioRenderer::SeatLanes(bool fresh, unsigned rate)
         }
         return;
     }
-    if (!lanes_ || lanes_->Rate() != rate)
-        lanes_ = std::make_unique<StretchLanes>(
-            rate, [this](StretchFeed& feed, float* frames, size_t count) { Fill(feed, frames, count); }, pool_,
-            releases_);
+    if (!lanes_)
+        MakeLanes(); // a renderer never attached to a pool
+    lanes_->SetRate(rate);
     if (!active_) {
         // Nothing to play: what sounds fades out, unless it is dropped.
         if (fresh)
@@ -116,6 +141,19 @@ void AudioRenderer::SeatLanes(bool fresh, unsigned rate)
         return;
     }
     lanes_->Switch(SettingsAt(LookTick(route_->spans[span_], 0, rate)), feed);
+}
+
+void AudioRenderer::Attach(StretcherPool* pool, ReleaseQueue* releases)
+{
+    pool_ = pool;
+    releases_ = releases;
+    MakeLanes();
+}
+
+void AudioRenderer::MakeLanes()
+{
+    lanes_ = std::make_unique<StretchLanes>(
+        0, [this](StretchFeed& feed, float* frames, size_t count) { Fill(feed, frames, count); }, pool_, releases_);
 }
 
 void AudioRenderer::Fill(StretchFeed& f, float* frames, size_t count)
@@ -220,9 +258,13 @@ void AudioRenderer::PrepareSwitch(const RouteSpan& span, unsigned k, unsigned ra
         const double frame = SwitchFrame(span, n, rate);
         if (frame < k)
             return; // too near: its lane starts at the switch
-        const StretchSettings want = SettingsAt(LookTick(span, static_cast<unsigned>(frame), rate));
-        if (!lanes_->Prepared(n, want))
-            lanes_->Prepare(want, FeedAt(tau_ + frame / rate), n);
+        const double look = LookTick(span, static_cast<unsigned>(frame), rate);
+        const StretchSettings want = SettingsAt(look);
+        // Keyed as the switch will name it: a block that ends past the
+        // change's first tick must not start its lane again.
+        const double key = ChangeTick(span, look);
+        if (!lanes_->Prepared(key, want))
+            lanes_->Prepare(want, FeedAt(tau_ + frame / rate), key);
         return;
     }
 }

@@ -982,7 +982,8 @@ void Engine::FillRenderSnapshotLocked()
     if (runOnSong_ >= 0) {
         const auto next = static_cast<size_t>(runOnSong_);
         s.runOn = std::make_shared<const AudioRenderer::Snapshot::RunOn>(AudioRenderer::Snapshot::RunOn{
-            timings_[next], stems_[next], show_.songs[next].audioStartTick, mixOf(tracks_[next])});
+            timings_[next], stems_[next], show_.songs[next].audioStartTick, mixOf(tracks_[next]),
+            timings_[next] ? AudioRenderer::RunOnRoute(*timings_[next], show_.songs[next].audioStartTick) : nullptr});
     }
     s.click = AudioRenderer::GainOfRaw(clickVolume_) * 0.5f;
     s.fade = fadeGain_;

@@ -63,8 +63,8 @@ RenderThread::RenderThread(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock))
 {
     sem_init(&wake_, 0, 0);
-    renderer_.UsePool(&pool_);
-    renderer_.ReleaseTo(&releases_);
+    renderer_ = MakeRenderer();
+    StockRenderer();
     block_.resize(chunkFrames * 2);
     busBlocks_.resize(maxLanes * chunkFrames * 2);
     for (size_t k = 0; k < maxLanes; ++k)
@@ -109,8 +109,42 @@ void RenderThread::Stop()
     pool_.Stop();
 }
 
+std::shared_ptr<AudioRenderer> RenderThread::MakeRenderer()
+{
+    auto renderer = std::make_shared<AudioRenderer>();
+    renderer->Attach(&pool_, &releases_);
+    return renderer;
+}
+
+void RenderThread::StockRenderer()
+{
+    if (spareReady_.load(std::memory_order_acquire))
+        return;
+    spareRenderer_ = MakeRenderer();
+    spareReady_.store(true, std::memory_order_release);
+}
+
+bool RenderThread::RenewRenderer(unsigned rate)
+{
+    // A new device rate: the renderer starts afresh, what is queued is at
+    // the old one. The first rate finds the renderer as it was made.
+    if (renderedRate_ != 0) {
+        if (!spareReady_.load(std::memory_order_acquire))
+            return false; // until the engine's next snapshot brings one
+        releases_.Put(std::move(renderer_)); // freed elsewhere, with what it held
+        renderer_ = std::move(spareRenderer_);
+        spareReady_.store(false, std::memory_order_release);
+    }
+    renderedRate_ = rate;
+    renderedGeneration_ = ~0ull;
+    skipFrom_.store(ring_.WriteIndex(), std::memory_order_relaxed);
+    staleBefore_.store(ring_.WriteIndex(), std::memory_order_release);
+    return true;
+}
+
 std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> RenderThread::SetSnapshot(AudioRenderer::Snapshot snapshot)
 {
+    StockRenderer();
     // A path that starts stretched finds its stretcher made.
     const StretchSettings cue = AudioRenderer::CueSettings(snapshot);
     if (!cue.Plain() && rate_.load() != 0 && snapshot.generation != stockedGeneration_) {
@@ -223,7 +257,7 @@ void RenderThread::Place()
 {
     uint64_t generation = 0;
     double seconds = 0;
-    const bool placed = renderer_.Placement(generation, seconds);
+    const bool placed = renderer_->Placement(generation, seconds);
     const uint64_t sequence = placeSequence_.load(std::memory_order_relaxed);
     placeSequence_.store(sequence + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
@@ -276,19 +310,11 @@ void RenderThread::Fill()
         return;
     }
     const AudioRenderer::Snapshot& snapshot = *current_;
-    holding_ = HoldForReader(snapshot);
+    holding_ = HoldForReader(snapshot) || HoldForStretcher();
     if (holding_)
         return;
-    if (rate != renderedRate_) {
-        // A new device rate: what is queued is at the old one.
-        renderedRate_ = rate;
-        renderer_ = AudioRenderer();
-        renderer_.UsePool(&pool_);
-        renderer_.ReleaseTo(&releases_);
-        renderedGeneration_ = ~0ull;
-        skipFrom_.store(ring_.WriteIndex(), std::memory_order_relaxed);
-        staleBefore_.store(ring_.WriteIndex(), std::memory_order_release);
-    }
+    if (rate != renderedRate_ && !RenewRenderer(rate))
+        return;
     // A new path goes in behind the lead, so that it is heard soon whatever
     // the depth; the callback skips what was queued after that.
     const bool replaces = snapshot.generation != renderedGeneration_ && !snapshot.smooth;
@@ -307,14 +333,14 @@ void RenderThread::Fill()
         const uint64_t at = ring_.WriteIndex();
         const bool placedBehindLead = first && replaces;
         // One pass, one frame index for every output.
-        const bool drop = renderer_.Render(snapshot, block_.data(), want, rate,
+        const bool drop = renderer_->Render(snapshot, block_.data(), want, rate,
                                            HeardAt(placedBehindLead ? skipFrom : at, rate), buses_.data(), maxLanes);
         renderedGeneration_ = snapshot.generation;
         for (size_t k = 0; k < maxLanes; ++k)
             lanes_[k].Write(buses_[k], want, at);
         ring_.Write(block_.data(), want);
         if (want > 0)
-            lastSilent_ = !snapshot.advancing && renderer_.Quiet() && BlockSilent(want);
+            lastSilent_ = !snapshot.advancing && renderer_->Quiet() && BlockSilent(want);
         if (drop) {
             // After the new frames are in: the callback never skips into an empty ring.
             skipFrom_.store(placedBehindLead ? skipFrom : at, std::memory_order_relaxed);
@@ -325,7 +351,7 @@ void RenderThread::Fill()
             break;
         ahead = Ahead();
     }
-    const bool rest = !snapshot.advancing && renderer_.Quiet() && lastSilent_;
+    const bool rest = !snapshot.advancing && renderer_->Quiet() && lastSilent_;
     resting_.store(rest, std::memory_order_relaxed);
     if (rest)
         TopUpSilence();
@@ -382,7 +408,7 @@ bool RenderThread::WantsWake() const
 // run down to the lead (or the disk is stuck), it goes on without them.
 bool RenderThread::HoldForReader(const AudioRenderer::Snapshot& snapshot)
 {
-    if (!renderer_.Awaits(snapshot))
+    if (!renderer_->Awaits(snapshot))
         return false;
     const uint64_t demanded = demanded_.load(std::memory_order_relaxed);
     const int64_t now = SteadyNs();
@@ -394,6 +420,26 @@ bool RenderThread::HoldForReader(const AudioRenderer::Snapshot& snapshot)
         awaitDemand_ = demanded + (ahead > lead ? ahead - lead : 0);
     }
     return now - awaitedSinceNs_ < awaitLimitNs && demanded <= awaitDemand_;
+}
+
+// A stretched lane that found no stretcher made waits for the pool's thread
+// the same way, rather than play on silent: that thread is not real-time.
+bool RenderThread::HoldForStretcher()
+{
+    if (!renderer_->AwaitsStretcher()) {
+        stretcherAwaited_ = false;
+        return false;
+    }
+    const uint64_t demanded = demanded_.load(std::memory_order_relaxed);
+    const int64_t now = SteadyNs();
+    if (!stretcherAwaited_) {
+        stretcherAwaited_ = true;
+        stretcherSinceNs_ = now;
+        const unsigned ahead = Ahead();
+        const unsigned lead = Lead();
+        stretcherDemand_ = demanded + (ahead > lead ? ahead - lead : 0);
+    }
+    return now - stretcherSinceNs_ < awaitLimitNs && demanded <= stretcherDemand_;
 }
 
 void RenderThread::AdaptAhead(unsigned got, unsigned count, unsigned rate)

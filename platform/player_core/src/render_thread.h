@@ -97,7 +97,11 @@ public:
 private:
     void Run();
     void Fill();
+    std::shared_ptr<AudioRenderer> MakeRenderer();
+    void StockRenderer();
+    bool RenewRenderer(unsigned rate);
     bool HoldForReader(const AudioRenderer::Snapshot& snapshot);
+    bool HoldForStretcher();
     bool TakeSnapshot();
     bool BlockSilent(unsigned count) const;
     void TopUpSilence();
@@ -118,7 +122,11 @@ private:
     AudioRing ring_{32768}; // room for a deep queue and the one a new path replaces
     StretcherPool pool_;    // outlives the renderer's lanes
     ReleaseQueue releases_; // and what they let go of
-    AudioRenderer renderer_;
+    std::shared_ptr<AudioRenderer> renderer_;
+    // A fresh renderer made by the engine's thread, for a new device rate:
+    // the render thread takes it when spareReady_, the engine makes the next.
+    std::shared_ptr<AudioRenderer> spareRenderer_;
+    std::atomic<bool> spareReady_{false};
     std::vector<float> block_;
     std::array<PathLane, maxLanes> lanes_;
     std::vector<float> busBlocks_;
@@ -178,7 +186,10 @@ private:
     // in silence, and the thread sleeps until it runs down or a snapshot comes.
     std::atomic<bool> resting_{false};
     bool lastSilent_ = false; // the last block rendered held only zeros
-    bool holding_ = false;    // a new path waits for its first stem chunks
+    bool holding_ = false;    // a new path waits for its first stem chunks, or a lane for its stretcher
+    bool stretcherAwaited_ = false;
+    int64_t stretcherSinceNs_ = 0;
+    uint64_t stretcherDemand_ = 0;
 
     std::atomic<bool> realTime_{false}; // the render thread got real-time priority
     std::atomic<float> master_{1.0f};

@@ -20,6 +20,15 @@ StretchLanes::StretchLanes(unsigned rate, Fill fill, StretcherPool* pool, Releas
 
 StretchLanes::~StretchLanes() = default;
 
+void StretchLanes::SetRate(unsigned rate)
+{
+    if (rate == rate_)
+        return;
+    Stop();
+    LetGo();
+    rate_ = rate;
+}
+
 StretchSettings StretchLanes::Settings() const
 {
     return main_ ? main_->settings : StretchSettings{};
@@ -66,24 +75,79 @@ void StretchLanes::Start(Lane& lane, const StretchSettings& s, StretchFeed feed,
     lane.feed.tick = feed.tick;
     lane.feed.done = feed.done;
     lane.feed.preroll = 0;
-    if (!s.Plain()) {
-        if (!lane.stretcher && pool_)
-            lane.stretcher = pool_->Take(rate_);
-        if (!lane.stretcher) // none made ahead
-            lane.stretcher = std::make_unique<MixStretcher>(rate_);
-        lane.stretcher->Reset(s.timeRatio, s.pitchScale, 0, primed);
-        // Primed on the audio just before the feed's tick, whichever way the
-        // path came, the lane sounds settled from its first frame on.
-        if (primed)
-            lane.feed.preroll = lane.stretcher->Pad();
-    }
-    const bool fadeIn = primed;
     lane.settings = s;
     lane.role = Lane::Main;
+    lane.waiting = false;
+    lane.owed = 0;
+    const bool fadeIn = primed;
     lane.level = fadeIn ? 0.0f : 1.0f;
     lane.target = 1.0f;
     lane.rampLeft = fadeIn ? crossfadeFrames : 0;
     main_ = &lane;
+    if (s.Plain())
+        return;
+    if (!lane.stretcher && pool_)
+        lane.stretcher = pool_->Take(rate_);
+    else if (!lane.stretcher) // no pool: not on the render thread
+        lane.stretcher = std::make_unique<MixStretcher>(rate_);
+    if (!lane.stretcher) {
+        // None at hand: making one here would hold the render thread up.
+        // Silence until the pool hands one over, rather than the stems at
+        // the wrong tempo or key; then the lane fades in, primed.
+        startsWithout.fetch_add(1, std::memory_order_relaxed);
+        lane.waiting = true;
+        lane.level = 0.0f;
+        lane.rampLeft = 0;
+        return;
+    }
+    Prime(lane, primed);
+}
+
+void StretchLanes::Prime(Lane& lane, bool primed)
+{
+    lane.stretcher->Reset(lane.settings.timeRatio, lane.settings.pitchScale, 0, primed);
+    // Primed on the audio just before the feed's tick, whichever way the
+    // path came, the lane sounds settled from its first frame on.
+    if (primed)
+        lane.feed.preroll = lane.stretcher->Pad();
+}
+
+bool StretchLanes::Supplied(Lane& lane)
+{
+    if (!lane.waiting)
+        return true;
+    lane.stretcher = pool_ ? pool_->Take(rate_) : nullptr;
+    if (!lane.stretcher)
+        return false;
+    lane.waiting = false;
+    Prime(lane, true);
+    lane.level = 0.0f;
+    lane.target = 1.0f;
+    lane.rampLeft = crossfadeFrames;
+    return true;
+}
+
+bool StretchLanes::Awaiting() const
+{
+    for (const Lane& lane : lanes_)
+        if (lane.waiting && lane.role != Lane::Idle)
+            return !pool_ || !pool_->Holds(rate_);
+    return false;
+}
+
+void StretchLanes::SkipSilent(Lane& lane, size_t frames)
+{
+    // The feed moves on as if stretched, so that the lane comes in in place.
+    lane.owed += static_cast<double>(frames) / lane.settings.timeRatio;
+    const auto n = static_cast<size_t>(lane.owed);
+    lane.owed -= static_cast<double>(n);
+    for (size_t done = 0; done < n && !lane.feed.done;) {
+        const size_t k = std::min(n - done, maxFeed);
+        fill_(lane.feed, feed_.data(), k);
+        done += k;
+    }
+    if (lane.feed.stems)
+        lane.feed.stems->CountUnderrun();
 }
 
 void StretchLanes::FadeOut(Lane& lane)
@@ -96,7 +160,7 @@ void StretchLanes::FadeOut(Lane& lane)
 void StretchLanes::Restart(const StretchSettings& s, StretchFeed feed)
 {
     Stop();
-    Start(lanes_[0], s, std::move(feed), true);
+    Start(FreeLane(s), s, std::move(feed), true); // one that holds a stretcher still
 }
 
 void StretchLanes::Switch(const StretchSettings& s, StretchFeed feed, double key)
@@ -211,7 +275,7 @@ void StretchLanes::LetGo()
 
 void StretchLanes::RunIn(Lane& lane, size_t frames)
 {
-    if (lane.settings.Plain())
+    if (lane.settings.Plain() || !Supplied(lane))
         return; // a plain lane plays its feed from its first frame on
     // Until its first frame lined up with the output is there.
     MixStretcher& st = *lane.stretcher;
@@ -255,6 +319,14 @@ size_t StretchLanes::Add(Lane& lane, float* interleaved, size_t frames, float ga
 
 void StretchLanes::Pull(Lane& lane, float* interleaved, size_t count)
 {
+    if (lane.waiting && lane.role == Lane::Fading) {
+        lane.role = Lane::Idle; // it never sounded
+        return;
+    }
+    if (!lane.settings.Plain() && !Supplied(lane)) {
+        SkipSilent(lane, count);
+        return;
+    }
     if (!lane.settings.Plain()) {
         MixStretcher& st = *lane.stretcher;
         for (int rounds = 0; st.Available() < count && rounds < 256; ++rounds)

@@ -9,6 +9,7 @@
 #include "kivo_player_core/song_timing.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -68,6 +69,8 @@ public:
     ~StretchLanes();
 
     unsigned Rate() const { return rate_; }
+    // Another device rate: every lane stops, their stretchers go back.
+    void SetRate(unsigned rate);
     // The lane that follows the path, if any, and its settings.
     bool Sounding() const { return main_ != nullptr; }
     StretchSettings Settings() const;
@@ -94,8 +97,15 @@ public:
     // The path the lane follows was extended.
     void Follow(const std::shared_ptr<const Route>& route);
 
+    // A lane waits for a stretcher and the pool has none for it yet.
+    bool Awaiting() const;
+
     // Adds count frames of every lane into interleaved stereo frames.
     void AddTo(float* interleaved, size_t count);
+
+    // Lanes of all players that started stretched with no stretcher at hand
+    // and stayed silent until the pool gave one.
+    static inline std::atomic<uint64_t> startsWithout{0};
 
 private:
     struct Lane
@@ -109,11 +119,16 @@ private:
         float target = 1.0f;
         size_t rampLeft = 0; // frames over which level moves to target
         double key = -1.0;   // Pending: the switch it is for
+        bool waiting = false; // stretched, but no stretcher was at hand yet
+        double owed = 0;      // feed frames a waiting lane is behind, below one
     };
 
     Lane& FreeLane(const StretchSettings& s);
     void DropPending();
     void Start(Lane& lane, const StretchSettings& s, StretchFeed feed, bool primed);
+    void Prime(Lane& lane, bool primed);
+    bool Supplied(Lane& lane);
+    void SkipSilent(Lane& lane, size_t frames);
     void FadeOut(Lane& lane);
     void Pull(Lane& lane, float* interleaved, size_t count);
     void RunIn(Lane& lane, size_t frames);

@@ -95,11 +95,8 @@ std::unique_ptr<MixStretcher> StretcherPool::Take(unsigned rate)
 
 void StretcherPool::Stock(unsigned rate, double timeRatio, double pitchScale)
 {
-    for (const auto& slot : spare_) {
-        const MixStretcher* s = slot.load(std::memory_order_acquire);
-        if (s && s->Rate() == rate)
-            return;
-    }
+    if (Holds(rate))
+        return;
     auto made = std::make_unique<MixStretcher>(rate);
     made->Reset(timeRatio, pitchScale);
     for (auto& slot : spare_) {
@@ -109,6 +106,16 @@ void StretcherPool::Stock(unsigned rate, double timeRatio, double pitchScale)
             return;
         }
     }
+}
+
+bool StretcherPool::Holds(unsigned rate) const
+{
+    for (const auto& slot : spare_) {
+        const MixStretcher* s = slot.load(std::memory_order_acquire);
+        if (s && s->Rate() == rate)
+            return true;
+    }
+    return false;
 }
 
 unsigned StretcherPool::Spares() const

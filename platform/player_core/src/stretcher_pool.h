@@ -35,6 +35,8 @@ public:
     void Stock(unsigned rate, double timeRatio, double pitchScale);
     // The render thread: a spare one made at rate, or null.
     std::unique_ptr<MixStretcher> Take(unsigned rate);
+    // The render thread: a spare one at rate is on hand.
+    bool Holds(unsigned rate) const;
     // The render thread: one no longer played, kept as a spare or freed aside.
     void Give(std::unique_ptr<MixStretcher> stretcher);
 

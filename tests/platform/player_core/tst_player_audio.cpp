@@ -4,6 +4,8 @@
 #include "allocation_counter.h"
 #include "audio_rig.h"
 #include "render_thread.h"
+#include "stretch_lanes.h"
+#include "stretcher_pool.h"
 
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/wav_file.h"
@@ -58,6 +60,7 @@ private slots:
     void callbackNeverAllocates();
     void renderThreadNeverAllocates_data();
     void renderThreadNeverAllocates();
+    void laneWithoutStretcherWaitsSilent();
     void stemFormats_data();
     void stemFormats();
     void tempoAndTransposition_data();
@@ -233,24 +236,35 @@ void PlayerAudio::callbackNeverAllocates()
     QVERIFY(peak > 0.1f); // it did play
 }
 
+namespace {
+// What follows the first bars in a row of renderThreadNeverAllocates.
+enum Then { InTheSong, NextSong, RunsOn, NewRate };
+} // namespace
+
 void PlayerAudio::renderThreadNeverAllocates_data()
 {
     // The mixer's tempo and pitch, or a tempo range over bar 3 whose lane
-    // runs in ahead; each over a vamp (bars 2-3) and a cut (bars 5-6).
+    // runs in ahead; each over a vamp (bars 2-3) and a cut (bars 5-6). Or
+    // the next song, after Next or run on attacca, or a device that changes
+    // its rate.
     QTest::addColumn<double>("tempo");
     QTest::addColumn<int>("semitones");
     QTest::addColumn<bool>("range");
-    QTest::addColumn<bool>("songChange");
-    QTest::newRow("as recorded") << 1.0 << 0 << false << false;
-    QTest::newRow("80 % from the mixer") << 0.8 << 0 << false << false;
-    QTest::newRow("a tone up from the mixer") << 1.0 << 2 << false << false;
-    // No row with a range yet: on a heavily loaded machine the range's run-in
-    // after the vamp's exit at times found no spare stretcher and made one on
-    // the render thread (108 allocations), which the pool must first rule out.
+    QTest::addColumn<int>("then");
+    QTest::newRow("as recorded") << 1.0 << 0 << false << int(InTheSong);
+    QTest::newRow("80 % from the mixer") << 0.8 << 0 << false << int(InTheSong);
+    QTest::newRow("a tone up from the mixer") << 1.0 << 2 << false << int(InTheSong);
+    QTest::newRow("80 % over bar 3, after the vamp's exit") << 1.0 << 0 << true << int(InTheSong);
     // Song 1's stems, timing and route, still held by the renderer and its
     // lanes, are let go of there once song 2 plays on to its end.
-    QTest::newRow("80 %, on to the next song") << 0.8 << 0 << false << true;
-    QTest::newRow("as recorded, on to the next song") << 1.0 << 0 << false << true;
+    QTest::newRow("80 %, on to the next song") << 0.8 << 0 << false << int(NextSong);
+    QTest::newRow("as recorded, on to the next song") << 1.0 << 0 << false << int(NextSong);
+    // The next song's path from the join on, until the engine's takes over.
+    QTest::newRow("80 %, run on attacca") << 0.8 << 0 << false << int(RunsOn);
+    QTest::newRow("as recorded, run on attacca") << 1.0 << 0 << false << int(RunsOn);
+    // The renderer starts afresh at the new rate.
+    QTest::newRow("80 %, the device's rate changes") << 0.8 << 0 << false << int(NewRate);
+    QTest::newRow("as recorded, the device's rate changes") << 1.0 << 0 << false << int(NewRate);
 }
 
 void PlayerAudio::renderThreadNeverAllocates()
@@ -258,7 +272,7 @@ void PlayerAudio::renderThreadNeverAllocates()
     QFETCH(double, tempo);
     QFETCH(int, semitones);
     QFETCH(bool, range);
-    QFETCH(bool, songChange);
+    QFETCH(int, then);
     g_allocations = 0;
     QCOMPARE(ProbeAllocations(), 1L);
     // Counted on the render thread once the song plays and its stretchers
@@ -275,12 +289,15 @@ void PlayerAudio::renderThreadNeverAllocates()
                                  std::make_shared<CL::Cut>(9600u, 11520u, 2u, 0)};
     if (range)
         events.push_back(std::make_shared<CL::TempoScale>(5760u, 7680u, 3u, 0.8));
+    SongData one = Song("1", 120.0, then == RunsOn ? 2 : 12, "tone.wav");
+    one.attacca = then == RunsOn ? 1 : 0;
     {
-        AudioRig rig({Song("1", 120.0, 12, "tone.wav"), Song("2", 120.0, 4, "tone.wav")}, events);
+        AudioRig rig({one, Song("2", 120.0, 4, "tone.wav")}, then == RunsOn ? std::vector<EventPtr>{} : events);
         QVERIFY(rig.Prime(512));
         QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
         kivo::Pellora2Interface& p = *rig.player;
         const int alive = Engine::LiveStretchers();
+        const uint64_t without = StretchLanes::startsWithout.load();
         p.SetTempoScale(tempo);
         p.SetTransposition(semitones);
         p.UpdateOnce();
@@ -295,34 +312,84 @@ void PlayerAudio::renderThreadNeverAllocates()
         armed = true;
         g_allocations = 0;
         g_releases = 0;
-        if (songChange) {
+        if (then == NextSong) {
             p.NextSong();
             p.Play();
             stream(10.0 / tempo); // song 2 to its end
-            armed = false;
-            p.Stop();
-            QCOMPARE(g_allocations.load(), 0L);
-            QCOMPARE(g_releases.load(), 0L);
-            QVERIFY(Peak(out) > 0.1f);
-            return;
+        } else if (then == RunsOn) {
+            stream(5.0 / tempo); // over the join at 4 s, song 2 on the engine's path from then on
+        } else if (then == NewRate) {
+            rig.out->PreferRate(44100);
+            stream(2.0 / tempo);
+        } else {
+            stream(3.0 / tempo); // into the vamp
+            p.FlowControlExit();
+            if (range) {
+                // Bar 4 follows at 6 s: its spare is asked for from 5.32 s on,
+                // its lane runs in from 5.66 s on. The virtual clock runs
+                // faster than the pool's thread may answer, and the render
+                // thread is up to 170 ms ahead of what is heard: the pool is
+                // waited for short of that.
+                stream(0.9);
+                armed = false;
+                QTRY_VERIFY_WITH_TIMEOUT(Engine::LiveStretchers() > alive, 5000);
+                armed = true;
+            }
+            stream(8.0 / tempo); // out of the vamp, through the range, over the cut
         }
-        stream(3.0 / tempo); // into the vamp
-        p.FlowControlExit();
-        if (range) {
-            // Bar 4 follows at 6 s: its spare is asked for from 5.32 s on,
-            // its lane runs in from 5.66 s on.
-            stream(1.0);
-            armed = false;
-            QTRY_VERIFY_WITH_TIMEOUT(Engine::LiveStretchers() > alive, 5000);
-            armed = true;
-        }
-        stream(8.0 / tempo); // out of the vamp, through the range, over the cut
         armed = false;
         p.Stop();
         QCOMPARE(g_allocations.load(), 0L);
         QCOMPARE(g_releases.load(), 0L);
+        // Every lane found its stretcher made; at a new rate none is made ahead.
+        if (then != NewRate)
+            QCOMPARE(StretchLanes::startsWithout.load(), without);
         QVERIFY(Peak(out) > 0.1f); // it did play
     }
+}
+
+void PlayerAudio::laneWithoutStretcherWaitsSilent()
+{
+    // A pool whose thread never runs: nothing made ahead, as on a machine
+    // too busy for it to answer in time.
+    StretcherPool pool;
+    double phase = 0;
+    size_t fed = 0;
+    StretchLanes lanes(
+        rate,
+        [&](StretchFeed& f, float* frames, size_t count) {
+            for (size_t i = 0; i < count; ++i, phase += 6.283185307179586 * 440.0 / rate)
+                frames[2 * i] = frames[2 * i + 1] = static_cast<float>(0.5 * std::sin(phase));
+            const size_t pre = std::min(count, f.preroll);
+            f.preroll -= pre;
+            f.tick += static_cast<double>(count - pre);
+            fed += count;
+        },
+        &pool);
+    const StretchSettings slower{1.25, 1.0};
+    const uint64_t without = StretchLanes::startsWithout.load();
+    lanes.Restart(slower, StretchFeed{});
+    std::vector<float> block(2 * 512);
+    auto play = [&](int blocks) {
+        float peak = 0;
+        g_allocations = 0;
+        for (int b = 0; b < blocks; ++b) {
+            std::fill(block.begin(), block.end(), 0.0f);
+            t_countAllocations = true;
+            lanes.AddTo(block.data(), 512);
+            t_countAllocations = false;
+            peak = std::max(peak, Peak(block));
+        }
+        return peak;
+    };
+    QCOMPARE(play(10), 0.0f);
+    QCOMPARE(g_allocations.load(), 0L);
+    QCOMPARE(StretchLanes::startsWithout.load(), without + 1);
+    // Silent, its feed moved on at the lane's tempo, to come in in place.
+    QCOMPARE(fed, size_t(10 * 512 / 1.25));
+    pool.Stock(rate, slower.timeRatio, slower.pitchScale);
+    QVERIFY(play(20) > 0.3f);
+    QCOMPARE(g_allocations.load(), 0L);
 }
 
 void PlayerAudio::stemFormats_data()
