@@ -56,26 +56,24 @@ ScoreViewController::~ScoreViewController() = default;
 
 void ScoreViewController::LoadScorePages()
 {
+    // Read now, so a damaged score is told with the show; the view gets the
+    // pages (and decodes them through the provider) only once it is shown.
+    ReadScore();
     QObject* view = GetQmlObject();
-    readWhenShown_ = view && !view->property("visible").toBool();
-    if (!readWhenShown_) {
-        ReadScore();
-        return;
-    }
-    // The last show's pages go now; this show's wait for the view.
-    pageUrls_.clear();
-    if (ScorePageProvider* provider = ScorePageProvider::Of(engine_))
-        provider->Hold({});
-    ShowPages();
+    pagesWaiting_ = view && !view->property("visible").toBool();
+    if (pagesWaiting_)
+        ShowPages({});
+    else
+        ShowPages(pageUrls_);
 }
 
 void ScoreViewController::visibleChanged_()
 {
     QObject* view = GetQmlObject();
-    if (!readWhenShown_ || !view || !view->property("visible").toBool())
+    if (!pagesWaiting_ || !view || !view->property("visible").toBool())
         return;
-    readWhenShown_ = false;
-    ReadScore();
+    pagesWaiting_ = false;
+    ShowPages(pageUrls_);
 }
 
 void ScoreViewController::ReadScore()
@@ -99,7 +97,6 @@ void ScoreViewController::ReadScore()
         pageUrls_ = provider->Hold(std::move(pages));
     else if (!pages.isEmpty())
         qWarning() << "The QML engine has no score page provider: the score is not shown.";
-    ShowPages();
     if (!failed.empty())
         emit error(ScoreFailedMessage(scoreFile_, failed), kScoreFailedTitle);
 }
@@ -131,12 +128,12 @@ QList<QByteArray> ScoreViewController::ReadPages(const std::filesystem::path& fi
     return pages;
 }
 
-void ScoreViewController::ShowPages()
+void ScoreViewController::ShowPages(const QStringList& urls)
 {
     QObject* view = GetQmlObject();
     if (!view)
         return;
-    CheckedSetProperty(view, "imageListModel", QVariant::fromValue(pageUrls_));
+    CheckedSetProperty(view, "imageListModel", QVariant::fromValue(urls));
     QMetaObject::invokeMethod(view, "updateImages", Qt::QueuedConnection);
 }
 

@@ -24,7 +24,7 @@ namespace kivo::qt {
 // The "Score" tab: the pages of the show's enciphered score file, served by
 // the engine's ScorePageProvider and turned by the player's page
 // notification; a page the user turns to moves the music there. The score is
-// read when the view is first shown, not while the window starts.
+// read with the show; its pages go to the view when it is first shown.
 class ScoreViewController : public QmlController
 {
     Q_OBJECT
@@ -34,8 +34,8 @@ public:
                         std::shared_ptr<kivo::CurrentShow> currentShow, QQmlEngine* engine);
     ~ScoreViewController() override;
 
-    // Reads the score into the view now when it is shown, else when it is
-    // first shown. A show without a score shows "No Score"; one that cannot
+    // Reads the score; the view gets its pages now when it is shown, else
+    // when it is first shown. A show without a score shows "No Score"; one that cannot
     // be read shows it too and is reported once through error(), never
     // thrown: the show plays on without it.
     void LoadScorePages();
@@ -55,14 +55,14 @@ private:
     // The score file in the show folder; none when the show has no score.
     std::optional<std::filesystem::path> FindScoreFile();
     QList<QByteArray> ReadPages(const std::filesystem::path& file, std::string& failed);
-    void ShowPages();
+    void ShowPages(const QStringList& urls);
 
     std::shared_ptr<Interface> player_;
     std::shared_ptr<kivo::CurrentShow> currentShow_;
     // The score file's name in the show folder, for the messages.
     QString scoreFile_;
     QStringList pageUrls_;
-    bool readWhenShown_ = false;
+    bool pagesWaiting_ = false;
 };
 
 } // namespace kivo::qt

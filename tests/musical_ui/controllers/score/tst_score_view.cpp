@@ -1,6 +1,6 @@
 // The "Score" tab of the main window on the demo show with the real player
-// core: the score read when the tab is first shown (or refused without
-// stopping the show), its pages served by the engine's image provider, the
+// core: the score read with the show and shown when the tab first opens (or
+// refused without stopping the show), its pages served by the engine's image provider, the
 // page notification turning the view, and page turns moving the music.
 #include "main_window_fixture.h"
 #include "score_bomb.h"
@@ -338,9 +338,10 @@ private slots:
         window_ = std::make_unique<ScoreWindow>(engine_.get(), &factory_, state);
         MusicalMainController& main = window_->Controller();
         QVERIFY(main.GetPlayer());
-        // nothing read before the score is shown
+        // read with the show (a refusal is told then), handed to the view
+        // only when its tab opens
+        QCOMPARE(HeldTitle(main) == kScoreFailedTitle, told);
         QVERIFY(Pages().isEmpty());
-        QVERIFY(HeldTitle(main) != kScoreFailedTitle);
 
         ShowScoreTab();
         QCOMPARE(Pages().size(), pages);
