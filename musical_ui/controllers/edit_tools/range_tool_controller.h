@@ -32,8 +32,8 @@ class RangeToolController : public EditToolController
     Q_OBJECT
 
 public:
-    // A row without its range event is refused with std::invalid_argument
-    // before any window is made.
+    // A row without its range event or Out pickers is refused with
+    // std::invalid_argument before any window is made.
     RangeToolController(QQmlEngine* engine, const EditToolKind& kind, std::shared_ptr<Interface> player,
                         EditController* editController, QQuickItem* parent);
 
