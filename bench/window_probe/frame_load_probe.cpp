@@ -3,7 +3,10 @@
 #include "measured_window.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -68,7 +71,49 @@ FrameLoadProbe::Sample FrameLoadProbe::Take() const
     return Sample{MonotonicSeconds(), ProcessCpuSeconds(), ThreadCpuSeconds(), frames_};
 }
 
+// BENCH_SET="name.property=value;..." sets properties of the measured
+// window's items found by objectName (also "name.layer.enabled=false"), to
+// see what a part of the window costs per frame.
+void FrameLoadProbe::ApplySettings() const
+{
+    const QString settings = qEnvironmentVariable("BENCH_SET");
+    for (const QString& setting : settings.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList sides = setting.split(QLatin1Char('='));
+        const int dot = sides.first().indexOf(QLatin1Char('.'));
+        if (sides.size() != 2 || dot < 0 || !main_)
+            continue;
+        const QString name = sides.first().left(dot);
+        QString property = sides.first().mid(dot + 1);
+        QObject* target = main_->contentItem()->findChild<QQuickItem*>(name);
+        if (target && property.startsWith(QLatin1String("layer."))) {
+            target = target->property("layer").value<QObject*>();
+            property = property.mid(6);
+        }
+        const bool set = target && target->setProperty(qPrintable(property), QVariant(sides.last()));
+        std::printf("BENCH_SET %s: %s\n", qPrintable(setting), set ? "set" : "not found");
+    }
+}
+
+void FrameLoadProbe::Grab() const
+{
+    const QString folder = qEnvironmentVariable("BENCH_GRAB_DIR");
+    if (folder.isEmpty() || !main_)
+        return;
+    const bool bare = main_->objectName() == QLatin1String("bareWindow");
+    const QString name = bare ? QStringLiteral("bare_window.png") : QStringLiteral("main_window.png");
+    const QString path = QDir(folder).filePath(name);
+    if (!main_->grabWindow().save(path))
+        std::printf("could not save %s\n", qPrintable(path));
+}
+
 void FrameLoadProbe::BeginRest()
+{
+    ApplySettings();
+    QTimer::singleShot(500, this, [this] { Grab(); });
+    QTimer::singleShot(1000, this, [this] { BeginRestStretch(); });
+}
+
+void FrameLoadProbe::BeginRestStretch()
 {
     start_ = Take();
     QTimer::singleShot(stretchSeconds_ * 1000, this, [this] {

@@ -22,6 +22,9 @@ namespace bench {
 // started the process one line per stretch:
 //   STRETCH <rest|playing> WALL s CPU s WINDOW_CPU s FRAMES n
 // where WINDOW_CPU leaves out the threads without a name (the player's).
+// Before the stretch at rest, BENCH_SET (see ApplySettings) changes items of
+// the window, and with BENCH_GRAB_DIR set the window is saved there as
+// main_window.png or bare_window.png, to compare its look between builds.
 class FrameLoadProbe : public QObject
 {
 public:
@@ -41,7 +44,10 @@ private:
 
     static QString Name(QQuickWindow* window, bool isMain);
     Sample Take() const;
+    void ApplySettings() const;
+    void Grab() const;
     void BeginRest();
+    void BeginRestStretch();
     void BeginPlaying();
     void Report(const char* stretch, const Sample& from, const Sample& to) const;
 

@@ -7,8 +7,12 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kivo::qt {
 
@@ -31,6 +35,20 @@ QColor LabelColor(bool isBar)
     return isBar ? QColor(Qt::white) : kBase.lighter(160);
 }
 
+// A line's columns as the painter fills them without antialiasing.
+struct Columns
+{
+    int left;
+    int right;
+};
+
+// Within the item, as the picture clipped them.
+Columns ColumnsOf(double x, double width, double itemWidth)
+{
+    const int right = static_cast<int>(std::ceil(itemWidth));
+    return {std::clamp(qRound(x), 0, right), std::clamp(qRound(x + width), 0, right)};
+}
+
 // Calls the slot whenever the region's property changes, when it has one.
 void FollowProperty(QQuickItem* region, const char* name, QObject* receiver, const QMetaMethod& slot)
 {
@@ -45,11 +63,12 @@ void FollowProperty(QQuickItem* region, const char* name, QObject* receiver, con
 } // namespace
 
 BarsBeatsRulerItem::BarsBeatsRulerItem(QQuickItem* region)
-    : QQuickPaintedItem(region)
+    : QQuickItem(region)
     , region_(region)
     , font_(LabelFont())
 {
     setObjectName(QStringLiteral("rulerLines"));
+    setFlag(ItemHasContents);
     setAntialiasing(false);
     fadeFrames_.setInterval(16);
     connect(&fadeFrames_, &QTimer::timeout, this, &BarsBeatsRulerItem::Animate);
@@ -148,7 +167,93 @@ std::vector<std::size_t> BarsBeatsRulerItem::DrawnLines() const
     return drawn;
 }
 
-void BarsBeatsRulerItem::paint(QPainter* painter)
+double BarsBeatsRulerItem::BandHeight() const
+{
+    // The labels' antialiased edges reach a pixel past their box.
+    const double labels = std::ceil(kLabelY + QFontMetricsF(font_).height()) + 2;
+    return std::min(labels, height());
+}
+
+QSGNode* BarsBeatsRulerItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    QQuickWindow* window = this->window();
+    if (!window) {
+        delete old;
+        return nullptr;
+    }
+    QSGNode* root = old;
+    if (!root) {
+        root = new QSGNode;
+        QSGImageNode* band = window->createImageNode();
+        band->setOwnsTexture(true);
+        band->setFiltering(QSGTexture::Nearest);
+        root->appendChildNode(band);
+    }
+    const double band = BandHeight();
+    auto* bandNode = static_cast<QSGImageNode*>(root->firstChild());
+    bandNode->setTexture(window->createTextureFromImage(PaintBand(band)));
+    bandNode->setRect(QRectF(0, 0, width(), band));
+    bandNode->setSourceRect(QRectF(QPointF(0, 0), bandNode->texture()->textureSize()));
+    UpdateLinesBelow(root, band);
+    return root;
+}
+
+QImage BarsBeatsRulerItem::PaintBand(double height) const
+{
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize size(std::max(1, static_cast<int>(std::ceil(width() * ratio))),
+                     std::max(1, static_cast<int>(std::ceil(height * ratio))));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    PaintLines(&painter);
+    return image;
+}
+
+// One rectangle node a line below the band, after the band's node; rectangle
+// nodes are drawn by every scene graph backend.
+void BarsBeatsRulerItem::UpdateLinesBelow(QSGNode* root, double band) const
+{
+    const double bottom = height();
+    const std::int64_t now = BarController::Now();
+    const double left = x();
+    struct Fill
+    {
+        Columns columns;
+        QColor color;
+    };
+    std::vector<Fill> fills;
+    for (std::size_t i : bottom > band ? DrawnLines() : std::vector<std::size_t>()) {
+        const BarController& line = *(*lines_)[i];
+        const double x = line.ExactX() - left;
+        QColor color = LineColor(line.IsBar());
+        color.setAlphaF(static_cast<float>(line.OpacityAt(now)));
+        fills.push_back({ColumnsOf(x, 1, width()), color});
+        if (line.IsEndBar())
+            fills.push_back({ColumnsOf(x + kEndMarkX, kEndMarkWidth, width()), color});
+    }
+    fills.erase(std::remove_if(fills.begin(), fills.end(),
+                               [](const Fill& fill) { return fill.columns.right <= fill.columns.left; }),
+                fills.end());
+    const int wanted = static_cast<int>(fills.size()) + 1;
+    while (root->childCount() > wanted) {
+        QSGNode* last = root->lastChild();
+        root->removeChildNode(last);
+        delete last;
+    }
+    while (root->childCount() < wanted)
+        root->appendChildNode(window()->createRectangleNode());
+    QSGNode* node = root->firstChild()->nextSibling();
+    for (const Fill& fill : fills) {
+        auto* rectangle = static_cast<QSGRectangleNode*>(node);
+        rectangle->setRect(QRectF(fill.columns.left, band, fill.columns.right - fill.columns.left, bottom - band));
+        rectangle->setColor(fill.color);
+        node = node->nextSibling();
+    }
+}
+
+void BarsBeatsRulerItem::PaintLines(QPainter* painter) const
 {
     if (!lines_)
         return;

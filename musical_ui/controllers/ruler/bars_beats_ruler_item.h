@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QTimer>
 
 #include <memory>
@@ -16,8 +17,11 @@ class BarController;
 // double end line, as one item: a song of a few hundred bars has a thousand
 // lines and more. The item covers only the part of the ruler in view (the
 // ruler item's viewportX and viewportWidth, when it has them) and draws the
-// lines there as their records stand; earlier lines lie on top.
-class BarsBeatsRulerItem : public QQuickPaintedItem
+// lines there as their records stand; earlier lines lie on top. Only the
+// band of the labels is a picture; below it the lines are rectangles of the
+// scene graph, which cost nothing where there is no line when the window
+// draws a frame.
+class BarsBeatsRulerItem : public QQuickItem
 {
     Q_OBJECT
 
@@ -37,10 +41,11 @@ public:
     // while it is hidden.
     std::vector<std::size_t> DrawnLines() const;
 
-    void paint(QPainter* painter) override;
-
     // The font of the labels, which the collision test measures.
     static QFont LabelFont();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private slots:
     void FollowViewport();
@@ -49,6 +54,11 @@ private slots:
 private:
     bool AnyFading() const;
     bool InView(const BarController& line, double left, double right) const;
+    // The height of the band the labels lie in, from the top.
+    double BandHeight() const;
+    QImage PaintBand(double height) const;
+    void PaintLines(QPainter* painter) const;
+    void UpdateLinesBelow(QSGNode* root, double band) const;
 
     QPointer<QQuickItem> region_;
     const std::vector<std::unique_ptr<BarController>>* lines_ = nullptr;

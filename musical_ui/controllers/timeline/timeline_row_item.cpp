@@ -14,6 +14,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kivo::qt {
 
@@ -72,13 +73,13 @@ void TimelineRowItem::SetEntries(std::vector<TimelineEntry*> entries)
 {
     entries_ = std::move(entries);
     live_ = nullptr;
-    update();
+    Relayout();
 }
 
 void TimelineRowItem::SetViewScale(double scale)
 {
     viewScale_ = scale;
-    update();
+    Relayout();
 }
 
 void TimelineRowItem::SetLiveEntry(const TimelineEntry* entry)
@@ -86,23 +87,42 @@ void TimelineRowItem::SetLiveEntry(const TimelineEntry* entry)
     if (live_ == entry)
         return;
     live_ = entry;
-    update();
+    Relayout();
 }
 
 void TimelineRowItem::FollowViewport()
 {
     if (!row_)
         return;
-    qreal left = 0;
-    qreal width = row_->width();
+    viewLeft_ = 0;
+    viewWidth_ = row_->width();
     const QVariant viewportX = row_->property("viewportX");
     const QVariant viewportWidth = row_->property("viewportWidth");
     if (viewportX.isValid() && viewportWidth.isValid()) {
-        left = viewportX.toReal();
-        width = std::max<qreal>(0, viewportWidth.toReal());
+        viewLeft_ = viewportX.toReal();
+        viewWidth_ = std::max<qreal>(0, viewportWidth.toReal());
     }
+    Relayout();
+}
+
+// Only as wide as the records drawn take: the texture is drawn again every
+// frame while the playhead moves, and a row is mostly empty.
+void TimelineRowItem::Relayout()
+{
+    const double viewRight = viewLeft_ + viewWidth_;
+    double first = viewRight;
+    double last = viewLeft_;
+    const double rowHeight = RowHeight();
+    for (const TimelineEntry* entry : DrawnEntries()) {
+        const QRectF box = entry->Box(viewScale_, rowHeight);
+        first = std::min(first, box.left() - kMargin);
+        last = std::max(last, box.right() + kMargin);
+    }
+    // Whole pixels from the view's left edge, which lies on window pixels.
+    const double left = viewLeft_ + std::floor(std::max(first, viewLeft_) - viewLeft_);
+    const double right = viewLeft_ + std::ceil(std::min(last, viewRight) - viewLeft_);
     setPosition(QPointF(left, 0));
-    setSize(QSizeF(width, std::max<qreal>(kHeight, row_->height())));
+    setSize(QSizeF(std::max(0.0, right - left), std::max<qreal>(kHeight, rowHeight)));
     update();
 }
 
@@ -138,8 +158,8 @@ TimelineEntry* TimelineRowItem::EntryAt(QPointF point) const
 std::vector<const TimelineEntry*> TimelineRowItem::DrawnEntries() const
 {
     std::vector<const TimelineEntry*> drawn;
-    const double left = x() - kMargin;
-    const double right = x() + width() + kMargin;
+    const double left = viewLeft_ - kMargin;
+    const double right = viewLeft_ + viewWidth_ + kMargin;
     const double rowHeight = RowHeight();
     for (const TimelineEntry* entry : entries_) {
         if (entry == live_)

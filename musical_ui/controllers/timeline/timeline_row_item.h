@@ -11,9 +11,9 @@ namespace kivo::qt {
 struct TimelineEntry;
 
 // Draws every item of one timeline row as one item: a row of a long show
-// holds tens of thousands. Like the ruler it covers only the part of the row
-// in view (the row item's viewportX and viewportWidth) and draws the records
-// there, stacked as the item views would be. It takes the pointer only over
+// holds tens of thousands. It covers only the part of the row in view (the
+// row item's viewportX and viewportWidth) that its records there take, and
+// draws them stacked as the item views would be. It takes the pointer only over
 // an item: hovering or pressing one asks for the item's real view (with its
 // drags, clicks and tool tip), which then stands over it; that item is not
 // drawn here meanwhile.
@@ -35,7 +35,7 @@ public:
     void SetLiveEntry(const TimelineEntry* entry);
     const TimelineEntry* LiveEntry() const { return live_; }
     // Draws again, for records changed in place.
-    void Refresh() { update(); }
+    void Refresh() { Relayout(); }
 
     // The topmost item that takes the pointer at a point of the row item.
     TimelineEntry* EntryAt(QPointF rowPoint) const;
@@ -61,6 +61,7 @@ private slots:
 
 private:
     double RowHeight() const;
+    void Relayout();
     void Hovered(QPointF point);
     void PaintEntry(QPainter* painter, const TimelineEntry& entry) const;
     void PaintRegion(QPainter* painter, const TimelineEntry& entry) const;
@@ -72,6 +73,9 @@ private:
     std::vector<TimelineEntry*> entries_;
     const TimelineEntry* live_ = nullptr;
     double viewScale_ = 1.0;
+    // The part of the row in view, in the row item's coordinates.
+    double viewLeft_ = 0;
+    double viewWidth_ = 0;
 };
 
 } // namespace kivo::qt

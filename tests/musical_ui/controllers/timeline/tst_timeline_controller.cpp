@@ -450,6 +450,48 @@ private slots:
             QVERIFY(lines[i]->GetRightEdge() >= 270 && lines[i]->GetX() <= 980);
     }
 
+    // A row's picture is drawn again every frame while the playhead moves,
+    // so it spans only the items it draws (and a diamond's reach beside
+    // them), within the view: none, for a row with nothing in view.
+    void a_row_covers_only_its_items_in_view_data()
+    {
+        QTest::addColumn<int>("viewStart");
+        QTest::newRow("song start") << 0;
+        QTest::newRow("scrolled into the regions") << 320;
+        QTest::newRow("past every item") << 5000;
+    }
+    void a_row_covers_only_its_items_in_view()
+    {
+        QFETCH(int, viewStart);
+        Strip strip;
+        strip.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
+        QMetaObject::invokeMethod(strip.View(), "setViewStart", Q_ARG(int, viewStart));
+        const QQuickItem* flick = strip.Item("timelineFlickable");
+        const QRectF view = flick->mapRectToScene(QRectF(0, 0, flick->width(), flick->height()));
+        const double margin = TimelineEntry::kDiamondSize;
+        int rowsWithItems = 0;
+        for (const char* name : {"keyMarkersBar", "tempoMarkersBar", "meterMarkersBar", "markersBar", "editsBar",
+                                 "effectBar"}) {
+            const auto* row = strip.Row(name)->findChild<kivo::qt::TimelineRowItem*>();
+            QVERIFY(row);
+            QRectF drawn;
+            for (const TimelineEntry* entry : row->DrawnEntries())
+                drawn |= row->mapRectToScene(row->EntryBox(*entry)).adjusted(-margin, 0, margin, 0);
+            drawn = drawn.intersected(QRectF(view.left(), drawn.top(), view.width(), drawn.height()));
+            const QRectF covered = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            if (drawn.width() <= 0) {
+                QVERIFY2(row->width() == 0, name);
+                continue;
+            }
+            ++rowsWithItems;
+            QVERIFY2(covered.left() <= drawn.left() && covered.right() >= drawn.right(), name);
+            QVERIFY2(covered.width() <= drawn.width() + 2, name);
+            QVERIFY2(covered.left() >= view.left() && covered.right() <= view.right(), name);
+        }
+        QCOMPARE(rowsWithItems > 0, viewStart < 5000);
+    }
+
     void item_counts_per_row_after_a_song_load_data()
     {
         QTest::addColumn<QString>("song");
