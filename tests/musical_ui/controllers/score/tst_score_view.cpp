@@ -341,9 +341,15 @@ private slots:
         // read with the show (a refusal is told then), handed to the view
         // only when its tab opens
         QCOMPARE(HeldTitle(main) == kScoreFailedTitle, told);
+        if (told) {
+            QVERIFY(HeldText(main).contains(QStringLiteral("The music can still be played.")));
+            QVERIFY2(HeldText(main).contains(QStringLiteral("\"Demo Show.score\"")), qPrintable(HeldText(main)));
+            QVERIFY2(HeldText(main).contains(says), qPrintable(HeldText(main)));
+        }
         QVERIFY(Pages().isEmpty());
 
-        ShowScoreTab();
+        if (!told)
+            ShowScoreTab();
         QCOMPARE(Pages().size(), pages);
         for (int i = 0; i < Pages().size(); ++i) {
             const QImage served = Served(Pages().at(i));
@@ -352,12 +358,6 @@ private slots:
             const QPoint inMusic(expected.width() / 2, expected.height() / 3);
             QCOMPARE(served.pixel(inMusic), expected.pixel(inMusic));
             QCOMPARE(served, expected);
-        }
-        QCOMPARE(HeldTitle(main) == kScoreFailedTitle, told);
-        if (told) {
-            QVERIFY(HeldText(main).contains(QStringLiteral("The music can still be played.")));
-            QVERIFY2(HeldText(main).contains(QStringLiteral("\"Demo Show.score\"")), qPrintable(HeldText(main)));
-            QVERIFY2(HeldText(main).contains(says), qPrintable(HeldText(main)));
         }
         QCOMPARE(PageText(), pages ? QStringLiteral("Page 1 of 5") : QStringLiteral("No Score"));
 
