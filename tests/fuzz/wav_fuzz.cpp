@@ -1,7 +1,7 @@
 // libFuzzer target for the WAV reader and the stem reader (at the file's
 // rate and converting to another), through a file as they read one.
 #include "kivo_player_core/wav_file.h"
-#include "stem_reader.h"
+#include "stems/stem_reader.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // callback and a render thread that never allocate.
 #include "allocation_counter.h"
 #include "audio_rig.h"
-#include "render_thread.h"
-#include "stretch_lanes.h"
-#include "stretcher_pool.h"
+#include "render/render_thread.h"
+#include "stretch/stretch_lanes.h"
+#include "stretch/stretcher_pool.h"
 
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/wav_file.h"

@@ -4,11 +4,11 @@
 #include "allocation_counter.h"
 #include "audio_rig.h"
 
-#include "audio_renderer.h"
-#include "effect_bank.h"
-#include "effect_cues.h"
-#include "play_route.h"
-#include "stem_streamer.h"
+#include "render/audio_renderer.h"
+#include "effects/effect_bank.h"
+#include "effects/effect_cues.h"
+#include "render/play_route.h"
+#include "stems/stem_streamer.h"
 
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/wav_file.h"

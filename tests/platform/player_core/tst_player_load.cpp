@@ -6,8 +6,8 @@
 #include "kivo_player_core/pellora2_interface.h"
 #include "kivo_player_core/wav_file.h"
 
-#include "render_thread.h"
-#include "song_stems.h"
+#include "render/render_thread.h"
+#include "stems/song_stems.h"
 
 #include <QTest>
 

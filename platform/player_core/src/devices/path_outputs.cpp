@@ -1,6 +1,6 @@
-#include "path_outputs.h"
+#include "devices/path_outputs.h"
 
-#include "render_thread.h"
+#include "render/render_thread.h"
 
 #include <algorithm>
 

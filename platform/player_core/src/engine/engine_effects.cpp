@@ -1,7 +1,7 @@
 #include "kivo_player_core/engine.h"
 
-#include "effect_bank.h"
-#include "effect_cues.h"
+#include "effects/effect_bank.h"
+#include "effects/effect_cues.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio_ring.h"
-#include "device_timeline.h"
+#include "render/audio_ring.h"
+#include "devices/device_timeline.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,14 +1,14 @@
 #include "kivo_player_core/engine.h"
 
-#include "audio_renderer.h"
-#include "effect_bank.h"
-#include "engine_views.h"
-#include "mix_stretcher.h"
-#include "path_outputs.h"
-#include "play_route.h"
-#include "render_thread.h"
-#include "stem_streamer.h"
-#include "thread_priority.h"
+#include "render/audio_renderer.h"
+#include "effects/effect_bank.h"
+#include "engine/engine_views.h"
+#include "stretch/mix_stretcher.h"
+#include "devices/path_outputs.h"
+#include "render/play_route.h"
+#include "render/render_thread.h"
+#include "stems/stem_streamer.h"
+#include "devices/thread_priority.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "effect_bank.h"
+#include "effects/effect_bank.h"
 
-#include "stem_reader.h"
+#include "stems/stem_reader.h"
 
 #include <QDir>
 

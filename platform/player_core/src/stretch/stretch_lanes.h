@@ -1,10 +1,10 @@
 #pragma once
 
-#include "mix_stretcher.h"
-#include "play_route.h"
-#include "release_queue.h"
-#include "stretcher_pool.h"
-#include "song_stems.h"
+#include "stretch/mix_stretcher.h"
+#include "render/play_route.h"
+#include "render/release_queue.h"
+#include "stretch/stretcher_pool.h"
+#include "stems/song_stems.h"
 
 #include "kivo_player_core/song_timing.h"
 

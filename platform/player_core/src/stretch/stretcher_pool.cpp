@@ -1,4 +1,4 @@
-#include "stretcher_pool.h"
+#include "stretch/stretcher_pool.h"
 
 #include <pthread.h>
 

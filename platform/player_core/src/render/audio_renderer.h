@@ -1,11 +1,11 @@
 #pragma once
 
-#include "effect_cues.h"
-#include "effect_voices.h"
-#include "play_route.h"
-#include "release_queue.h"
-#include "song_stems.h"
-#include "stretch_lanes.h"
+#include "effects/effect_cues.h"
+#include "effects/effect_voices.h"
+#include "render/play_route.h"
+#include "render/release_queue.h"
+#include "stems/song_stems.h"
+#include "stretch/stretch_lanes.h"
 
 #include "kivo_player_core/song_timing.h"
 

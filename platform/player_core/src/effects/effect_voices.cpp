@@ -1,6 +1,6 @@
-#include "effect_voices.h"
+#include "effects/effect_voices.h"
 
-#include "effect_bank.h"
+#include "effects/effect_bank.h"
 
 #include <algorithm>
 #include <cmath>

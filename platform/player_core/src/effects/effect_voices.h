@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effect_cues.h"
+#include "effects/effect_cues.h"
 
 #include <array>
 #include <cstdint>

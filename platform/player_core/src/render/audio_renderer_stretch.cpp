@@ -1,6 +1,6 @@
 // The renderer's side of tempo scale and transposition: which settings the
 // path wants where, when the stretcher's lanes switch, and what they are fed.
-#include "audio_renderer.h"
+#include "render/audio_renderer.h"
 
 #include <algorithm>
 #include <cmath>

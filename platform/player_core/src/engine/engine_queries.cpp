@@ -1,7 +1,7 @@
 #include "kivo_player_core/engine.h"
 
-#include "engine_views.h"
-#include "stem_streamer.h"
+#include "engine/engine_views.h"
+#include "stems/stem_streamer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mix_stretcher.h"
+#include "stretch/mix_stretcher.h"
 
 #include <semaphore.h>
 

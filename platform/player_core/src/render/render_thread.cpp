@@ -1,6 +1,6 @@
-#include "render_thread.h"
+#include "render/render_thread.h"
 
-#include "thread_priority.h"
+#include "devices/thread_priority.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "mix_stretcher.h"
+#include "stretch/mix_stretcher.h"
 
 #include <rubberband/RubberBandStretcher.h>
 

@@ -1,6 +1,6 @@
 #include "kivo_player_core/audio_output.h"
 
-#include "thread_priority.h"
+#include "devices/thread_priority.h"
 
 #include <chrono>
 #include <vector>

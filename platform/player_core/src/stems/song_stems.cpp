@@ -1,6 +1,6 @@
-#include "song_stems.h"
+#include "stems/song_stems.h"
 
-#include "stem_reader.h"
+#include "stems/stem_reader.h"
 
 #include <algorithm>
 #include <iostream>

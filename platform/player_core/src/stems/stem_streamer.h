@@ -1,6 +1,6 @@
 #pragma once
 
-#include "song_stems.h"
+#include "stems/song_stems.h"
 
 #include <memory>
 #include <mutex>

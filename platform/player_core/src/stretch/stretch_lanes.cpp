@@ -1,4 +1,4 @@
-#include "stretch_lanes.h"
+#include "stretch/stretch_lanes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "path_lane.h"
+#include "devices/path_lane.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "stem_reader.h"
+#include "stems/stem_reader.h"
 
 #include "kivo_player_core/wav_file.h"
 

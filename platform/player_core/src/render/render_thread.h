@@ -1,10 +1,10 @@
 #pragma once
 
-#include "audio_renderer.h"
-#include "audio_ring.h"
-#include "device_timeline.h"
-#include "path_lane.h"
-#include "stretcher_pool.h"
+#include "render/audio_renderer.h"
+#include "render/audio_ring.h"
+#include "devices/device_timeline.h"
+#include "devices/path_lane.h"
+#include "stretch/stretcher_pool.h"
 
 #include "kivo_player_core/clock.h"
 

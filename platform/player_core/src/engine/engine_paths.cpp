@@ -1,6 +1,6 @@
 #include "kivo_player_core/engine.h"
 
-#include "path_outputs.h"
+#include "devices/path_outputs.h"
 
 namespace kivo::player {
 

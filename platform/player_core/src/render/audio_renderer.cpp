@@ -1,4 +1,4 @@
-#include "audio_renderer.h"
+#include "render/audio_renderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "device_timeline.h"
+#include "devices/device_timeline.h"
 
 #include <algorithm>
 #include <cmath>

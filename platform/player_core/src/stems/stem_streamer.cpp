@@ -1,6 +1,6 @@
-#include "stem_streamer.h"
+#include "stems/stem_streamer.h"
 
-#include "thread_priority.h"
+#include "devices/thread_priority.h"
 
 #include <pthread.h>
 

@@ -1,6 +1,6 @@
-#include "audio_renderer.h"
+#include "render/audio_renderer.h"
 
-#include "effect_bank.h"
+#include "effects/effect_bank.h"
 
 #include <algorithm>
 #include <cmath>
