@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     kivo::qt::AddModuleImportPath(engine);
     QQuickWindow window;
     window.resize(900, 1000);
-    QQmlComponent component(&engine, QUrl("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/MixerView.qml"));
+    QQmlComponent component(&engine, QUrl("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/mixer/MixerView.qml"));
     std::unique_ptr<QObject> object(component.create());
     auto* view = qobject_cast<QQuickItem*>(object.get());
     if (!view) {

@@ -232,7 +232,7 @@ int main(int argc, char** argv)
     QQmlEngine engine;
     kivo::qt::AddModuleImportPath(engine);
     QQmlComponent component(&engine,
-                            QUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/TimeLineEditPanel.qml")));
+                            QUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/timeline/TimeLineEditPanel.qml")));
     std::unique_ptr<QQuickItem> panel(qobject_cast<QQuickItem*>(component.create()));
     if (!panel) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

@@ -12,7 +12,7 @@ namespace kivo::qt {
 namespace {
 
 const QUrl kAcknowledgementsWindowUrl(
-    QStringLiteral("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/AcknowledgementsWindow.qml"));
+    QStringLiteral("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/organisms/AcknowledgementsWindow.qml"));
 
 QString ReadAcknowledgements(const QString& path)
 {

@@ -11,7 +11,7 @@ namespace kivo::qt {
 
 namespace {
 
-const QUrl kDialogWindowUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/FlatDialogWindow.qml"));
+const QUrl kDialogWindowUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/organisms/FlatDialogWindow.qml"));
 
 QVariantMap InitialProperties(const std::string& message, const std::string& title)
 {

@@ -12,7 +12,7 @@ namespace kivo::qt {
 
 namespace {
 
-const QUrl kMessageBoxUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/MessageBox.qml"));
+const QUrl kMessageBoxUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/organisms/MessageBox.qml"));
 
 // The window a warning belongs to: the one with the focus, else the
 // largest ordinary window on screen, which is the main window.

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import com.velmoraworks.kivo_ui
-import "qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/shortcut_text.js" as ShortcutText
+import "qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/molecules/shortcut_text.js" as ShortcutText
 
 Item {
     id: root

@@ -202,7 +202,7 @@ Item {
 
         // Controllers create some of the module's windows by resource URL.
         function test_module_resource_paths() {
-            const component = Qt.createComponent("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/FlatButton.qml")
+            const component = Qt.createComponent("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/atoms/FlatButton.qml")
             compare(component.status, Component.Ready, component.errorString())
             const button = component.createObject(root)
             verify(button)

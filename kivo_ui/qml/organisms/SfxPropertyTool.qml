@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import com.velmoraworks.kivo_ui
-import "../sfx_values.js" as SfxValues
+import "sfx_values.js" as SfxValues
 
 // Sets up a custom audio entry: a file from disk (or a source from the list),
 // a Play or Stop command, volume, fades and loop. OK hands the entry to the

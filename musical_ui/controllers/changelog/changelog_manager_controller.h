@@ -31,7 +31,7 @@ class ChangelogManagerController : public QmlController
     Q_OBJECT
 
 public:
-    static constexpr const char* kWindowUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/ChangelogManagerWindow.qml";
+    static constexpr const char* kWindowUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/changelog/ChangelogManagerWindow.qml";
 
     ChangelogManagerController(QQmlEngine* engine, std::shared_ptr<kivo::CurrentShow> currentShow,
                                const QString& productKey, QObject* parent);

@@ -11,7 +11,7 @@ namespace kivo::qt {
 
 namespace {
 
-constexpr const char* kViewModule = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/";
+constexpr const char* kViewModule = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/edit_tools/";
 
 // The range windows with a value send their bars as text, their beats and
 // value as numbers; those without one send variants.

@@ -67,7 +67,7 @@ public:
     // asks the editor itself unless a test hands in its own question.
     using ReadOnlyQuery = std::function<bool(CL::Editor& editor)>;
 
-    static constexpr const char* kMainViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/MusicalMain.qml";
+    static constexpr const char* kMainViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/main_window/MusicalMain.qml";
     static constexpr const char* kLoadingEditsFailedTitle = "Loading Edits Failed";
     // The text of the error shown when a change log is too new to read.
     static std::string LoadingEditsFailedMessage(const std::exception& error);

@@ -22,7 +22,7 @@ class AudioManagerController : public QmlController
     Q_OBJECT
 
 public:
-    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/AudioManager.qml";
+    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/managers/AudioManager.qml";
     static constexpr const char* kDefaultDeviceName = "(default)";
     static constexpr const char* kErrorTitle = "Error Configuring Audio";
     // Linear volumes below this count as silence.

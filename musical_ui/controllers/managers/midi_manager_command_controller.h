@@ -26,7 +26,7 @@ class MidiManagerCommandController : public QmlController
     Q_OBJECT
 
 public:
-    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/MidiManagerCommand.qml";
+    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/managers/MidiManagerCommand.qml";
     static constexpr const char* kErrorTitle = "MIDI Command Failed";
 
     // The row's view becomes a child of parentItem. Throws what the player

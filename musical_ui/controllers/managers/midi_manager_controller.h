@@ -28,7 +28,7 @@ class MidiManagerController : public QmlController
     Q_OBJECT
 
 public:
-    static constexpr const char* kWindowUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/MidiManager.qml";
+    static constexpr const char* kWindowUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/managers/MidiManager.qml";
     static constexpr const char* kOpenFailedText = "Exception opening MIDI Source: ";
 
     // A player that cannot list its commands or open the first source leaves

@@ -28,7 +28,7 @@ class OscManagerController : public QmlController
     Q_OBJECT
 
 public:
-    static constexpr const char* kWindowUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/OscManager.qml";
+    static constexpr const char* kWindowUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/managers/OscManager.qml";
     static constexpr const char* kPortRefusedText = "The port must be a whole number from 0 to 65535.";
     static constexpr const char* kExportFailedTitle = "QLab Export Failed";
     static constexpr const char* kExportFailedText = "Error exporting qlab: ";

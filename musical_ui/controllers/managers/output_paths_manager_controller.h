@@ -25,7 +25,7 @@ class OutputPathsManagerController : public QmlController
     Q_OBJECT
 
 public:
-    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/OutputPathsWindow.qml";
+    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/managers/OutputPathsWindow.qml";
     static constexpr const char* kDefaultDeviceName = "(default)";
     static constexpr const char* kSaveFailedTitle = "Saving Output Paths Failed";
 

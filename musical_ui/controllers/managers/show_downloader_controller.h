@@ -33,7 +33,7 @@ class ShowDownloaderController : public QmlController, public kivo::networking::
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/ShowDownloader.qml";
+    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/managers/ShowDownloader.qml";
     // At most one progress signal per interval once the overall size is known.
     static constexpr std::chrono::milliseconds kProgressInterval{100};
 

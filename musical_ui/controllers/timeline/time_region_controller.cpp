@@ -9,7 +9,7 @@ namespace kivo::qt {
 
 namespace {
 
-const QUrl kRegionView("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/TimeRegion.qml");
+const QUrl kRegionView("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/timeline/TimeRegion.qml");
 
 const QHash<int, QString>& RegionColours()
 {

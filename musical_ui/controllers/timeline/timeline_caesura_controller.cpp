@@ -6,7 +6,7 @@ namespace kivo::qt {
 
 namespace {
 
-const QUrl kCaesuraView("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/TimeLineCaesura.qml");
+const QUrl kCaesuraView("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/timeline/TimeLineCaesura.qml");
 
 } // namespace
 

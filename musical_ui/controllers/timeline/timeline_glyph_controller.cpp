@@ -6,7 +6,7 @@ namespace kivo::qt {
 
 namespace {
 
-const QUrl kGlyphView("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/TimeLineGlyph.qml");
+const QUrl kGlyphView("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/timeline/TimeLineGlyph.qml");
 
 } // namespace
 

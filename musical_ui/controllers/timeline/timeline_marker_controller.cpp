@@ -6,7 +6,7 @@ namespace kivo::qt {
 
 namespace {
 
-const QUrl kMarkerView("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/TimeLineMarker.qml");
+const QUrl kMarkerView("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/timeline/TimeLineMarker.qml");
 
 } // namespace
 

@@ -166,7 +166,7 @@ private:
 
     std::unique_ptr<QObject> makeView()
     {
-        QQmlComponent component(engine_.get(), QUrl("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/MixerView.qml"));
+        QQmlComponent component(engine_.get(), QUrl("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/mixer/MixerView.qml"));
         std::unique_ptr<QObject> view(component.create());
         if (!view)
             qWarning() << component.errors();

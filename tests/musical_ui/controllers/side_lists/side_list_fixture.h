@@ -58,7 +58,7 @@ public:
         kivo::qt::AddModuleImportPath(*window.engine());
         window.setResizeMode(QQuickView::SizeRootObjectToView);
         window.resize(400, 300);
-        window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/") + QLatin1String(qmlFile)));
+        window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/side_lists/") + QLatin1String(qmlFile)));
         window.show();
     }
 

@@ -70,7 +70,7 @@ public:
         editModel_ = std::make_shared<kivo::qt::EditModel>(showManager_, false);
 
         QQmlComponent component(&engine_,
-                                QUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/TimeLineEditPanel.qml")));
+                                QUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/musical_ui/qml/timeline/TimeLineEditPanel.qml")));
         panel_.reset(qobject_cast<QQuickItem*>(component.create()));
         if (!panel_)
             qFatal("%s", qPrintable(component.errorString()));
