@@ -1,7 +1,8 @@
 # The suites LeakSanitizer checks in the AddressSanitizer build. A suite joins
 # only after it passed leak-checked runs in a row with the machine loaded (the
-# first ones 20, the later ones three, the slow among them a fourth), so that
-# a leak, not chance, is what fails it; the others run without leak checks.
+# first ones 20, the later ones three or four), so that a leak, not chance, is
+# what fails it; the others run without leak checks. A process a suite starts
+# inherits the check: tst_main_window_process's is the application itself.
 set(KIVO_LEAK_CHECKED_SUITES
     tst_about_window_controller
     tst_app_settings
@@ -16,14 +17,18 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_core_events
     tst_core_notifications
     tst_core_song_log
+    tst_dialog_controller
     tst_download_limits
     tst_error_log
     tst_file_name_rules
     tst_http_exchange
+    tst_input_dialog_controller
     tst_key_data_file
     tst_kit
+    tst_main_window_process
     tst_make_demo_show
     tst_marker_list
+    tst_message_box_window
     tst_mixer_models
     tst_mixer_value_scales
     tst_network_api_interface
@@ -35,6 +40,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_sender_check
     tst_osc_settings
     tst_osc_udp
+    tst_player_audio
     tst_player_effects
     tst_player_load
     tst_player_midi
