@@ -197,7 +197,7 @@ int RunParent(int argc, char** argv)
     table.Print();
     std::printf("goals: at rest 0 frames and under 2 %% of a core; playing 60 frames per second and CPU per frame "
                 "at most 2x the bare window's\n");
-    std::printf("(\"Qt's\" leaves out the threads without a name: the player's)\n");
+    std::printf("(\"Qt's\" leaves out the player's threads: those without a name or named kivo-...)\n");
     return complete == runs ? 0 : 1;
 }
 

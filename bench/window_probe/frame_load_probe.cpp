@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +21,37 @@ namespace bench {
 namespace {
 
 const QString kMainName = QStringLiteral("measured window");
+
+// The item named `name` under `item` in the visual tree. The window's
+// QObject children do not reach every item: an item declared in a layout or
+// a page belongs to the object whose list it was declared in.
+QQuickItem* FindItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+const char* GraphicsApiName(const QQuickWindow* window)
+{
+    const QSGRendererInterface* renderer = window ? window->rendererInterface() : nullptr;
+    if (!renderer)
+        return "unknown";
+    switch (renderer->graphicsApi()) {
+    case QSGRendererInterface::Software:
+        return "software";
+    case QSGRendererInterface::OpenGL:
+        return "opengl";
+    default:
+        return "other";
+    }
+}
 // After the first frame, for the start-up's own work to settle.
 constexpr int kSettleMs = 3000;
 // After play(), before the playing stretch.
@@ -84,7 +116,7 @@ void FrameLoadProbe::ApplySettings() const
             continue;
         const QString name = sides.first().left(dot);
         QString property = sides.first().mid(dot + 1);
-        QObject* target = main_->contentItem()->findChild<QQuickItem*>(name);
+        QObject* target = FindItem(main_->contentItem(), name);
         if (target && property.startsWith(QLatin1String("layer."))) {
             target = target->property("layer").value<QObject*>();
             property = property.mid(6);
@@ -108,6 +140,7 @@ void FrameLoadProbe::Grab() const
 
 void FrameLoadProbe::BeginRest()
 {
+    std::printf("scene graph: %s\n", GraphicsApiName(main_));
     ApplySettings();
     QTimer::singleShot(500, this, [this] { Grab(); });
     QTimer::singleShot(1000, this, [this] { BeginRestStretch(); });
@@ -147,14 +180,14 @@ void FrameLoadProbe::Report(const char* stretch, const Sample& from, const Sampl
     }
     std::vector<std::pair<double, std::string>> threads;
     // Qt names its threads (GUI, render, event queue, rasteriser); the
-    // player's threads carry no name.
+    // player's threads carry no name or a "kivo-" one.
     double windowCpu = 0;
     for (const auto& [name, seconds] : to.threads) {
         const auto before = from.threads.find(name);
         const double used = seconds - (before == from.threads.end() ? 0.0 : before->second);
         if (used > 0)
             threads.emplace_back(used, name);
-        if (name != "(unnamed)")
+        if (name != "(unnamed)" && name.rfind("kivo-", 0) != 0)
             windowCpu += used;
     }
     std::sort(threads.rbegin(), threads.rend());

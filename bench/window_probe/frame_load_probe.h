@@ -21,7 +21,7 @@ namespace bench {
 // the event loop. Prints each stretch for people, and for the bench that
 // started the process one line per stretch:
 //   STRETCH <rest|playing> WALL s CPU s WINDOW_CPU s FRAMES n
-// where WINDOW_CPU leaves out the threads without a name (the player's).
+// where WINDOW_CPU leaves out the player's threads (no name, or "kivo-...").
 // Before the stretch at rest, BENCH_SET (see ApplySettings) changes items of
 // the window, and with BENCH_GRAB_DIR set the window is saved there as
 // main_window.png or bare_window.png, to compare its look between builds.

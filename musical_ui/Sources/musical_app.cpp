@@ -7,6 +7,7 @@
 #include "launcher.h"
 #include "player_factory.h"
 #include "qml_engine_setup.h"
+#include "scene_graph_choice.h"
 #include "score_page_provider.h"
 #include "window_caption.h"
 
@@ -99,6 +100,7 @@ void MusicalApp::Run(char** argv, std::unique_ptr<kivo::PlayerFactory>& factory,
     GuardedApplication* guarded = app.get();
     app_ = std::move(app);
     app_->installEventFilter(new WindowCaption(factory->productName, app_.get()));
+    SceneGraphChoice::ForThisMachine().Apply();
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     AddModuleImportPath(*engine_);

@@ -54,8 +54,8 @@ Item {
             let full = 0
             for (let i = 0; i < segments.length; ++i) {
                 const lit = segments[i].children[0]
-                compare(segments[i].width, segmentWidth)
-                if (lit.visible && lit.width >= segmentWidth)
+                fuzzyCompare(segments[i].width, segmentWidth, 1)
+                if (lit.visible && lit.width >= segments[i].width)
                     ++full
                 if (i === data.partial) {
                     const fill = Math.exp(20 * Math.log10(data.value) / 25)
@@ -66,6 +66,33 @@ Item {
                 }
             }
             compare(full, data.full)
+        }
+
+        // The banner's meter: ten segments whose width falls between two
+        // pixels. Each lies on whole pixels, and each gap shows on screen.
+        function test_level_meter_gaps_show() {
+            // Row width 241 - 2 * 2 margins - 35 reading - 5 spacing = 197.
+            const level = createTemporaryObject(meter, root, { value: 0, segments: 10, width: 241 })
+            waitForItemPolished(level.children[0])
+            verify(level.segmentWidth % 1 !== 0, "segment width " + level.segmentWidth)
+            waitForRendering(level)
+            const image = grabImage(root)
+            const segments = segmentsOf(level)
+            compare(segments.length, 10)
+            const dark = level.darkSegmentColor
+            for (let i = 0; i < segments.length; ++i) {
+                const segment = segments[i]
+                compare(segment.x % 1, 0)
+                compare(segment.width % 1, 0)
+                const middle = segment.mapToItem(root, segment.width / 2, segment.height / 2)
+                compare(image.red(Math.floor(middle.x), Math.floor(middle.y)), Math.round(dark.r * 255))
+                if (i + 1 === segments.length)
+                    break
+                compare(segments[i + 1].x - segment.x - segment.width, level.spacing)
+                const gap = segment.mapToItem(root, segment.width, segment.height / 2)
+                verify(image.red(Math.floor(gap.x), Math.floor(gap.y)) !== Math.round(dark.r * 255),
+                       "gap after segment " + i + " drawn over")
+            }
         }
 
         // The level moves many times a second while playing: the lit parts

@@ -80,8 +80,11 @@ Item {
                     required property int index
                     readonly property real start: index / meter.segments
 
-                    x: index * (meter.segmentWidth + meter.spacing)
-                    width: meter.segmentWidth
+                    // On whole pixels, so that every gap is `spacing` pixels
+                    // wide on each scene graph: the software one would
+                    // close a gap that falls between two pixels.
+                    x: Math.round(index * (meter.segmentWidth + meter.spacing))
+                    width: Math.round(index * (meter.segmentWidth + meter.spacing) + meter.segmentWidth) - x
                     height: segmentRow.height
                     radius: meter.radius
                     color: meter.darkSegmentColor
@@ -89,7 +92,7 @@ Item {
                     Rectangle {
                         id: lit
                         objectName: "lit"
-                        width: Math.max(0, meter.litWidth(segment.index))
+                        width: Math.max(0, Math.min(segment.width, meter.litWidth(segment.index)))
                         height: parent.height
                         radius: meter.radius
                         color: meter.fill > segment.start

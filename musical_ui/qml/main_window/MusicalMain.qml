@@ -319,11 +319,14 @@ ApplicationWindow {
                         objectName: "editPanel"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        // Drawn once into a texture and redrawn only when it
-                        // changes: while the playhead and the banner move,
-                        // every frame would otherwise draw all of its lists
-                        // and the mixer again.
-                        layer.enabled: true
+                        // On a GPU: drawn once into a texture and redrawn only
+                        // when it changes, since while the playhead and the
+                        // banner move every frame would otherwise draw all of
+                        // its lists and the mixer again. The software scene
+                        // graph repaints only what changed anyway, and its
+                        // layer would paint over the window's background
+                        // where the bar has none.
+                        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
                         showMixer: window.showMixer
                         oscEnable: window.oscEnable
 

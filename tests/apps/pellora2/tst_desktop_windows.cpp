@@ -8,6 +8,7 @@
 #include "desktop_app.h"
 #include "desktop_user.h"
 #include "quick_scan.h"
+#include "scene_graph_choice.h"
 #include "window_checks.h"
 #include "x_desktop.h"
 
@@ -21,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -254,10 +256,18 @@ private slots:
             QVERIFY(QDir().mkpath(shots_));
         }
 
+        // As the application's start chooses it, before any window: the
+        // virtual display's OpenGL is Mesa's software rasteriser, so every
+        // window is drawn by the software scene graph.
+        const kivo::qt::SceneGraphChoice sceneGraph = kivo::qt::SceneGraphChoice::ForThisMachine();
+        sceneGraph.Apply();
+        QVERIFY2(sceneGraph.Software(), qPrintable(sceneGraph.Reason()));
+
         app_ = std::make_unique<fixture::DesktopApp>(AddInvertedLoop);
         // The main window follows the file check, which runs off the GUI thread.
         QTRY_VERIFY_WITH_TIMEOUT(Main(), kDesktopWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(Main(), kDesktopWaitMs));
+        QCOMPARE(Main()->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
         user_ = std::make_unique<fixture::DesktopUser>(Main());
         checks_ = std::make_unique<WindowChecks>(screen, *user_);
         // What the start shows besides the main window: the rehearsal notice

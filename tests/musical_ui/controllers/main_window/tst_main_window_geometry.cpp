@@ -311,6 +311,19 @@ private slots:
         }
     }
 
+    // Where the edit bar has no control of its own, the window's background
+    // shows through it, on whichever scene graph draws it.
+    void edit_bar_shows_the_window_background()
+    {
+        QVERIFY(probe_->Settled());
+        const QImage window = Window()->grabWindow();
+        QVERIFY(!window.isNull());
+        const QRectF bar = MainWindowProbe::SceneRect(Item("editBar"));
+        // Left of the "Controls" label, which is aligned right in its cell.
+        const QPoint bare(static_cast<int>(bar.left()) + 4, static_cast<int>(bar.center().y()));
+        QCOMPARE(window.pixelColor(bare), Window()->color());
+    }
+
     // The three tab rows are the module's tab bars: each reaches its pane's
     // right edge and leaves its current tab open at the bottom. The panel is
     // kept as edit_panel.png for a look.
