@@ -51,24 +51,26 @@ void ListeningOutput::Measure(const std::vector<float>& buffer, Wall::time_point
         ++sinceStall_;
     }
     worstEndUs = std::max(worstEndUs, std::chrono::duration<double, std::micro>(t1 - due).count());
-    // A dropout: a run of exact zeros inside a buffer while the stems sound.
+    // A dropout: a run of exact zeros inside a buffer while the stems sound,
+    // counted from the first sound on (the start waits one latency, and
+    // the silence before it is none).
     int zeros = 0, longest = 0;
-    for (unsigned i = 0; i < frames; ++i) {
-        zeros = buffer[2 * i] == 0.0f ? zeros + 1 : 0;
+    for (unsigned i = 0; expectSound_ && i < frames; ++i) {
+        const bool zero = buffer[2 * i] == 0.0f;
+        sounded_ = sounded_ || !zero;
+        if (!sounded_)
+            continue;
+        zeros = zero ? zeros + 1 : 0;
         longest = std::max(longest, zeros);
+        silentRun_ = zero ? silentRun_ + 1 : 0;
+        longestSilence = std::max(longestSilence, silentRun_);
     }
-    // Counted from the first sound on: the start waits one latency.
-    sounded_ = sounded_ || (expectSound_ && longest < static_cast<int>(frames));
-    if (expectSound_ && sounded_) {
-        dropouts += longest >= 32;
-        lateDropouts += longest >= 32 && t0 >= due + period;
+    if (longest >= 32) {
+        ++dropouts;
+        lateDropouts += t0 >= due + period;
         // The ring runs dry while the device catches up, or just after.
         for (int k = 0; k < bufferRows; ++k)
-            starvedDropouts[k] += longest >= 32 && sinceStall_ < 16 && stallUs_ >= (k + 1) * periodUs;
-        for (unsigned i = 0; i < frames; ++i) {
-            silentRun_ = buffer[2 * i] == 0.0f ? silentRun_ + 1 : 0;
-            longestSilence = std::max(longestSilence, silentRun_);
-        }
+            starvedDropouts[k] += sinceStall_ < 16 && stallUs_ >= (k + 1) * periodUs;
     }
     if (keep_)
         left.insert(left.end(), buffer.begin(), buffer.end());
