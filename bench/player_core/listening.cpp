@@ -72,6 +72,11 @@ void PrintCallbacks(const ListeningOutput& out)
     std::printf("  buffers with a dropout: %ld (%ld in callbacks that began a period or more late); longest silent run: "
                 "%ld frames (%.1f ms)\n",
                 out.dropouts, out.lateDropouts, out.longestSilence, 1e3 * out.longestSilence / ListeningOutput::rate);
+    std::printf("  device thread held up a period or more: %ld times, at worst %.1f ms; dropout buffers after it was "
+                "held up longer than a hardware buffer of 1/2/3/4 periods covers (a real device runs dry there "
+                "too): %ld/%ld/%ld/%ld\n",
+                out.stalls, out.worstStallUs / 1e3, out.starvedDropouts[0], out.starvedDropouts[1],
+                out.starvedDropouts[2], out.starvedDropouts[3]);
 }
 
 // The peers' CPU in % of a core for real time of the same case: ecasound

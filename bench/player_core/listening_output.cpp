@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace bench {
 
@@ -36,22 +37,40 @@ void ListeningOutput::Measure(const std::vector<float>& buffer, Wall::time_point
     callbackUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     blockTimes.push_back(due);
     misses += t1 > due + period;
-    worstEndUs = std::max(worstEndUs, std::chrono::duration<double, std::micro>(t1 - due).count());
-    // A dropout: a run of exact zeros inside a buffer while the stems sound.
-    int zeros = 0, longest = 0;
-    for (unsigned i = 0; i < frames; ++i) {
-        zeros = buffer[2 * i] == 0.0f ? zeros + 1 : 0;
-        longest = std::max(longest, zeros);
-    }
-    // Counted from the first sound on: the start waits one latency.
-    sounded_ = sounded_ || (expectSound_ && longest < static_cast<int>(frames));
-    if (expectSound_ && sounded_) {
-        dropouts += longest >= 32;
-        lateDropouts += longest >= 32 && t0 >= due + period;
-        for (unsigned i = 0; i < frames; ++i) {
-            silentRun_ = buffer[2 * i] == 0.0f ? silentRun_ + 1 : 0;
-            longestSilence = std::max(longestSilence, silentRun_);
+    const double lateUs = std::chrono::duration<double, std::micro>(t0 - due).count();
+    const double periodUs = std::chrono::duration<double, std::micro>(period).count();
+    if (lateUs >= periodUs) {
+        if (sinceStall_ > 0) {
+            // The first of a run: how long the device thread was held up.
+            ++stalls;
+            stallUs_ = lateUs;
+            worstStallUs = std::max(worstStallUs, lateUs);
         }
+        sinceStall_ = 0;
+    } else {
+        ++sinceStall_;
+    }
+    worstEndUs = std::max(worstEndUs, std::chrono::duration<double, std::micro>(t1 - due).count());
+    // A dropout: a run of exact zeros inside a buffer while the stems sound,
+    // counted from the first sound on (the start waits one latency, and
+    // the silence before it is none).
+    int zeros = 0, longest = 0;
+    for (unsigned i = 0; expectSound_ && i < frames; ++i) {
+        const bool zero = buffer[2 * i] == 0.0f;
+        sounded_ = sounded_ || !zero;
+        if (!sounded_)
+            continue;
+        zeros = zero ? zeros + 1 : 0;
+        longest = std::max(longest, zeros);
+        silentRun_ = zero ? silentRun_ + 1 : 0;
+        longestSilence = std::max(longestSilence, silentRun_);
+    }
+    if (longest >= 32) {
+        ++dropouts;
+        lateDropouts += t0 >= due + period;
+        // The ring runs dry while the device catches up, or just after.
+        for (int k = 0; k < bufferRows; ++k)
+            starvedDropouts[k] += sinceStall_ < 16 && stallUs_ >= (k + 1) * periodUs;
     }
     if (keep_)
         left.insert(left.end(), buffer.begin(), buffer.end());
@@ -87,6 +106,11 @@ void ListeningOutput::Clear()
     left.clear();
     dropouts = 0;
     lateDropouts = 0;
+    std::fill(std::begin(starvedDropouts), std::end(starvedDropouts), 0L);
+    stalls = 0;
+    worstStallUs = 0;
+    stallUs_ = 0;
+    sinceStall_ = 1000;
     longestSilence = 0;
     silentRun_ = 0;
     misses = 0;

@@ -35,6 +35,13 @@ public:
     std::vector<float> left; // interleaved, while kept
     long dropouts = 0;       // buffers with a run of 32 or more silent frames
     long lateDropouts = 0;   // of them, in a callback that began a period or more after its time
+    // Of them, after the device thread itself began a callback later than a
+    // hardware buffer of k + 1 periods covers (1: this converter's own): a
+    // device with such a buffer runs dry there whatever the player does.
+    static constexpr int bufferRows = 4;
+    long starvedDropouts[bufferRows] = {};
+    long stalls = 0;        // runs of callbacks that began a period or more late
+    double worstStallUs = 0; // the latest first callback of such a run
     long longestSilence = 0; // frames, across buffer boundaries
     long misses = 0;
     double worstEndUs = 0; // latest return after a block's time
@@ -45,6 +52,8 @@ private:
 
     std::atomic<bool> running_{false}, recording_{false}, expectSound_{false}, keep_{false}, sounded_{false};
     long silentRun_ = 0;
+    double stallUs_ = 0;     // how late the latest run of late callbacks began
+    long sinceStall_ = 1000; // callbacks since that run ended
     std::thread thread_;
 };
 

@@ -239,6 +239,7 @@ void PlayerAudio::callbackNeverAllocates()
 namespace {
 // What follows the first bars in a row of renderThreadNeverAllocates.
 enum Then { InTheSong, NextSong, RunsOn, NewRate };
+enum Range { NoRange, TempoRange, TransposeRange };
 } // namespace
 
 void PlayerAudio::renderThreadNeverAllocates_data()
@@ -246,32 +247,35 @@ void PlayerAudio::renderThreadNeverAllocates_data()
     // The mixer's tempo and pitch, or a tempo range over bar 3 whose lane
     // runs in ahead; each over a vamp (bars 2-3) and a cut (bars 5-6). Or
     // the next song, after Next or run on attacca, or a device that changes
-    // its rate.
+    // its rate (also with a transposition range in the song).
     QTest::addColumn<double>("tempo");
     QTest::addColumn<int>("semitones");
-    QTest::addColumn<bool>("range");
+    QTest::addColumn<int>("range");
     QTest::addColumn<int>("then");
-    QTest::newRow("as recorded") << 1.0 << 0 << false << int(InTheSong);
-    QTest::newRow("80 % from the mixer") << 0.8 << 0 << false << int(InTheSong);
-    QTest::newRow("a tone up from the mixer") << 1.0 << 2 << false << int(InTheSong);
-    QTest::newRow("80 % over bar 3, after the vamp's exit") << 1.0 << 0 << true << int(InTheSong);
+    QTest::newRow("as recorded") << 1.0 << 0 << int(NoRange) << int(InTheSong);
+    QTest::newRow("80 % from the mixer") << 0.8 << 0 << int(NoRange) << int(InTheSong);
+    QTest::newRow("a tone up from the mixer") << 1.0 << 2 << int(NoRange) << int(InTheSong);
+    QTest::newRow("80 % over bar 3, after the vamp's exit") << 1.0 << 0 << int(TempoRange) << int(InTheSong);
     // Song 1's stems, timing and route, still held by the renderer and its
     // lanes, are let go of there once song 2 plays on to its end.
-    QTest::newRow("80 %, on to the next song") << 0.8 << 0 << false << int(NextSong);
-    QTest::newRow("as recorded, on to the next song") << 1.0 << 0 << false << int(NextSong);
+    QTest::newRow("80 %, on to the next song") << 0.8 << 0 << int(NoRange) << int(NextSong);
+    QTest::newRow("as recorded, on to the next song") << 1.0 << 0 << int(NoRange) << int(NextSong);
     // The next song's path from the join on, until the engine's takes over.
-    QTest::newRow("80 %, run on attacca") << 0.8 << 0 << false << int(RunsOn);
-    QTest::newRow("as recorded, run on attacca") << 1.0 << 0 << false << int(RunsOn);
+    QTest::newRow("80 %, run on attacca") << 0.8 << 0 << int(NoRange) << int(RunsOn);
+    QTest::newRow("as recorded, run on attacca") << 1.0 << 0 << int(NoRange) << int(RunsOn);
     // The renderer starts afresh at the new rate.
-    QTest::newRow("80 %, the device's rate changes") << 0.8 << 0 << false << int(NewRate);
-    QTest::newRow("as recorded, the device's rate changes") << 1.0 << 0 << false << int(NewRate);
+    QTest::newRow("80 %, the device's rate changes") << 0.8 << 0 << int(NoRange) << int(NewRate);
+    QTest::newRow("as recorded, the device's rate changes") << 1.0 << 0 << int(NoRange) << int(NewRate);
+    // The new renderer takes the song's transpositions.
+    QTest::newRow("a tone up over bar 3, the device's rate changes")
+        << 1.0 << 0 << int(TransposeRange) << int(NewRate);
 }
 
 void PlayerAudio::renderThreadNeverAllocates()
 {
     QFETCH(double, tempo);
     QFETCH(int, semitones);
-    QFETCH(bool, range);
+    QFETCH(int, range);
     QFETCH(int, then);
     g_allocations = 0;
     QCOMPARE(ProbeAllocations(), 1L);
@@ -287,8 +291,10 @@ void PlayerAudio::renderThreadNeverAllocates()
     } disarm; // after the rig, whose render thread is gone by then
     std::vector<EventPtr> events{std::make_shared<CL::Vamp>(3840u, 5760u, 1u, 0),
                                  std::make_shared<CL::Cut>(9600u, 11520u, 2u, 0)};
-    if (range)
+    if (range == TempoRange)
         events.push_back(std::make_shared<CL::TempoScale>(5760u, 7680u, 3u, 0.8));
+    if (range == TransposeRange)
+        events.push_back(std::make_shared<CL::Transpose>(5760u, 7680u, 3u, 2));
     SongData one = Song("1", 120.0, then == RunsOn ? 2 : 12, "tone.wav");
     one.attacca = then == RunsOn ? 1 : 0;
     {
@@ -324,7 +330,7 @@ void PlayerAudio::renderThreadNeverAllocates()
         } else {
             stream(3.0 / tempo); // into the vamp
             p.FlowControlExit();
-            if (range) {
+            if (range == TempoRange) {
                 // Bar 4 follows at 6 s: its spare is asked for from 5.32 s on,
                 // its lane runs in from 5.66 s on. The virtual clock runs
                 // faster than the pool's thread may answer, and the render

@@ -211,6 +211,8 @@ class PlayerLoad : public QObject
 private slots:
     void lateRenderThreadLeavesNoGap_data();
     void lateRenderThreadLeavesNoGap();
+    void heldUpDeviceCatchesUpWithoutAGap_data();
+    void heldUpDeviceCatchesUpWithoutAGap();
     void newPathHeardAfterTheLead_data();
     void newPathHeardAfterTheLead();
     void slowReaderNeverHoldsTheRenderThread();
@@ -252,6 +254,48 @@ void PlayerLoad::lateRenderThreadLeavesNoGap()
         QVERIFY2(LongestSilence(left) < 16, qPrintable(QString("%1 silent frames").arg(LongestSilence(left))));
         QVERIFY(std::fabs(ZeroCrossingHz(left) - 440.0) < 1.0);
     }
+}
+
+void PlayerLoad::heldUpDeviceCatchesUpWithoutAGap_data()
+{
+    QTest::addColumn<int>("heldMs");
+    QTest::newRow("60 ms") << 60;
+    QTest::newRow("100 ms") << 100;
+}
+
+// The device thread's core is taken for a while (the render thread runs on
+// elsewhere), then the device takes the buffers it missed one after another,
+// faster than the render thread renders: they were queued meanwhile.
+void PlayerLoad::heldUpDeviceCatchesUpWithoutAGap()
+{
+    QFETCH(int, heldMs);
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    std::vector<float> stereo;
+    QVERIFY(rig.PlayHeard(0.5, stereo));
+    QVERIFY(Peak(stereo) > 0.4f);
+    QVERIFY(rig.out->WaitFilled());
+    rig.out->waitsForEngine = false; // a device keeps time
+    QVERIFY(rig.clock->AdvanceMs(heldMs));
+    // A pass of the render thread's own, wholly after the clock moved on.
+    const uint64_t before = RenderThread::passes.load();
+    for (int i = 0; i < 200 && RenderThread::passes.load() < before + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QVERIFY(RenderThread::passes.load() >= before + 2);
+    rig.clock->HoldRenderThread(1); // until the clock moves on
+    stereo.clear();
+    std::vector<float> block(2 * 512);
+    const long missed = std::lround(heldMs * 1e-3 * rate / 512);
+    for (long b = 0; b < missed; ++b) {
+        QVERIFY(rig.out->Pull(block.data(), 512));
+        stereo.insert(stereo.end(), block.begin(), block.end());
+    }
+    rig.out->waitsForEngine = true; // on time again, at the test's pace
+    QVERIFY(rig.out->Stream(*rig.clock, 0.3, 512, stereo));
+    const std::vector<float> left = Left(stereo, 0);
+    QVERIFY2(LongestSilence(left) < 16, qPrintable(QString("%1 silent frames").arg(LongestSilence(left))));
+    QVERIFY(std::fabs(ZeroCrossingHz(left) - 440.0) < 1.0);
 }
 
 void PlayerLoad::newPathHeardAfterTheLead_data()

@@ -17,6 +17,8 @@ constexpr double jumpMarginSeconds = 0.02;
 constexpr size_t maxWants = 48;
 // Room for the gains of a song's stems: more grow the lists once.
 constexpr size_t reservedStems = 128;
+// And for a song's transposition ranges, copied from each snapshot.
+constexpr size_t reservedRanges = 256;
 constexpr double eps = 1e-6;
 } // namespace
 
@@ -27,6 +29,7 @@ AudioRenderer::AudioRenderer()
     head_.reserve(maxWants);
     for (auto* gains : {&gainsFrom_, &gainsTo_, &gainsNext_})
         gains->reserve(2 * reservedStems);
+    transpositions_.reserve(reservedRanges);
 }
 
 float AudioRenderer::GainOfRaw(uint8_t raw)

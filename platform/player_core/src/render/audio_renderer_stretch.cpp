@@ -36,12 +36,10 @@ void AudioRenderer::AskStretchers(const Snapshot& s, unsigned rate)
     StretchSettings want;
     if (lanes_)
         lanes_->Stretching(want);
-    if (want.Plain() && stretched_ && timing_) {
-        if (active_ && route_ && span_ < route_->spans.size())
-            want = SettingsAhead(rate);
-        else if (!active_ && s.timing == timing_)
-            want = SettingsAt(s.cueTick);
-    }
+    if (want.Plain() && active_ && stretched_ && timing_ && route_ && span_ < route_->spans.size())
+        want = SettingsAhead(rate);
+    else if (want.Plain() && !active_)
+        want = CueSettings(s); // another song's cue too: the engine stocked its stretcher
     pool_->Want(rate, want.Plain() ? 0 : 1, want.timeRatio, want.pitchScale);
 }
 

@@ -30,6 +30,10 @@ constexpr int renderPriority = 60;
 constexpr double depthSeconds = 0.115;
 constexpr double realTimeDepthSeconds = 0.048;
 constexpr unsigned maxDepthFrames = 7680;
+// A device thread whose core was taken came back up to 105 ms late on a
+// loaded machine, while the render thread ran on: the buffers it owes are
+// rendered ahead, for a hold-up up to this long. One away for longer stopped.
+constexpr int64_t owedNs = 150'000'000;
 constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
@@ -175,7 +179,11 @@ bool RenderThread::TakeSnapshot()
     current_.reset(taken);
     if (!old)
         return true;
+    // The engine may have collected the last one since this pass began.
     AudioRenderer::Snapshot* expected = nullptr;
+    if (toRetire_ && retired_.compare_exchange_strong(expected, toRetire_, std::memory_order_acq_rel))
+        toRetire_ = nullptr;
+    expected = nullptr;
     if (!toRetire_ && retired_.compare_exchange_strong(expected, old, std::memory_order_acq_rel))
         return true;
     // The engine has not collected the last one yet.
@@ -196,6 +204,28 @@ unsigned RenderThread::Depth() const
     const double seconds = realTime_ ? realTimeDepthSeconds : depthSeconds;
     const auto base = static_cast<unsigned>(std::min<double>(maxDepthFrames, seconds * rate_.load()));
     return std::min(std::max(base, Lead() + frames), ring_.Capacity() / 4);
+}
+
+// Frames the device thread owes for the buffers it missed, up to a limit.
+unsigned RenderThread::Owed() const
+{
+    const unsigned rate = rate_.load(std::memory_order_relaxed);
+    return schedule_.Owed(clock_->NowNs(), rate, owedNs);
+}
+
+// While playing, the callbacks wake the thread; once the device is held
+// up, it looks often, to render what the device will owe. Not so once the
+// device owes all it may: it stopped for good.
+int64_t RenderThread::PlayWaitNs() const
+{
+    const int64_t now = clock_->NowNs();
+    const int64_t held = schedule_.HeldNs(now);
+    if (held > owedNs)
+        return playWaitNs;
+    if (held > 0)
+        return holdWaitNs;
+    const int64_t heldFrom = schedule_.HeldFromNs();
+    return heldFrom == 0 ? playWaitNs : std::clamp<int64_t>(heldFrom - now, 1'000'000, playWaitNs);
 }
 
 unsigned RenderThread::Ahead() const
@@ -271,7 +301,7 @@ void RenderThread::Place()
 void RenderThread::Run()
 {
     while (running_.load()) {
-        const int64_t wait = resting_.load(std::memory_order_relaxed) ? restWaitNs : holding_ ? holdWaitNs : playWaitNs;
+        const int64_t wait = resting_.load(std::memory_order_relaxed) ? restWaitNs : holding_ ? holdWaitNs : PlayWaitNs();
         const int64_t until = SteadyNs() + wait;
         timespec deadline{};
         deadline.tv_sec = until / 1'000'000'000;
@@ -319,7 +349,7 @@ void RenderThread::Fill()
     // the depth; the callback skips what was queued after that.
     const bool replaces = snapshot.generation != renderedGeneration_ && !snapshot.smooth;
     const uint64_t skipFrom = std::min(ring_.WriteIndex(), ring_.ReadIndex() + Lead());
-    const unsigned depth = Depth();
+    const unsigned depth = Depth() + Owed();
     unsigned ahead = replaces ? static_cast<unsigned>(skipFrom - std::min(skipFrom, ring_.ReadIndex())) : Ahead();
     if (replaces) {
         // What the renderer placed after the lead goes unheard as well: sound
@@ -499,15 +529,43 @@ unsigned RenderThread::Take(float* frames, unsigned count)
             ring_.Skip(static_cast<unsigned>(stale - at));
         skipPending_ = false;
     }
+    if (got == 0 && shed_ > 0 && stale <= ring_.ReadIndex())
+        return Shed(frames, count);
+    shed_ = 0;
     const uint64_t read = ring_.ReadIndex();
     const unsigned more = ring_.Read(frames + 2 * got, count - got);
     SilenceStale(frames + 2 * got, more, read, stale);
     return got + more;
 }
 
+// Passes over frames queued beyond the depth, crossfading from the ones
+// before them into the ones after.
+unsigned RenderThread::Shed(float* frames, unsigned count)
+{
+    const unsigned fade = std::min<unsigned>({count, static_cast<unsigned>(shedFade_.size() / 2), shed_});
+    const unsigned from = ring_.Read(shedFade_.data(), fade);
+    ring_.Skip(shed_ - from);
+    shed_ = 0;
+    const unsigned got = ring_.Read(frames, count);
+    for (unsigned i = 0; i < std::min(from, got); ++i) {
+        const float w = static_cast<float>(i + 1) / static_cast<float>(from + 1);
+        frames[2 * i] = shedFade_[2 * i] * (1 - w) + frames[2 * i] * w;
+        frames[2 * i + 1] = shedFade_[2 * i + 1] * (1 - w) + frames[2 * i + 1] * w;
+    }
+    return got;
+}
+
 void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double streamSeconds)
 {
     const int64_t now = clock_->NowNs();
+    if (schedule_.HeldNs(now) > owedNs) {
+        // Back after a stop: what was rendered for the buffers it owed
+        // before that counted as one is not to be played.
+        const unsigned keep = Depth() + count + chunkFrames;
+        const unsigned ahead = Ahead();
+        shed_ = ahead > keep ? ahead - keep : 0;
+    }
+    schedule_.Called(now, count, rate);
     demanded_.fetch_add(count, std::memory_order_relaxed);
     const unsigned got = Take(frames, count);
     std::fill(frames + 2 * got, frames + 2 * count, 0.0f);

@@ -2,6 +2,7 @@
 
 #include "render/audio_renderer.h"
 #include "render/audio_ring.h"
+#include "devices/device_schedule.h"
 #include "devices/device_timeline.h"
 #include "devices/path_lane.h"
 #include "stretch/stretcher_pool.h"
@@ -28,8 +29,9 @@ namespace kivo::player {
 // the device, so that the engine can follow the path as it is heard.
 // The ring is kept deep enough for the render thread's late wake-ups on a
 // loaded machine: 48 ms at real-time priority, 115 ms where the system
-// refused it. A new path (play, pause, a seek) goes in behind the short lead
-// instead, and the callback skips what was queued after it.
+// refused it; beyond that, the buffers a held-up device thread owes, for it
+// to catch up on. A new path (play, pause, a seek) goes in behind the short
+// lead instead, and the callback skips what was queued after it.
 class RenderThread
 {
 public:
@@ -113,8 +115,11 @@ private:
     void WakeUp();
     unsigned Take(float* frames, unsigned count);
     void SilenceStale(float* frames, unsigned count, uint64_t read, uint64_t stale);
+    unsigned Shed(float* frames, unsigned count);
     unsigned Lead() const;
     unsigned Depth() const;
+    unsigned Owed() const;
+    int64_t PlayWaitNs() const;
     unsigned Ahead() const;
     int64_t HeardAt(uint64_t index, unsigned rate) const;
 
@@ -151,6 +156,7 @@ private:
 
     // Written by the callback only.
     DeviceTimeline timeline_;
+    DeviceSchedule schedule_;
     std::atomic<unsigned> rate_{0};
     std::atomic<unsigned> callbackFrames_{0};
     std::atomic<int> level_{0};
@@ -166,6 +172,8 @@ private:
     uint64_t staleSeen_ = 0;
     int staleFade_ = 0;
     float masterFrom_ = 1.0f;
+    unsigned shed_ = 0; // frames queued beyond the depth, to pass over
+    std::array<float, 128> shedFade_{};
 
     // Written by the render thread. Frames of a replaced path end at
     // staleBefore_; those from skipFrom_ on are skipped unplayed.
