@@ -20,6 +20,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_dialog_controller
     tst_download_limits
     tst_error_log
+    tst_export_manager
     tst_file_name_rules
     tst_http_exchange
     tst_input_dialog_controller
