@@ -9,6 +9,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_audio_devices
     tst_bars_beats_event_sequence
     tst_changelog_transfer
+    tst_checked_connect
     tst_cipher_stream
     tst_console_option
     tst_core_change_log_file
@@ -41,6 +42,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_sender_check
     tst_osc_settings
     tst_osc_udp
+    tst_output_path_devices_file
     tst_player_audio
     tst_player_effects
     tst_player_load
@@ -51,7 +53,10 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_player_scenarios
     tst_player_streaming
     tst_player_transitions
+    tst_player_warnings
+    tst_qlab_file_writer
     tst_qml_controller
+    tst_score_file_reader
     tst_score_file_writer
     tst_screen_fit
     tst_show_and_edit_model
