@@ -7,8 +7,10 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_about_window_controller
     tst_app_settings
     tst_audio_devices
+    tst_bar_list_model
     tst_bars_beats_event_sequence
     tst_changelog_transfer
+    tst_checked_connect
     tst_cipher_stream
     tst_console_option
     tst_core_change_log_file
@@ -19,12 +21,16 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_core_song_log
     tst_dialog_controller
     tst_download_limits
+    tst_dragged_region_clamp
     tst_error_log
+    tst_event_list
+    tst_export_manager
     tst_file_name_rules
     tst_http_exchange
     tst_input_dialog_controller
     tst_key_data_file
     tst_kit
+    tst_list_items
     tst_main_window_process
     tst_make_demo_show
     tst_marker_list
@@ -32,6 +38,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_mixer_models
     tst_mixer_value_scales
     tst_network_api_interface
+    tst_network_list_model
     tst_osc_bridge
     tst_osc_commands
     tst_osc_liblo
@@ -40,6 +47,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_sender_check
     tst_osc_settings
     tst_osc_udp
+    tst_output_path_devices_file
     tst_player_audio
     tst_player_effects
     tst_player_load
@@ -50,8 +58,15 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_player_scenarios
     tst_player_streaming
     tst_player_transitions
+    tst_player_warnings
+    tst_playhead
+    tst_product_configuration
+    tst_qlab_file_writer
     tst_qml_controller
+    tst_ruler_layout
+    tst_score_file_reader
     tst_score_file_writer
+    tst_score_page_provider
     tst_screen_fit
     tst_show_and_edit_model
     tst_show_data_bounds
@@ -60,6 +75,9 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_show_service_limits
     tst_show_service_slow_clients
     tst_show_sound_effects
+    tst_song_list
     tst_song_timing
+    tst_status_banner_values
     tst_string_value_list_model
+    tst_timeline_geometry
     tst_window_caption)

@@ -4,8 +4,10 @@
 
 #include "kivo_player_core/interface.h"
 
+#include <QQuickView>
 #include <QString>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kivo {
@@ -24,7 +26,13 @@ ShowManager::ShowManager(std::shared_ptr<Interface> player)
     SetPlayer(std::move(player));
 }
 
-ShowManager::~ShowManager() = default;
+// A warning left open goes with its show: else its window and engine would
+// outlive the application object.
+ShowManager::~ShowManager()
+{
+    for (const QPointer<QQuickView>& window : warningWindows_)
+        delete window.data();
+}
 
 void ShowManager::SetPlayer(std::shared_ptr<Interface> player)
 {
@@ -170,8 +178,10 @@ void ShowManager::ShowInvertedLoopWarning() const
 
 void ShowManager::ShowWarning(const std::string& text) const
 {
-    // Nobody keeps the window: it goes when the user closes it.
-    kivo::qt::OpenMessageBoxWindow(QString::fromStdString(text));
+    // It goes when the user closes it, or with this show.
+    const auto closed = [](const QPointer<QQuickView>& window) { return window.isNull(); };
+    warningWindows_.erase(std::remove_if(warningWindows_.begin(), warningWindows_.end(), closed), warningWindows_.end());
+    warningWindows_.emplace_back(kivo::qt::OpenMessageBoxWindow(QString::fromStdString(text)));
 }
 
 } // namespace kivo

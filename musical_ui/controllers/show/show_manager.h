@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -8,6 +10,7 @@
 #include <vector>
 
 class Interface;
+class QQuickView;
 
 namespace CL {
 class Editor;
@@ -68,6 +71,8 @@ private:
     std::shared_ptr<Interface> player_;
     CL::Editor* editor_ = nullptr;
     std::set<std::string> shownPlayerWarnings_;
+    // The warnings of this show still open; each has a QML engine of its own.
+    mutable std::vector<QPointer<QQuickView>> warningWindows_;
 };
 
 } // namespace kivo
