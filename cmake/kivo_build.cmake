@@ -72,7 +72,13 @@ endfunction()
 # what is left to Qt's own code.
 set(KIVO_SANITIZER_FILES ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers)
 include(${KIVO_SANITIZER_FILES}/leak_checked_suites.cmake)
+# A shard of a suite (see kivo_add_qt_test) names the suite as the second
+# argument, which the suites' lists below hold.
 function(kivo_set_test_environment test_name)
+    set(suite ${test_name})
+    if(ARGC GREATER 1)
+        set(suite ${ARGV1})
+    endif()
     set(home ${CMAKE_CURRENT_BINARY_DIR}/${test_name}.home)
     file(MAKE_DIRECTORY ${home}/runtime)
     file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -82,7 +88,7 @@ function(kivo_set_test_environment test_name)
         set(timeout 1200)
     endif()
     set(leaks 0)
-    if(test_name IN_LIST KIVO_LEAK_CHECKED_SUITES)
+    if(suite IN_LIST KIVO_LEAK_CHECKED_SUITES)
         set(leaks 1)
     endif()
     # intercept_tls_get_addr=0: this compiler's sanitizer runtime takes a
@@ -99,14 +105,25 @@ endfunction()
 # Every test executable keeps its user data in a temporary folder of its own.
 set(KIVO_PRIVATE_USER_FOLDERS ${CMAKE_CURRENT_LIST_DIR}/../tests/support/private_user_folders.cpp)
 
-# A Qt Test executable registered with CTest.
-#   kivo_add_qt_test(name SOURCES a.cpp ... LIBS lib ...)
+# A Qt Test executable registered with CTest. With SHARDS n it is n CTest
+# tests, name_1of<n> .. name_<n>of<n>, each running every n-th of its test
+# rows, so a long suite runs in parallel (see kivo_test_shard.sh).
+#   kivo_add_qt_test(name [SHARDS n] SOURCES a.cpp ... LIBS lib ...)
+set(KIVO_TEST_SHARD ${CMAKE_CURRENT_LIST_DIR}/kivo_test_shard.sh)
 function(kivo_add_qt_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS" ${ARGN})
     qt_add_executable(${name} ${T_SOURCES} ${KIVO_PRIVATE_USER_FOLDERS})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
-    kivo_set_test_environment(${name})
+    if(NOT T_SHARDS)
+        add_test(NAME ${name} COMMAND ${name})
+        kivo_set_test_environment(${name})
+        return()
+    endif()
+    foreach(shard RANGE 1 ${T_SHARDS})
+        set(test ${name}_${shard}of${T_SHARDS})
+        add_test(NAME ${test} COMMAND ${KIVO_TEST_SHARD} ${shard} ${T_SHARDS} $<TARGET_FILE:${name}>)
+        kivo_set_test_environment(${test} ${name})
+    endforeach()
 endfunction()
 
 # A static library of the given sources; while a folder holds no sources yet
@@ -129,20 +146,32 @@ endfunction()
 
 # A Qt Quick Test executable registered with CTest: the tst_*.qml files of
 # QML_DIR (default: the current source folder) run in one process on a private
-# virtual X display, so shader effects render (see kivo_xvfb_run.sh).
-#   kivo_add_quick_test(name SOURCES main.cpp ... [QML_DIR dir] LIBS lib ...)
+# virtual X display, so shader effects render (see kivo_xvfb_run.sh). With
+# EACH_FILE every file is a test of its own, name_<file>, so they run in
+# parallel.
+#   kivo_add_quick_test(name [EACH_FILE] SOURCES main.cpp ... [QML_DIR dir] LIBS lib ...)
 set(KIVO_XVFB_RUN ${CMAKE_CURRENT_LIST_DIR}/kivo_xvfb_run.sh)
 # The same with a window manager, on a screen of a given size (see
 # kivo_desktop_run.sh).
 set(KIVO_DESKTOP_RUN ${CMAKE_CURRENT_LIST_DIR}/kivo_desktop_run.sh)
 function(kivo_add_quick_test name)
-    cmake_parse_arguments(T "" "QML_DIR" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "EACH_FILE" "QML_DIR" "SOURCES;LIBS" ${ARGN})
     if(NOT T_QML_DIR)
         set(T_QML_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
     qt_add_executable(${name} ${T_SOURCES} ${KIVO_PRIVATE_USER_FOLDERS})
     target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${T_QML_DIR}")
     target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick ${T_LIBS})
-    add_test(NAME ${name} COMMAND ${KIVO_XVFB_RUN} $<TARGET_FILE:${name}>)
-    kivo_set_test_environment(${name})
+    if(NOT T_EACH_FILE)
+        add_test(NAME ${name} COMMAND ${KIVO_XVFB_RUN} $<TARGET_FILE:${name}>)
+        kivo_set_test_environment(${name})
+        return()
+    endif()
+    file(GLOB files CONFIGURE_DEPENDS RELATIVE ${T_QML_DIR} ${T_QML_DIR}/tst_*.qml)
+    foreach(file IN LISTS files)
+        string(REGEX REPLACE "^tst_(.*)\\.qml$" "\\1" part ${file})
+        add_test(NAME ${name}_${part}
+            COMMAND ${KIVO_XVFB_RUN} $<TARGET_FILE:${name}> -input ${T_QML_DIR}/${file})
+        kivo_set_test_environment(${name}_${part} ${name})
+    endforeach()
 endfunction()

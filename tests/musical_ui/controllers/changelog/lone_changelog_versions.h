@@ -6,10 +6,7 @@
 // it (player, show manager, edit model), without an edit page. What the
 // window would show comes out as the versions' information and error.
 #include "checked_call_guard.h"
-#include "demo_service_writer.h"
-#include "demo_show_writer.h"
-#include "main_window_fixture.h"
-#include "show_service_fixture.h"
+#include "served_demo_show.h"
 
 #include "changelog_versions.h"
 #include "edit_model.h"
@@ -17,13 +14,10 @@
 #include "show_manager.h"
 
 #include "kivo_core/current_show.h"
-#include "kivo_networking_http/service_settings.h"
 #include "kivo_player_core/interface.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QQmlEngine>
 
 #include <filesystem>
@@ -35,39 +29,29 @@
 
 namespace fixture {
 
-class LoneVersions
+class LoneVersions : public ServedDemoShow
 {
 public:
     using Prepare = std::function<void(LoneVersions&)>;
-
-    static constexpr const char* kServedShow = "main";
 
     // `prepare` runs after the show and its service folder are written and
     // before the service starts and the show loads.
     explicit LoneVersions(kivo::PlayerFactory& factory, const Prepare& prepare = {}) : factory_(factory)
     {
-        const std::string credential = kivo::demo::DemoServiceWriter::NewCredential();
-        kivo::demo::DemoShowWriter::Install(folder_.UserDataFolder().toStdString(), credential);
-        kivo::demo::DemoServiceWriter::Write(ShowFolder().toStdString(), ServedFolder().toStdString(), credential,
-                                             kivo::demo::DemoShowWriter::showName,
-                                             kivo::demo::DemoShowWriter::customerName);
+        Install();
         kivo::qt::AddModuleImportPath(engine_);
         if (prepare)
             prepare(*this);
-        startProblem_ = service_.Start();
-        kivo::networking::ServiceSettings::SetBaseUrl(service_.BaseUrl().toStdString());
+        startProblem_ = StartService();
         if (startProblem_.isEmpty())
             Load();
     }
 
-    ~LoneVersions()
+    ~LoneVersions() override
     {
         Unload();
-        service_.Stop();
+        StopService();
     }
-
-    LoneVersions(const LoneVersions&) = delete;
-    LoneVersions& operator=(const LoneVersions&) = delete;
 
     // A show load: a new player on the show folder and the versions on it.
     void Load()
@@ -99,34 +83,7 @@ public:
     const QString& StartProblem() const { return startProblem_; }
     kivo::qt::ChangelogVersions* Versions() const { return versions_.get(); }
     Interface* Player() const { return showManager_ ? showManager_->GetPlayer().get() : nullptr; }
-    const UserFolder& Folder() const { return folder_; }
-
-    QString ShowFolder() const { return folder_.ShowFolder(); }
-    QString ServedFolder() const { return service_.RootFolder() + "/" + kServedShow; }
-    QString ServedLogs() const { return ServedFolder() + "/logs"; }
-
-    QStringList LocalLogs() const { return QDir(ShowFolder()).entryList({"*.logdata"}, QDir::Files, QDir::Name); }
-    QStringList ServedLogNames() const { return QDir(ServedLogs()).entryList({"*.logdata"}, QDir::Files, QDir::Name); }
-
-    static void WriteLog(const QString& folder, const QString& name, int major, int minor)
-    {
-        QFile file(QDir(folder).filePath(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot write " + name.toStdString());
-        file.write(ShowServiceFixture::LogJson(major, minor));
-    }
-    void WriteLocalLog(const QString& name, int major, int minor) const { WriteLog(ShowFolder(), name, major, minor); }
-    void WriteServedLog(const QString& name, int major, int minor) const { WriteLog(ServedLogs(), name, major, minor); }
-    void RemoveLocalLogs() const
-    {
-        for (const QString& name : LocalLogs())
-            QFile::remove(QDir(ShowFolder()).filePath(name));
-    }
-    void RemoveServedLogs() const
-    {
-        for (const QString& name : ServedLogNames())
-            QFile::remove(QDir(ServedLogs()).filePath(name));
-    }
+    const UserFolder& Folder() const override { return folder_; }
 
     std::string LogVersion() const { return Player()->GetLogVersion(); }
     // The title and text of the last message, as the window would hold it.
@@ -146,7 +103,6 @@ private:
     CheckedCallGuard checked_;
     kivo::PlayerFactory& factory_;
     UserFolder folder_;
-    ShowServiceFixture service_;
     QQmlEngine engine_;
     std::shared_ptr<kivo::CurrentShow> currentShow_;
     std::shared_ptr<kivo::ShowManager> showManager_;

@@ -278,62 +278,29 @@ private slots:
     // --- through the main window: the edit bar's buttons, the edit page's
     // flags, the unsaved-edits question
 
-    // The save button saves; the edit bar and its flags follow the outcome.
-    void the_save_button_data()
+    // The edit bar's save and share buttons: each saves (and shares), and the
+    // edit bar and its flags follow the outcome.
+    void the_edit_bar_buttons_data()
     {
+        QTest::addColumn<QString>("button");
         QTest::addColumn<Prepare>("prepare");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("title");
-        QTest::newRow("1.0 gives 1.1") << Prepare() << "demo-1.1.logdata" << "Save Complete";
-        QTest::newRow("minor 255 is refused") << Prepare([](SharedDemoShow& s) {
+        QTest::newRow("save: 1.0 gives 1.1") << "saveButton" << Prepare() << "demo-1.1.logdata" << "Save Complete";
+        QTest::newRow("save: minor 255 is refused") << "saveButton" << Prepare([](SharedDemoShow& s) {
             s.WriteLocalLog("demo-1.255.logdata", 1, 255);
         }) << QString() << "Save Failed";
-    }
-
-    void the_save_button()
-    {
-        QFETCH(Prepare, prepare);
-        QFETCH(QString, written);
-        QFETCH(QString, title);
-        auto show = Open(prepare);
-        QVERIFY(show->StartProblem().isEmpty());
-        show->MarkEdited();
-        const QStringList before = show->LocalLogs();
-        QSignalSpy completed(show->Controller(), &MusicalMainController::SaveCompleted);
-
-        QMetaObject::invokeMethod(show->EditBarButton("saveButton"), "clicked");
-
-        QCOMPARE(show->HeldTitle(), title);
-        if (written.isEmpty()) {
-            QCOMPARE(show->LocalLogs(), before);
-            QCOMPARE(completed.count(), 0);
-            QVERIFY(show->NeedsSave());
-            QVERIFY(show->HeldText().contains("1.255"));
-            return;
-        }
-        QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
-        QCOMPARE(completed.count(), 1);
-        QVERIFY(!show->NeedsSave());
-        QVERIFY(show->NeedsUpload());
-        QCOMPARE(show->Controller()->GetLatestLocalChangelogName(), written);
-    }
-
-    // The share button shares; the edit bar and its flags follow the outcome.
-    void the_share_button_data()
-    {
-        QTest::addColumn<Prepare>("prepare");
-        QTest::addColumn<QString>("written");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("majors 1 and 4 give 5.0") << Prepare([](SharedDemoShow& s) {
+        QTest::newRow("share: majors 1 and 4 give 5.0") << "shareButton" << Prepare([](SharedDemoShow& s) {
             s.WriteServedLog("Demo-4.0.logdata", 4, 0);
         }) << "demo-5.0.logdata" << "Share Complete";
-        QTest::newRow("server major 255") << Prepare([](SharedDemoShow& s) {
+        QTest::newRow("share: server major 255") << "shareButton" << Prepare([](SharedDemoShow& s) {
             s.WriteServedLog("Demo-255.0.logdata", 255, 0);
         }) << QString() << "Save and Share Failed";
     }
 
-    void the_share_button()
+    void the_edit_bar_buttons()
     {
+        QFETCH(QString, button);
         QFETCH(Prepare, prepare);
         QFETCH(QString, written);
         QFETCH(QString, title);
@@ -342,22 +309,32 @@ private slots:
         show->MarkEdited();
         const QStringList localBefore = show->LocalLogs();
         const QStringList servedBefore = show->ServedLogNames();
+        QSignalSpy completed(show->Controller(), &MusicalMainController::SaveCompleted);
+        const bool share = button == QLatin1String("shareButton");
 
-        QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
+        QMetaObject::invokeMethod(show->EditBarButton(button.toLatin1().constData()), "clicked");
 
         QCOMPARE(show->HeldTitle(), title);
-        const bool shared = title == "Share Complete";
-        QCOMPARE(show->NeedsSave(), !shared);
-        QCOMPARE(show->NeedsUpload(), !shared);
-        QCOMPARE(show->EditBarButton("saveButton")->isEnabled(), !shared);
-        QCOMPARE(show->EditBarButton("shareButton")->isEnabled(), !shared);
-        if (written.isEmpty()) {
+        const bool done = !written.isEmpty();
+        QCOMPARE(show->NeedsSave(), !done);
+        QCOMPARE(show->EditBarButton("saveButton")->isEnabled(), !done);
+        if (share) {
+            QCOMPARE(show->NeedsUpload(), !done);
+            QCOMPARE(show->EditBarButton("shareButton")->isEnabled(), !done);
+        } else {
+            QVERIFY(show->NeedsUpload());
+            QCOMPARE(completed.count(), done ? 1 : 0);
+        }
+        if (!done) {
             QCOMPARE(show->LocalLogs(), localBefore);
             QCOMPARE(show->ServedLogNames(), servedBefore);
+            if (!share)
+                QVERIFY(show->HeldText().contains("1.255"));
             return;
         }
-        QVERIFY(show->LocalLogs().contains(written));
-        QVERIFY(show->ServedLogNames().contains(written));
+        QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
+        QCOMPARE(show->ServedLogNames().contains(written), share);
+        QCOMPARE(show->Controller()->GetLatestLocalChangelogName(), written);
     }
 
     void read_only_show_folder_keeps_the_edits()

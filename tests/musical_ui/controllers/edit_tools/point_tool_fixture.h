@@ -1,22 +1,20 @@
 #pragma once
 
 // The one-position and click tool windows on the real main window and player
-// core over the demo show. The player's start ticks can be moved off the
-// beat grid, which the demo's songs never are, so the lead-in beat shows;
-// and a beat can be given no room for a shift after it.
-#include "main_window_under_test.h"
+// core over the demo show, driven as tool_window_fixture.h drives them. The
+// player's start ticks can be moved off the beat grid, which the demo's songs
+// never are, so the lead-in beat shows; and a beat can be given no room for a
+// shift after it.
+#include "tool_window_fixture.h"
 
-#include "edit_controller.h"
 #include "musical_main_controller.h"
 
 #include "kivo_core/editor.h"
 #include "kivo_core/song_log.h"
 #include "kivo_player_core/interface.h"
 
-#include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 #include <memory>
@@ -70,22 +68,17 @@ public:
     PositionPlayer* last = nullptr;
 };
 
+// The main window over a position player.
 class PointToolWindow
 {
 public:
-    PointToolWindow() : window_(std::make_unique<MainWindowUnderTest>(&factory_)) {}
-
-    kivo::qt::MusicalMainController* Main() const { return window_->Controller(); }
+    kivo::qt::MusicalMainController* Main() const { return window_.Main(); }
     PositionPlayer* Player() const { return factory_.last; }
-    std::shared_ptr<Interface> SharedPlayer() const { return Main()->GetPlayer(); }
-    kivo::qt::EditController* Edit() const { return Main()->GetEditController(); }
+    std::shared_ptr<Interface> SharedPlayer() const { return window_.Player(); }
+    kivo::qt::EditController* Edit() const { return window_.Edit(); }
     CL::Editor& Editor() const { return *Main()->GetPlayer()->GetChangeLogEditor(); }
-    QQmlEngine* Engine() const { return qmlEngine(Main()->GetQmlObject()); }
-    QQuickItem* RootItem() const
-    {
-        auto* window = qobject_cast<QQuickWindow*>(Main()->GetQmlObject());
-        return window ? window->contentItem() : nullptr;
-    }
+    QQmlEngine* Engine() const { return window_.Engine(); }
+    QQuickItem* RootItem() const { return window_.RootItem(); }
 
     const CL::SongLog& Log(const std::string& song) const { return *Editor().GetSongLog(song); }
 
@@ -99,81 +92,7 @@ public:
 
 private:
     PositionPlayerFactory factory_;
-    std::unique_ptr<MainWindowUnderTest> window_;
-};
-
-// A tool window's parts, reached and driven as a user would.
-class ToolWindowDriver
-{
-public:
-    explicit ToolWindowDriver(QObject* view) : window_(qobject_cast<QQuickWindow*>(view)) {}
-
-    QQuickWindow* Window() const { return window_; }
-    QQuickItem* Item(const char* name) const
-    {
-        if (!window_)
-            return nullptr;
-        if (auto* item = window_->findChild<QQuickItem*>(QLatin1String(name)))
-            return item;
-        return window_->contentItem()->findChild<QQuickItem*>(QLatin1String(name));
-    }
-    QVariant Property(const char* name) const { return window_->property(name); }
-
-    bool Shown() const
-    {
-        if (!window_ || !QTest::qWaitForWindowExposed(window_, kWaitMs))
-            return false;
-        window_->requestActivate();
-        return QTest::qWaitForWindowActive(window_, kWaitMs);
-    }
-
-    // Opens the picker with Space, walks to the row with the arrow keys and
-    // takes it with Return.
-    bool Pick(const char* boxName, int row) const
-    {
-        QQuickItem* box = Item(boxName);
-        if (!box)
-            return false;
-        auto* combo = box->property("comboControl").value<QQuickItem*>();
-        QObject* popup = box->property("choices").value<QObject*>();
-        combo->forceActiveFocus();
-        QTest::keyClick(window_, Qt::Key_Space);
-        if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, kWaitMs))
-            return false;
-        const int from = box->property("currentIndex").toInt();
-        for (int i = from; i < row; ++i)
-            QTest::keyClick(window_, Qt::Key_Down);
-        for (int i = from; i > row; --i)
-            QTest::keyClick(window_, Qt::Key_Up);
-        QTest::keyClick(window_, Qt::Key_Return);
-        return QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, kWaitMs)
-               && box->property("currentIndex").toInt() == row;
-    }
-
-    void Click(const char* name) const
-    {
-        QQuickItem* item = Item(name);
-        if (!item)
-            QFAIL(qPrintable(QStringLiteral("no %1 in the window").arg(QLatin1String(name))));
-        QTest::mouseClick(window_, Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
-
-    QString Text(const char* name) const { return Item(name)->property("displayText").toString(); }
-
-    // Under the test output folder, for a look at each window.
-    bool SaveScreenshot(const QString& name) const
-    {
-        const QString out = qEnvironmentVariable("KIVO_TEST_OUTPUT_DIR");
-        if (out.isEmpty())
-            return true;
-        const QString folder = out + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        return window_->grabWindow().save(folder + "/" + name + ".png");
-    }
-
-private:
-    QQuickWindow* window_;
+    ToolWindowFixture window_{&factory_};
 };
 
 } // namespace fixture

@@ -98,6 +98,15 @@ public:
 
     QQuickWindow* Window() const { return window_; }
     bool Shown() const { return window_ && QTest::qWaitForWindowExposed(window_, kToolWaitMs); }
+    // Shown and given the keyboard, as a window the user just opened.
+    bool ShownActive() const
+    {
+        if (!Shown())
+            return false;
+        window_->requestActivate();
+        return QTest::qWaitForWindowActive(window_, kToolWaitMs);
+    }
+    QVariant Property(const char* name) const { return window_->property(name); }
 
     QQuickItem* Find(const char* name) const
     {
@@ -194,7 +203,13 @@ public:
     }
     void Press(const char* name, const char* property) const { ClickItem(Part(name, property)); }
 
-    void Click(const char* name) const { ClickItem(Find(name)); }
+    void Click(const char* name) const
+    {
+        QQuickItem* item = Find(name);
+        if (!item)
+            QFAIL(qPrintable(QStringLiteral("no %1 in the window").arg(QLatin1String(name))));
+        ClickItem(item);
+    }
 
     // Replaces the text of the field inside `name` with `text`, as typed.
     bool Type(const char* name, const QString& text) const
@@ -212,6 +227,20 @@ public:
         for (const QChar c : text)
             QTest::keyClick(window_, c.toLatin1());
         return input->property("text").toString() == text;
+    }
+
+    // Clicks the field `name` and replaces its text with `text`, as typed.
+    bool ClickAndType(const char* name, const QString& text) const
+    {
+        QQuickItem* field = Find(name);
+        if (!field)
+            return false;
+        ClickItem(field);
+        QTest::keyClick(window_, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window_, Qt::Key_Backspace);
+        for (const QChar character : text)
+            QTest::keyClick(window_, character.toLatin1());
+        return field->property("text").toString() == text;
     }
 
     // Saved under the test's output folder as screenshots/<name>.png.

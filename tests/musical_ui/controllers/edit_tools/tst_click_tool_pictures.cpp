@@ -13,7 +13,7 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
 using fixture::kWaitMs;
-using fixture::ToolWindowDriver;
+using fixture::ToolWindow;
 using kivo::qt::ClickToolController;
 
 // The click tool's note heads as they are drawn: recoloured by a shader
@@ -28,7 +28,7 @@ private:
     QQmlEngine engine_;
 
     // Near-white pixels where the item is drawn.
-    static int BrightPixels(const ToolWindowDriver& window, QQuickItem* item)
+    static int BrightPixels(const ToolWindow& window, QQuickItem* item)
     {
         const QImage shot = window.Window()->grabWindow();
         const qreal ratio = shot.devicePixelRatio();
@@ -79,11 +79,11 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, value);
         auto tool = OpenTool();
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
-        QVERIFY(window.Pick("clickValueInput", row));
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(window.ChooseRow("clickValueInput", row));
         QCOMPARE(window.Property("intValue").toInt(), value);
-        QQuickItem* picture = window.Item("clickValuePicture");
+        QQuickItem* picture = window.Find("clickValuePicture");
         QVERIFY(picture);
         auto* image = picture->findChild<QQuickItem*>(QStringLiteral("noteHeadImage"));
         QVERIFY(image);
@@ -109,13 +109,13 @@ private slots:
         QFETCH(int, value);
         QFETCH(bool, drawn);
         auto tool = OpenTool();
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         // The view as the controller fills it, with a list of one value.
         window.Window()->setProperty("clickCountModel", QVariantList{value});
         window.Window()->setProperty("clickCountIndex", 0);
         QCOMPARE(window.Property("intValue").toInt(), value);
-        QQuickItem* picture = window.Item("clickValuePicture");
+        QQuickItem* picture = window.Find("clickValuePicture");
         if (drawn)
             QTRY_VERIFY_WITH_TIMEOUT(BrightPixels(window, picture) > 10, kWaitMs);
         else
@@ -125,9 +125,9 @@ private slots:
     void list_rows_drawn()
     {
         auto tool = OpenTool();
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
-        QQuickItem* box = window.Item("clickValueInput");
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QQuickItem* box = window.Find("clickValueInput");
         QObject* popup = box->property("choices").value<QObject*>();
         box->property("comboControl").value<QQuickItem*>()->forceActiveFocus();
         QTest::keyClick(window.Window(), Qt::Key_Space);

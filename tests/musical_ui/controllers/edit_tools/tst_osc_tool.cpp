@@ -19,7 +19,7 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
 using fixture::kWaitMs;
-using fixture::ToolWindowDriver;
+using fixture::ToolWindow;
 using kivo::qt::OscToolController;
 
 namespace {
@@ -51,16 +51,6 @@ private:
     }
 
     cmn::KivoEvent DemoCue() const { return *main_->Log("2").Find(codes::kOsc, kDemoCueId); }
-
-    bool TypeInto(const ToolWindowDriver& window, const char* field, const QString& text)
-    {
-        window.Click(field);
-        QTest::keyClick(window.Window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(window.Window(), Qt::Key_Backspace);
-        for (const QChar character : text)
-            QTest::keyClick(window.Window(), character.toLatin1());
-        return window.Item(field)->property("text").toString() == text;
-    }
 
 private slots:
     void initTestCase()
@@ -98,8 +88,8 @@ private slots:
     {
         cmn::KivoEvent cue = DemoCue();
         auto tool = MakeTool([&](OscToolController& t) { t.onToolEdit(&cue, 0); });
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(window.Property("title").toString(), QStringLiteral("Edit OSC Command"));
         QCOMPARE(window.Property("strValue").toString(), QStringLiteral("/lights/cue 1"));
         QCOMPARE(window.Property("networkCurrentIndex").toInt(), 0);
@@ -109,7 +99,7 @@ private slots:
         QCOMPARE(window.Text("inBarInput"), QString::fromStdString(left.bar_number()));
         QCOMPARE(window.Text("inBeatInput"), QString::number(left.GetBeat()));
         QCOMPARE(window.Property("inShift").toDouble(), double(480 - left.GetTick()));
-        QCOMPARE(window.Item("exampleCommands")->property("text").toString(),
+        QCOMPARE(window.Find("exampleCommands")->property("text").toString(),
                  QStringLiteral("/kivo/volume (-#db)\n/kivo/fadeout (#time)\n/kivo/fadeto (-#db) (#time)"));
         QVERIFY(window.SaveScreenshot(QStringLiteral("OscTool")));
 
@@ -139,11 +129,11 @@ private slots:
                                   main_->Player()->GetMinStartTickIndex());
         });
         QCOMPARE(tool->GetNetworkList()->rowCount(), 0);
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(window.Property("title").toString(), QStringLiteral("Create OSC Command"));
-        QCOMPARE(window.Item("networkPicker")->property("count").toInt(), 0);
-        QVERIFY(TypeInto(window, "oscCommandInput", QStringLiteral("/go 3")));
+        QCOMPARE(window.Find("networkPicker")->property("count").toInt(), 0);
+        QVERIFY(window.ClickAndType("oscCommandInput", QStringLiteral("/go 3")));
         const QString id = window.Property("eventId").toString();
         window.Click("okButton");
         const cmn::KivoEvent* made = main_->Log("2").Find(codes::kOsc, id.toUInt());
@@ -156,10 +146,10 @@ private slots:
     {
         cmn::KivoEvent cue = DemoCue();
         auto tool = MakeTool([&](OscToolController& t) { t.onToolEdit(&cue, 0); });
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         tool->GetQmlObject()->setProperty("inShift", 120);
-        QVERIFY(window.Pick("inBarInput", 3));
+        QVERIFY(window.ChooseRow("inBarInput", 3));
         QCOMPARE(window.Property("inShift").toDouble(), 0.0);
     }
 

@@ -18,7 +18,7 @@ Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
 using fixture::kWaitMs;
-using fixture::ToolWindowDriver;
+using fixture::ToolWindow;
 using kivo::qt::CaesuraToolController;
 using kivo::qt::ClickToolController;
 using kivo::qt::MarkerToolController;
@@ -74,27 +74,17 @@ private:
         return tool;
     }
 
-    bool TypeInto(const ToolWindowDriver& window, const char* field, const QString& text)
+    void PressSlider(const ToolWindow& window, Qt::Key key, int times)
     {
-        window.Click(field);
-        QTest::keyClick(window.Window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(window.Window(), Qt::Key_Backspace);
-        for (const QChar character : text)
-            QTest::keyClick(window.Window(), character.toLatin1());
-        return window.Item(field)->property("text").toString() == text;
-    }
-
-    void PressSlider(const ToolWindowDriver& window, Qt::Key key, int times)
-    {
-        window.Item("inShiftSlider")->forceActiveFocus();
+        window.Find("inShiftSlider")->forceActiveFocus();
         for (int i = 0; i < times; ++i)
             QTest::keyClick(window.Window(), key);
     }
 
-    double Shift(const ToolWindowDriver& window) const { return window.Property("inShift").toDouble(); }
-    int ShiftMin(const ToolWindowDriver& window) const
+    double Shift(const ToolWindow& window) const { return window.Property("inShift").toDouble(); }
+    int ShiftMin(const ToolWindow& window) const
     {
-        return window.Item("inShiftSlider")->property("from").toInt();
+        return window.Find("inShiftSlider")->property("from").toInt();
     }
 
     // A caesura added as the edit page adds one, with a version target.
@@ -126,7 +116,7 @@ private:
         return UINT32_MAX;
     }
 
-    QVariantList ExpectedClickValues(const ToolWindowDriver& window) const
+    QVariantList ExpectedClickValues(const ToolWindow& window) const
     {
         const auto values = main_->Player()->GetClickValues(
             PlainTick(window.Text("inBarInput"), window.Text("inBeatInput")),
@@ -234,14 +224,14 @@ private slots:
 
         auto tool = MakeTool<MarkerToolController>(
             [&](MarkerToolController& t) { t.onMarkerButtonClicked(main_->Player()->GetBarBeatByTick(pressedTick)); });
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(window.Property("title").toString(), QStringLiteral("Create Marker"));
         if (barRow >= 0)
-            QVERIFY(window.Pick("inBarInput", barRow));
+            QVERIFY(window.ChooseRow("inBarInput", barRow));
         if (beatIndex >= 0)
-            QVERIFY(window.Pick("inBeatInput", beatIndex));
-        QVERIFY(TypeInto(window, "markerTextInput", text));
+            QVERIFY(window.ChooseRow("inBeatInput", beatIndex));
+        QVERIFY(window.ClickAndType("markerTextInput", text));
         const QString id = window.Property("eventId").toString();
         QVERIFY(!id.isEmpty());
 
@@ -276,8 +266,8 @@ private slots:
         const std::size_t markersBefore = main_->Log("1").GetMarkers().size();
         cmn::KivoEvent held = theme;
         auto tool = MakeTool<MarkerToolController>([&](MarkerToolController& t) { t.onMarkerEdit(&held); });
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(window.Property("title").toString(), QStringLiteral("Edit Marker"));
         QCOMPARE(window.Text("inBarInput"), QStringLiteral("9"));
         QCOMPARE(window.Text("inBeatInput"), QStringLiteral("1"));
@@ -285,10 +275,10 @@ private slots:
         QCOMPARE(window.Property("eventId").toString(), QStringLiteral("4"));
 
         if (beatIndex >= 0)
-            QVERIFY(window.Pick("inBeatInput", beatIndex));
+            QVERIFY(window.ChooseRow("inBeatInput", beatIndex));
         // The id stays the event's own whatever is picked.
         QCOMPARE(window.Property("eventId").toString(), QStringLiteral("4"));
-        QVERIFY(TypeInto(window, "markerTextInput", text));
+        QVERIFY(window.ClickAndType("markerTextInput", text));
         QSignalSpy updated(tool.get(), &kivo::qt::EditToolController::valuesUpdated);
         window.Click("okButton");
         QCOMPARE(updated.count(), 1);
@@ -305,9 +295,9 @@ private slots:
         const std::size_t markersBefore = main_->Log("1").GetMarkers().size();
         auto tool = MakeTool<MarkerToolController>(
             [&](MarkerToolController& t) { t.onMarkerButtonClicked(main_->Player()->GetBarBeatByTick(kBar)); });
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
-        QVERIFY(TypeInto(window, "markerTextInput", "Never"));
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(window.ClickAndType("markerTextInput", "Never"));
         QSignalSpy closing(tool.get(), &MarkerToolController::markerToolClosing);
         window.Click("cancelButton");
         QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
@@ -335,9 +325,9 @@ private slots:
     {
         auto tool = MakeTool<MarkerToolController>(
             [&](MarkerToolController& t) { t.onMarkerButtonClicked(main_->Player()->GetBarBeatByTick(kBar)); });
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
-        QVERIFY(TypeInto(window, "markerTextInput", "Bridge"));
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(window.ClickAndType("markerTextInput", "Bridge"));
         QVERIFY(window.SaveScreenshot(QStringLiteral("MarkerTool")));
     }
 
@@ -354,10 +344,10 @@ private slots:
         QFETCH(QString, kind);
         NewTool opened = OpenNew(kind);
         const std::size_t eventsBefore = main_->Log("1").ByCode(opened.code).size();
-        ToolWindowDriver window(opened.tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(opened.tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QSignalSpy closing(opened.tool.get(), opened.closing);
-        QQuickItem* box = window.Item("inBarInput");
+        QQuickItem* box = window.Find("inBarInput");
         QObject* list = box->property("choices").value<QObject*>();
         box->property("comboControl").value<QQuickItem*>()->forceActiveFocus();
         QTest::keyClick(window.Window(), Qt::Key_Space);
@@ -384,10 +374,10 @@ private slots:
         QFETCH(QString, kind);
         NewTool opened = OpenNew(kind);
         const std::size_t eventsBefore = main_->Log("1").ByCode(opened.code).size();
-        ToolWindowDriver window(opened.tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(opened.tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QSignalSpy closing(opened.tool.get(), opened.closing);
-        window.Item("inBeatInput")->property("comboControl").value<QQuickItem*>()->forceActiveFocus();
+        window.Find("inBeatInput")->property("comboControl").value<QQuickItem*>()->forceActiveFocus();
         QTest::keyClick(window.Window(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
         QCOMPARE(main_->Log("1").ByCode(opened.code).size(), eventsBefore + 1);
@@ -431,8 +421,8 @@ private slots:
         const std::size_t caesurasBefore = main_->Log(song.toStdString()).GetCaesuras().size();
 
         auto tool = NewCaesura(pressedTick);
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(window.Property("title").toString(), QStringLiteral("Create Caesura"));
         QCOMPARE(window.Property("inShiftMin").toInt(), shiftMin);
         QCOMPARE(ShiftMin(window), shiftMin);
@@ -457,17 +447,17 @@ private slots:
     {
         main_->Player()->noShiftAfter = 2 * kBar + kBeat;
         auto tool = NewCaesura(2 * kBar + kBeat);
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(window.Property("inShiftMax").toInt(), 0);
         QVERIFY(!window.Property("inShiftEnabled").toBool());
-        QVERIFY(!window.Item("inShiftSlider")->isEnabled());
+        QVERIFY(!window.Find("inShiftSlider")->isEnabled());
         PressSlider(window, Qt::Key_Right, 2);
         QCOMPARE(Shift(window), 0.0);
         // The next beat has room again.
-        QVERIFY(window.Pick("inBeatInput", 2));
+        QVERIFY(window.ChooseRow("inBeatInput", 2));
         QCOMPARE(window.Property("inShiftMax").toInt(), int(kBeat - 1));
-        QVERIFY(window.Item("inShiftSlider")->isEnabled());
+        QVERIFY(window.Find("inShiftSlider")->isEnabled());
     }
 
     void caesura_shift_reset_by_a_new_choice_data()
@@ -498,12 +488,12 @@ private slots:
         }
         QVERIFY(main_->LoadSong(song.toStdString()));
         auto tool = NewCaesura(pressedTick);
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(Shift(window), 0.0);
         PressSlider(window, Qt::Key_Right, 4);
         QCOMPARE(Shift(window), 20.0);
-        QVERIFY(window.Pick(picker.toLatin1().constData(), row));
+        QVERIFY(window.ChooseRow(picker.toLatin1().constData(), row));
         QCOMPARE(Shift(window), double(shift));
         QCOMPARE(ShiftMin(window), shift);
     }
@@ -543,8 +533,8 @@ private slots:
         QVERIFY(caesura.EventId() != 0);
 
         auto tool = MakeTool<CaesuraToolController>([&](CaesuraToolController& t) { t.onCaesuraEdit(&caesura); });
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(window.Property("title").toString(), QStringLiteral("Edit Caesura"));
         QCOMPARE(window.Text("inBarInput"), bar);
         QCOMPARE(window.Text("inBeatInput"), beat);
@@ -552,7 +542,7 @@ private slots:
         // Opened on an existing caesura, the lead-in beat allows no negative shift.
         QCOMPARE(ShiftMin(window), 0);
         QCOMPARE(window.Property("toolNote").toString(), note);
-        QCOMPARE(window.Item("toolNoteLabel")->isVisible(), !note.isEmpty());
+        QCOMPARE(window.Find("toolNoteLabel")->isVisible(), !note.isEmpty());
         QCOMPARE(window.Property("eventId").toString(), QString::number(caesura.EventId()));
         if (versionTarget == 1)
             QVERIFY(window.SaveScreenshot(QStringLiteral("CaesuraTool")));
@@ -569,10 +559,10 @@ private slots:
     {
         cmn::KivoEvent caesura = AddCaesura(2 * kBar + kBeat + 37, 0);
         auto tool = MakeTool<CaesuraToolController>([&](CaesuraToolController& t) { t.onCaesuraEdit(&caesura); });
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
-        QVERIFY(window.Pick("inBarInput", 4));
-        QVERIFY(window.Pick("inBeatInput", 2));
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(window.ChooseRow("inBarInput", 4));
+        QVERIFY(window.ChooseRow("inBeatInput", 2));
         QCOMPARE(Shift(window), 0.0);
         PressSlider(window, Qt::Key_Right, 2);
         window.Click("okButton");
@@ -608,16 +598,16 @@ private slots:
         QFETCH(QString, picker);
         QFETCH(int, row);
         auto tool = NewClick(0, kBar);
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(window.Property("title").toString(), QStringLiteral("Change Click Resolution"));
         QCOMPARE(window.Property("clickCountModel").toList(), (QVariantList{1, 2, 4, 8}));
         QCOMPARE(window.Property("clickCountIndex").toInt(), 0);
         QCOMPARE(window.Property("intValue").toInt(), 1);
-        QVERIFY(window.Pick("clickValueInput", 2));
+        QVERIFY(window.ChooseRow("clickValueInput", 2));
         QCOMPARE(window.Property("intValue").toInt(), 4);
 
-        QVERIFY(window.Pick(picker.toLatin1().constData(), row));
+        QVERIFY(window.ChooseRow(picker.toLatin1().constData(), row));
         const QVariantList expected = ExpectedClickValues(window);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(window.Property("clickCountModel").toList(), expected);
@@ -655,10 +645,10 @@ private slots:
         QVERIFY(main_->LoadSong(song.toStdString()));
         const std::size_t clicksBefore = main_->Log(song.toStdString()).GetClicks().size();
         auto tool = NewClick(pressedStart, pressedStart);
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
-        QVERIFY(window.Pick("outBarInput", outBarRow));
-        QVERIFY(window.Pick("clickValueInput", valueRow));
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(window.ChooseRow("outBarInput", outBarRow));
+        QVERIFY(window.ChooseRow("clickValueInput", valueRow));
         const QString id = window.Property("eventId").toString();
         QSignalSpy closing(tool.get(), &ClickToolController::clickToolClosing);
         window.Click("okButton");
@@ -696,8 +686,8 @@ private slots:
         QCOMPARE(click.int_value(), storedCount);
 
         auto tool = MakeTool<ClickToolController>([&](ClickToolController& t) { t.onClickEdit(&click); });
-        ToolWindowDriver window(tool->GetQmlObject());
-        QVERIFY(window.Shown());
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
         QCOMPARE(window.Property("title").toString(), QStringLiteral("Edit Click Resolution"));
         QCOMPARE(window.Text("inBarInput"), QStringLiteral("13"));
         QCOMPARE(window.Text("outBarInput"), QStringLiteral("15"));
@@ -705,7 +695,7 @@ private slots:
         QCOMPARE(window.Property("clickCountIndex").toInt(), shownIndex);
         QCOMPARE(window.Property("eventId").toString(), QStringLiteral("7"));
         if (valueRow >= 0)
-            QVERIFY(window.Pick("clickValueInput", valueRow));
+            QVERIFY(window.ChooseRow("clickValueInput", valueRow));
 
         QSignalSpy updated(tool.get(), &kivo::qt::EditToolController::valuesUpdated);
         window.Click("okButton");

@@ -94,10 +94,27 @@ public:
 
     void LoadDemoPlayer(kivo::PlayerFactory& factory)
     {
-        folder_.InstallDemoShow();
+        if (!installed_)
+            folder_.InstallDemoShow();
+        installed_ = true;
         player_ = factory.CreatePlayer(folder_.ShowFolder(), wiring.CreatePlayerCallback());
         wiring.HandPlayerToCallback(player_);
     }
+
+    // A show load as the window makes it: the server, the callback and the
+    // player let go, a new player with its callback, then the server again.
+    void LoadShow(kivo::PlayerFactory& factory)
+    {
+        wiring.ReleaseServer();
+        wiring.ReleaseCallbackPlayer();
+        wiring.ReleaseCallback();
+        if (player_)
+            player_->Shutdown();
+        player_.reset();
+        LoadDemoPlayer(factory);
+        wiring.StartOscServer();
+    }
+    Interface* Player() const { return player_.get(); }
 
     QString SettingsPath() const { return kivo::qt::OscWiring::SettingsPath(folder_.UserDataFolder()); }
     QString LastErrorTitle() const
@@ -107,6 +124,7 @@ public:
 
 private:
     fixture::UserFolder folder_;
+    bool installed_ = false;
     std::shared_ptr<Interface> player_;
 
 public:
@@ -217,32 +235,6 @@ private slots:
         player->Stop();
     }
 
-    void settings_close_and_open_the_port()
-    {
-        const quint16 port = fixture::FreeUdpPort();
-        auto window = Open(port);
-        QVERIFY(PortTaken(port));
-        CL::NetworkPathVectorT networks{CL::NetworkPath("Desk", "desk", "10.0.0.9", 7000)};
-
-        window->Osc()->onOscSettingsUpdated_(OscSettings(false, port), networks);
-        QVERIFY(!window->Osc()->GetServer());
-        QVERIFY(!PortTaken(port));
-        QCOMPARE(window->Main()->GetPlayer()->GetNetworks(), networks);
-        OscSettings written(true, 1);
-        written.Read(window->SettingsPath().toStdString());
-        QCOMPARE(written, OscSettings(false, port));
-
-        // The user's refusal stands across a show load.
-        window->Main()->LoadCurrentShow_();
-        QVERIFY(!window->Osc()->GetServer());
-        QVERIFY(!PortTaken(port));
-
-        window->Osc()->onOscSettingsUpdated_(OscSettings(true, port), networks);
-        QVERIFY(window->Osc()->GetServer());
-        QVERIFY(PortTaken(port));
-        QVERIFY(window->DialogTitle() != QStringLiteral("OSC Server Error"));
-    }
-
     void port_in_use_shows_the_error()
     {
         QUdpSocket holder;
@@ -250,6 +242,34 @@ private slots:
         auto window = Open(holder.localPort());
         QVERIFY(!window->Osc()->GetServer());
         QCOMPARE(window->DialogTitle(), QStringLiteral("OSC Server Error"));
+    }
+
+    void settings_close_and_open_the_port()
+    {
+        const quint16 port = fixture::FreeUdpPort();
+        LoneWiring lone(OscSettings(true, port));
+        lone.LoadShow(factory_);
+        QVERIFY(lone.wiring.GetServer());
+        QVERIFY(PortTaken(port));
+        CL::NetworkPathVectorT networks{CL::NetworkPath("Desk", "desk", "10.0.0.9", 7000)};
+
+        lone.wiring.onOscSettingsUpdated_(OscSettings(false, port), networks);
+        QVERIFY(!lone.wiring.GetServer());
+        QVERIFY(!PortTaken(port));
+        QCOMPARE(lone.Player()->GetNetworks(), networks);
+        OscSettings written(true, 1);
+        written.Read(lone.SettingsPath().toStdString());
+        QCOMPARE(written, OscSettings(false, port));
+
+        // The user's refusal stands across a show load.
+        lone.LoadShow(factory_);
+        QVERIFY(!lone.wiring.GetServer());
+        QVERIFY(!PortTaken(port));
+
+        lone.wiring.onOscSettingsUpdated_(OscSettings(true, port), networks);
+        QVERIFY(lone.wiring.GetServer());
+        QVERIFY(PortTaken(port));
+        QVERIFY(lone.errors.isEmpty());
     }
 
     void port_outside_sixteen_bits_is_a_failure()

@@ -1,7 +1,9 @@
 // The "Score" tab of the main window on the demo show with the real player
 // core: the score read with the show and shown when the tab first opens (or
 // refused without stopping the show), its pages served by the engine's image provider, the
-// page notification turning the view, and page turns moving the music.
+// page notification turning the view, and page turns moving the music. The
+// reading and the refusals run on the score view's own inputs, without the
+// window; the window's cases check how it wires the view.
 #include "main_window_fixture.h"
 #include "score_bomb.h"
 #include "score_pages.h"
@@ -10,6 +12,7 @@
 #include "musical_main_controller.h"
 #include "qml_engine_setup.h"
 #include "score_page_provider.h"
+#include "score_view_controller.h"
 
 #include "kivo_core/current_show.h"
 #include "kivo_player_core/interface.h"
@@ -19,6 +22,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -28,6 +32,10 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
@@ -141,6 +149,76 @@ public:
 private:
     fixture::UserFolder folder_;
     std::unique_ptr<MusicalMainController> controller_;
+};
+
+// The score view on its own inputs, without the main window: its view on the
+// shared engine in a window of its own, hidden as its tab is until it opens,
+// the demo show's player and current show, and the controller over them,
+// reading the score as a show load does. What the window would tell comes out
+// as the controller's error.
+class LoneScoreView
+{
+public:
+    static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/score/ScoreView.qml";
+
+    LoneScoreView(QQmlEngine* engine, kivo::PlayerFactory& factory, ShowState state)
+    {
+        folder_.InstallDemoShow();
+        Prepare(folder_, state);
+        currentShow_ = std::make_shared<kivo::CurrentShow>(std::filesystem::u8path(folder_.UserDataFolder().toStdString()));
+        player_ = factory.CreatePlayer(folder_.ShowFolder(), nullptr);
+        QQmlComponent component(engine, QUrl(QLatin1String(kViewUrl)));
+        view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties({{"visible", false}})));
+        if (!view_)
+            throw std::runtime_error(component.errorString().toStdString());
+        window_.resize(1280, 720);
+        view_->setParentItem(window_.contentItem());
+        view_->setSize(window_.size());
+        controller_ = std::make_unique<kivo::qt::ScoreViewController>(view_.get(), player_, currentShow_, engine);
+        QObject::connect(controller_.get(), &kivo::qt::ScoreViewController::error,
+                         [this](const std::string& message, const std::string& title) {
+                             told_.emplace_back(QString::fromStdString(title), QString::fromStdString(message));
+                         });
+        controller_->LoadScorePages();
+    }
+    ~LoneScoreView()
+    {
+        controller_.reset();
+        view_.reset();
+        if (player_)
+            player_->Shutdown();
+        player_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    LoneScoreView(const LoneScoreView&) = delete;
+    LoneScoreView& operator=(const LoneScoreView&) = delete;
+
+    // As the tab opens.
+    void Show()
+    {
+        window_.show();
+        view_->setVisible(true);
+    }
+
+    Interface& Player() const { return *player_; }
+    QStringList Pages() const { return view_->property("imageList").toStringList(); }
+    QString PageText() const
+    {
+        auto* text = view_->findChild<QQuickItem*>(QStringLiteral("pageText"));
+        return text ? text->property("text").toString() : QString();
+    }
+    QString ToldTitle() const { return told_.empty() ? QString() : told_.back().first; }
+    QString ToldText() const { return told_.empty() ? QString() : told_.back().second; }
+    std::size_t ToldCount() const { return told_.size(); }
+
+private:
+    fixture::UserFolder folder_;
+    std::shared_ptr<kivo::CurrentShow> currentShow_;
+    std::shared_ptr<Interface> player_;
+    QQuickWindow window_;
+    std::unique_ptr<QQuickItem> view_;
+    std::unique_ptr<kivo::qt::ScoreViewController> controller_;
+    std::vector<std::pair<QString, QString>> told_;
 };
 
 QString HeldTitle(const MusicalMainController& controller)
@@ -310,6 +388,8 @@ private slots:
     }
     void cleanup() { window_.reset(); }
 
+    // --- the score view on its own inputs
+
     void show_load_reads_or_refuses_the_score_data()
     {
         QTest::addColumn<ShowState>("state");
@@ -335,33 +415,69 @@ private slots:
         QFETCH(bool, told);
         QFETCH(QString, says);
 
-        window_ = std::make_unique<ScoreWindow>(engine_.get(), &factory_, state);
-        MusicalMainController& main = window_->Controller();
-        QVERIFY(main.GetPlayer());
-        // read with the show (a refusal is told then), handed to the view
-        // only when its tab opens
-        QCOMPARE(HeldTitle(main) == kScoreFailedTitle, told);
+        LoneScoreView lone(engine_.get(), factory_, state);
+        // read with the show (a refusal is told then, once), handed to the
+        // view only when its tab opens
+        QCOMPARE(lone.ToldCount(), std::size_t(told ? 1 : 0));
         if (told) {
-            QVERIFY(HeldText(main).contains(QStringLiteral("The music can still be played.")));
-            QVERIFY2(HeldText(main).contains(QStringLiteral("\"Demo Show.score\"")), qPrintable(HeldText(main)));
-            QVERIFY2(HeldText(main).contains(says), qPrintable(HeldText(main)));
+            QCOMPARE(lone.ToldTitle(), kScoreFailedTitle);
+            QVERIFY(lone.ToldText().contains(QStringLiteral("The music can still be played.")));
+            QVERIFY2(lone.ToldText().contains(QStringLiteral("\"Demo Show.score\"")), qPrintable(lone.ToldText()));
+            QVERIFY2(lone.ToldText().contains(says), qPrintable(lone.ToldText()));
         }
-        QVERIFY(Pages().isEmpty());
+        QVERIFY(lone.Pages().isEmpty());
 
-        if (!told)
-            ShowScoreTab();
-        QCOMPARE(Pages().size(), pages);
-        for (int i = 0; i < Pages().size(); ++i) {
-            const QImage served = Served(Pages().at(i));
+        lone.Show();
+        QCOMPARE(lone.Pages().size(), pages);
+        for (int i = 0; i < lone.Pages().size(); ++i) {
+            const QImage served = Served(lone.Pages().at(i));
             const QImage expected = DemoPage(i);
             QCOMPARE(served.size(), expected.size());
             const QPoint inMusic(expected.width() / 2, expected.height() / 3);
             QCOMPARE(served.pixel(inMusic), expected.pixel(inMusic));
             QCOMPARE(served, expected);
         }
+        QCOMPARE(lone.PageText(), pages ? QStringLiteral("Page 1 of 5") : QStringLiteral("No Score"));
+
+        // the show plays all the same
+        lone.Player().Play();
+        QTRY_VERIFY_WITH_TIMEOUT(lone.Player().GetIsPlaying(), 5000);
+        lone.Player().Stop();
+    }
+
+    // --- through the main window
+
+    // A refusal reaches the window's message dialog; the pages reach the
+    // view when the Score tab opens; the window plays all the same.
+    void the_window_tells_the_score_and_shows_it_on_its_tab_data()
+    {
+        QTest::addColumn<ShowState>("state");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("one tampered byte") << ShowState::TamperedByte << 0;
+        QTest::newRow("good score") << ShowState::Good << 5;
+    }
+
+    void the_window_tells_the_score_and_shows_it_on_its_tab()
+    {
+        QFETCH(ShowState, state);
+        QFETCH(int, pages);
+        const bool told = pages == 0;
+
+        window_ = std::make_unique<ScoreWindow>(engine_.get(), &factory_, state);
+        MusicalMainController& main = window_->Controller();
+        QVERIFY(main.GetPlayer());
+        QCOMPARE(HeldTitle(main) == kScoreFailedTitle, told);
+        if (told)
+            QVERIFY2(HeldText(main).contains(QStringLiteral("\"Demo Show.score\"")), qPrintable(HeldText(main)));
+        QVERIFY(Pages().isEmpty());
+
+        if (!told)
+            ShowScoreTab();
+        QCOMPARE(Pages().size(), pages);
+        for (int i = 0; i < Pages().size(); ++i)
+            QCOMPARE(Served(Pages().at(i)), DemoPage(i));
         QCOMPARE(PageText(), pages ? QStringLiteral("Page 1 of 5") : QStringLiteral("No Score"));
 
-        // the window plays all the same
         main.Play_();
         QTRY_VERIFY_WITH_TIMEOUT(Player().GetIsPlaying(), 5000);
         Player().Stop();
