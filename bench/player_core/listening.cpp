@@ -122,6 +122,7 @@ void RunCase(Pellora2Interface& player, ListeningOutput& out, const ListeningSho
     out.Record(true, true, false, seconds);
     Engine::TakeRenderWorstWakeNs();
     Engine::TakeRenderWorstPassNs();
+    const uint64_t callbackRenders = Engine::CallbackRenders();
     const double cpu0 = CpuSeconds();
     const auto t0 = Wall::now();
     player.Play();
@@ -140,8 +141,10 @@ void RunCase(Pellora2Interface& player, ListeningOutput& out, const ListeningSho
                 "far (callbacks the render thread had not filled): %llu\n",
                 static_cast<unsigned long long>(Engine::StemUnderruns()),
                 static_cast<unsigned long long>(Engine::RingUnderruns()));
-    std::printf("  render thread: woke at worst %.2f ms after a callback asked it to; longest pass %.2f ms\n",
-                Engine::TakeRenderWorstWakeNs() / 1e6, Engine::TakeRenderWorstPassNs() / 1e6);
+    std::printf("  render thread: woke at worst %.2f ms after a callback asked it to; longest pass %.2f ms; "
+                "callbacks that rendered for it, late: %llu\n",
+                Engine::TakeRenderWorstWakeNs() / 1e6, Engine::TakeRenderWorstPassNs() / 1e6,
+                static_cast<unsigned long long>(Engine::CallbackRenders() - callbackRenders));
     const double peers = PeerPercent(show, seconds, c);
     if (peers > 0)
         std::printf("  ratio to the peers: %.2fx\n", ours / peers);

@@ -9,6 +9,7 @@
 #include "render/render_thread.h"
 #include "stems/song_stems.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <linux/capability.h>
@@ -225,34 +226,52 @@ void PlayerLoad::lateRenderThreadLeavesNoGap_data()
 {
     QTest::addColumn<int>("lateMs");
     QTest::addColumn<bool>("realTime");
-    QTest::newRow("80 ms at normal priority") << 80 << false;
-    QTest::newRow("100 ms at normal priority") << 100 << false;
-    QTest::newRow("15 ms at real-time priority") << 15 << true;
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("semitones");
+    // What the ring holds carries the device through; past it (and past
+    // what a held-up device may owe), the callback renders for itself.
+    QTest::addColumn<bool>("byCallback");
+    QTest::newRow("80 ms at normal priority") << 80 << false << 1.0 << 0 << false;
+    QTest::newRow("100 ms at normal priority") << 100 << false << 1.0 << 0 << false;
+    QTest::newRow("15 ms at real-time priority") << 15 << true << 1.0 << 0 << false;
+    QTest::newRow("400 ms at real-time priority") << 400 << true << 1.0 << 0 << true;
+    QTest::newRow("400 ms at normal priority") << 400 << false << 1.0 << 0 << true;
+    QTest::newRow("400 ms, 80 % and a tone up") << 400 << true << 0.8 << 2 << true;
 }
 
 // The render thread wakes late by as much as on a loaded desktop while the
-// device plays on: what it queued ahead carries the device through.
+// device plays on: what it queued ahead carries the device through, and
+// where it is later still, the device callback renders what it lacks.
 void PlayerLoad::lateRenderThreadLeavesNoGap()
 {
     QFETCH(int, lateMs);
     QFETCH(bool, realTime);
+    QFETCH(double, scale);
+    QFETCH(int, semitones);
+    QFETCH(bool, byCallback);
     std::optional<NormalUser> user;
     if (!realTime)
         user.emplace();
     AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
     rig.player->SetClickVolume(0);
     QVERIFY(rig.Prime(512));
+    rig.player->SetTempoScale(scale);
+    rig.player->SetTransposition(semitones);
+    rig.player->UpdateOnce();
     std::vector<float> before;
     QVERIFY(rig.PlayHeard(0.5, before));
     QVERIFY(Peak(before) > 0.4f);
+    const double hz = 440.0 * std::pow(2.0, semitones / 12.0);
     for (int late = 0; late < 3; ++late) {
         QVERIFY(rig.out->WaitFilled());
+        const uint64_t rendered = RenderThread::lateRenders.load();
         rig.clock->HoldRenderThread(lateMs * 1'000'000LL);
         std::vector<float> stereo;
         QVERIFY(rig.out->Stream(*rig.clock, (lateMs + 150) / 1000.0, 512, stereo));
         const std::vector<float> left = Left(stereo, 0);
         QVERIFY2(LongestSilence(left) < 16, qPrintable(QString("%1 silent frames").arg(LongestSilence(left))));
-        QVERIFY(std::fabs(ZeroCrossingHz(left) - 440.0) < 1.0);
+        QVERIFY2(std::fabs(ZeroCrossingHz(left) / hz - 1.0) < 0.002, qPrintable(QString::number(ZeroCrossingHz(left))));
+        QCOMPARE(RenderThread::lateRenders.load() > rendered, byCallback);
     }
 }
 
@@ -269,6 +288,9 @@ void PlayerLoad::heldUpDeviceCatchesUpWithoutAGap_data()
 void PlayerLoad::heldUpDeviceCatchesUpWithoutAGap()
 {
     QFETCH(int, heldMs);
+    // What was rendered ahead, alone: no callback renders for itself here.
+    RenderThread::callbacksRender = false;
+    const auto restore = qScopeGuard([] { RenderThread::callbacksRender = true; });
     AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
     rig.player->SetClickVolume(0);
     QVERIFY(rig.Prime(512));

@@ -235,6 +235,9 @@ void PlayerStretch::stretcherWarnsNothing()
         rig.player->UpdateOnce();
     }
     const uint64_t dropouts = Engine::StemUnderruns();
+    // At the pace of a device: the spare stretcher for the next change is
+    // made by a thread at normal priority in the time the music gives it.
+    rig.out->speedLimit = 1.0;
     std::vector<float> out;
     StderrCapture capture(rig.dir.filePath("stderr.txt"));
     rig.player->Play();

@@ -96,6 +96,8 @@ public:
     static uint64_t StemUnderruns();
     // Device callbacks that found less rendered than they asked for.
     static uint64_t RingUnderruns();
+    // Device callbacks that rendered for a render thread that woke too late.
+    static uint64_t CallbackRenders();
     // The latest a render thread woke after a device callback asked it to,
     // and its longest pass, in ns since the last call.
     static int64_t TakeRenderWorstWakeNs();

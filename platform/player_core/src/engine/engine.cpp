@@ -144,6 +144,11 @@ uint64_t Engine::RingUnderruns()
     return RenderThread::shortCallbacks.load();
 }
 
+uint64_t Engine::CallbackRenders()
+{
+    return RenderThread::lateRenders.load();
+}
+
 int64_t Engine::TakeRenderWorstWakeNs()
 {
     return RenderThread::worstWakeNs.exchange(0);

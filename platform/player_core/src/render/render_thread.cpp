@@ -313,12 +313,15 @@ void RenderThread::Run()
         const int64_t asked = wakeAskedNs_.exchange(0, std::memory_order_relaxed);
         if (asked > 0)
             KeepWorst(worstWakeNs, woke - asked);
-        if (running_.load() && !clock_->HoldsRenderThread()) {
+        // The callback may be rendering what this thread was late for: its
+        // next call wakes the thread again.
+        if (running_.load() && !clock_->HoldsRenderThread() && !rendering_.exchange(true, std::memory_order_acquire)) {
             if (aroundPass)
                 aroundPass(true);
             Fill();
             if (aroundPass)
                 aroundPass(false);
+            rendering_.store(false, std::memory_order_release);
             KeepWorst(worstPassNs, SteadyNs() - woke);
         }
     }
@@ -360,22 +363,7 @@ void RenderThread::Fill()
     bool first = true;
     while (ahead < depth || first) {
         const unsigned want = std::min({chunkFrames, depth > ahead ? depth - ahead : 0u, ring_.Space()});
-        const uint64_t at = ring_.WriteIndex();
-        const bool placedBehindLead = first && replaces;
-        // One pass, one frame index for every output.
-        const bool drop = renderer_->Render(snapshot, block_.data(), want, rate,
-                                           HeardAt(placedBehindLead ? skipFrom : at, rate), buses_.data(), maxLanes);
-        renderedGeneration_ = snapshot.generation;
-        for (size_t k = 0; k < maxLanes; ++k)
-            lanes_[k].Write(buses_[k], want, at);
-        ring_.Write(block_.data(), want);
-        if (want > 0)
-            lastSilent_ = !snapshot.advancing && renderer_->Quiet() && BlockSilent(want);
-        if (drop) {
-            // After the new frames are in: the callback never skips into an empty ring.
-            skipFrom_.store(placedBehindLead ? skipFrom : at, std::memory_order_relaxed);
-            staleBefore_.store(at, std::memory_order_release);
-        }
+        RenderChunk(snapshot, want, rate, first && replaces, skipFrom);
         first = false;
         if (want == 0)
             break;
@@ -387,6 +375,53 @@ void RenderThread::Fill()
         TopUpSilence();
     Place();
     rendered_.store(seen, std::memory_order_release);
+}
+
+// want frames at the ring's end; placedBehindLead: the first of a new path,
+// heard from skipFrom on.
+void RenderThread::RenderChunk(const AudioRenderer::Snapshot& snapshot, unsigned want, unsigned rate,
+                               bool placedBehindLead, uint64_t skipFrom)
+{
+    const uint64_t at = ring_.WriteIndex();
+    // One pass, one frame index for every output.
+    const bool drop = renderer_->Render(snapshot, block_.data(), want, rate,
+                                       HeardAt(placedBehindLead ? skipFrom : at, rate), buses_.data(), maxLanes);
+    renderedGeneration_ = snapshot.generation;
+    for (size_t k = 0; k < maxLanes; ++k)
+        lanes_[k].Write(buses_[k], want, at);
+    ring_.Write(block_.data(), want);
+    if (want > 0)
+        lastSilent_ = !snapshot.advancing && renderer_->Quiet() && BlockSilent(want);
+    if (drop) {
+        // After the new frames are in: the callback never skips into an empty ring.
+        skipFrom_.store(placedBehindLead ? skipFrom : at, std::memory_order_relaxed);
+        staleBefore_.store(at, std::memory_order_release);
+    }
+}
+
+// The render thread woke too late, or lost its core in a pass: the callback
+// renders what it lacks itself, from the stems already decoded, when the
+// renderer is free and plays on the path it has rendered so far. Taking
+// the next snapshot, or one that holds for the reader, is the thread's.
+void RenderThread::RenderLate(unsigned count, unsigned rate)
+{
+    const unsigned ahead = Ahead();
+    if (ahead >= count || !callbacksRender.load(std::memory_order_relaxed)
+        || rendering_.exchange(true, std::memory_order_acquire))
+        return;
+    if (current_ && !holding_ && !resting_.load(std::memory_order_relaxed) && rate == renderedRate_
+        && current_->generation == renderedGeneration_) {
+        lateRenders.fetch_add(1, std::memory_order_relaxed);
+        for (unsigned have = ahead; have < count;) {
+            const unsigned want = std::min(chunkFrames, ring_.Space());
+            if (want == 0)
+                break;
+            RenderChunk(*current_, want, rate, false, 0);
+            have += want;
+        }
+        Place();
+    }
+    rendering_.store(false, std::memory_order_release);
 }
 
 bool RenderThread::BlockSilent(unsigned count) const
@@ -567,6 +602,8 @@ void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double
     }
     schedule_.Called(now, count, rate);
     demanded_.fetch_add(count, std::memory_order_relaxed);
+    if (rate_.load(std::memory_order_relaxed) == rate)
+        RenderLate(count, rate);
     const unsigned got = Take(frames, count);
     std::fill(frames + 2 * got, frames + 2 * count, 0.0f);
     AdaptAhead(got, count, rate);

@@ -23,8 +23,9 @@
 namespace kivo::player {
 
 // Renders ahead of the device into a lock-free ring. The device callback
-// only copies from the ring and ramps gains: it never allocates, locks,
-// waits or reads files. The engine hands over its state without a lock the
+// copies from the ring and ramps gains; when the render thread woke too late
+// and the ring is short, it renders the rest itself, on the path already
+// rendered. It never allocates, locks, waits or reads files. The engine hands over its state without a lock the
 // render thread could wait on. Each callback tells when its frames leave
 // the device, so that the engine can follow the path as it is heard.
 // The ring is kept deep enough for the render thread's late wake-ups on a
@@ -88,6 +89,10 @@ public:
     static inline std::atomic<uint64_t> passes{0};
     // Callbacks of all render threads that found the ring short.
     static inline std::atomic<uint64_t> shortCallbacks{0};
+    // Callbacks that rendered for a late render thread; whether they may
+    // (tests of what is rendered ahead turn it off).
+    static inline std::atomic<uint64_t> lateRenders{0};
+    static inline std::atomic<bool> callbacksRender{true};
     // The latest a render thread woke after a callback asked it to, and its
     // longest pass, since the last Take (the bench sizes the depth by them).
     static inline std::atomic<int64_t> worstWakeNs{0};
@@ -99,6 +104,9 @@ public:
 private:
     void Run();
     void Fill();
+    void RenderChunk(const AudioRenderer::Snapshot& snapshot, unsigned want, unsigned rate, bool placedBehindLead,
+                     uint64_t skipFrom);
+    void RenderLate(unsigned count, unsigned rate);
     std::shared_ptr<AudioRenderer> MakeRenderer();
     void StockRenderer();
     bool RenewRenderer(unsigned rate);
@@ -200,6 +208,8 @@ private:
     uint64_t stretcherDemand_ = 0;
 
     std::atomic<bool> realTime_{false}; // the render thread got real-time priority
+    // Held by whoever renders: the thread's pass, or a callback it left short.
+    std::atomic<bool> rendering_{false};
     std::atomic<float> master_{1.0f};
     std::atomic<unsigned> deviceLatency_{0};
 };
