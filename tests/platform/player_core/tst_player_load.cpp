@@ -214,6 +214,7 @@ private slots:
     void lateRenderThreadLeavesNoGap();
     void heldUpDeviceCatchesUpWithoutAGap_data();
     void heldUpDeviceCatchesUpWithoutAGap();
+    void deviceTakingBuffersInBurstsLeavesNoGap();
     void newPathHeardAfterTheLead_data();
     void newPathHeardAfterTheLead();
     void slowReaderNeverHoldsTheRenderThread();
@@ -318,6 +319,39 @@ void PlayerLoad::heldUpDeviceCatchesUpWithoutAGap()
     const std::vector<float> left = Left(stereo, 0);
     QVERIFY2(LongestSilence(left) < 16, qPrintable(QString("%1 silent frames").arg(LongestSilence(left))));
     QVERIFY(std::fabs(ZeroCrossingHz(left) - 440.0) < 1.0);
+}
+
+// A device that takes fourteen buffers one after another, then nothing for
+// as long as they play (a sound server's client asks for that much at once),
+// while the render thread gets no turn between the bursts: after the first
+// burst ran the ring short, the ring holds a whole burst.
+void PlayerLoad::deviceTakingBuffersInBurstsLeavesNoGap()
+{
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    std::vector<float> stereo;
+    QVERIFY(rig.PlayHeard(0.5, stereo));
+    QVERIFY(Peak(stereo) > 0.4f);
+    rig.out->waitsForEngine = false; // a device keeps time
+    constexpr int buffers = 14;
+    const int64_t burstNs = buffers * 512 * 1'000'000'000LL / rate;
+    std::vector<float> block(2 * 512);
+    std::vector<float> afterFirst;
+    for (int burst = 0; burst < 12; ++burst) {
+        QVERIFY(rig.out->WaitFilled());
+        rig.clock->HoldRenderThread(burstNs + 5'000'000);
+        QVERIFY(rig.clock->Advance(burstNs));
+        for (int b = 0; b < buffers; ++b) {
+            QVERIFY(rig.out->Pull(block.data(), 512));
+            if (burst >= 2) // the first burst shows the device, the next fills to it
+                afterFirst.insert(afterFirst.end(), block.begin(), block.end());
+        }
+        QVERIFY(rig.clock->AdvanceMs(6)); // the render thread's turn again
+    }
+    const std::vector<float> left = Left(afterFirst, 0);
+    QVERIFY2(LongestSilence(left) < 16, qPrintable(QString("%1 silent frames").arg(LongestSilence(left))));
+    QVERIFY(std::fabs(ZeroCrossingHz(left) - 440.0) < 5.0);
 }
 
 void PlayerLoad::newPathHeardAfterTheLead_data()

@@ -192,15 +192,22 @@ bool RenderThread::TakeSnapshot()
     return true;
 }
 
+// The largest buffer any output takes, or the main device's largest burst
+// of buffers taken one after another.
+unsigned RenderThread::TakenAtOnce() const
+{
+    return std::max(callbackFrames_.load(std::memory_order_relaxed), burst_.Frames());
+}
+
 unsigned RenderThread::Lead() const
 {
-    const unsigned frames = callbackFrames_.load(std::memory_order_relaxed);
+    const unsigned frames = TakenAtOnce();
     return std::clamp(aheadPeriods_.load(std::memory_order_relaxed) * frames, chunkFrames, ring_.Capacity() / 8);
 }
 
 unsigned RenderThread::Depth() const
 {
-    const unsigned frames = callbackFrames_.load(std::memory_order_relaxed);
+    const unsigned frames = TakenAtOnce();
     const double seconds = realTime_ ? realTimeDepthSeconds : depthSeconds;
     const auto base = static_cast<unsigned>(std::min<double>(maxDepthFrames, seconds * rate_.load()));
     return std::min(std::max(base, Lead() + frames), ring_.Capacity() / 4);
@@ -601,11 +608,13 @@ void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double
         shed_ = ahead > keep ? ahead - keep : 0;
     }
     schedule_.Called(now, count, rate);
+    burst_.Called(now, count, rate);
     demanded_.fetch_add(count, std::memory_order_relaxed);
     if (rate_.load(std::memory_order_relaxed) == rate)
         RenderLate(count, rate);
     const unsigned got = Take(frames, count);
     std::fill(frames + 2 * got, frames + 2 * count, 0.0f);
+    burst_.Took(got, count);
     AdaptAhead(got, count, rate);
 
     timeline_.Played(ring_.ReadIndex() - got, got, count, rate, now, streamSeconds);

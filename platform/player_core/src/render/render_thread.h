@@ -2,6 +2,7 @@
 
 #include "render/audio_renderer.h"
 #include "render/audio_ring.h"
+#include "devices/device_burst.h"
 #include "devices/device_schedule.h"
 #include "devices/device_timeline.h"
 #include "devices/path_lane.h"
@@ -124,6 +125,7 @@ private:
     unsigned Take(float* frames, unsigned count);
     void SilenceStale(float* frames, unsigned count, uint64_t read, uint64_t stale);
     unsigned Shed(float* frames, unsigned count);
+    unsigned TakenAtOnce() const;
     unsigned Lead() const;
     unsigned Depth() const;
     unsigned Owed() const;
@@ -165,6 +167,7 @@ private:
     // Written by the callback only.
     DeviceTimeline timeline_;
     DeviceSchedule schedule_;
+    DeviceBurst burst_;
     std::atomic<unsigned> rate_{0};
     std::atomic<unsigned> callbackFrames_{0};
     std::atomic<int> level_{0};
