@@ -324,9 +324,12 @@ void PlayerLoad::heldUpDeviceCatchesUpWithoutAGap()
 // A device that takes fourteen buffers one after another, then nothing for
 // as long as they play (a sound server's client asks for that much at once),
 // while the render thread gets no turn between the bursts: after the first
-// burst ran the ring short, the ring holds a whole burst.
+// burst ran the ring short, the ring holds a whole burst. The callbacks
+// render nothing themselves here: what is checked is what is queued ahead.
 void PlayerLoad::deviceTakingBuffersInBurstsLeavesNoGap()
 {
+    RenderThread::callbacksRender = false;
+    const auto restore = qScopeGuard([] { RenderThread::callbacksRender = true; });
     AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
     rig.player->SetClickVolume(0);
     QVERIFY(rig.Prime(512));
