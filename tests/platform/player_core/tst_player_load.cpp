@@ -326,6 +326,7 @@ void PlayerLoad::heldUpDeviceCatchesUpWithoutAGap()
 // while the render thread gets no turn between the bursts: after the first
 // burst ran the ring short, the ring holds a whole burst. The callbacks
 // render nothing themselves here: what is checked is what is queued ahead.
+// The meter shows the tone all along, not 0 between the bursts.
 void PlayerLoad::deviceTakingBuffersInBurstsLeavesNoGap()
 {
     RenderThread::callbacksRender = false;
@@ -341,6 +342,7 @@ void PlayerLoad::deviceTakingBuffersInBurstsLeavesNoGap()
     const int64_t burstNs = buffers * 512 * 1'000'000'000LL / rate;
     std::vector<float> block(2 * 512);
     std::vector<float> afterFirst;
+    const EventLog log;
     for (int burst = 0; burst < 12; ++burst) {
         QVERIFY(rig.out->WaitFilled());
         rig.clock->HoldRenderThread(burstNs + 5'000'000);
@@ -355,6 +357,12 @@ void PlayerLoad::deviceTakingBuffersInBurstsLeavesNoGap()
     const std::vector<float> left = Left(afterFirst, 0);
     QVERIFY2(LongestSilence(left) < 16, qPrintable(QString("%1 silent frames").arg(LongestSilence(left))));
     QVERIFY(std::fabs(ZeroCrossingHz(left) - 440.0) < 5.0);
+    std::vector<int> levels;
+    for (const EventLog::Entry& e : log.Entries())
+        if (e.id == Engine::Level)
+            levels.push_back(e.value);
+    QVERIFY2(levels.size() >= 12, qPrintable(QString("%1 levels").arg(levels.size())));
+    QCOMPARE(std::count(levels.begin(), levels.end(), 0), 0);
 }
 
 void PlayerLoad::newPathHeardAfterTheLead_data()

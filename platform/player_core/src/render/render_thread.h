@@ -73,7 +73,8 @@ public:
     bool LaneFilled(size_t k) const { return Filled() && lanes_[k].Ready(); }
 
     // Peak since the last call, thousandths of full scale.
-    int TakeLevel() { return level_.exchange(0); }
+    // -1: no callback since the last take.
+    int TakeLevel() { return level_.exchange(-1); }
     // From a new path's first frame, rendered now, to the moment it is heard;
     // 0 before the first callback.
     int64_t LatencyNs() const;
