@@ -183,7 +183,7 @@ public:
     explicit Start(Service service, const Prepare& prepare = {})
     {
         const std::string credential = kivo::demo::DemoServiceWriter::NewCredential();
-        kivo::demo::DemoShowWriter::Install(folder_.UserDataFolder().toStdString(), credential);
+        fixture::InstallDemoShow(folder_.UserDataFolder(), credential);
         kivo::demo::DemoServiceWriter::Write(folder_.ShowFolder().toStdString(), ServedFolder().toStdString(),
                                              credential, kivo::demo::DemoShowWriter::showName,
                                              kivo::demo::DemoShowWriter::customerName);

@@ -230,9 +230,14 @@ void DemoShowWriter::Write(const std::string& folder)
 
 std::string DemoShowWriter::Install(const std::string& userDataFolder, const std::string& credential)
 {
+    Write((std::filesystem::u8path(userDataFolder) / folderName).u8string());
+    return Register(userDataFolder, credential);
+}
+
+std::string DemoShowWriter::Register(const std::string& userDataFolder, const std::string& credential)
+{
     const std::filesystem::path base = std::filesystem::u8path(userDataFolder);
     const std::string folder = (base / folderName).u8string();
-    Write(folder);
     kivo::CurrentShow table(base);
     kivo::ShowInfo info;
     info.id = "demo";

@@ -25,6 +25,9 @@ public:
     // current show of that folder's show table, with the web credential
     // given; returns the show's folder.
     static std::string Install(const std::string& userDataFolder, const std::string& credential = {});
+    // Install without the writing: makes the show already in the user-data
+    // folder's demo folder the current show; returns the show's folder.
+    static std::string Register(const std::string& userDataFolder, const std::string& credential = {});
 
 private:
     static void WriteStems(const std::string& folder, const kivo::player::ShowData& show);

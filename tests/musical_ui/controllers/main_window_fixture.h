@@ -13,7 +13,9 @@
 #include "kivo_player_core/player_options.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -58,6 +60,47 @@ public:
     int created = 0;
 };
 
+// The demo show, written once per test process: its stems and score take
+// seconds to render under the sanitizers, a copy milliseconds.
+inline QString WrittenDemoShow()
+{
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        if (!folder.isValid())
+            throw std::runtime_error("no temporary folder for the demo show");
+        kivo::demo::DemoShowWriter::Write(folder.path().toStdString());
+        return true;
+    }();
+    (void)written;
+    return folder.path();
+}
+
+// Copies a folder's files into another, replacing what is there.
+inline void CopyFolder(const QString& from, const QString& to)
+{
+    const QDir source(from);
+    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        const QString target = QDir(to).filePath(source.relativeFilePath(entry.filePath()));
+        const bool copied = entry.isDir() ? QDir().mkpath(target)
+                                          : QDir().mkpath(QFileInfo(target).path())
+                                                && (!QFile::exists(target) || QFile::remove(target))
+                                                && QFile::copy(entry.filePath(), target);
+        if (!copied)
+            throw std::runtime_error("cannot copy " + entry.filePath().toStdString() + " to " + target.toStdString());
+    }
+}
+
+// The demo show installed as the current show of a user-data folder, as
+// DemoShowWriter::Install does, from the process's written copy.
+inline std::string InstallDemoShow(const QString& userDataFolder, const std::string& credential = {})
+{
+    CopyFolder(WrittenDemoShow(),
+               QDir(userDataFolder).filePath(QLatin1String(kivo::demo::DemoShowWriter::folderName)));
+    return kivo::demo::DemoShowWriter::Register(userDataFolder.toStdString(), credential);
+}
+
 class UserFolder
 {
 public:
@@ -84,10 +127,7 @@ public:
         return QDir(ShowFolder()).filePath(QLatin1String(kivo::demo::DemoShowWriter::changeLogName));
     }
 
-    void InstallDemoShow() const
-    {
-        kivo::demo::DemoShowWriter::Install(UserDataFolder().toStdString());
-    }
+    void InstallDemoShow() const { fixture::InstallDemoShow(UserDataFolder()); }
 
     // Rewrites the change log's file format ("1.1": newer minor, read-only;
     // "2.0": newer major, unreadable).

@@ -227,6 +227,7 @@ void PlayerStretch::stretcherWarnsNothing()
     }
     AudioRig rig({Song("1", 120.0, 8, "tone.wav")}, events);
     rig.player->SetClickVolume(0);
+    rig.out->speedLimit = 4.0; // the reader keeps ahead, however busy the machine
     QVERIFY(rig.Prime(512));
     QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
     if (!asRange) {

@@ -67,7 +67,7 @@ protected:
     void Install()
     {
         const std::string credential = kivo::demo::DemoServiceWriter::NewCredential();
-        kivo::demo::DemoShowWriter::Install(Folder().UserDataFolder().toStdString(), credential);
+        fixture::InstallDemoShow(Folder().UserDataFolder(), credential);
         kivo::demo::DemoServiceWriter::Write(ShowFolder().toStdString(), ServedFolder().toStdString(), credential,
                                              kivo::demo::DemoShowWriter::showName,
                                              kivo::demo::DemoShowWriter::customerName);

@@ -56,6 +56,19 @@ constexpr int kWait = 5000;
 // The demo show's first song: 12 bars of 4/4 then 4 of 3/4, 480 ticks a beat.
 constexpr std::uint32_t kSongOneLength = 12 * 1920 + 4 * 1440;
 
+// The engine the strips make their panels in, one for the suite: a new
+// engine per strip would load every type of the timeline again.
+std::unique_ptr<QQmlEngine> g_stripEngine;
+
+QQmlEngine& StripEngine()
+{
+    if (!g_stripEngine) {
+        g_stripEngine = std::make_unique<QQmlEngine>();
+        kivo::qt::AddModuleImportPath(*g_stripEngine);
+    }
+    return *g_stripEngine;
+}
+
 // The real timeline view in a window, over the real player core on the
 // demo show, with its controller.
 class Strip
@@ -64,7 +77,6 @@ public:
     Strip()
     {
         folder_.InstallDemoShow();
-        kivo::qt::AddModuleImportPath(engine_);
         player_ = factory_.CreatePlayer(folder_.ShowFolder(), nullptr);
         showManager_ = std::make_shared<kivo::ShowManager>(player_);
         editModel_ = std::make_shared<kivo::qt::EditModel>(showManager_, false);
@@ -126,7 +138,7 @@ public:
 
     fixture::UserFolder folder_;
     fixture::QuietPlayerFactory factory_;
-    QQmlEngine engine_;
+    QQmlEngine& engine_ = StripEngine();
     std::shared_ptr<Interface> player_;
     std::shared_ptr<kivo::ShowManager> showManager_;
     std::shared_ptr<kivo::qt::EditModel> editModel_;
@@ -194,6 +206,8 @@ class TestTimelineController : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { g_stripEngine.reset(); }
+
     void a_song_change_sizes_the_strip_and_resets_the_scale()
     {
         Strip strip;
