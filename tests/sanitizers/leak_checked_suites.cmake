@@ -11,6 +11,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_bar_list_model
     tst_bars_beats_event_sequence
     tst_bars_beats_view_controller
+    tst_changelog_manager
     tst_changelog_transfer
     tst_checked_connect
     tst_cipher_stream
@@ -34,12 +35,15 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_input_dialog_controller
     tst_key_data_file
     tst_kit
+    tst_launcher
     tst_list_items
     tst_main_window_process
     tst_make_demo_show
     tst_marker_list
+    tst_menu_windows
     tst_message_box_window
     tst_midi_manager
+    tst_mixer_controller_pl
     tst_mixer_models
     tst_mixer_value_scales
     tst_network_api_interface
@@ -53,7 +57,9 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_message
     tst_osc_sender_check
     tst_osc_settings
+    tst_osc_tool
     tst_osc_udp
+    tst_osc_wiring
     tst_output_path_devices_file
     tst_output_paths
     tst_player_audio
@@ -72,6 +78,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_product_configuration
     tst_qlab_file_writer
     tst_qml_controller
+    tst_responsive_menu_controller
     tst_ruler_layout
     tst_scene_graph_choice
     tst_score_file_reader
@@ -89,6 +96,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_side_lists
     tst_song_list
     tst_song_timing
+    tst_startup
     tst_status_banner_values
     tst_string_value_list_model
     tst_timeline_bounds
@@ -96,4 +104,6 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_timeline_edit_controller
     tst_timeline_geometry
     tst_timeline_items
+    tst_transport_slots
+    tst_transport_view
     tst_window_caption)
