@@ -21,32 +21,13 @@ elseif(KIVO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
     add_link_options(-fsanitize=address,undefined)
 endif()
-# Qt's generated QML cache code is not ours to mend: with ThreadSanitizer's
-# instrumentation GCC takes some of its locals for possibly unset. Only that
-# warning, only in those sources, stays a warning; our own code keeps -Werror.
-function(kivo_relax_generated_qml_warnings dir)
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-        get_target_property(type ${target} TYPE)
-        if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
-            continue()
-        endif()
-        get_target_property(sources ${target} SOURCES)
-        list(FILTER sources INCLUDE REGEX "/\\.rcc/qmlcache/.*\\.cpp$")
-        if(sources)
-            set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
-                PROPERTIES COMPILE_OPTIONS -Wno-error=maybe-uninitialized)
-        endif()
-    endforeach()
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(subdir IN LISTS subdirs)
-        kivo_relax_generated_qml_warnings(${subdir})
-    endforeach()
-endfunction()
-if(kivo_sanitize STREQUAL "thread" AND KIVO_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # Deferred to the end of the top folder, when Qt has added every module's
-    # generated sources.
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kivo_relax_generated_qml_warnings ${CMAKE_SOURCE_DIR})
+# The QML modules take this among their qt_add_qml_module options. The
+# ThreadSanitizer build leaves out Qt's generated QML cache sources, two
+# hundred-odd files of Qt's code to instrument: there the documents are
+# compiled when loaded, as without the cache. The other builds keep it.
+set(KIVO_QML_CACHE_OPTION "")
+if(kivo_sanitize STREQUAL "thread")
+    set(KIVO_QML_CACHE_OPTION NO_CACHEGEN)
 endif()
 
 # Each of the sanitizer builds' hundred-odd test executables links most of the

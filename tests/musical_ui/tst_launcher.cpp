@@ -491,7 +491,10 @@ private slots:
     }
 
     // The worker is inside its error report, held there until the GUI thread
-    // has closed the window: closing must not wait for the worker.
+    // has closed the window: closing must not wait for the worker. Closing
+    // opens the main window, seconds under a sanitizer on a loaded machine,
+    // so the worker's hold lasts far longer than that; a close that waited
+    // for the worker outlasts it.
     void close_while_an_error_is_being_reported()
     {
         Start start(Service::StalledThenDamaged);
@@ -507,7 +510,7 @@ private slots:
             downloader, &ShowDownloaderController::downloadError, downloader,
             [&] {
                 reporting = true;
-                const QDeadlineTimer deadline(5000);
+                const QDeadlineTimer deadline(60000);
                 while (!closed && !deadline.hasExpired())
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 heldTooLong = !closed;

@@ -7,8 +7,11 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_about_window_controller
     tst_app_settings
     tst_audio_devices
+    tst_audio_manager
     tst_bar_list_model
     tst_bars_beats_event_sequence
+    tst_bars_beats_view_controller
+    tst_changelog_manager
     tst_changelog_transfer
     tst_checked_connect
     tst_cipher_stream
@@ -22,6 +25,8 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_dialog_controller
     tst_download_limits
     tst_dragged_region_clamp
+    tst_edit_controller
+    tst_edit_page_wiring
     tst_error_log
     tst_event_list
     tst_export_manager
@@ -30,11 +35,15 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_input_dialog_controller
     tst_key_data_file
     tst_kit
+    tst_launcher
     tst_list_items
     tst_main_window_process
     tst_make_demo_show
     tst_marker_list
+    tst_menu_windows
     tst_message_box_window
+    tst_midi_manager
+    tst_mixer_controller_pl
     tst_mixer_models
     tst_mixer_value_scales
     tst_network_api_interface
@@ -43,11 +52,16 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_commands
     tst_osc_liblo
     tst_osc_listening_ports
+    tst_osc_manager
+    tst_osc_manager_menu
     tst_osc_message
     tst_osc_sender_check
     tst_osc_settings
+    tst_osc_tool
     tst_osc_udp
+    tst_osc_wiring
     tst_output_path_devices_file
+    tst_output_paths
     tst_player_audio
     tst_player_effects
     tst_player_load
@@ -57,13 +71,16 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_player_robustness
     tst_player_scenarios
     tst_player_streaming
+    tst_player_stretch
     tst_player_transitions
     tst_player_warnings
     tst_playhead
     tst_product_configuration
     tst_qlab_file_writer
     tst_qml_controller
+    tst_responsive_menu_controller
     tst_ruler_layout
+    tst_scene_graph_choice
     tst_score_file_reader
     tst_score_file_writer
     tst_score_page_provider
@@ -71,13 +88,22 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_show_and_edit_model
     tst_show_data_bounds
     tst_show_download
+    tst_show_downloader_controller
     tst_show_service
     tst_show_service_limits
     tst_show_service_slow_clients
     tst_show_sound_effects
+    tst_side_lists
     tst_song_list
     tst_song_timing
+    tst_startup
     tst_status_banner_values
     tst_string_value_list_model
+    tst_timeline_bounds
+    tst_timeline_controller
+    tst_timeline_edit_controller
     tst_timeline_geometry
+    tst_timeline_items
+    tst_transport_slots
+    tst_transport_view
     tst_window_caption)

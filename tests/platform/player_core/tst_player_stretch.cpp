@@ -227,7 +227,9 @@ void PlayerStretch::stretcherWarnsNothing()
     }
     AudioRig rig({Song("1", 120.0, 8, "tone.wav")}, events);
     rig.player->SetClickVolume(0);
-    rig.out->speedLimit = 4.0; // the reader keeps ahead, however busy the machine
+    // Pulled as fast as it goes, a busy machine's stem reader fell behind:
+    // an underrun of the test's making, not the stretcher's.
+    rig.out->speedLimit = 2.0;
     QVERIFY(rig.Prime(512));
     QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
     if (!asRange) {
