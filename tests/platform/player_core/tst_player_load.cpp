@@ -295,6 +295,8 @@ void PlayerLoad::heldUpDeviceCatchesUpWithoutAGap()
     AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
     rig.player->SetClickVolume(0);
     QVERIFY(rig.Prime(512));
+    // A gap from a reader that fell behind is told apart from one in the queue.
+    const uint64_t underruns = Engine::StemUnderruns();
     std::vector<float> stereo;
     QVERIFY(rig.PlayHeard(0.5, stereo));
     QVERIFY(Peak(stereo) > 0.4f);
@@ -317,7 +319,9 @@ void PlayerLoad::heldUpDeviceCatchesUpWithoutAGap()
     rig.out->waitsForEngine = true; // on time again, at the test's pace
     QVERIFY(rig.out->Stream(*rig.clock, 0.3, 512, stereo));
     const std::vector<float> left = Left(stereo, 0);
-    QVERIFY2(LongestSilence(left) < 16, qPrintable(QString("%1 silent frames").arg(LongestSilence(left))));
+    QVERIFY2(LongestSilence(left) < 16, qPrintable(QString("%1 silent frames, %2 stem chunks missed")
+                                                       .arg(LongestSilence(left))
+                                                       .arg(Engine::StemUnderruns() - underruns)));
     QVERIFY(std::fabs(ZeroCrossingHz(left) - 440.0) < 1.0);
 }
 
