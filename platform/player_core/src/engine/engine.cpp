@@ -25,10 +25,6 @@ namespace {
 
 std::atomic<int> runningThreads{0};
 constexpr int64_t throttleNs = 33'000'000; // playhead and level, about 30 a second
-// A device that takes its buffers in bursts (ten at a time, a tenth of a
-// second apart) leaves most level takes with no callback since the last:
-// the meter keeps the last burst's level for that long, not a flicker to 0.
-constexpr int64_t levelHoldNs = 250'000'000;
 constexpr int64_t fadeStepNs = 10'000'000;
 
 enum TriggerType {
@@ -391,11 +387,8 @@ void Engine::AdvanceLocked(int64_t now)
         if (transport_ == Transport::Playing && hold_ == Hold::None && now - lastPlayheadNs_ >= throttleNs)
             QueueLocked(Playhead, static_cast<int>(PositionLocked(now)));
         if (transport_ == Transport::Playing && now - lastLevelNs_ >= throttleNs) {
-            const int level = render_->TakeLevel();
-            if (level >= 0 || now - lastLevelNs_ >= levelHoldNs) {
-                lastLevelNs_ = now;
-                QueueLocked(Level, std::max(level, 0));
-            }
+            lastLevelNs_ = now;
+            QueueLocked(Level, render_->TakeLevel(now));
         }
     }
     if (moving)

@@ -47,6 +47,10 @@ constexpr unsigned laneRingFrames = 16384;
 constexpr int64_t holdWaitNs = 5'000'000;
 constexpr int64_t playWaitNs = 20'000'000;
 constexpr int64_t restWaitNs = 200'000'000;
+// A device that takes its buffers in bursts (ten at a time, a tenth of a
+// second apart) leaves most level takes with no callback since the last:
+// the meter keeps the last burst's level for that long, not a flicker to 0.
+constexpr int64_t levelHoldNs = 250'000'000;
 
 int64_t SteadyNs()
 {
@@ -653,6 +657,18 @@ void RenderThread::LaneCallback(size_t k, float* frames, unsigned count, unsigne
     SeeCallbackFrames(count);
     if (WantsWake() || !lanes_[k].Ready())
         WakeUp();
+}
+
+int RenderThread::TakeLevel(int64_t nowNs)
+{
+    const int level = level_.exchange(-1);
+    if (level >= 0) {
+        heldLevel_ = level;
+        heldLevelNs_ = nowNs;
+    } else if (nowNs - heldLevelNs_ >= levelHoldNs) {
+        heldLevel_ = 0;
+    }
+    return heldLevel_;
 }
 
 // The ring keeps ahead of the largest buffer any output takes at once.

@@ -73,8 +73,10 @@ public:
     bool LaneFilled(size_t k) const { return Filled() && lanes_[k].Ready(); }
 
     // Peak since the last call, thousandths of full scale.
-    // -1: no callback since the last take.
-    int TakeLevel() { return level_.exchange(-1); }
+    // The loudest sample played since the last take, in thousandths. A take
+    // with no callback since the last keeps the last level for a while (a
+    // device that takes its buffers in bursts), then 0. The engine's.
+    int TakeLevel(int64_t nowNs);
     // From a new path's first frame, rendered now, to the moment it is heard;
     // 0 before the first callback.
     int64_t LatencyNs() const;
@@ -171,7 +173,9 @@ private:
     DeviceBurst burst_;
     std::atomic<unsigned> rate_{0};
     std::atomic<unsigned> callbackFrames_{0};
-    std::atomic<int> level_{0};
+    std::atomic<int> level_{0}; // -1: no callback since the last take
+    int heldLevel_ = 0;         // the engine's
+    int64_t heldLevelNs_ = 0;
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> demanded_{0}; // frames the device asked for
     uint64_t skipAt_ = 0;               // the replaced frames of staleSeen_ start here
