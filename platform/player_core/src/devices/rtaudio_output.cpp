@@ -1,5 +1,7 @@
 #include "kivo_player_core/audio_output.h"
 
+#include "devices/output_device_choice.h"
+
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
@@ -8,6 +10,18 @@
 namespace kivo::player {
 
 namespace {
+
+std::vector<OutputDeviceInfo> ListDevices(RtAudio& audio)
+{
+    std::vector<OutputDeviceInfo> devices;
+    const unsigned count = audio.getDeviceCount();
+    const unsigned byDefault = count > 0 ? audio.getDefaultOutputDevice() : 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const RtAudio::DeviceInfo info = audio.getDeviceInfo(i);
+        devices.push_back(OutputDeviceInfo{i, info.name, info.outputChannels, info.probed, i == byDefault});
+    }
+    return devices;
+}
 
 class RtAudioOutput : public AudioOutput
 {
@@ -21,29 +35,13 @@ public:
         try {
             audio_ = std::make_unique<RtAudio>();
             audio_->showWarnings(false);
-            const unsigned count = audio_->getDeviceCount();
-            if (count == 0) {
+            const auto picked = OutputDeviceChoice([this] { return ListDevices(*audio_); }, std::cerr).Pick(deviceUid);
+            if (!picked) {
                 audio_.reset();
                 return false;
             }
-            unsigned device = audio_->getDefaultOutputDevice();
-            bool found = deviceUid.empty();
-            for (unsigned i = 0; i < count && !found; ++i) {
-                const RtAudio::DeviceInfo info = audio_->getDeviceInfo(i);
-                if (info.probed && info.outputChannels >= 2 && info.name == deviceUid) {
-                    device = i;
-                    found = true;
-                }
-            }
-            if (!found) {
-                audio_.reset();
-                return false;
-            }
+            const unsigned device = picked->id;
             const RtAudio::DeviceInfo info = audio_->getDeviceInfo(device);
-            if (!info.probed || info.outputChannels < 2) {
-                audio_.reset();
-                return false;
-            }
             sampleRate_ = info.preferredSampleRate ? info.preferredSampleRate : 48000;
             if (preferred_ && std::find(info.sampleRates.begin(), info.sampleRates.end(), preferred_)
                                   != info.sampleRates.end())
