@@ -60,6 +60,7 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_osc_tool
     tst_osc_udp
     tst_osc_wiring
+    tst_output_device_choice
     tst_output_path_devices_file
     tst_output_paths
     tst_player_audio
