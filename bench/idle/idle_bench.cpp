@@ -4,7 +4,10 @@
 // used it. Each run of the application is followed by one of the bare window
 // (bench/bare_window: Basic controls on the same Qt modules, none of the
 // application's code; while "playing" one 2-pixel line moves across it), the
-// floor it is compared with; the ratios are taken pair by pair. Run it under
+// floor it is compared with; the ratios are taken pair by pair. The bare
+// window runs twice: on the scene graph Qt picks by itself, and on the
+// software one the application picks where OpenGL is a software rasteriser,
+// so that a ratio is not only the two scene graphs' difference. Run it under
 // the display it is meant to measure, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" idle_bench [seconds per stretch] [runs]
 // (default 10 s and 3 runs; LIBGL_ALWAYS_SOFTWARE=1 for a machine without a
@@ -116,26 +119,35 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// Figures of each run side by side, collected for the medians.
+// Figures of each run side by side, collected for the medians: the
+// application's, then each floor's with the ratio to it.
 class Table
 {
 public:
-    void Add(const char* name, double app, double bare)
+    static constexpr int kFloors = 2;
+
+    void Add(const char* name, double app, const double (&floors)[kFloors])
     {
-        rows_[name].app.push_back(app);
-        rows_[name].bare.push_back(bare);
-        rows_[name].ratio.push_back(bare > 0 ? app / bare : 0.0);
+        Row& row = rows_[name];
+        row.app.push_back(app);
+        for (int i = 0; i < kFloors; ++i) {
+            row.floor[i].push_back(floors[i]);
+            row.ratio[i].push_back(floors[i] > 0 ? app / floors[i] : 0.0);
+        }
         if (std::find(order_.begin(), order_.end(), name) == order_.end())
             order_.push_back(name);
     }
 
     void Print() const
     {
-        std::printf("%-34s %12s %12s %8s\n", "median of the runs", "application", "bare window", "ratio");
+        std::printf("%-34s %12s %12s %8s %12s %8s\n", "median of the runs", "application", "bare window", "ratio",
+                    "bare, soft.", "ratio");
         for (const std::string& name : order_) {
             const Row& row = rows_.at(name);
-            std::printf("%-34s %12.2f %12.2f %8.2f\n", name.c_str(), Median(row.app), Median(row.bare),
-                        Median(row.ratio));
+            std::printf("%-34s %12.2f", name.c_str(), Median(row.app));
+            for (int i = 0; i < kFloors; ++i)
+                std::printf(" %12.2f %8.2f", Median(row.floor[i]), Median(row.ratio[i]));
+            std::printf("\n");
         }
     }
 
@@ -143,8 +155,8 @@ private:
     struct Row
     {
         std::vector<double> app;
-        std::vector<double> bare;
-        std::vector<double> ratio;
+        std::vector<double> floor[kFloors];
+        std::vector<double> ratio[kFloors];
     };
     std::map<std::string, Row> rows_;
     std::vector<std::string> order_;
@@ -172,6 +184,9 @@ int RunParent(int argc, char** argv)
     else
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
 
+    QProcessEnvironment softwareEnv = env;
+    softwareEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+
     const QString seconds = QString::number(stretchSeconds);
     Table table;
     int complete = 0;
@@ -181,22 +196,31 @@ int RunParent(int argc, char** argv)
                                              {QStringLiteral("--child"), seconds}, env);
         const Run bare = RunChildOnce("bare window", QStringLiteral(KIVO_BARE_WINDOW_PATH),
                                       {QStringLiteral("--idle"), seconds}, env);
-        if (!application.rest.seen || !application.playing.seen || !bare.rest.seen || !bare.playing.seen)
+        const Run soft = RunChildOnce("bare window, software scene graph", QStringLiteral(KIVO_BARE_WINDOW_PATH),
+                                      {QStringLiteral("--idle"), seconds}, softwareEnv);
+        const Run* floors[] = {&bare, &soft};
+        const auto seen = [](const Run& run) { return run.rest.seen && run.playing.seen; };
+        if (!seen(application) || !seen(bare) || !seen(soft))
             continue;
         ++complete;
-        table.Add("at rest: frames per second", application.rest.FramesPerSecond(), bare.rest.FramesPerSecond());
-        table.Add("at rest: % of a core", application.rest.CorePercent(), bare.rest.CorePercent());
-        table.Add("playing: frames per second", application.playing.FramesPerSecond(),
-                  bare.playing.FramesPerSecond());
-        table.Add("playing: % of a core", application.playing.CorePercent(), bare.playing.CorePercent());
-        table.Add("playing: CPU ms per frame", application.playing.MsPerFrame(), bare.playing.MsPerFrame());
-        table.Add("playing: CPU ms per frame, Qt's", application.playing.WindowMsPerFrame(),
-                  bare.playing.WindowMsPerFrame());
+        const auto add = [&](const char* name, double (Stretch::*figure)() const, Stretch Run::*stretch) {
+            double values[Table::kFloors];
+            for (int i = 0; i < Table::kFloors; ++i)
+                values[i] = ((*floors[i]).*stretch.*figure)();
+            table.Add(name, (application.*stretch.*figure)(), values);
+        };
+        add("at rest: frames per second", &Stretch::FramesPerSecond, &Run::rest);
+        add("at rest: % of a core", &Stretch::CorePercent, &Run::rest);
+        add("playing: frames per second", &Stretch::FramesPerSecond, &Run::playing);
+        add("playing: % of a core", &Stretch::CorePercent, &Run::playing);
+        add("playing: CPU ms per frame", &Stretch::MsPerFrame, &Run::playing);
+        add("playing: CPU ms per frame, Qt's", &Stretch::WindowMsPerFrame, &Run::playing);
     }
     std::printf("%d of %d runs complete\n", complete, runs);
     table.Print();
     std::printf("goals: at rest 0 frames and under 2 %% of a core; playing 60 frames per second and CPU per frame "
                 "at most 2x the bare window's\n");
+    std::printf("(\"bare, soft.\": the bare window on the software scene graph)\n");
     std::printf("(\"Qt's\" leaves out the player's threads: those without a name or named kivo-...)\n");
     return complete == runs ? 0 : 1;
 }

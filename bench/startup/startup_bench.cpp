@@ -6,7 +6,10 @@
 // nothing newer to offer. Each start of the application is followed by one of
 // the bare window (bench/bare_window: Basic controls on the same Qt modules,
 // none of the application's code), the floor it is compared with; the ratios
-// are taken pair by pair.
+// are taken pair by pair. The bare window starts twice: on the scene graph Qt
+// picks by itself, and on the software one the application picks where
+// OpenGL is a software rasteriser, so that a ratio is not only the two scene
+// graphs' difference.
 //   startup_bench [runs]        (default 5 per case; each run is a child process)
 // The children use the display the bench runs on, e.g. under
 //   xvfb-run -a -s "-screen 0 1920x1080x24" startup_bench
@@ -146,41 +149,66 @@ void PrintStart(const char* who, const Start& start)
                     start.firstMb, start.peakMb);
 }
 
+// One floor's starts and the application's ratios to them.
+struct Floor
+{
+    std::vector<double> times;
+    std::vector<double> memories;
+    std::vector<double> timeRatios;
+    std::vector<double> memoryExcess;
+
+    void Add(const Start& app, const Start& bare)
+    {
+        times.push_back(bare.ms);
+        memories.push_back(bare.peakMb);
+        timeRatios.push_back(app.ms / bare.ms);
+        memoryExcess.push_back(app.peakMb - bare.peakMb);
+    }
+
+    void Print(const char* who, double appMs, double appMb) const
+    {
+        std::printf("    first frame: application %.1f ms, %s %.1f ms, ratio %.2f (goal: at most 1.50)\n", appMs, who,
+                    Median(times), Median(timeRatios));
+        std::printf("    peak memory: application %.1f MB, %s %.1f MB, %+.1f MB over it (goal: at most +50)\n", appMb,
+                    who, Median(memories), Median(memoryExcess));
+    }
+};
+
 struct Figures
 {
     std::vector<double> times;
     std::vector<double> memories;
-    std::vector<double> bareTimes;
-    std::vector<double> bareMemories;
-    std::vector<double> timeRatios;
-    std::vector<double> memoryExcess;
+    Floor bare;
+    Floor soft;
 };
 
-// Alternates the application and the bare window, run by run.
+// Alternates the application and the bare windows, run by run.
 Figures RunCase(const char* name, int runs, const QProcessEnvironment& env)
 {
     std::printf("%s\n", name);
+    QProcessEnvironment softwareEnv = env;
+    softwareEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    const QString bareWindow = QStringLiteral(KIVO_BARE_WINDOW_PATH);
     Figures figures;
     for (int run = 1; run <= runs; ++run) {
         std::printf("  run %d:\n", run);
         const Start app = RunChildOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")}, env);
         PrintStart("application", app);
-        const Start bare = RunChildOnce(QStringLiteral(KIVO_BARE_WINDOW_PATH), {QStringLiteral("--first-frame")}, env);
+        const Start bare = RunChildOnce(bareWindow, {QStringLiteral("--first-frame")}, env);
         PrintStart("bare window", bare);
-        if (app.ms < 0 || bare.ms < 0)
+        const Start soft = RunChildOnce(bareWindow, {QStringLiteral("--first-frame")}, softwareEnv);
+        PrintStart("bare, soft.", soft);
+        if (app.ms < 0 || bare.ms < 0 || soft.ms < 0)
             continue;
         figures.times.push_back(app.ms);
         figures.memories.push_back(app.peakMb);
-        figures.bareTimes.push_back(bare.ms);
-        figures.bareMemories.push_back(bare.peakMb);
-        figures.timeRatios.push_back(app.ms / bare.ms);
-        figures.memoryExcess.push_back(app.peakMb - bare.peakMb);
+        figures.bare.Add(app, bare);
+        figures.soft.Add(app, soft);
     }
-    std::printf("  median of %zu pairs:\n", figures.times.size());
-    std::printf("    first frame: application %.1f ms, bare window %.1f ms, ratio %.2f (goal: at most 1.50)\n",
-                Median(figures.times), Median(figures.bareTimes), Median(figures.timeRatios));
-    std::printf("    peak memory: application %.1f MB, bare window %.1f MB, %+.1f MB over it (goal: at most +50)\n",
-                Median(figures.memories), Median(figures.bareMemories), Median(figures.memoryExcess));
+    std::printf("  median of %zu runs (\"bare, soft.\": the bare window on the software scene graph):\n",
+                figures.times.size());
+    figures.bare.Print("bare window", Median(figures.times), Median(figures.memories));
+    figures.soft.Print("bare, soft.", Median(figures.times), Median(figures.memories));
     return figures;
 }
 

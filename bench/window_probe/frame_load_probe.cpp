@@ -1,5 +1,6 @@
 #include "frame_load_probe.h"
 
+#include "item_census.h"
 #include "measured_window.h"
 
 #include <QCoreApplication>
@@ -142,6 +143,8 @@ void FrameLoadProbe::BeginRest()
 {
     std::printf("scene graph: %s\n", GraphicsApiName(main_));
     ApplySettings();
+    if (qEnvironmentVariableIsSet("BENCH_CENSUS") && main_)
+        ItemCensus::Print(main_->contentItem());
     QTimer::singleShot(500, this, [this] { Grab(); });
     QTimer::singleShot(1000, this, [this] { BeginRestStretch(); });
 }

@@ -24,7 +24,9 @@ namespace bench {
 // where WINDOW_CPU leaves out the player's threads (no name, or "kivo-...").
 // Before the stretch at rest, BENCH_SET (see ApplySettings) changes items of
 // the window, and with BENCH_GRAB_DIR set the window is saved there as
-// main_window.png or bare_window.png, to compare its look between builds.
+// main_window.png or bare_window.png, to compare its look between builds;
+// with BENCH_CENSUS set the window's items are counted part by part
+// (ItemCensus).
 class FrameLoadProbe : public QObject
 {
 public:

@@ -5,6 +5,7 @@
 
 #include "kivo_player_core/interface.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -153,6 +154,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Window()->property("songTitle").toString().isEmpty(), false, 5000);
         QVERIFY(Click("prevButton"));
         QCOMPARE(Player().GetCurrentSongNumber(), first);
+    }
+
+    // Stopped, nothing on screen changes, so nothing is drawn: an animation
+    // left running (a hidden glow, a playhead still gliding) would draw the
+    // window at full rate with nothing new to see. What follows the stop
+    // itself (the last glide, the meter falling) may take its time on a
+    // loaded machine; then the window must stay still.
+    void no_frames_at_rest_after_playing()
+    {
+        int frames = 0;
+        QObject counter;
+        connect(Window(), &QQuickWindow::frameSwapped, &counter, [&frames] { ++frames; });
+        QVERIFY(Click("playButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(Player().GetIsPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames > 5, 10000);
+        QVERIFY(Click("stopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(Player().IsStopped(), 5000);
+
+        constexpr int kQuietMs = 1000;
+        QDeadlineTimer settle(20000);
+        int before = -1;
+        while (before != frames && !settle.hasExpired()) {
+            before = frames;
+            QTest::qWait(kQuietMs);
+        }
+        QVERIFY2(before == frames, qPrintable(QStringLiteral("still drawing 20 s after the stop")));
+        QTest::qWait(2 * kQuietMs);
+        QCOMPARE(frames - before, 0);
     }
 
     void keyboard_drives_the_transport()
