@@ -221,6 +221,8 @@ private slots:
     void songChangeKeepsQueriesQuick();
     void stateQueriesNeverWaitOnTheLock();
     void restingPlayerSleeps();
+    void steadyPlayWakesTheRenderThreadPerCallback_data();
+    void steadyPlayWakesTheRenderThreadPerCallback();
 };
 
 void PlayerLoad::lateRenderThreadLeavesNoGap_data()
@@ -530,6 +532,47 @@ void PlayerLoad::restingPlayerSleeps()
     QVERIFY(rig.out->Stream(*rig.clock, 0.3, 512, stereo));
     const size_t heard = FirstSound(Left(stereo, 0));
     QVERIFY2(heard >= 2 * 512 && heard <= 3 * 512 + 480, qPrintable(QString::number(heard)));
+}
+
+void PlayerLoad::steadyPlayWakesTheRenderThreadPerCallback_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("semitones");
+    QTest::newRow("1.0/0") << 1.0 << 0;
+    QTest::newRow("0.8/+2") << 0.8 << 2;
+}
+
+// Playing on with nothing changed, the render thread is woken once for each
+// callback: the engine's own wakes (the playhead, the meter) hand it nothing
+// new, and so do not wake it.
+void PlayerLoad::steadyPlayWakesTheRenderThreadPerCallback()
+{
+    QFETCH(double, scale);
+    QFETCH(int, semitones);
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    rig.player->SetTempoScale(scale);
+    rig.player->SetTransposition(semitones);
+    rig.player->UpdateOnce();
+    std::vector<float> stereo;
+    QVERIFY(rig.PlayHeard(0.5, stereo));
+    QVERIFY(Peak(stereo) > 0.4f);
+    const EventLog log;
+    const uint64_t before = RenderThread::wakes.load();
+    stereo.clear();
+    const double seconds = 2.0;
+    QVERIFY(rig.out->Stream(*rig.clock, seconds, 512, stereo));
+    const uint64_t wakes = RenderThread::wakes.load() - before;
+    const auto callbacks = static_cast<uint64_t>(seconds * rate / 512);
+    qInfo("%llu wakes over %llu callbacks", static_cast<unsigned long long>(wakes),
+          static_cast<unsigned long long>(callbacks));
+    // The engine went on as it does while playing.
+    const int levels = log.Count(Engine::Level);
+    QVERIFY2(levels >= 30, qPrintable(QString("%1 levels").arg(levels)));
+    QVERIFY2(wakes <= callbacks + callbacks / 10,
+             qPrintable(QString("%1 wakes over %2 callbacks").arg(wakes).arg(callbacks)));
+    QVERIFY(LongestSilence(Left(stereo, 0)) < 16);
 }
 
 QTEST_GUILESS_MAIN(PlayerLoad)

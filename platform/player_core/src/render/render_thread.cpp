@@ -151,14 +151,24 @@ std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> RenderThread::SetSnapsho
         stockedGeneration_ = snapshot.generation;
         pool_.Stock(rate_.load(), cue.timeRatio, cue.pitchScale);
     }
-    auto* fresh = new AudioRenderer::Snapshot(std::move(snapshot));
     std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> done;
     done[0].reset(retired_.exchange(nullptr, std::memory_order_acq_rel));
+    // The engine's every wake while playing hands over its state: one that
+    // changes nothing neither wakes the thread nor is rendered anew.
+    SnapshotKey key(snapshot);
+    if (key == postedKey_) {
+        done[1] = std::make_unique<AudioRenderer::Snapshot>(std::move(snapshot));
+        return done;
+    }
+    postedKey_ = std::move(key);
+    auto* fresh = new AudioRenderer::Snapshot(std::move(snapshot));
     done[1].reset(pending_.exchange(fresh, std::memory_order_acq_rel)); // one never taken
     // After the snapshot is in place: Filled() must not see it counted early.
     posted_.fetch_add(1, std::memory_order_release);
-    if (!wakePending_.exchange(true))
+    if (!wakePending_.exchange(true)) {
+        wakes.fetch_add(1, std::memory_order_relaxed);
         sem_post(&wake_);
+    }
     return done;
 }
 
@@ -299,8 +309,11 @@ void RenderThread::Fill()
     }
     const AudioRenderer::Snapshot& snapshot = *current_;
     holding_ = HoldForReader(snapshot) || HoldForStretcher();
-    if (holding_)
+    if (holding_) {
+        // Not at rest: the callbacks wake the thread until the path starts.
+        resting_.store(false, std::memory_order_relaxed);
         return;
+    }
     if (rate != chunks_.RenderedRate() && !RenewRenderer(rate))
         return;
     // A new path goes in behind the lead, so that it is heard soon whatever
@@ -551,6 +564,7 @@ void RenderThread::WakeUp()
 {
     if (!wakePending_.exchange(true)) {
         wakeAskedNs_.store(SteadyNs(), std::memory_order_relaxed);
+        wakes.fetch_add(1, std::memory_order_relaxed);
         sem_post(&wake_);
     }
 }

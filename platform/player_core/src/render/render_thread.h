@@ -3,6 +3,7 @@
 #include "render/audio_renderer.h"
 #include "render/audio_ring.h"
 #include "render/chunk_renderer.h"
+#include "render/snapshot_key.h"
 #include "devices/device_burst.h"
 #include "devices/device_schedule.h"
 #include "devices/device_timeline.h"
@@ -92,6 +93,9 @@ public:
 
     // Passes of all render threads (tests: a player at rest does hardly any).
     static inline std::atomic<uint64_t> passes{0};
+    // Times a callback or the engine woke a render thread (its own timed
+    // looks not counted).
+    static inline std::atomic<uint64_t> wakes{0};
     // Callbacks of all render threads that found the ring short.
     static inline std::atomic<uint64_t> shortCallbacks{0};
     // Callbacks that rendered for a late render thread; whether they may
@@ -147,6 +151,7 @@ private:
     std::unique_ptr<AudioRenderer::Snapshot> current_; // the render thread's
     AudioRenderer::Snapshot* toRetire_ = nullptr;
     std::atomic<uint64_t> posted_{0};
+    SnapshotKey postedKey_; // the engine's
     uint64_t stockedGeneration_ = ~0ull; // the engine's
     std::atomic<uint64_t> rendered_{0};
 
