@@ -221,6 +221,7 @@ private slots:
     void songChangeKeepsQueriesQuick();
     void stateQueriesNeverWaitOnTheLock();
     void restingPlayerSleeps();
+    void restingPlayerWakesSeldom();
     void steadyPlayWakesTheRenderThreadPerCallback_data();
     void steadyPlayWakesTheRenderThreadPerCallback();
 };
@@ -532,6 +533,25 @@ void PlayerLoad::restingPlayerSleeps()
     QVERIFY(rig.out->Stream(*rig.clock, 0.3, 512, stereo));
     const size_t heard = FirstSound(Left(stereo, 0));
     QVERIFY2(heard >= 2 * 512 && heard <= 3 * 512 + 480, qPrintable(QString::number(heard)));
+}
+
+// Stopped, the render thread is woken only to top up the silence it
+// queued, as much at a time as the deepest queue leaves room for: less than
+// 11 times a second of audio (once per 4096 frames was 11.7).
+void PlayerLoad::restingPlayerWakesSeldom()
+{
+    const NormalUser user; // the deep queue, which leaves the least room
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
+    QVERIFY(rig.Prime(512));
+    std::vector<float> stereo;
+    QVERIFY(rig.out->Stream(*rig.clock, 0.5, 512, stereo));
+    const uint64_t before = RenderThread::wakes.load();
+    constexpr double seconds = 8.0;
+    QVERIFY(rig.out->Stream(*rig.clock, seconds, 512, stereo));
+    const uint64_t wakes = RenderThread::wakes.load() - before;
+    qInfo("%llu wakes in %.0f s at rest", static_cast<unsigned long long>(wakes), seconds);
+    QVERIFY2(wakes < seconds * 11, qPrintable(QString("%1 wakes").arg(wakes)));
+    QCOMPARE(Peak(stereo), 0.0f);
 }
 
 void PlayerLoad::steadyPlayWakesTheRenderThreadPerCallback_data()

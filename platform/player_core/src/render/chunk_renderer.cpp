@@ -142,8 +142,13 @@ void ChunkRenderer::TopUpSilence(unsigned target)
     std::fill(block_.begin(), block_.end(), 0.0f);
     for (size_t k = 0; k < maxLanes; ++k)
         parts_.lanes[k].Write(block_.data(), 0, parts_.ring.WriteIndex()); // seats a lane that waits for it
+    // Never into the ring's second half, the frames of replaced paths still
+    // queued counted: a new path always finds room behind the lead, even
+    // after several came while the device took nothing.
+    const unsigned half = parts_.ring.Capacity() / 2;
     for (unsigned ahead = Ahead(); ahead < target;) {
-        const unsigned want = std::min({chunkFrames, target - ahead, parts_.ring.Space()});
+        const unsigned space = parts_.ring.Space();
+        const unsigned want = std::min({chunkFrames, target - ahead, space > half ? space - half : 0u});
         if (want == 0)
             break;
         const uint64_t at = parts_.ring.WriteIndex();

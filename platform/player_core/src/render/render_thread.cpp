@@ -38,9 +38,10 @@ constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
 constexpr int64_t awaitLimitNs = 1'000'000'000; // a stuck disk: play on without the stems
-// At rest the ring holds this much silence beyond its depth, within what a
-// path lane's ring takes with a new path's frames behind it.
-constexpr unsigned restExtraFrames = 4096;
+// At rest the ring holds as much silence beyond its depth as a path lane's
+// ring takes with a new path's frames behind it: the fewer top-ups, the
+// fewer wakes of a stopped player.
+constexpr unsigned restExtraFrames = 16384;
 constexpr unsigned laneRingFrames = 16384;
 // The device's callbacks wake the thread; it looks on its own soon while a
 // path waits for the reader, now and then while one plays, seldom at rest.
