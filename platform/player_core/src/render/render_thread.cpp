@@ -155,12 +155,13 @@ std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> RenderThread::SetSnapsho
     std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> done;
     done[0].reset(retired_.exchange(nullptr, std::memory_order_acq_rel));
     // The engine's every wake while playing hands over its state: one that
-    // changes nothing neither wakes the thread nor is rendered anew.
+    // changes nothing neither wakes the thread nor is rendered anew. It is
+    // freed here: its parts are the last one's, which the thread still holds
+    // (a run-on's short route aside), so it frees no stems, and the reader
+    // is not woken to free it.
     SnapshotKey key(snapshot);
-    if (key == postedKey_) {
-        done[1] = std::make_unique<AudioRenderer::Snapshot>(std::move(snapshot));
+    if (key == postedKey_)
         return done;
-    }
     postedKey_ = std::move(key);
     auto* fresh = new AudioRenderer::Snapshot(std::move(snapshot));
     done[1].reset(pending_.exchange(fresh, std::memory_order_acq_rel)); // one never taken
