@@ -65,7 +65,7 @@ void PrintThreads(const std::map<int, ThreadFigures>& before, const std::map<int
     }
 }
 
-void BenchIdle(double seconds, int stems)
+void BenchIdle(double seconds, int stems, bool system)
 {
     QTemporaryDir dir;
     ShowData show;
@@ -73,7 +73,10 @@ void BenchIdle(double seconds, int stems)
     show.songs = {LongSong(stems, dir.path().toStdString(), 30)};
     ShowFile::Write(dir.filePath("show.json").toStdString(), show);
     PlayerOptions options;
-    options.audio = std::make_unique<NullAudioOutput>(true, 48000, 512);
+    if (system)
+        options.audio = MakeSystemAudioOutput();
+    else
+        options.audio = std::make_unique<NullAudioOutput>(true, 48000, 512);
     kivo::Pellora2Interface player(dir.path().toStdString(), dir.path().toStdString(), nullptr, std::move(options));
     std::this_thread::sleep_for(std::chrono::seconds(1)); // the first chunks read, the ring filled
     const auto before = Threads();
@@ -83,9 +86,9 @@ void BenchIdle(double seconds, int stems)
     const double cpu = CpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Wall::now() - t0).count();
     const auto after = Threads();
-    std::printf("at rest: %d stems loaded, stopped, a device pulling 512-frame buffers at 48 kHz: %.2f %% of one core "
-                "(%.3f s CPU in %.1f s)\n",
-                stems, 100.0 * cpu / wall, cpu, wall);
+    std::printf("at rest: %d stems loaded, stopped, %s: %.2f %% of one core (%.3f s CPU in %.1f s)\n", stems,
+                system ? "the audio system's default output" : "a device pulling 512-frame buffers at 48 kHz",
+                100.0 * cpu / wall, cpu, wall);
     PrintThreads(before, after, wall);
 }
 

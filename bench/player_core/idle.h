@@ -17,7 +17,8 @@ std::map<int, ThreadFigures> Threads();
 void PrintThreads(const std::map<int, ThreadFigures>& before, const std::map<int, ThreadFigures>& after, double wall);
 
 // The player at rest (stopped, the device pulling): the CPU each of the
-// process's threads uses over `seconds`, and how often each wakes up.
-void BenchIdle(double seconds, int stems);
+// process's threads uses over `seconds`, and how often each wakes up; on the
+// audio system's default output when `system`.
+void BenchIdle(double seconds, int stems, bool system);
 
 } // namespace bench

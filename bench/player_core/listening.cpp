@@ -2,6 +2,7 @@
 
 #include "beat_recorder.h"
 #include "bench_common.h"
+#include "idle.h"
 #include "listening_output.h"
 #include "machine_load.h"
 #include "peer_tools.h"
@@ -123,12 +124,14 @@ void RunCase(Pellora2Interface& player, ListeningOutput& out, const ListeningSho
     Engine::TakeRenderWorstWakeNs();
     Engine::TakeRenderWorstPassNs();
     const uint64_t callbackRenders = Engine::CallbackRenders();
+    const auto threads0 = Threads();
     const double cpu0 = CpuSeconds();
     const auto t0 = Wall::now();
     player.Play();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu = CpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Wall::now() - t0).count();
+    const auto threads = Threads();
     out.Record(false, false, false);
     player.Stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -145,6 +148,9 @@ void RunCase(Pellora2Interface& player, ListeningOutput& out, const ListeningSho
                 "callbacks that rendered for it, late: %llu\n",
                 Engine::TakeRenderWorstWakeNs() / 1e6, Engine::TakeRenderWorstPassNs() / 1e6,
                 static_cast<unsigned long long>(Engine::CallbackRenders() - callbackRenders));
+    std::printf("  the player's threads (device callbacks: %.1f a second):\n",
+                static_cast<double>(ListeningOutput::rate) / ListeningOutput::frames);
+    PrintThreads(threads0, threads, wall);
     const double peers = PeerPercent(show, seconds, c);
     if (peers > 0)
         std::printf("  ratio to the peers: %.2fx\n", ours / peers);

@@ -2,6 +2,7 @@
 //   bench_player_core [--scale 10] [--stems 16] [--cost-seconds 20] [--listen-seconds 60] [--stem-seconds 600]
 //                     [--jitter-seconds 40] [--load N] [--song-changes 30]
 //                     [--outputs-seconds 1200] [--outputs-ppm 100] [--timing 1] [--idle-seconds 0]
+//                     [--idle-system 0]
 //                     [--plain 1] [--stretched 1]
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
@@ -20,8 +21,10 @@
 // Song changes: LoadSong while playing, under the same load, and the longest
 // wait of another thread's queries meanwhile.
 // At rest (--idle-seconds): the CPU and wake-ups of each thread while the
-// player is stopped and the device pulls. --timing 0 and --cost-seconds 0
-// leave those parts out.
+// player is stopped and the device pulls (--idle-system 1: the machine's
+// audio system's default output, as the application plays to, instead of a
+// steady 512-frame one). --timing 0 and --cost-seconds 0 leave those parts
+// out.
 // Two outputs: an output path on a second device whose crystal runs 100 ppm
 // off the first's, both pulled on a virtual clock; prints the largest offset
 // between the two outputs, from where a sound on each starts in the frames
@@ -66,7 +69,7 @@ int main(int argc, char** argv)
     // ---- at rest
     const double idleSeconds = Arg(args, "--idle-seconds", 0.0);
     if (idleSeconds > 0)
-        BenchIdle(idleSeconds, stems);
+        BenchIdle(idleSeconds, stems, Arg(args, "--idle-system", 0.0) > 0);
 
     // ---- timing
     if (Arg(args, "--timing", 1.0) > 0) {

@@ -221,6 +221,9 @@ private slots:
     void songChangeKeepsQueriesQuick();
     void stateQueriesNeverWaitOnTheLock();
     void restingPlayerSleeps();
+    void restingPlayerWakesSeldom();
+    void steadyPlayWakesTheRenderThreadPerCallback_data();
+    void steadyPlayWakesTheRenderThreadPerCallback();
 };
 
 void PlayerLoad::lateRenderThreadLeavesNoGap_data()
@@ -530,6 +533,66 @@ void PlayerLoad::restingPlayerSleeps()
     QVERIFY(rig.out->Stream(*rig.clock, 0.3, 512, stereo));
     const size_t heard = FirstSound(Left(stereo, 0));
     QVERIFY2(heard >= 2 * 512 && heard <= 3 * 512 + 480, qPrintable(QString::number(heard)));
+}
+
+// Stopped, the render thread is woken only to top up the silence it
+// queued, as much at a time as the deepest queue leaves room for: less than
+// 11 times a second of audio (once per 4096 frames was 11.7).
+void PlayerLoad::restingPlayerWakesSeldom()
+{
+    const NormalUser user; // the deep queue, which leaves the least room
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
+    QVERIFY(rig.Prime(512));
+    std::vector<float> stereo;
+    QVERIFY(rig.out->Stream(*rig.clock, 0.5, 512, stereo));
+    const uint64_t before = RenderThread::wakes.load();
+    constexpr double seconds = 8.0;
+    QVERIFY(rig.out->Stream(*rig.clock, seconds, 512, stereo));
+    const uint64_t wakes = RenderThread::wakes.load() - before;
+    qInfo("%llu wakes in %.0f s at rest", static_cast<unsigned long long>(wakes), seconds);
+    QVERIFY2(wakes < seconds * 11, qPrintable(QString("%1 wakes").arg(wakes)));
+    QCOMPARE(Peak(stereo), 0.0f);
+}
+
+void PlayerLoad::steadyPlayWakesTheRenderThreadPerCallback_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("semitones");
+    QTest::newRow("1.0/0") << 1.0 << 0;
+    QTest::newRow("0.8/+2") << 0.8 << 2;
+}
+
+// Playing on with nothing changed, the render thread is woken once for each
+// callback: the engine's own wakes (the playhead, the meter) hand it nothing
+// new, and so do not wake it.
+void PlayerLoad::steadyPlayWakesTheRenderThreadPerCallback()
+{
+    QFETCH(double, scale);
+    QFETCH(int, semitones);
+    AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
+    rig.player->SetClickVolume(0);
+    QVERIFY(rig.Prime(512));
+    rig.player->SetTempoScale(scale);
+    rig.player->SetTransposition(semitones);
+    rig.player->UpdateOnce();
+    std::vector<float> stereo;
+    QVERIFY(rig.PlayHeard(0.5, stereo));
+    QVERIFY(Peak(stereo) > 0.4f);
+    const EventLog log;
+    const uint64_t before = RenderThread::wakes.load();
+    stereo.clear();
+    const double seconds = 2.0;
+    QVERIFY(rig.out->Stream(*rig.clock, seconds, 512, stereo));
+    const uint64_t wakes = RenderThread::wakes.load() - before;
+    const auto callbacks = static_cast<uint64_t>(seconds * rate / 512);
+    qInfo("%llu wakes over %llu callbacks", static_cast<unsigned long long>(wakes),
+          static_cast<unsigned long long>(callbacks));
+    // The engine went on as it does while playing.
+    const int levels = log.Count(Engine::Level);
+    QVERIFY2(levels >= 30, qPrintable(QString("%1 levels").arg(levels)));
+    QVERIFY2(wakes <= callbacks + callbacks / 10,
+             qPrintable(QString("%1 wakes over %2 callbacks").arg(wakes).arg(callbacks)));
+    QVERIFY(LongestSilence(Left(stereo, 0)) < 16);
 }
 
 QTEST_GUILESS_MAIN(PlayerLoad)

@@ -14,7 +14,7 @@
 namespace kivo::player {
 
 namespace {
-constexpr unsigned chunkFrames = 256;
+constexpr unsigned chunkFrames = ChunkRenderer::chunkFrames;
 constexpr int staleFadeFrames = 64;
 // Below the device callback's own, above everything else of the process.
 constexpr int renderPriority = 60;
@@ -38,9 +38,10 @@ constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
 constexpr int64_t awaitLimitNs = 1'000'000'000; // a stuck disk: play on without the stems
-// At rest the ring holds this much silence beyond its depth, within what a
-// path lane's ring takes with a new path's frames behind it.
-constexpr unsigned restExtraFrames = 4096;
+// At rest the ring holds as much silence beyond its depth as a path lane's
+// ring takes with a new path's frames behind it: the fewer top-ups, the
+// fewer wakes of a stopped player.
+constexpr unsigned restExtraFrames = 16384;
 constexpr unsigned laneRingFrames = 16384;
 // The device's callbacks wake the thread; it looks on its own soon while a
 // path waits for the reader, now and then while one plays, seldom at rest.
@@ -69,14 +70,10 @@ void KeepWorst(std::atomic<int64_t>& worst, int64_t ns)
 
 RenderThread::RenderThread(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock))
+    , chunks_({ring_, lanes_, timeline_, deviceLatency_}, MakeRenderer())
 {
     sem_init(&wake_, 0, 0);
-    renderer_ = MakeRenderer();
     StockRenderer();
-    block_.resize(chunkFrames * 2);
-    busBlocks_.resize(maxLanes * chunkFrames * 2);
-    for (size_t k = 0; k < maxLanes; ++k)
-        buses_[k] = busBlocks_.data() + k * chunkFrames * 2;
 }
 
 RenderThread::~RenderThread()
@@ -136,17 +133,13 @@ bool RenderThread::RenewRenderer(unsigned rate)
 {
     // A new device rate: the renderer starts afresh, what is queued is at
     // the old one. The first rate finds the renderer as it was made.
-    if (renderedRate_ != 0) {
+    if (chunks_.RenderedRate() != 0) {
         if (!spareReady_.load(std::memory_order_acquire))
             return false; // until the engine's next snapshot brings one
-        releases_.Put(std::move(renderer_)); // freed elsewhere, with what it held
-        renderer_ = std::move(spareRenderer_);
+        releases_.Put(chunks_.Replace(std::move(spareRenderer_))); // freed elsewhere, with what it held
         spareReady_.store(false, std::memory_order_release);
     }
-    renderedRate_ = rate;
-    renderedGeneration_ = ~0ull;
-    skipFrom_.store(ring_.WriteIndex(), std::memory_order_relaxed);
-    staleBefore_.store(ring_.WriteIndex(), std::memory_order_release);
+    chunks_.Restart(rate);
     return true;
 }
 
@@ -159,14 +152,25 @@ std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> RenderThread::SetSnapsho
         stockedGeneration_ = snapshot.generation;
         pool_.Stock(rate_.load(), cue.timeRatio, cue.pitchScale);
     }
-    auto* fresh = new AudioRenderer::Snapshot(std::move(snapshot));
     std::array<std::unique_ptr<AudioRenderer::Snapshot>, 2> done;
     done[0].reset(retired_.exchange(nullptr, std::memory_order_acq_rel));
+    // The engine's every wake while playing hands over its state: one that
+    // changes nothing neither wakes the thread nor is rendered anew. It is
+    // freed here: its parts are the last one's, which the thread still holds
+    // (a run-on's short route aside), so it frees no stems, and the reader
+    // is not woken to free it.
+    SnapshotKey key(snapshot);
+    if (key == postedKey_)
+        return done;
+    postedKey_ = std::move(key);
+    auto* fresh = new AudioRenderer::Snapshot(std::move(snapshot));
     done[1].reset(pending_.exchange(fresh, std::memory_order_acq_rel)); // one never taken
     // After the snapshot is in place: Filled() must not see it counted early.
     posted_.fetch_add(1, std::memory_order_release);
-    if (!wakePending_.exchange(true))
+    if (!wakePending_.exchange(true)) {
+        wakes.fetch_add(1, std::memory_order_relaxed);
         sem_post(&wake_);
+    }
     return done;
 }
 
@@ -239,16 +243,6 @@ int64_t RenderThread::PlayWaitNs() const
     return heldFrom == 0 ? playWaitNs : std::clamp<int64_t>(heldFrom - now, 1'000'000, playWaitNs);
 }
 
-unsigned RenderThread::Ahead() const
-{
-    const uint64_t stale = staleBefore_.load(std::memory_order_acquire);
-    const uint64_t from = skipFrom_.load(std::memory_order_acquire);
-    const uint64_t read = ring_.ReadIndex();
-    const uint64_t write = ring_.WriteIndex();
-    const uint64_t skipped = stale > read && from < stale ? stale - std::max(from, read) : 0;
-    return static_cast<unsigned>(write - read - skipped);
-}
-
 int64_t RenderThread::LatencyNs() const
 {
     const unsigned rate = rate_.load();
@@ -263,50 +257,12 @@ bool RenderThread::Filled() const
 {
     if (clock_->HoldsRenderThread())
         return true; // the output plays on without it
-    return rate_.load() != 0 && Ahead() >= Depth() && rendered_.load() == posted_.load();
-}
-
-int64_t RenderThread::HeardAt(uint64_t index, unsigned rate) const
-{
-    const uint64_t stale = staleBefore_.load(std::memory_order_acquire);
-    const uint64_t from = skipFrom_.load(std::memory_order_acquire);
-    return timeline_.LeavesAt(index, rate, from, stale)
-        + static_cast<int64_t>(std::llround(deviceLatency_.load() * 1e9 / rate));
+    return rate_.load() != 0 && chunks_.Ahead() >= Depth() && rendered_.load() == posted_.load();
 }
 
 std::optional<int64_t> RenderThread::HeardAnchorNs(uint64_t generation) const
 {
-    const unsigned rate = rate_.load(std::memory_order_acquire);
-    uint64_t before, after, placedGeneration, index;
-    double seconds;
-    bool placed;
-    do {
-        before = placeSequence_.load(std::memory_order_acquire);
-        placed = placed_.load(std::memory_order_relaxed);
-        placedGeneration = placeGeneration_.load(std::memory_order_relaxed);
-        index = placeIndex_.load(std::memory_order_relaxed);
-        seconds = placeSeconds_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        after = placeSequence_.load(std::memory_order_relaxed);
-    } while (before != after || (before & 1));
-    if (!placed || placedGeneration != generation || rate == 0)
-        return std::nullopt;
-    return HeardAt(index, rate) - static_cast<int64_t>(std::llround(seconds * 1e9));
-}
-
-void RenderThread::Place()
-{
-    uint64_t generation = 0;
-    double seconds = 0;
-    const bool placed = renderer_->Placement(generation, seconds);
-    const uint64_t sequence = placeSequence_.load(std::memory_order_relaxed);
-    placeSequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    placed_.store(placed, std::memory_order_relaxed);
-    placeGeneration_.store(generation, std::memory_order_relaxed);
-    placeIndex_.store(ring_.WriteIndex(), std::memory_order_relaxed);
-    placeSeconds_.store(seconds, std::memory_order_relaxed);
-    placeSequence_.store(sequence + 2, std::memory_order_release);
+    return chunks_.HeardAnchorNs(generation, rate_.load(std::memory_order_acquire));
 }
 
 void RenderThread::Run()
@@ -326,13 +282,13 @@ void RenderThread::Run()
             KeepWorst(worstWakeNs, woke - asked);
         // The callback may be rendering what this thread was late for: its
         // next call wakes the thread again.
-        if (running_.load() && !clock_->HoldsRenderThread() && !rendering_.exchange(true, std::memory_order_acquire)) {
+        if (running_.load() && !clock_->HoldsRenderThread() && chunks_.Hold()) {
             if (aroundPass)
                 aroundPass(true);
             Fill();
             if (aroundPass)
                 aroundPass(false);
-            rendering_.store(false, std::memory_order_release);
+            chunks_.Let();
             KeepWorst(worstPassNs, SteadyNs() - woke);
         }
     }
@@ -348,23 +304,26 @@ void RenderThread::Fill()
         rendered_.store(seen, std::memory_order_release);
         return;
     }
-    if (!taken && rate == renderedRate_ && resting_.load(std::memory_order_relaxed)) {
-        TopUpSilence();
+    if (!taken && rate == chunks_.RenderedRate() && resting_.load(std::memory_order_relaxed)) {
+        chunks_.TopUpSilence(RestDepth());
         rendered_.store(seen, std::memory_order_release);
         return;
     }
     const AudioRenderer::Snapshot& snapshot = *current_;
     holding_ = HoldForReader(snapshot) || HoldForStretcher();
-    if (holding_)
+    if (holding_) {
+        // Not at rest: the callbacks wake the thread until the path starts.
+        resting_.store(false, std::memory_order_relaxed);
         return;
-    if (rate != renderedRate_ && !RenewRenderer(rate))
+    }
+    if (rate != chunks_.RenderedRate() && !RenewRenderer(rate))
         return;
     // A new path goes in behind the lead, so that it is heard soon whatever
     // the depth; the callback skips what was queued after that.
-    const bool replaces = snapshot.generation != renderedGeneration_ && !snapshot.smooth;
+    const bool replaces = snapshot.generation != chunks_.RenderedGeneration() && !snapshot.smooth;
     const uint64_t skipFrom = std::min(ring_.WriteIndex(), ring_.ReadIndex() + Lead());
     const unsigned depth = Depth() + Owed();
-    unsigned ahead = replaces ? static_cast<unsigned>(skipFrom - std::min(skipFrom, ring_.ReadIndex())) : Ahead();
+    unsigned ahead = replaces ? static_cast<unsigned>(skipFrom - std::min(skipFrom, ring_.ReadIndex())) : chunks_.Ahead();
     if (replaces) {
         // What the renderer placed after the lead goes unheard as well: sound
         // effects, which keep their place over a pause, rewind over it too.
@@ -374,76 +333,18 @@ void RenderThread::Fill()
     bool first = true;
     while (ahead < depth || first) {
         const unsigned want = std::min({chunkFrames, depth > ahead ? depth - ahead : 0u, ring_.Space()});
-        RenderChunk(snapshot, want, rate, first && replaces, skipFrom);
+        chunks_.RenderChunk(snapshot, want, rate, first && replaces, skipFrom);
         first = false;
         if (want == 0)
             break;
-        ahead = Ahead();
+        ahead = chunks_.Ahead();
     }
-    const bool rest = !snapshot.advancing && renderer_->Quiet() && lastSilent_;
+    const bool rest = !snapshot.advancing && chunks_.Renderer().Quiet() && chunks_.LastSilent();
     resting_.store(rest, std::memory_order_relaxed);
     if (rest)
-        TopUpSilence();
-    Place();
+        chunks_.TopUpSilence(RestDepth());
+    chunks_.Place();
     rendered_.store(seen, std::memory_order_release);
-}
-
-// want frames at the ring's end; placedBehindLead: the first of a new path,
-// heard from skipFrom on.
-void RenderThread::RenderChunk(const AudioRenderer::Snapshot& snapshot, unsigned want, unsigned rate,
-                               bool placedBehindLead, uint64_t skipFrom)
-{
-    const uint64_t at = ring_.WriteIndex();
-    // One pass, one frame index for every output.
-    const bool drop = renderer_->Render(snapshot, block_.data(), want, rate,
-                                       HeardAt(placedBehindLead ? skipFrom : at, rate), buses_.data(), maxLanes);
-    renderedGeneration_ = snapshot.generation;
-    for (size_t k = 0; k < maxLanes; ++k)
-        lanes_[k].Write(buses_[k], want, at);
-    ring_.Write(block_.data(), want);
-    if (want > 0)
-        lastSilent_ = !snapshot.advancing && renderer_->Quiet() && BlockSilent(want);
-    if (drop) {
-        // After the new frames are in: the callback never skips into an empty ring.
-        skipFrom_.store(placedBehindLead ? skipFrom : at, std::memory_order_relaxed);
-        staleBefore_.store(at, std::memory_order_release);
-    }
-}
-
-// The render thread woke too late, or lost its core in a pass: the callback
-// renders what it lacks itself, from the stems already decoded, when the
-// renderer is free and plays on the path it has rendered so far. Taking
-// the next snapshot, or one that holds for the reader, is the thread's.
-void RenderThread::RenderLate(unsigned count, unsigned rate)
-{
-    const unsigned ahead = Ahead();
-    if (ahead >= count || !callbacksRender.load(std::memory_order_relaxed)
-        || rendering_.exchange(true, std::memory_order_acquire))
-        return;
-    if (current_ && !holding_ && !resting_.load(std::memory_order_relaxed) && rate == renderedRate_
-        && current_->generation == renderedGeneration_) {
-        lateRenders.fetch_add(1, std::memory_order_relaxed);
-        for (unsigned have = ahead; have < count;) {
-            const unsigned want = std::min(chunkFrames, ring_.Space());
-            if (want == 0)
-                break;
-            RenderChunk(*current_, want, rate, false, 0);
-            have += want;
-        }
-        Place();
-    }
-    rendering_.store(false, std::memory_order_release);
-}
-
-bool RenderThread::BlockSilent(unsigned count) const
-{
-    const auto zero = [](const float* x, unsigned n) { return std::all_of(x, x + n, [](float v) { return v == 0.0f; }); };
-    if (!zero(block_.data(), 2 * count))
-        return false;
-    for (size_t k = 0; k < maxLanes; ++k)
-        if (!zero(buses_[k], 2 * count))
-            return false;
-    return true;
 }
 
 // Deep enough that the device's callbacks run many times between passes;
@@ -455,28 +356,10 @@ unsigned RenderThread::RestDepth() const
     return std::min(depth + std::min(restExtraFrames, room), ring_.Capacity() / 2);
 }
 
-void RenderThread::TopUpSilence()
-{
-    const unsigned target = RestDepth();
-    std::fill(block_.begin(), block_.end(), 0.0f);
-    for (size_t k = 0; k < maxLanes; ++k)
-        lanes_[k].Write(block_.data(), 0, ring_.WriteIndex()); // seats a lane that waits for it
-    for (unsigned ahead = Ahead(); ahead < target;) {
-        const unsigned want = std::min({chunkFrames, target - ahead, ring_.Space()});
-        if (want == 0)
-            break;
-        const uint64_t at = ring_.WriteIndex();
-        for (size_t k = 0; k < maxLanes; ++k)
-            lanes_[k].Write(block_.data(), want, at);
-        ring_.Write(block_.data(), want);
-        ahead += want;
-    }
-}
-
 // At rest the callbacks wake the thread only once the silence runs low.
 bool RenderThread::WantsWake() const
 {
-    return !resting_.load(std::memory_order_relaxed) || Ahead() < Depth() + callbackFrames_.load(std::memory_order_relaxed);
+    return !resting_.load(std::memory_order_relaxed) || chunks_.Ahead() < Depth() + callbackFrames_.load(std::memory_order_relaxed);
 }
 
 // A new path whose first stem chunks are not decoded yet waits for the
@@ -484,14 +367,14 @@ bool RenderThread::WantsWake() const
 // run down to the lead (or the disk is stuck), it goes on without them.
 bool RenderThread::HoldForReader(const AudioRenderer::Snapshot& snapshot)
 {
-    if (!renderer_->Awaits(snapshot))
+    if (!chunks_.Renderer().Awaits(snapshot))
         return false;
     const uint64_t demanded = demanded_.load(std::memory_order_relaxed);
     const int64_t now = SteadyNs();
     if (awaited_ != snapshot.generation) {
         awaited_ = snapshot.generation;
         awaitedSinceNs_ = now;
-        const unsigned ahead = Ahead();
+        const unsigned ahead = chunks_.Ahead();
         const unsigned lead = Lead();
         awaitDemand_ = demanded + (ahead > lead ? ahead - lead : 0);
     }
@@ -502,7 +385,7 @@ bool RenderThread::HoldForReader(const AudioRenderer::Snapshot& snapshot)
 // the same way, rather than play on silent: that thread is not real-time.
 bool RenderThread::HoldForStretcher()
 {
-    if (!renderer_->AwaitsStretcher()) {
+    if (!chunks_.Renderer().AwaitsStretcher()) {
         stretcherAwaited_ = false;
         return false;
     }
@@ -511,7 +394,7 @@ bool RenderThread::HoldForStretcher()
     if (!stretcherAwaited_) {
         stretcherAwaited_ = true;
         stretcherSinceNs_ = now;
-        const unsigned ahead = Ahead();
+        const unsigned ahead = chunks_.Ahead();
         const unsigned lead = Lead();
         stretcherDemand_ = demanded + (ahead > lead ? ahead - lead : 0);
     }
@@ -555,11 +438,11 @@ void RenderThread::SilenceStale(float* frames, unsigned count, uint64_t read, ui
 // replaced once the lead before it has played.
 unsigned RenderThread::Take(float* frames, unsigned count)
 {
-    const uint64_t stale = staleBefore_.load(std::memory_order_acquire);
+    const uint64_t stale = chunks_.StaleBefore();
     if (stale != staleSeen_) {
         staleSeen_ = stale;
         staleFade_ = staleFadeFrames;
-        skipAt_ = skipFrom_.load(std::memory_order_acquire);
+        skipAt_ = chunks_.SkipFrom();
         skipPending_ = skipAt_ < stale;
     }
     unsigned got = 0;
@@ -608,14 +491,14 @@ void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double
         // Back after a stop: what was rendered for the buffers it owed
         // before that counted as one is not to be played.
         const unsigned keep = Depth() + count + chunkFrames;
-        const unsigned ahead = Ahead();
+        const unsigned ahead = chunks_.Ahead();
         shed_ = ahead > keep ? ahead - keep : 0;
     }
     schedule_.Called(now, count, rate);
     burst_.Called(now, count, rate);
     demanded_.fetch_add(count, std::memory_order_relaxed);
     if (rate_.load(std::memory_order_relaxed) == rate)
-        RenderLate(count, rate);
+        chunks_.RenderLate(count, rate, current_, holding_, resting_);
     const unsigned got = Take(frames, count);
     std::fill(frames + 2 * got, frames + 2 * count, 0.0f);
     burst_.Took(got, count);
@@ -651,7 +534,7 @@ void RenderThread::LaneCallback(size_t k, float* frames, unsigned count, unsigne
         main.timeline = &timeline_;
         main.latencyNs = static_cast<int64_t>(std::llround(deviceLatency_.load() * 1e9 / main.rate));
     }
-    main.staleBefore = staleBefore_.load(std::memory_order_acquire);
+    main.staleBefore = chunks_.StaleBefore();
     main.master = master_.load(std::memory_order_relaxed);
     lanes_[k].Callback(frames, count, rate, streamSeconds, clock_->NowNs(), main);
     SeeCallbackFrames(count);
@@ -683,6 +566,7 @@ void RenderThread::WakeUp()
 {
     if (!wakePending_.exchange(true)) {
         wakeAskedNs_.store(SteadyNs(), std::memory_order_relaxed);
+        wakes.fetch_add(1, std::memory_order_relaxed);
         sem_post(&wake_);
     }
 }

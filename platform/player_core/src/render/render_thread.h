@@ -2,6 +2,8 @@
 
 #include "render/audio_renderer.h"
 #include "render/audio_ring.h"
+#include "render/chunk_renderer.h"
+#include "render/snapshot_key.h"
 #include "devices/device_burst.h"
 #include "devices/device_schedule.h"
 #include "devices/device_timeline.h"
@@ -65,7 +67,7 @@ public:
 
     // Output paths on devices of their own: lane k plays bus k, the stream
     // of the snapshot's busPaths[k], at the main output's frame indices.
-    static constexpr size_t maxLanes = 8;
+    static constexpr size_t maxLanes = ChunkRenderer::maxLanes;
     PathLane& Lane(size_t k) { return lanes_[k]; }
     // A lane's device callback.
     void LaneCallback(size_t k, float* frames, unsigned count, unsigned rate, double streamSeconds);
@@ -91,12 +93,15 @@ public:
 
     // Passes of all render threads (tests: a player at rest does hardly any).
     static inline std::atomic<uint64_t> passes{0};
+    // Times a callback or the engine woke a render thread (its own timed
+    // looks not counted).
+    static inline std::atomic<uint64_t> wakes{0};
     // Callbacks of all render threads that found the ring short.
     static inline std::atomic<uint64_t> shortCallbacks{0};
     // Callbacks that rendered for a late render thread; whether they may
     // (tests of what is rendered ahead turn it off).
-    static inline std::atomic<uint64_t> lateRenders{0};
-    static inline std::atomic<bool> callbacksRender{true};
+    static inline std::atomic<uint64_t>& lateRenders = ChunkRenderer::lateRenders;
+    static inline std::atomic<bool>& callbacksRender = ChunkRenderer::callbacksRender;
     // The latest a render thread woke after a callback asked it to, and its
     // longest pass, since the last Take (the bench sizes the depth by them).
     static inline std::atomic<int64_t> worstWakeNs{0};
@@ -108,20 +113,14 @@ public:
 private:
     void Run();
     void Fill();
-    void RenderChunk(const AudioRenderer::Snapshot& snapshot, unsigned want, unsigned rate, bool placedBehindLead,
-                     uint64_t skipFrom);
-    void RenderLate(unsigned count, unsigned rate);
     std::shared_ptr<AudioRenderer> MakeRenderer();
     void StockRenderer();
     bool RenewRenderer(unsigned rate);
     bool HoldForReader(const AudioRenderer::Snapshot& snapshot);
     bool HoldForStretcher();
     bool TakeSnapshot();
-    bool BlockSilent(unsigned count) const;
-    void TopUpSilence();
     unsigned RestDepth() const;
     bool WantsWake() const;
-    void Place();
     void AdaptAhead(unsigned got, unsigned count, unsigned rate);
     void SeeCallbackFrames(unsigned count);
     void WakeUp();
@@ -133,22 +132,16 @@ private:
     unsigned Depth() const;
     unsigned Owed() const;
     int64_t PlayWaitNs() const;
-    unsigned Ahead() const;
-    int64_t HeardAt(uint64_t index, unsigned rate) const;
 
     std::shared_ptr<Clock> clock_;
     AudioRing ring_{32768}; // room for a deep queue and the one a new path replaces
     StretcherPool pool_;    // outlives the renderer's lanes
     ReleaseQueue releases_; // and what they let go of
-    std::shared_ptr<AudioRenderer> renderer_;
     // A fresh renderer made by the engine's thread, for a new device rate:
     // the render thread takes it when spareReady_, the engine makes the next.
     std::shared_ptr<AudioRenderer> spareRenderer_;
     std::atomic<bool> spareReady_{false};
-    std::vector<float> block_;
     std::array<PathLane, maxLanes> lanes_;
-    std::vector<float> busBlocks_;
-    std::array<float*, maxLanes> buses_{};
 
     // The engine's state: the newest waits in pending_, the render thread
     // takes it and gives the one it replaces back through retired_ (freed by
@@ -158,6 +151,7 @@ private:
     std::unique_ptr<AudioRenderer::Snapshot> current_; // the render thread's
     AudioRenderer::Snapshot* toRetire_ = nullptr;
     std::atomic<uint64_t> posted_{0};
+    SnapshotKey postedKey_; // the engine's
     uint64_t stockedGeneration_ = ~0ull; // the engine's
     std::atomic<uint64_t> rendered_{0};
 
@@ -191,35 +185,25 @@ private:
     unsigned shed_ = 0; // frames queued beyond the depth, to pass over
     std::array<float, 128> shedFade_{};
 
-    // Written by the render thread. Frames of a replaced path end at
-    // staleBefore_; those from skipFrom_ on are skipped unplayed.
-    std::atomic<uint64_t> staleBefore_{0};
-    std::atomic<uint64_t> skipFrom_{0};
-    uint64_t renderedGeneration_ = ~0ull;
+    // Written by the render thread.
     uint64_t awaited_ = ~0ull; // the path held back for its first stem chunks, since when
     int64_t awaitedSinceNs_ = 0;
     uint64_t awaitDemand_ = 0; // held back until the device has asked for this many frames
-    unsigned renderedRate_ = 0;
-    std::atomic<uint64_t> placeSequence_{0};
-    std::atomic<uint64_t> placeGeneration_{0};
-    std::atomic<uint64_t> placeIndex_{0};
-    std::atomic<double> placeSeconds_{0};
-    std::atomic<bool> placed_{false};
 
     // Nothing sounds and the snapshot does not play: the ring is kept deeper
     // in silence, and the thread sleeps until it runs down or a snapshot comes.
     std::atomic<bool> resting_{false};
-    bool lastSilent_ = false; // the last block rendered held only zeros
-    bool holding_ = false;    // a new path waits for its first stem chunks, or a lane for its stretcher
+    bool holding_ = false; // a new path waits for its first stem chunks, or a lane for its stretcher
     bool stretcherAwaited_ = false;
     int64_t stretcherSinceNs_ = 0;
     uint64_t stretcherDemand_ = 0;
 
     std::atomic<bool> realTime_{false}; // the render thread got real-time priority
-    // Held by whoever renders: the thread's pass, or a callback it left short.
-    std::atomic<bool> rendering_{false};
     std::atomic<float> master_{1.0f};
     std::atomic<unsigned> deviceLatency_{0};
+    // The renderer, shared with a callback the thread left short; after
+    // what it renders into.
+    ChunkRenderer chunks_;
 };
 
 } // namespace kivo::player
