@@ -21,12 +21,6 @@ MixStretcher::MixStretcher(unsigned rate)
                                                            | RubberBandStretcher::OptionChannelsTogether))
 {
     stretcher_->setMaxProcessSize(4096);
-    // Each transient taken is a hop not stretched, and the faster engine
-    // wins the time back slowly, worst at a high ratio: a held note's swell
-    // counted as one, and half speed an octave up ran 0.2 % long. This
-    // detector answers only a rise across the spectrum. Set here: this
-    // library leaves the detector given at construction unused.
-    stretcher_->setDetectorOption(RubberBandStretcher::OptionDetectorPercussive);
     left_.resize(4096);
     right_.resize(4096);
     Reset(1.0, 1.0);
