@@ -106,4 +106,5 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_timeline_items
     tst_transport_slots
     tst_transport_view
+    tst_virtual_clock
     tst_window_caption)
