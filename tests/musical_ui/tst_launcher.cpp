@@ -10,7 +10,7 @@
 #include "edit_controller.h"
 #include "input_dialog_controller.h"
 #include "musical_main_controller.h"
-#include "qml_engine_setup.h"
+#include "shared_qml_engine.h"
 #include "show_downloader_controller.h"
 
 #include "kivo_networking_http/service_settings.h"
@@ -208,14 +208,12 @@ public:
         QSettings settings(QDir(folder_.UserDataFolder()).filePath("general_settings.kivo"), QSettings::IniFormat);
         settings.setValue("webServiceBaseUrl", address);
         settings.sync();
-        kivo::qt::AddModuleImportPath(*engine_);
     }
 
     ~Start()
     {
         launcher_.reset();
-        engine_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fixture::ReleaseWindowLeftovers();
         stalled_.reset();
         service_.Stop();
         kivo::networking::ServiceSettings::SetBaseUrl("");
@@ -223,7 +221,8 @@ public:
 
     Launcher& Launch()
     {
-        launcher_ = std::make_unique<Launcher>(engine_.get(), std::make_unique<fixture::QuietPlayerFactory>());
+        launcher_ =
+            std::make_unique<Launcher>(&fixture::SharedQmlEngine(), std::make_unique<fixture::QuietPlayerFactory>());
         return *launcher_;
     }
 
@@ -267,7 +266,6 @@ private:
     fixture::UserFolder folder_;
     ShowServiceFixture service_;
     std::unique_ptr<fixture::StalledDownloadService> stalled_;
-    std::unique_ptr<QQmlApplicationEngine> engine_ = std::make_unique<QQmlApplicationEngine>();
     std::unique_ptr<Launcher> launcher_;
     QString startProblem_;
 };

@@ -107,4 +107,5 @@ set(KIVO_LEAK_CHECKED_SUITES
     tst_timeline_items
     tst_transport_slots
     tst_transport_view
+    tst_virtual_clock
     tst_window_caption)

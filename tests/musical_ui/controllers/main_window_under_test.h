@@ -1,16 +1,12 @@
 #pragma once
 
 // The main window controller on a temporary user folder, let go in the order
-// the window needs: controller, engine, deferred deletes, then the folder.
+// the window needs: controller, deferred deletes, then the folder.
 #include "main_window_fixture.h"
 
 #include "checked_call_guard.h"
 #include "musical_main_controller.h"
-#include "qml_engine_setup.h"
-
-#include <QCoreApplication>
-#include <QEvent>
-#include <QQmlApplicationEngine>
+#include "shared_qml_engine.h"
 
 #include <functional>
 #include <memory>
@@ -31,15 +27,13 @@ public:
             folder_.InstallDemoShow();
         if (prepare)
             prepare(folder_);
-        kivo::qt::AddModuleImportPath(*engine_);
-        controller_ = std::make_unique<kivo::qt::MusicalMainController>(engine_.get(), factory);
+        controller_ = std::make_unique<kivo::qt::MusicalMainController>(&SharedQmlEngine(), factory);
     }
 
     ~MainWindowUnderTest()
     {
         controller_.reset();
-        engine_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ReleaseWindowLeftovers();
     }
 
     MainWindowUnderTest(const MainWindowUnderTest&) = delete;
@@ -52,7 +46,6 @@ private:
     // First, so that it sees the whole life of the window.
     CheckedCallGuard checked_;
     UserFolder folder_;
-    std::unique_ptr<QQmlApplicationEngine> engine_ = std::make_unique<QQmlApplicationEngine>();
     std::unique_ptr<kivo::qt::MusicalMainController> controller_;
 };
 

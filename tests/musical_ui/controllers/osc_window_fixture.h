@@ -9,7 +9,7 @@
 #include "musical_main_controller.h"
 #include "osc_settings.h"
 #include "osc_wiring.h"
-#include "qml_engine_setup.h"
+#include "shared_qml_engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,15 +87,13 @@ public:
             settings->Write(SettingsPath().toStdString());
         if (prepare)
             prepare(folder_);
-        kivo::qt::AddModuleImportPath(*engine_);
-        controller_ = std::make_unique<kivo::qt::MusicalMainController>(engine_.get(), factory);
+        controller_ = std::make_unique<kivo::qt::MusicalMainController>(&SharedQmlEngine(), factory);
     }
 
     ~OscWindow()
     {
         controller_.reset();
-        engine_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ReleaseWindowLeftovers();
     }
 
     OscWindow(const OscWindow&) = delete;
@@ -124,7 +122,6 @@ private:
     // First, so that it sees the whole life of the window.
     CheckedCallGuard checked_;
     UserFolder folder_;
-    std::unique_ptr<QQmlApplicationEngine> engine_ = std::make_unique<QQmlApplicationEngine>();
     std::unique_ptr<kivo::qt::MusicalMainController> controller_;
 };
 

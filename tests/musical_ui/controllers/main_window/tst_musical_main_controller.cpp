@@ -6,7 +6,7 @@
 #include "message_dialog_holder.h"
 #include "musical_main_controller.h"
 #include "player_event_registrations.h"
-#include "qml_engine_setup.h"
+#include "shared_qml_engine.h"
 #include "show_manager.h"
 
 #include "kivo_core/errors.h"
@@ -72,7 +72,7 @@ class TestMusicalMainController : public QObject
 private:
     std::unique_ptr<MusicalMainController> Make(MusicalMainController::ReadOnlyQuery query = {})
     {
-        return std::make_unique<MusicalMainController>(engine_.get(), &factory_, std::move(query));
+        return std::make_unique<MusicalMainController>(engine_, &factory_, std::move(query));
     }
 
     QQuickWindow* View(const MusicalMainController& controller)
@@ -81,7 +81,7 @@ private:
     }
 
     std::unique_ptr<fixture::CheckedCallGuard> checked_;
-    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQmlApplicationEngine* engine_ = nullptr;
     fixture::QuietPlayerFactory factory_;
 
 private slots:
@@ -175,14 +175,13 @@ private slots:
     void init()
     {
         checked_ = std::make_unique<fixture::CheckedCallGuard>();
-        engine_ = std::make_unique<QQmlApplicationEngine>();
-        kivo::qt::AddModuleImportPath(*engine_);
+        engine_ = &fixture::SharedQmlEngine();
     }
 
     void cleanup()
     {
-        engine_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fixture::ReleaseWindowLeftovers();
+        engine_ = nullptr;
         checked_.reset();
     }
 
@@ -447,7 +446,7 @@ private slots:
         const auto make = [this](Kind kind, const char* text) {
             return [this, kind, text] {
                 return std::make_unique<kivo::qt::DialogController>(text, "Title", kind == Kind::Error ? 0 : 2,
-                                                                    nullptr, engine_.get());
+                                                                    nullptr, engine_);
             };
         };
 
