@@ -44,10 +44,10 @@ public:
     void Attach(std::condition_variable* cv, std::mutex* mutex) override;
 
     // Moves time on in steps of at most stepNs and settles after each step.
-    // A step that ends before the engine's next deadline, while it waits with
-    // nothing to wake it, moves time without the handshake: the engine would
-    // not have run. Returns false when the engine did not settle within a
-    // second of real time.
+    // Every step is handed over, even one before the engine's next deadline:
+    // the render thread reads the same time, and the state it renders from
+    // must keep up with it. Returns false when the engine did not settle
+    // within a second of real time.
     bool Advance(int64_t ns, int64_t stepNs = 1'000'000);
     bool AdvanceMs(double ms) { return Advance(static_cast<int64_t>(ms * 1e6)); }
     // Waits until the engine has handled everything up to now.
@@ -67,13 +67,6 @@ private:
     std::condition_variable settled_;
     std::condition_variable* cv_ = nullptr;
     std::mutex* mutex_ = nullptr;
-    // While the engine waits, under its mutex: what would wake it.
-    bool waiting_ = false;
-    uint64_t waitSeen_ = 0;
-    int64_t waitDeadlineNs_ = 0;
-    const std::function<bool()>* waitWake_ = nullptr;
-
-    bool StepQuietly(int64_t ns);
 };
 
 } // namespace kivo::player

@@ -30,10 +30,6 @@ void VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_
     const uint64_t seen = generation_.load();
     if (wake() || now_.load() >= deadlineNs)
         return;
-    waiting_ = true;
-    waitSeen_ = seen;
-    waitDeadlineNs_ = deadlineNs;
-    waitWake_ = &wake;
     // Nothing is due at this generation: the engine has settled.
     {
         std::lock_guard<std::mutex> guard(settleMutex_);
@@ -41,8 +37,6 @@ void VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_
     }
     settled_.notify_all();
     cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return wake() || generation_.load() != seen; });
-    waiting_ = false;
-    waitWake_ = nullptr;
 }
 
 bool VirtualClock::Settle()
@@ -56,27 +50,12 @@ bool VirtualClock::Settle()
     return settled_.wait_for(lock, std::chrono::seconds(1), [&] { return observed_.load() >= target; });
 }
 
-// Under the engine's mutex a waiting engine cannot start to run, so time can
-// move on to just short of its deadline as long as nothing else woke it.
-bool VirtualClock::StepQuietly(int64_t ns)
-{
-    if (!mutex_)
-        return false;
-    std::lock_guard<std::mutex> guard(*mutex_);
-    if (!waiting_ || waitSeen_ != generation_.load() || (*waitWake_)() || now_.load() + ns >= waitDeadlineNs_)
-        return false;
-    now_ += ns;
-    return true;
-}
-
 bool VirtualClock::Advance(int64_t ns, int64_t stepNs)
 {
     bool ok = Settle();
     while (ns > 0) {
         const int64_t step = ns < stepNs ? ns : stepNs;
         ns -= step;
-        if (StepQuietly(step))
-            continue;
         now_ += step;
         ok = Settle() && ok;
     }
