@@ -123,6 +123,19 @@ constexpr int64_t longestWaitNs = 10'000'000;
 constexpr int64_t longestWaitNs = 2'000'000;
 #endif
 
+// A 440 Hz tone at the given tempo scale and transposition, heard playing.
+bool PlayTone(AudioRig& rig, double scale, int semitones)
+{
+    rig.player->SetClickVolume(0);
+    if (!rig.Prime(512))
+        return false;
+    rig.player->SetTempoScale(scale);
+    rig.player->SetTransposition(semitones);
+    rig.player->UpdateOnce();
+    std::vector<float> heard;
+    return rig.PlayHeard(0.5, heard) && Peak(heard) > 0.4f;
+}
+
 // Both threads above the machine's other work where permitted, so that what
 // is timed is the wait, not the scheduler.
 void AboveTheRest(int priority)
@@ -257,14 +270,7 @@ void PlayerLoad::lateRenderThreadLeavesNoGap()
     if (!realTime)
         user.emplace();
     AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
-    rig.player->SetClickVolume(0);
-    QVERIFY(rig.Prime(512));
-    rig.player->SetTempoScale(scale);
-    rig.player->SetTransposition(semitones);
-    rig.player->UpdateOnce();
-    std::vector<float> before;
-    QVERIFY(rig.PlayHeard(0.5, before));
-    QVERIFY(Peak(before) > 0.4f);
+    QVERIFY(PlayTone(rig, scale, semitones));
     const double hz = 440.0 * std::pow(2.0, semitones / 12.0);
     for (int late = 0; late < 3; ++late) {
         QVERIFY(rig.out->WaitFilled());
@@ -570,17 +576,10 @@ void PlayerLoad::steadyPlayWakesTheRenderThreadPerCallback()
     QFETCH(double, scale);
     QFETCH(int, semitones);
     AudioRig rig({Song("1", 120.0, 16, "tone.wav")});
-    rig.player->SetClickVolume(0);
-    QVERIFY(rig.Prime(512));
-    rig.player->SetTempoScale(scale);
-    rig.player->SetTransposition(semitones);
-    rig.player->UpdateOnce();
-    std::vector<float> stereo;
-    QVERIFY(rig.PlayHeard(0.5, stereo));
-    QVERIFY(Peak(stereo) > 0.4f);
+    QVERIFY(PlayTone(rig, scale, semitones));
     const EventLog log;
     const uint64_t before = RenderThread::wakes.load();
-    stereo.clear();
+    std::vector<float> stereo;
     const double seconds = 2.0;
     QVERIFY(rig.out->Stream(*rig.clock, seconds, 512, stereo));
     const uint64_t wakes = RenderThread::wakes.load() - before;
