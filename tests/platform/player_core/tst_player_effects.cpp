@@ -7,7 +7,7 @@
 #include "render/audio_renderer.h"
 #include "effects/effect_bank.h"
 #include "effects/effect_cues.h"
-#include "render/play_route.h"
+#include "show/play_route.h"
 #include "stems/stem_streamer.h"
 
 #include "kivo_player_core/engine.h"

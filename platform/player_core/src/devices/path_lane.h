@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/audio_ring.h"
+#include "rings/audio_ring.h"
 #include "devices/device_timeline.h"
 
 #include <atomic>

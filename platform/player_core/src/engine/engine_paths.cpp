@@ -1,6 +1,6 @@
 #include "kivo_player_core/engine.h"
 
-#include "devices/path_outputs.h"
+#include "render/path_outputs.h"
 
 namespace kivo::player {
 

@@ -2,8 +2,8 @@
 
 #include "effects/effect_cues.h"
 #include "effects/effect_voices.h"
-#include "render/play_route.h"
-#include "render/release_queue.h"
+#include "show/play_route.h"
+#include "rings/release_queue.h"
 #include "stems/song_stems.h"
 #include "stretch/stretch_lanes.h"
 

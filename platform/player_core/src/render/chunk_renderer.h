@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render/audio_renderer.h"
-#include "render/audio_ring.h"
+#include "rings/audio_ring.h"
 #include "devices/device_timeline.h"
 #include "devices/path_lane.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render/audio_renderer.h"
-#include "render/audio_ring.h"
+#include "rings/audio_ring.h"
 #include "render/chunk_renderer.h"
 #include "render/snapshot_key.h"
 #include "devices/device_burst.h"

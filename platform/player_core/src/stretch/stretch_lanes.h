@@ -1,8 +1,8 @@
 #pragma once
 
 #include "stretch/mix_stretcher.h"
-#include "render/play_route.h"
-#include "render/release_queue.h"
+#include "show/play_route.h"
+#include "rings/release_queue.h"
 #include "stretch/stretcher_pool.h"
 #include "stems/song_stems.h"
 

@@ -1,4 +1,4 @@
-#include "devices/path_outputs.h"
+#include "render/path_outputs.h"
 
 #include "render/render_thread.h"
 
