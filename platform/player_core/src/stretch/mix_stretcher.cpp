@@ -8,6 +8,12 @@ namespace kivo::player {
 
 using RubberBand::RubberBandStretcher;
 
+namespace {
+// Time ratio times pitch scale: how far the stretcher's own windows are
+// spread. From here on the percussive onset detector is used.
+constexpr double percussiveFrom = 3.0;
+} // namespace
+
 MixStretcher::MixStretcher(unsigned rate)
     : rate_(rate)
     // Each lane keeps its ratio and pitch for its life: the pitch mode for
@@ -38,6 +44,15 @@ void MixStretcher::Reset(double timeRatio, double pitchScale, size_t skip, bool 
     // The start delay depends on the ratio and the pitch: set them first.
     stretcher_->setTimeRatio(timeRatio);
     stretcher_->setPitchScale(pitchScale);
+    // Spread this far, the general detector takes each swell of a held note
+    // for an onset: every reset there is a hop not stretched, won back over
+    // the hops after it, and at half speed an octave up the note ran 0.2 %
+    // long. The percussive one resets at attacks only. Not below: there the
+    // general one finds onsets as they are (with the percussive one, an
+    // attacca at 80 % a tone up lost its level after the join).
+    stretcher_->setDetectorOption(timeRatio * pitchScale >= percussiveFrom
+                                      ? RubberBandStretcher::OptionDetectorPercussive
+                                      : RubberBandStretcher::OptionDetectorCompound);
     // Padding in front, and the same delay skipped at the output, line the
     // stretched audio up with what was fed.
     const size_t pad = primed ? 0 : stretcher_->getPreferredStartPad();
