@@ -389,7 +389,6 @@ void PlayerStretch::inTuneAndInTime()
     const double seconds = wantSeconds * swellHz * scale / SwellHz(Envelope(left), from, to, swellHz * scale);
     qInfo("%+.2f cents, %.4f s for %.4f s", cents, seconds, wantSeconds);
     QVERIFY2(std::fabs(cents) < 3.0, qPrintable(QString("%1 Hz, %2 cents off %3 Hz").arg(hz).arg(cents).arg(wantHz)));
-    QEXPECT_FAIL("50 %, 12 semitones", "the faster engine runs 0.2 % long at half speed an octave up", Continue);
     QVERIFY2(std::fabs(seconds - wantSeconds) < 0.002,
              qPrintable(QString("the tone lasts %1 s, not %2 s").arg(seconds).arg(wantSeconds)));
 }

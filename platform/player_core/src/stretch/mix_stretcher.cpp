@@ -8,6 +8,13 @@ namespace kivo::player {
 
 using RubberBand::RubberBandStretcher;
 
+namespace {
+// Time ratio times pitch scale (the stretch its windows make; the shift in
+// pitch is a resampling on top) from which the percussive onset detector is
+// used: twice, whatever the rounding of the two.
+constexpr double percussiveFrom = 2.0 - 1e-6;
+} // namespace
+
 MixStretcher::MixStretcher(unsigned rate)
     : rate_(rate)
     // Each lane keeps its ratio and pitch for its life: the pitch mode for
@@ -38,6 +45,15 @@ void MixStretcher::Reset(double timeRatio, double pitchScale, size_t skip, bool 
     // The start delay depends on the ratio and the pitch: set them first.
     stretcher_->setTimeRatio(timeRatio);
     stretcher_->setPitchScale(pitchScale);
+    // Stretched twice or more, the general detector takes each swell of a
+    // held note for an onset: every reset there is a hop not stretched, won
+    // back over the hops after it, and a held note ran 0.2 % long at half
+    // speed an octave up, 0.07 % short at half speed. The percussive one
+    // resets at attacks only. Not below: with it, an attacca at 80 % a tone
+    // up lost its level after the join.
+    stretcher_->setDetectorOption(timeRatio * pitchScale >= percussiveFrom
+                                      ? RubberBandStretcher::OptionDetectorPercussive
+                                      : RubberBandStretcher::OptionDetectorCompound);
     // Padding in front, and the same delay skipped at the output, line the
     // stretched audio up with what was fed.
     const size_t pad = primed ? 0 : stretcher_->getPreferredStartPad();
