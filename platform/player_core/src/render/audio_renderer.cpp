@@ -1,5 +1,7 @@
 #include "render/audio_renderer.h"
 
+#include "render/stem_mix.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -154,60 +156,15 @@ void AudioRenderer::MixStems(const SongStems* stems, float* frames, unsigned off
 }
 
 // One stem's frames [first, first + k) into frames; weight and ramp start
-// at the first. False when a chunk it needed was not decoded in time (that
-// stretch of the stem is silent).
+// at the first. False when a chunk it needed was not decoded in time.
 bool AudioRenderer::MixStem(const SongStems& stems, size_t si, float* frames, unsigned first, unsigned k,
                             double audioFrom, double audioStep, const float* weight, const float* ramp) const
 {
-    const float gl0 = gainsFrom_[2 * si], gl1 = gainsTo_[2 * si];
-    const float gr0 = gainsFrom_[2 * si + 1], gr1 = gainsTo_[2 * si + 1];
-    const size_t frameCount = stems.Frames(si);
-    if ((gl0 == 0 && gl1 == 0 && gr0 == 0 && gr1 == 0) || frameCount < 2)
+    const StemGains gains{gainsFrom_[2 * si], gainsTo_[2 * si], gainsFrom_[2 * si + 1], gainsTo_[2 * si + 1]};
+    if ((gains.left0 == 0 && gains.left1 == 0 && gains.right0 == 0 && gains.right1 == 0) || stems.Frames(si) < 2)
         return true;
-    constexpr size_t chunkFrames = SongStems::chunkFrames;
-    const unsigned ch = stems.Channels(si);
-    const double from = audioFrom * stems.Rate();
-    const double step = audioStep * stems.Rate();
-    const bool steady = gl0 == gl1 && gr0 == gr1;
-    bool missing = false;
-    int slot = -1;
-    int64_t chunk = -1;
-    const float* data = nullptr;
-    float* out = frames + 2 * first;
-    for (unsigned j = 0; j < k; ++j) {
-        const double pos = from + (first + j) * step;
-        if (pos < 0)
-            continue;
-        const size_t idx = static_cast<size_t>(pos);
-        if (idx >= frameCount)
-            break; // the frame after the last one reads as silence
-        const int64_t c = static_cast<int64_t>(idx / chunkFrames);
-        if (c != chunk) {
-            stems.Unpin(slot);
-            slot = -1;
-            chunk = c;
-            data = stems.Pin(c, si, slot);
-            missing = missing || !data;
-        }
-        if (!data)
-            continue; // not decoded in time: this stem is silent here
-        const float frac = static_cast<float>(pos - idx);
-        const float* a = data + (idx - static_cast<size_t>(c) * chunkFrames) * ch;
-        const float* b = a + ch;
-        const float l = a[0] + (b[0] - a[0]) * frac;
-        const float r = ch > 1 ? a[1] + (b[1] - a[1]) * frac : l;
-        const float w = weight[j];
-        if (steady) {
-            out[2 * j] += l * gl0 * w;
-            out[2 * j + 1] += r * gr0 * w;
-        } else {
-            const float t = ramp[j];
-            out[2 * j] += l * (gl0 + (gl1 - gl0) * t) * w;
-            out[2 * j + 1] += r * (gr0 + (gr1 - gr0) * t) * w;
-        }
-    }
-    stems.Unpin(slot);
-    return !missing;
+    return MixStemFrames(stems, si, frames, first, k, audioFrom * stems.Rate(), audioStep * stems.Rate(), gains, weight,
+                         ramp);
 }
 
 void AudioRenderer::RenderTail(float* frames, unsigned offset, unsigned count)
