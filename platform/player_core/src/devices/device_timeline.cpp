@@ -34,25 +34,19 @@ void DeviceTimeline::Played(uint64_t read, unsigned got, unsigned count, unsigne
     frames_ += count;
 
     // The next frame of the ring leaves when this buffer has played.
-    const uint64_t sequence = sequence_.load(std::memory_order_relaxed);
-    sequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    index_.store(read + got, std::memory_order_relaxed);
-    ns_.store(offset + sinceStart + static_cast<int64_t>(count) * 1'000'000'000LL / rate,
-              std::memory_order_relaxed);
-    sequence_.store(sequence + 2, std::memory_order_release);
+    mappingLock_.Write([&] {
+        index_.store(read + got, std::memory_order_relaxed);
+        ns_.store(offset + sinceStart + static_cast<int64_t>(count) * 1'000'000'000LL / rate,
+                  std::memory_order_relaxed);
+    });
 }
 
 void DeviceTimeline::Mapping(uint64_t& index, int64_t& ns) const
 {
-    uint64_t before, after;
-    do {
-        before = sequence_.load(std::memory_order_acquire);
+    mappingLock_.Read([&] {
         index = index_.load(std::memory_order_relaxed);
         ns = ns_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        after = sequence_.load(std::memory_order_relaxed);
-    } while (before != after || (before & 1));
+    });
 }
 
 std::optional<double> DeviceTimeline::IndexAt(int64_t at, unsigned rate) const

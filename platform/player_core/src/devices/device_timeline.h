@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rings/sequence_lock.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -41,7 +43,7 @@ private:
     std::array<int64_t, 16> offsets_{}; // clock minus stream time, per callback
     unsigned seen_ = 0;
 
-    std::atomic<uint64_t> sequence_{0};
+    SequenceLock mappingLock_;
     std::atomic<uint64_t> index_{0};
     std::atomic<int64_t> ns_{0};
 };

@@ -49,18 +49,15 @@ int64_t ChunkRenderer::HeardAt(uint64_t index, unsigned rate) const
 
 std::optional<int64_t> ChunkRenderer::HeardAnchorNs(uint64_t generation, unsigned rate) const
 {
-    uint64_t before, after, placedGeneration, index;
-    double seconds;
-    bool placed;
-    do {
-        before = placeSequence_.load(std::memory_order_acquire);
+    uint64_t placedGeneration = 0, index = 0;
+    double seconds = 0;
+    bool placed = false;
+    placeLock_.Read([&] {
         placed = placed_.load(std::memory_order_relaxed);
         placedGeneration = placeGeneration_.load(std::memory_order_relaxed);
         index = placeIndex_.load(std::memory_order_relaxed);
         seconds = placeSeconds_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        after = placeSequence_.load(std::memory_order_relaxed);
-    } while (before != after || (before & 1));
+    });
     if (!placed || placedGeneration != generation || rate == 0)
         return std::nullopt;
     return HeardAt(index, rate) - static_cast<int64_t>(std::llround(seconds * 1e9));
@@ -71,14 +68,12 @@ void ChunkRenderer::Place()
     uint64_t generation = 0;
     double seconds = 0;
     const bool placed = renderer_->Placement(generation, seconds);
-    const uint64_t sequence = placeSequence_.load(std::memory_order_relaxed);
-    placeSequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    placed_.store(placed, std::memory_order_relaxed);
-    placeGeneration_.store(generation, std::memory_order_relaxed);
-    placeIndex_.store(parts_.ring.WriteIndex(), std::memory_order_relaxed);
-    placeSeconds_.store(seconds, std::memory_order_relaxed);
-    placeSequence_.store(sequence + 2, std::memory_order_release);
+    placeLock_.Write([&] {
+        placed_.store(placed, std::memory_order_relaxed);
+        placeGeneration_.store(generation, std::memory_order_relaxed);
+        placeIndex_.store(parts_.ring.WriteIndex(), std::memory_order_relaxed);
+        placeSeconds_.store(seconds, std::memory_order_relaxed);
+    });
 }
 
 void ChunkRenderer::RenderChunk(const AudioRenderer::Snapshot& snapshot, unsigned want, unsigned rate,

@@ -2,6 +2,7 @@
 
 #include "render/audio_renderer.h"
 #include "rings/audio_ring.h"
+#include "rings/sequence_lock.h"
 #include "devices/device_timeline.h"
 #include "devices/path_lane.h"
 
@@ -96,7 +97,7 @@ private:
     uint64_t renderedGeneration_ = ~0ull;
     unsigned renderedRate_ = 0;
     bool lastSilent_ = false; // the last block rendered held only zeros
-    std::atomic<uint64_t> placeSequence_{0};
+    SequenceLock placeLock_;
     std::atomic<uint64_t> placeGeneration_{0};
     std::atomic<uint64_t> placeIndex_{0};
     std::atomic<double> placeSeconds_{0};
