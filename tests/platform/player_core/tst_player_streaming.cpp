@@ -8,6 +8,7 @@
 
 #include "kivo_core/change_log_file.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <sndfile.h>
@@ -162,6 +163,38 @@ QString Describe(const std::vector<Run>& runs, size_t length)
     return parts.join(' ');
 }
 
+// A stem of a steady 0.2 with a LIST chunk of the given body ahead of its
+// format chunk, as tagging programs place one.
+void WriteListed(const QString& path, const QByteArray& listBody)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    QVERIFY2(file, sf_strerror(nullptr));
+    const std::vector<float> steady(4 * rate, 0.2f);
+    QCOMPARE(sf_writef_float(file, steady.data(), static_cast<sf_count_t>(steady.size())),
+             static_cast<sf_count_t>(steady.size()));
+    sf_close(file);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    QByteArray list("LIST");
+    const quint32 size = static_cast<quint32>(listBody.size());
+    for (int i = 0; i < 4; ++i)
+        list.append(static_cast<char>((size >> (8 * i)) & 0xFF));
+    list.append(listBody);
+    if (size & 1)
+        list.append('\0');
+    bytes.insert(12, list);
+    const quint32 riff = static_cast<quint32>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<char>((riff >> (8 * i)) & 0xFF);
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
 } // namespace
 
 class PlayerStreaming : public QObject
@@ -172,6 +205,8 @@ private slots:
     void decodedAudioBoundedWhateverTheLength();
     void seekAndCutPlayTheRightSamples();
     void attaccaRunsOnWithoutAGap();
+    void damagedListChunkLeavesTheStemOut_data();
+    void damagedListChunkLeavesTheStemOut();
 };
 
 void PlayerStreaming::decodedAudioBoundedWhateverTheLength()
@@ -284,6 +319,44 @@ void PlayerStreaming::attaccaRunsOnWithoutAGap()
              qPrintable(QString("%1 vs %2").arg(runs[1].Index(frame, length)).arg(expected)));
     QVERIFY(runs[1].Index(frame, length) < 2.0); // nothing of its start lost
     QCOMPARE(Engine::StemUnderruns(), underruns);
+}
+
+void PlayerStreaming::damagedListChunkLeavesTheStemOut_data()
+{
+    QTest::addColumn<QByteArray>("listBody");
+    QTest::addColumn<bool>("played");
+    // Sub-chunks whose sizes run past the list: the sound file library spun
+    // on this one for minutes, and the song's other stems with it.
+    QTest::newRow("sub-chunks past the list's end")
+        << QByteArray::fromHex("ffffffffffffffffffdffffffffffffffffffffffffffffffffffffff8ffffff") << false;
+    QTest::newRow("a title") << QByteArray("INFOINAM\x06\0\0\0Song 1", 18) << true;
+    QTest::newRow("too short for its type") << QByteArray("abc") << true;
+}
+
+void PlayerStreaming::damagedListChunkLeavesTheStemOut()
+{
+    QFETCH(QByteArray, listBody);
+    QFETCH(bool, played);
+    SongData song = Song("1", 8, "listed.wav");
+    song.tracks.push_back({2, "Bass", false, 0, 127, 64, "ramp.wav"});
+    StreamRig rig({song}, {}, [&](const QTemporaryDir& dir) {
+        WriteListed(dir.filePath("listed.wav"), listBody);
+        WriteRamp(dir.filePath("ramp.wav"), 12 * rate, 1);
+    });
+    std::vector<float> left;
+    QVERIFY(rig.Stream(static_cast<double>(frames) / rate, left));
+    rig.player->Play();
+    left.clear();
+    QVERIFY(rig.Stream(1.0, left));
+    // After the fade-in: the ramp alone stands near 0.05, with the steady
+    // stem near 0.25.
+    double sum = 0;
+    const size_t from = rate / 5;
+    for (size_t i = from; i < left.size(); ++i)
+        sum += left[i];
+    const double mean = sum / static_cast<double>(left.size() - from);
+    QVERIFY2(mean > 0.03, qPrintable(QString::number(mean))); // the other stem plays either way
+    QVERIFY2(played ? mean > 0.2 : mean < 0.1, qPrintable(QString::number(mean)));
 }
 
 QTEST_GUILESS_MAIN(PlayerStreaming)

@@ -1,5 +1,7 @@
 #include "stems/stem_reader.h"
 
+#include "stems/riff_lists.h"
+
 #include "kivo_player_core/wav_file.h"
 
 #include <samplerate.h>
@@ -27,6 +29,7 @@ StemReader::StemReader(const std::string& path, unsigned outputRate)
     const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         throw WavError(path + ": not a regular file");
+    CheckRiffLists(path);
     SF_INFO info{};
     file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (!file_)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace kivo::player {
+
+// Refuses a RIFF or RIFX file whose LIST chunk holds a sub-chunk that runs
+// past the LIST's end: the sound file library's metadata parser can spin on
+// such a chunk for minutes, holding the thread that opens the stem. Files
+// of other kinds, and chunks it cannot reach, are left to the library.
+// Throws WavError naming the file.
+void CheckRiffLists(const std::string& path);
+
+} // namespace kivo::player
