@@ -78,10 +78,12 @@ function(kivo_set_test_environment test_name)
     # block's bounds; LeakSanitizer's tracer then dies scanning that range at
     # exit ("Tracer caught signal 11"), at random. Without the interception
     # dynamic TLS is not scanned for pointers.
-    # quarantine_size_mb=64: a freed block stays poisoned, so that a use of
-    # it is reported, until 64 MB more were freed after it, not 256 MB; a use
-    # later than that goes unseen. Filling the default's quarantine faulted in
-    # fresh pages all the time: the kernel took a third of the suite's CPU.
+    # quarantine_size_mb=16: a freed block stays poisoned, so that a use of
+    # it is reported, until 16 MB more were freed after it, not 256 MB; a use
+    # later than that goes unseen (ours come within the same event or the
+    # next). Every block held back is fresh memory faulted in for the next
+    # allocation, and page faults are dear on this kind of virtual machine:
+    # 64 MB still cost the suite an eighth of its CPU against 16.
     # allocator_release_to_os_interval_ms=-1: freed memory stays with the
     # process instead of going back to the system every 5 s and being faulted
     # in again; what is reported is unchanged.
@@ -91,7 +93,7 @@ function(kivo_set_test_environment test_name)
     # before its exec (seen as a 300 s hang in Qt's accessibility set-up).
     set_tests_properties(${test_name} PROPERTIES
         TIMEOUT ${timeout}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/runtime/no-session-bus;ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1;LSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/runtime/no-session-bus;ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1;LSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
 
 # Every test executable keeps its user data in a temporary folder of its own.
