@@ -96,10 +96,10 @@ void RenderThread::Start()
         realTime_ = RaiseThisThread(renderPriority, &refusal) == ThreadPriority::RealTime;
         const double seconds = realTime_ ? realTimeDepthSeconds : depthSeconds;
         const std::string depth = std::to_string(std::lround(seconds * 1000)) + " ms queued ahead";
-        if (realTime_)
-            std::cerr << "Audio: render thread at real-time priority, " << depth << std::endl;
-        else
-            std::cerr << "Audio: render thread at normal priority, " << depth << ": " << refusal << std::endl;
+        // One write, so that another thread's line cannot land inside it.
+        const std::string line = realTime_ ? "Audio: render thread at real-time priority, " + depth + "\n"
+                                           : "Audio: render thread at normal priority, " + depth + ": " + refusal + "\n";
+        std::cerr << line << std::flush;
         Run();
     });
 }

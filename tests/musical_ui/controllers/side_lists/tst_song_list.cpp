@@ -167,15 +167,19 @@ private slots:
 
     void attaccaOfAnUnknownSongChangesNothing()
     {
+        // Taken before the player starts and kept until it is gone: its
+        // threads write their own lines, which are left out below.
+        StreamCapture err(std::cerr);
         fixture::DemoShow demo;
         SongListController controller(nullptr, demo.player, true);
         QSignalSpy changed(&controller, &SongListController::AttaccaStateChanged);
-        StreamCapture err(std::cerr);
         controller.AttaccaStateChanged_(QStringLiteral("9"));
         // "1" and "01" are different songs: byte-for-byte comparison.
         controller.AttaccaStateChanged_(QStringLiteral("01"));
-        QCOMPARE(err.Text(), QStringLiteral("Invalid index for attacca state change.\n"
-                                            "Invalid index for attacca state change.\n"));
+        QStringList lines = err.Text().split('\n');
+        lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("Audio: ")); });
+        QCOMPARE(lines.join('\n'), QStringLiteral("Invalid index for attacca state change.\n"
+                                                  "Invalid index for attacca state change.\n"));
         QCOMPARE(changed.count(), 0);
         QCOMPARE(Status(controller, 0), QStringLiteral("plays"));
     }
