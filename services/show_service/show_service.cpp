@@ -57,6 +57,17 @@ std::optional<std::uint8_t> ByteNumber(const QString& text)
     return static_cast<std::uint8_t>(value);
 }
 
+// A version part of an upload: a JSON number that is a whole 0 to 255.
+std::optional<std::uint8_t> VersionPart(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const auto number = ByteNumber(QString::number(value.toDouble(), 'f', 0));
+    if (!number || value.toDouble() != *number)
+        return std::nullopt;
+    return number;
+}
+
 std::optional<QByteArray> StrictBase64(const QJsonValue& value)
 {
     if (!value.isString())
@@ -298,15 +309,12 @@ HttpReply ShowService::UploadLog(const HttpRequest& request)
         return std::move(*refusal);
     const QJsonDocument document = QJsonDocument::fromJson(request.body);
     const QJsonObject body = document.object();
-    const QJsonValue majorValue = body.value("major");
-    const QJsonValue minorValue = body.value("minor");
-    const auto major = majorValue.isDouble() ? ByteNumber(QString::number(majorValue.toDouble(), 'f', 0)) : std::nullopt;
-    const auto minor = minorValue.isDouble() ? ByteNumber(QString::number(minorValue.toDouble(), 'f', 0)) : std::nullopt;
+    const auto major = VersionPart(body.value("major"));
+    const auto minor = VersionPart(body.value("minor"));
     const QString name = body.value("name").toString();
     const auto director = StrictBase64(body.value("director"));
     const auto data = StrictBase64(body.value("data"));
-    if (!document.isObject() || !major || !minor || majorValue.toDouble() != *major || minorValue.toDouble() != *minor
-        || !director || !data)
+    if (!document.isObject() || !major || !minor || !director || !data)
         return Error(BadRequest, "The upload is malformed.");
     const auto nameVersion = cmn::FileVersion::FromFileName(name.toStdString());
     if (!kivo::networking::IsBareChangelogFileName(name.toStdString()) || !nameVersion
