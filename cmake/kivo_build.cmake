@@ -5,6 +5,14 @@ if(KIVO_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${KIVO_CCACHE})
 endif()
 
+# lld links the hundred-odd test executables, each holding most of the
+# application, in about a third of the default linker's CPU time; one thread
+# a link, as the build runs its links side by side.
+find_program(KIVO_LLD ld.lld)
+if(KIVO_LLD)
+    add_link_options(-fuse-ld=lld LINKER:--threads=1)
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(KIVO_WERROR)
     add_compile_options(-Werror)
@@ -22,11 +30,13 @@ elseif(KIVO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 # The QML modules take this among their qt_add_qml_module options. The
-# ThreadSanitizer build leaves out Qt's generated QML cache sources, two
-# hundred-odd files of Qt's code to instrument: there the documents are
-# compiled when loaded, as without the cache. The other builds keep it.
+# sanitizer builds leave out Qt's generated QML cache: two hundred-odd C++
+# files to instrument and compile, a third of the test build's compiling,
+# where the documents are compiled as fast when the tests load them. The
+# builds that ship keep it, and so does the optimised test build, which
+# compiles every document ahead as the application does.
 set(KIVO_QML_CACHE_OPTION "")
-if(kivo_sanitize STREQUAL "thread")
+if(kivo_sanitize STREQUAL "thread" OR KIVO_SANITIZE)
     set(KIVO_QML_CACHE_OPTION NO_CACHEGEN)
 endif()
 
@@ -53,6 +63,13 @@ endfunction()
 # what is left to Qt's own code.
 set(KIVO_SANITIZER_FILES ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers)
 include(${KIVO_SANITIZER_FILES}/leak_checked_suites.cmake)
+# The suites (or single tests) that run longest under the sanitizers, started
+# first: a fresh build has no timings of its own for CTest to order by, and
+# one of these started last on two cores would run on alone for half a minute.
+set(KIVO_LONG_RUNNING_SUITES
+    tst_player_stretch tst_player_audio tst_player_transitions tst_player_outputs
+    tst_desktop_windows_1366x768 tst_desktop_windows_1920x1080 tst_timeline_bounds
+    tst_kivo_ui_sfx_dialogs tst_range_tools tst_startup tst_timeline_controller tst_export_manager)
 # A shard of a suite (see kivo_add_qt_test) names the suite as the second
 # argument, which the suites' lists below hold.
 function(kivo_set_test_environment test_name)
@@ -71,6 +88,10 @@ function(kivo_set_test_environment test_name)
     set(leaks 0)
     if(suite IN_LIST KIVO_LEAK_CHECKED_SUITES)
         set(leaks 1)
+    endif()
+    set(cost 0)
+    if(suite IN_LIST KIVO_LONG_RUNNING_SUITES OR test_name IN_LIST KIVO_LONG_RUNNING_SUITES)
+        set(cost 100)
     endif()
     # intercept_tls_get_addr=0: this compiler's sanitizer runtime takes a
     # dynamic TLS block that happens to start 16 bytes into a page for one
@@ -93,11 +114,42 @@ function(kivo_set_test_environment test_name)
     # before its exec (seen as a 300 s hang in Qt's accessibility set-up).
     set_tests_properties(${test_name} PROPERTIES
         TIMEOUT ${timeout}
+        COST ${cost}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/runtime/no-session-bus;ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1;LSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${KIVO_SANITIZER_FILES}/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
 
-# Every test executable keeps its user data in a temporary folder of its own.
-set(KIVO_PRIVATE_USER_FOLDERS ${CMAKE_CURRENT_LIST_DIR}/../tests/support/private_user_folders.cpp)
+# Every test executable keeps its user data in a temporary folder of its own:
+# the object of tests/support, compiled once, among each one's sources.
+set(KIVO_PRIVATE_USER_FOLDERS $<TARGET_OBJECTS:kivo_private_user_folders>)
+
+# Qt's headers precompiled once a build, as target kivo_qt_pch, for the
+# libraries and tests that include them throughout (kivo_use_qt_pch). A macro
+# defined when the header is built must be defined alike wherever it is
+# taken, so it is built with Qt Core's macros alone, which every taker has,
+# the other modules' header folders, and the threads' _REENTRANT, which the
+# audio libraries' flags give some takers and kivo_use_qt_pch gives the rest.
+function(kivo_add_qt_pch)
+    set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qt_pch)
+    add_library(kivo_qt_pch OBJECT ${dir}/qt_headers.cpp ${dir}/qt_headers.h)
+    target_link_libraries(kivo_qt_pch PRIVATE Qt6::Core)
+    foreach(module IN ITEMS Gui Qml Quick)
+        target_include_directories(kivo_qt_pch SYSTEM PRIVATE
+            $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_compile_definitions(kivo_qt_pch PRIVATE _REENTRANT)
+    target_precompile_headers(kivo_qt_pch PRIVATE ${dir}/qt_headers.h)
+endfunction()
+
+# A target takes the precompiled Qt headers; not in its generated moc file,
+# mostly empty, where loading them would cost ten times the file's own
+# compiling.
+function(kivo_use_qt_pch target)
+    target_precompile_headers(${target} REUSE_FROM kivo_qt_pch)
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
 
 # A Qt Test executable registered with CTest. With SHARDS n it is n CTest
 # tests, name_1of<n> .. name_<n>of<n>, each running every n-th of its test
@@ -108,6 +160,7 @@ function(kivo_add_qt_test name)
     cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS" ${ARGN})
     qt_add_executable(${name} ${T_SOURCES} ${KIVO_PRIVATE_USER_FOLDERS})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    kivo_use_qt_pch(${name})
     if(NOT T_SHARDS)
         add_test(NAME ${name} COMMAND ${name})
         kivo_set_test_environment(${name})
@@ -156,6 +209,7 @@ function(kivo_add_quick_test name)
     qt_add_executable(${name} ${T_SOURCES} ${KIVO_PRIVATE_USER_FOLDERS})
     target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${T_QML_DIR}")
     target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick ${T_LIBS})
+    kivo_use_qt_pch(${name})
     if(NOT T_EACH_FILE)
         add_test(NAME ${name} COMMAND ${KIVO_XVFB_RUN} $<TARGET_FILE:${name}>)
         kivo_set_test_environment(${name})
