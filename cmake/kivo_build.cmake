@@ -33,8 +33,7 @@ endif()
 # sanitizer builds leave out Qt's generated QML cache: two hundred-odd C++
 # files to instrument and compile, a third of the test build's compiling,
 # where the documents are compiled as fast when the tests load them. The
-# builds that ship keep it, and so does the optimised test build, which
-# compiles every document ahead as the application does.
+# builds that ship keep it.
 set(KIVO_QML_CACHE_OPTION "")
 if(kivo_sanitize STREQUAL "thread" OR KIVO_SANITIZE)
     set(KIVO_QML_CACHE_OPTION NO_CACHEGEN)
