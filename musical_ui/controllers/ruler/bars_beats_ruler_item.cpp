@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGRectangleNode>
+#include <QSGTransformNode>
 
 #include <algorithm>
 #include <cmath>
@@ -183,7 +184,13 @@ QSGNode* BarsBeatsRulerItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
     QSGNode* root = old;
     if (!root) {
-        root = new QSGNode;
+        // A transform node, not a plain one: the software scene graph gives a
+        // node added later the place and clip its parent had when last
+        // visited, and records them only for transform, clip and opacity
+        // nodes; under a plain node the lines added on a zoom or a new song
+        // took the window's origin and no clip, and were drawn over the
+        // window's top.
+        root = new QSGTransformNode;
         QSGImageNode* band = window->createImageNode();
         band->setOwnsTexture(true);
         band->setFiltering(QSGTexture::Nearest);

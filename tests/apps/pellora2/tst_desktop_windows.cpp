@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSGRendererInterface>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QtMath>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
@@ -123,6 +125,35 @@ bool Placed(QQuickWindow* window, XWindowState* state)
         },
         kAgreeMs);
     return state->viewable;
+}
+
+// The main window's client area as the X server shows it now.
+QImage ShownClientArea(QQuickWindow* window, const QString& path)
+{
+    const XWindowState state = XDesktop::State(window->winId());
+    if (!state.viewable || !XDesktop::Screenshot(path))
+        return {};
+    return QImage(path).copy(state.client);
+}
+
+// Waits until the timeline's zoom has ended and what the window shows
+// stays the same over a few frames (the beat lines' fades have ended), and
+// returns that.
+QImage SettledClientArea(QQuickWindow* window, QObject* zoom, const QString& path)
+{
+    (void)QTest::qWaitFor([zoom] { return !zoom->property("running").toBool(); }, kDesktopWaitMs);
+    QImage last = ShownClientArea(window, path);
+    (void)QTest::qWaitFor(
+        [&] {
+            DrawAfresh();
+            QTest::qWait(100);
+            QImage now = ShownClientArea(window, path);
+            const bool same = now == last;
+            last = std::move(now);
+            return same && !last.isNull();
+        },
+        kDesktopWaitMs);
+    return last;
 }
 
 } // namespace
@@ -376,6 +407,70 @@ private slots:
                                    problems);
         QVERIFY2(problems.isEmpty(),
                  qPrintable(tag + QStringLiteral(":\n    ") + problems.join(QStringLiteral("\n    "))));
+    }
+
+    // The ruler's lines belong to the timeline: zooming changes nothing the
+    // window shows above it (the menu, the tabs, the transport and the
+    // banner), as the X server shows it under the window manager.
+    void zooming_leaves_the_window_above_the_timeline_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+
+        QTest::newRow("out twice, in three times")
+            << QStringList{QStringLiteral("minus"), QStringLiteral("minus"), QStringLiteral("equal"),
+                           QStringLiteral("equal"), QStringLiteral("equal")};
+        QTest::newRow("in twice, out twice")
+            << QStringList{QStringLiteral("equal"), QStringLiteral("equal"), QStringLiteral("minus"),
+                           QStringLiteral("minus")};
+    }
+
+    void zooming_leaves_the_window_above_the_timeline()
+    {
+        QFETCH(QStringList, keys);
+
+        CloseLeftovers(StartWindows::Close);
+        if (QTest::currentTestFailed())
+            return;
+        auto* timeline = Main()->property("timelineControl").value<QQuickItem*>();
+        QVERIFY(timeline);
+        QObject* zoom = timeline->findChild<QObject*>(QStringLiteral("zoomAnimation"));
+        QVERIFY(zoom);
+        QVERIFY(user_->ActivateMain());
+        const int above = qFloor(timeline->mapToScene(QPointF(0, 0)).y());
+        QVERIFY(above > 0);
+
+        QTemporaryDir shots;
+        QVERIFY(shots.isValid());
+        const QString path = shots.filePath(QStringLiteral("screen.png"));
+        const QImage before = SettledClientArea(Main(), zoom, path);
+        QVERIFY(!before.isNull());
+        const auto scale = [timeline] { return timeline->property("viewScale").toDouble(); };
+        for (const QString& key : keys) {
+            const double from = scale();
+            QString why;
+            QVERIFY2(user_->RunStep(QStringLiteral("key:") + key, &why), qPrintable(why));
+            QTRY_VERIFY_WITH_TIMEOUT(scale() != from, kDesktopWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!zoom->property("running").toBool(), kDesktopWaitMs);
+        }
+        const QImage after = SettledClientArea(Main(), zoom, path);
+        QVERIFY(!after.isNull());
+        QCOMPARE(after.size(), before.size());
+
+        int changed = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < std::min(above, before.height()); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    if (changed++ == 0)
+                        first = QPoint(x, y);
+                }
+        if (changed > 0 && !shots_.isEmpty())
+            after.save(QDir(shots_).filePath(FileNameOf(QString::fromLatin1(QTest::currentDataTag()))
+                                             + QStringLiteral("_after_zoom.png")));
+        QVERIFY2(changed == 0, qPrintable(QStringLiteral("%1 pixels above the timeline changed, the first at (%2, %3)")
+                                              .arg(changed)
+                                              .arg(first.x())
+                                              .arg(first.y())));
     }
 };
 
