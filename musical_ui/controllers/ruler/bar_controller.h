@@ -28,6 +28,9 @@ public:
     bool IsBar() const { return isBar_; }
     bool IsEndBar() const { return isEndBar_; }
     void SetEndBar(bool isEndBar) { isEndBar_ = isEndBar; }
+    // The bar line of the beats before the first bar.
+    bool IsPickup() const { return isPickup_; }
+    void SetPickup(bool isPickup) { isPickup_ = isPickup; }
     const QString& Label() const { return label_; }
     int BasePosition() const { return basePosition_; }
     double ViewScale() const { return viewScale_; }
@@ -61,6 +64,7 @@ private:
     double viewScale_ = 1.0;
     bool isBar_ = true;
     bool isEndBar_ = false;
+    bool isPickup_ = false;
     QString label_;
     int basePosition_ = 0;
     double labelWidth_ = 0;

@@ -76,6 +76,7 @@ void BarsBeatsViewController::LayoutSong(const BarsBeatsEventSequence* bars, std
         auto line = std::make_unique<BarController>(label, spec.basePosition, spec.isBar, viewScale_,
                                                     labelWidths_.Of(label));
         line->SetEndBar(spec.isEndBar);
+        line->SetPickup(spec.isPickup);
         lines_.push_back(std::move(line));
     }
 
@@ -114,7 +115,7 @@ void BarsBeatsViewController::ResolveCollisions(bool initializing)
     std::vector<ruler::LineGeometry> geometry;
     geometry.reserve(lines_.size());
     for (const auto& line : lines_)
-        geometry.push_back({line->IsBar(), line->GetX(), line->GetRightEdge()});
+        geometry.push_back({line->IsBar(), line->GetX(), line->GetRightEdge(), line->IsPickup()});
 
     const std::vector<ruler::LineDecision> decisions =
         ruler::ResolveCollisions(geometry, labelGap_, viewScale_ >= BarController::kFadeThreshold);

@@ -29,7 +29,8 @@ std::vector<LineSpec> PlanLines(const BarsBeatsEventSequence* bars, std::uint32_
         const BarsBeatsEventSequence::BarEntry& bar = bars->BarAt(i);
         const auto barTick = static_cast<std::uint32_t>(bar.Tick());
         if (barTick < songLength)
-            lines.push_back({bar.BarNumber(), ToBasePixels(barTick, ticksPerPixel), true, false});
+            lines.push_back(
+                {bar.BarNumber(), ToBasePixels(barTick, ticksPerPixel), true, false, bars->IsBeforeFirstBar(i)});
         // Beat 0 is the bar's own first beat: the bar line above.
         for (std::size_t j = 1; j < bar.BeatCount(); ++j) {
             const std::string& name = bar.BeatName(j);
@@ -73,13 +74,14 @@ std::vector<LineDecision> ResolveCollisions(const std::vector<LineGeometry>& lin
     };
     // Whether it hid a beat label.
     auto hide = [&](std::size_t i) {
-        if (lines[i].isBar) {
+        if (lines[i].isBar && !lines[i].isPickup) {
             decisions[i].visible = false;
             return false;
         }
+        // The pick-up's line stands for its first beat.
         decisions[i].label = Label::Hidden;
         decisions[i].visible = scaleAtLeastOne;
-        return true;
+        return !lines[i].isBar;
     };
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -100,14 +102,17 @@ std::vector<LineDecision> ResolveCollisions(const std::vector<LineGeometry>& lin
             lastShown = i;
         } else {
             const LineGeometry& last = lines[lastShown];
-            const int divisor = last.isBar && line.isBar ? 1 : 5;
-            const double reach = last.rightEdge + static_cast<double>(labelGap) / divisor;
+            // A label's width holds a pixel of room after it: a label that
+            // ends just before the next line leaves it and its label clear.
+            const bool twoBars = last.isBar && line.isBar && !last.isPickup;
+            const int reach = last.rightEdge + (twoBars ? labelGap : 0);
             const bool collides = reach >= line.x;
             const bool isLastLine = i + 1 == lines.size();
+            const bool wins = line.isBar && (!last.isBar || last.isPickup);
             if (!collides) {
                 show(i);
                 lastShown = i;
-            } else if (isLastLine || (line.isBar && !last.isBar)) {
+            } else if (isLastLine || wins) {
                 show(i);
                 hidBeatLabel = hide(lastShown);
                 lastShown = i;

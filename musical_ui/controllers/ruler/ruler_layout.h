@@ -19,11 +19,13 @@ struct LineSpec
     int basePosition = 0; // base pixels
     bool isBar = true;
     bool isEndBar = false;
+    // The bar line of the beats before the first bar.
+    bool isPickup = false;
 
     bool operator==(const LineSpec& other) const
     {
         return label == other.label && basePosition == other.basePosition && isBar == other.isBar
-            && isEndBar == other.isEndBar;
+            && isEndBar == other.isEndBar && isPickup == other.isPickup;
     }
 };
 
@@ -62,6 +64,7 @@ struct LineGeometry
     bool isBar = true;
     int x = 0;
     int rightEdge = 0;
+    bool isPickup = false;
 };
 
 enum class Label { Unchanged, Shown, Hidden };
@@ -72,11 +75,13 @@ struct LineDecision
     Label label = Label::Unchanged;
 };
 
-// One pass over the lines in drawing order: a line whose label would run
-// into the last shown line's is hidden, except that the end line, and a bar
-// line after a shown beat, win over the line before them. A hidden bar line
-// goes whole; a hidden beat loses its label, and its line too below scale
-// 1.0. At the end of each bar its beat labels are all shown or all hidden.
+// One pass over the lines in drawing order: a line that the last shown
+// line's label would reach is hidden; bar lines keep the label gap between
+// them as well. The end line, and a bar line after a shown beat or the
+// pick-up's line, win over the line before them. A hidden bar line goes
+// whole; a hidden beat or pick-up line loses its label, and its line too
+// below scale 1.0. At the end of each bar its beat labels are all shown or
+// all hidden; the pick-up's own label counts for no bar.
 std::vector<LineDecision> ResolveCollisions(const std::vector<LineGeometry>& lines, int labelGap,
                                             bool scaleAtLeastOne);
 

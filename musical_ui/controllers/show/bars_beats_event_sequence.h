@@ -64,6 +64,9 @@ public:
     std::size_t BarCount() const { return barsByTick_.Size(); }
     // Not checked: callers stay below BarCount().
     const BarEntry& BarAt(std::size_t index) const { return barsByTick_.EntryAt(index).second; }
+    // Whether the bar at the index holds the beats met before the first bar
+    // line (a pick-up), not a bar of the song.
+    bool IsBeforeFirstBar(std::size_t index) const { return barsByTick_.EntryAt(index).first == kBeforeFirstBar; }
     // The tick of a bar by its label; throws std::out_of_range for a label
     // the song lacks.
     std::int32_t TickOfBar(const std::string& barNumber) const { return tickByBarNumber_.At(barNumber); }

@@ -19,7 +19,10 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
@@ -58,7 +61,34 @@ Window {
 const QColor kBarLine = QColor("#282828").lighter(200);
 const QColor kBeatLine = QColor("#282828").lighter(130);
 
+// Bars of one meter from bar `first` on, `beats` beats of `beatTicks` ticks
+// each, after a pick-up of `pickup` beats counted back from the bar's end;
+// as long as its records reach.
+struct Meter
+{
+    int first = 1;
+    int bars = 1;
+    int beats = 4;
+    std::uint32_t beatTicks = 480;
+    int pickup = 0;
+
+    BarsBeatsEventSequence Sequence() const
+    {
+        std::vector<TL::BarsBeats> records;
+        std::uint32_t tick = 0;
+        for (int b = beats - pickup + 1; b <= beats; ++b, tick += beatTicks)
+            records.emplace_back(tick, std::string(), static_cast<std::uint32_t>(b));
+        for (int bar = first; bar < first + bars; ++bar)
+            for (int b = 1; b <= beats; ++b, tick += beatTicks)
+                records.emplace_back(tick, std::to_string(bar), static_cast<std::uint32_t>(b));
+        return BarsBeatsEventSequence(TL::TimelineSequence<TL::BarsBeats>(std::move(records)));
+    }
+    std::uint32_t Length() const { return static_cast<std::uint32_t>((pickup + bars * beats) * beatTicks); }
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Meter)
 
 class TestBarsBeatsViewController : public QObject
 {
@@ -81,6 +111,52 @@ private:
             if (line->IsBar() == bars && line->IsVisible())
                 ++count;
         return count;
+    }
+
+    // The labels of the bars whose beat labels are hidden.
+    QStringList BarsWithoutBeatLabels() const
+    {
+        QString bar;
+        QStringList hidden;
+        for (const auto& line : ruler_->Lines()) {
+            if (line->IsBar())
+                bar = line->Label();
+            else if (!line->ShowsLabel() && !hidden.contains(bar))
+                hidden << bar;
+        }
+        return hidden;
+    }
+
+    // No label that the ruler draws reaches the next line that draws a label,
+    // as the labels' font sets them. (A beat line that lost its label may
+    // stay, under the label before it.)
+    void CheckLabelsClear()
+    {
+        const auto labelled = [](const BarController& line) {
+            return line.IsVisible() && line.ShowsLabel() && !line.Label().isEmpty();
+        };
+        QQmlComponent component(&engine_);
+        component.setData("import QtQuick\nText { font.pixelSize: 10; textFormat: Text.PlainText }", QUrl());
+        std::unique_ptr<QObject> text(component.create());
+        QVERIFY2(text, qPrintable(component.errorString()));
+        const auto& lines = ruler_->Lines();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const BarController& line = *lines[i];
+            if (!labelled(line))
+                continue;
+            std::size_t next = i + 1;
+            while (next < lines.size() && !labelled(*lines[next]))
+                ++next;
+            if (next == lines.size())
+                continue;
+            text->setProperty("text", line.Label());
+            const double labelEnd = line.ExactX() + 3 + text->property("implicitWidth").toReal();
+            QVERIFY2(labelEnd < lines[next]->ExactX(),
+                     qPrintable(QString("label %1 at %2 reaches the line at %3")
+                                    .arg(line.Label())
+                                    .arg(line.ExactX())
+                                    .arg(lines[next]->ExactX())));
+        }
     }
 
     int CountBeats() const
@@ -305,6 +381,83 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(CountShown(true) < bars, 3000);
         QVERIFY(ruler_->Lines().back()->IsVisible());
         QVERIFY(ruler_->Lines().front()->IsVisible());
+    }
+
+    // The demo's first song at the scale a start shows it: bars of 76.8
+    // pixels, beats of 19.2, bar numbers of up to two digits.
+    void demo_song_shows_every_beat_label_at_the_start()
+    {
+        QCOMPARE(ruler_->ViewScale(), 1.0);
+        const auto& lines = ruler_->Lines();
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l->IsBar() && l->Label() == "12"; }));
+        QVERIFY(CountBeats() > 0);
+        CheckLabelsClear();
+        QCOMPARE(BarsWithoutBeatLabels(), QStringList());
+    }
+
+    void beat_labels_hide_only_where_they_would_collide_data()
+    {
+        QTest::addColumn<Meter>("meter");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QStringList>("barsWithoutBeatLabels");
+
+        QTest::newRow("4/4, bars 8 to 12") << Meter{8, 5, 4, 480, 0} << 1.0 << QStringList{};
+        QTest::newRow("4/4 across bar 100: three digits reach beat 2")
+            << Meter{97, 6, 4, 480, 0} << 1.0 << QStringList{"100", "101", "102"};
+        QTest::newRow("3/4") << Meter{1, 16, 3, 480, 0} << 1.0 << QStringList{};
+        QTest::newRow("2/2 across bar 100") << Meter{98, 4, 2, 960, 0} << 1.0 << QStringList{};
+        QTest::newRow("6/8 in eighths, zoomed in") << Meter{9, 4, 6, 240, 0} << 2.0 << QStringList{};
+        QTest::newRow("7/8 in eighths, zoomed in") << Meter{9, 4, 7, 240, 0} << 2.0 << QStringList{};
+        QTest::newRow("6/8 in eighths: labels crowd the next lines")
+            << Meter{1, 3, 6, 240, 0} << 1.0 << QStringList{"1", "2", "3"};
+    }
+
+    void beat_labels_hide_only_where_they_would_collide()
+    {
+        QFETCH(Meter, meter);
+        QFETCH(double, scale);
+        QFETCH(QStringList, barsWithoutBeatLabels);
+
+        const BarsBeatsEventSequence bars = meter.Sequence();
+        ruler_->ScaleChanged(scale, true);
+        ruler_->LayoutSong(&bars, meter.Length(), meter.Length(), 0);
+        CheckLabelsClear();
+        QCOMPARE(BarsWithoutBeatLabels(), barsWithoutBeatLabels);
+    }
+
+    // The pick-up's line keeps its label "Unk" only where that leaves bar
+    // 1's label clear.
+    void pickup_label_leaves_bar_one_data()
+    {
+        QTest::addColumn<Meter>("meter");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("pickupLabel");
+
+        const Meter sixEight{1, 4, 6, 240, 2};
+        QTest::newRow("6/8, two eighths") << sixEight << 1.0 << false;
+        QTest::newRow("6/8, two eighths, zoomed in") << sixEight << 2.0 << true;
+        QTest::newRow("6/8, two eighths, zoomed in far") << sixEight << 4.0 << true;
+        QTest::newRow("4/4, one beat") << Meter{1, 4, 4, 480, 1} << 1.0 << false;
+        QTest::newRow("4/4, three beats") << Meter{1, 4, 4, 480, 3} << 1.0 << true;
+    }
+
+    void pickup_label_leaves_bar_one()
+    {
+        QFETCH(Meter, meter);
+        QFETCH(double, scale);
+        QFETCH(bool, pickupLabel);
+
+        const BarsBeatsEventSequence bars = meter.Sequence();
+        ruler_->ScaleChanged(scale, true);
+        ruler_->LayoutSong(&bars, meter.Length(), meter.Length(), 0);
+        const auto& lines = ruler_->Lines();
+        const BarController& pickup = *lines.front();
+        QCOMPARE(pickup.Label(), QString("Unk"));
+        QCOMPARE(pickup.IsVisible() && pickup.ShowsLabel(), pickupLabel);
+        const auto one = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l->Label() == "1"; });
+        QVERIFY(one != lines.end());
+        QVERIFY((*one)->IsBar() && (*one)->IsVisible() && (*one)->ShowsLabel());
+        CheckLabelsClear();
     }
 
     void item_goes_with_the_controller()

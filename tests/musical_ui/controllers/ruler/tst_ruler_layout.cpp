@@ -16,15 +16,17 @@ namespace {
 constexpr int kLabelGap = 20;
 constexpr double kTicksPerPixel = 25.0;
 
-// "b0+24" is a bar line at x 0, 24 wide; "t30+10" a beat line; lines are
-// separated by blanks.
+// "b0+24" is a bar line at x 0, 24 wide; "t30+10" a beat line; "p0+24" the
+// pick-up's line (the bar line of the beats before the first bar); lines
+// are separated by blanks.
 std::vector<LineGeometry> Lines(const QString& text)
 {
     std::vector<LineGeometry> lines;
     for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
         const QStringList parts = word.mid(1).split('+');
         const int x = parts.at(0).toInt();
-        lines.push_back({word.at(0) == 'b', x, x + parts.at(1).toInt()});
+        const bool pickup = word.at(0) == 'p';
+        lines.push_back({word.at(0) == 'b' || pickup, x, x + parts.at(1).toInt(), pickup});
     }
     return lines;
 }
@@ -60,7 +62,7 @@ QString Describe(const std::vector<LineSpec>& lines)
 {
     QStringList words;
     for (const LineSpec& line : lines)
-        words << QString("%1%2@%3").arg(line.isEndBar ? "end" : line.isBar ? "bar" : "beat")
+        words << QString("%1%2@%3").arg(line.isEndBar ? "end" : line.isPickup ? "pickup" : line.isBar ? "bar" : "beat")
                                   .arg(QString::fromStdString(line.label))
                                   .arg(line.basePosition);
     return words.join(' ');
@@ -87,23 +89,33 @@ private slots:
             << "b0+24 b40+24 b50+24 b400+4" << true << "1S 0U 1S 1S";
         // the hidden bar keeps the label flag its showing wrote
         QTest::newRow("end line wins over a bar") << "b0+24 b100+24 b110+4" << true << "1S 0S 1S";
-        QTest::newRow("end line wins over a beat") << "b0+24 t50+10 b62+4" << true << "1S 1H 1S";
-        QTest::newRow("end line wins over a beat, zoomed out") << "b0+24 t50+10 b62+4" << false << "1S 0H 1S";
+        QTest::newRow("end line wins over a beat") << "b0+24 t50+10 b60+4" << true << "1S 1H 1S";
+        QTest::newRow("end line wins over a beat, zoomed out") << "b0+24 t50+10 b60+4" << false << "1S 0H 1S";
         QTest::newRow("end line alone") << "b0+4" << true << "1S";
-        // Beats keep 4 pixels from the line before them.
-        QTest::newRow("beats 4 pixels apart") << "b0+24 t29+10 t44+10 b100+24 b400+4" << true
-                                              << "1S 1S 1S 1S 1S";
-        QTest::newRow("one beat too close hides its bar's beat labels")
-            << "b0+24 t29+10 t42+10 b100+24 b400+4" << true << "1S 1H 1H 1S 1S";
+        // A beat collides only where the label before it reaches its line.
+        QTest::newRow("beats just clear of the labels before them") << "b0+24 t25+10 t36+10 b100+24 b400+4"
+                                                                     << true << "1S 1S 1S 1S 1S";
+        QTest::newRow("one beat reached hides its bar's beat labels")
+            << "b0+24 t25+10 t35+10 b100+24 b400+4" << true << "1S 1H 1H 1S 1S";
         QTest::newRow("zoomed out, only the colliding beat goes")
-            << "b0+24 t29+10 t42+10 b100+24 b400+4" << false << "1S 1H 0H 1S 1S";
+            << "b0+24 t25+10 t35+10 b100+24 b400+4" << false << "1S 1H 0H 1S 1S";
+        QTest::newRow("a bar's label reaching its first beat") << "b0+24 t24+10 t40+10 b100+24 b400+4" << true
+                                                               << "1S 1H 1H 1S 1S";
         // The bar line after a beat wins; the hidden beat counts for the new bar's group.
         QTest::newRow("bar after a beat wins") << "b0+24 t30+10 b35+24 t70+10 b200+4" << true
                                                << "1S 1H 1S 1H 1S";
-        QTest::newRow("beat after a bar does not win") << "b0+24 t26+10 b100+24 b400+4" << true
+        QTest::newRow("beat after a bar does not win") << "b0+24 t20+10 b100+24 b400+4" << true
                                                        << "1S 1H 1S 1S";
         QTest::newRow("next bar's beats are not touched")
-            << "b0+24 t26+10 b100+24 t130+10 b400+4" << true << "1S 1H 1S 1S 1S";
+            << "b0+24 t20+10 b100+24 t130+10 b400+4" << true << "1S 1H 1S 1S 1S";
+        // The pick-up's line stands for its first beat: bar 1 wins over it,
+        // and its label going leaves bar 1's beats alone.
+        QTest::newRow("bar 1 wins over the pick-up's label") << "p0+24 t9+10 b19+10 t39+10 b400+4" << true
+                                                             << "1H 1H 1S 1S 1S";
+        QTest::newRow("bar 1 wins over the pick-up, zoomed out") << "p0+24 t9+10 b19+10 t39+10 b400+4" << false
+                                                                 << "0H 0H 1S 1S 1S";
+        QTest::newRow("the pick-up keeps no bars' gap") << "p0+24 b30+10 b400+4" << true << "1S 1S 1S";
+        QTest::newRow("a pick-up clear of bar 1") << "p0+24 t38+10 b77+10 b400+4" << true << "1S 1S 1S 1S";
     }
 
     void collisions()
@@ -132,7 +144,7 @@ private slots:
         QTest::newRow("a beat at the song's end is not drawn") << "two bars" << 2400u
                                                                << "bar1@0 beat2@19 beat3@38 beat4@57 bar2@76 end@96";
         QTest::newRow("pickup beats: an Unk bar at 0, beats from the second on")
-            << "pickup" << 5000u << "barUnk@0 beat4@19 bar1@38 beat2@57 end@200";
+            << "pickup" << 5000u << "pickupUnk@0 beat4@19 bar1@38 beat2@57 end@200";
         QTest::newRow("no bars: the end line only") << "none" << 1000u << "end@40";
         QTest::newRow("no sequence yet") << "null" << 1000u << "end@40";
     }
