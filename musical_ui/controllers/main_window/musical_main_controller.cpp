@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -97,7 +98,8 @@ std::string PerformanceEssentialsText(const std::string& site)
         + NoticeLink(site, "/support-center/", "KIVO Support Center") + ".";
 }
 
-// Hidden at first: the window is shown once its size fits its screen.
+// Hidden at first: the window is shown once its size fits its screen and
+// the show load has given it its title.
 QVariantMap InitialViewProperties(const kivo::PlayerFactory& product)
 {
     return {
@@ -107,14 +109,29 @@ QVariantMap InitialViewProperties(const kivo::PlayerFactory& product)
     };
 }
 
-void ShowFittedToScreen(QObject* view)
+void FitToScreen(QObject* view)
 {
-    auto* window = qobject_cast<QWindow*>(view);
-    if (!window)
-        return;
-    new ScreenFittedMinimum(window);
-    window->setVisible(true);
+    if (auto* window = qobject_cast<QWindow*>(view))
+        new ScreenFittedMinimum(window);
 }
+
+// Shows the window when the show load leaves, however it leaves: a load that
+// finds no show, or fails, still shows it.
+class ShownOnLeaving
+{
+public:
+    explicit ShownOnLeaving(QObject* view) : view_(view) {}
+    ~ShownOnLeaving()
+    {
+        if (view_)
+            view_->setProperty("visible", true);
+    }
+    ShownOnLeaving(const ShownOnLeaving&) = delete;
+    ShownOnLeaving& operator=(const ShownOnLeaving&) = delete;
+
+private:
+    QPointer<QObject> view_;
+};
 
 void SetProperty(QObject* object, const char* name, const QVariant& value)
 {
@@ -146,7 +163,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     , midiManager_(retiredManagers_)
     , oscManager_(retiredManagers_)
 {
-    ShowFittedToScreen(View());
+    FitToScreen(View());
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
     ConnectOscWiring();
@@ -248,7 +265,7 @@ void MusicalMainController::LoadCurrentShow()
         tools_->CloseAll();
     osc_->ReleaseServer();
     exporter_.reset();
-    SetProperty(View(), "visible", true);
+    const ShownOnLeaving shown(View());
 
     const QString productFolder = QDir(kivo::paths::UserDataBasePath()).filePath(product_->productKey);
     QDir folder(productFolder);
@@ -275,6 +292,11 @@ void MusicalMainController::LoadCurrentShow()
     const QString customerName = FromUtf8(show.GetCustomerName());
     exportBaseName += QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName;
     SetProperty(View(), "exportBaseName", exportBaseName);
+    // Titled before it first shows, so that its title bar never carries the
+    // view's default name.
+    SetProperty(View(), "title",
+                product_->productName + QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName);
+    SetProperty(View(), "visible", true);
     showFolder_ = showFolder.u8string();
     userFolder_ = userFolder;
 
@@ -282,8 +304,6 @@ void MusicalMainController::LoadCurrentShow()
     ReleaseShow();
     CreateShowObjects();
 
-    SetProperty(View(), "title",
-                product_->productName + QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName);
     UpdateEditPermission();
     osc_->StartOscServer();
     LoadAndDisplayAlbumArtwork_();

@@ -14,6 +14,7 @@
 #include "kivo_player_core/interface.h"
 #include "kivo_networking_http/service_settings.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -22,6 +23,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -53,6 +55,23 @@ QString HeldTitle(const MusicalMainController& controller)
 {
     return WindowTitle(controller.GetMessageDialogs().Current());
 }
+
+// The title each main window had when it was first shown.
+class TitleAtShow : public QObject
+{
+public:
+    TitleAtShow() { QCoreApplication::instance()->installEventFilter(this); }
+
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits("QQuickApplicationWindow"))
+            titles << static_cast<QWindow*>(watched)->title();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QString ExpectedExportBaseName()
 {
@@ -219,11 +238,14 @@ private slots:
         if (show == Show::ReadOnlyCheckThrows)
             query = [](CL::Editor&) -> bool { throw std::runtime_error("cannot tell"); };
 
+        TitleAtShow shown;
         auto controller = Make(query);
         QQuickWindow* view = View(*controller);
         QVERIFY(view);
         QVERIFY(view->isVisible());
         QCOMPARE(view->title(), title);
+        // titled before it first showed
+        QCOMPARE(shown.titles, QStringList{title});
         QCOMPARE(view->property("exportBaseName").toString(),
                  exportBaseNameSet ? ExpectedExportBaseName() : QStringLiteral("Export"));
         // the menu carries the product's name and follows the edit permission
