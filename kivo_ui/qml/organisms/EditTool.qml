@@ -24,11 +24,37 @@ Window {
     flags: Qt.Dialog
     color: windowTheme.default_bg_color
 
+    // What the window manager's title bar needs besides the title: its
+    // buttons, the icon and the padding.
+    readonly property int titleBarRoom: 120
+    // As wide as the title bar needs for the whole title, measured in a
+    // font at least as large as a title bar's.
+    readonly property int titleWidth: Math.ceil(titleMetrics.advanceWidth) + titleBarRoom
+
     onClosing: windowClosing()
+
+    // The title changes when the controller says whether an event is edited:
+    // the window only widens for it.
+    onTitleWidthChanged: {
+        if (width < titleWidth)
+            fixWidth(titleWidth)
+    }
+
+    function fixWidth(fixedWidth) {
+        if (fixedWidth > maximumWidth) {
+            maximumWidth = fixedWidth
+            width = fixedWidth
+            minimumWidth = fixedWidth
+        } else {
+            minimumWidth = fixedWidth
+            width = fixedWidth
+            maximumWidth = fixedWidth
+        }
+    }
 
     Component.onCompleted: {
         // Assigning drops the bindings; the limits hold it for the platform.
-        const fixedWidth = width
+        const fixedWidth = Math.max(width, titleWidth)
         const fixedHeight = height
         width = fixedWidth
         height = fixedHeight
@@ -39,6 +65,12 @@ Window {
     }
 
     KivoTheme { id: windowTheme }
+
+    TextMetrics {
+        id: titleMetrics
+        font: windowTheme.heavy_label
+        text: root.title
+    }
 
     Rectangle {
         anchors.fill: parent

@@ -26,6 +26,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextLayout>
 #include <QTextImageFormat>
 
 #include <algorithm>
@@ -120,7 +122,7 @@ ExportManager::ExportManager(std::shared_ptr<kivo::CurrentShow> currentShow,
     , player_(std::move(player))
     , showName_(std::move(showName))
     , destination_(std::move(destination))
-    , oscPortText_(QString::number(oscSettings.oscListenPort))
+    , oscPortText_(oscSettings.oscEnabled ? QString::number(oscSettings.oscListenPort) : QString())
     , productName_(std::move(productName))
 {
 }
@@ -363,8 +365,11 @@ QString ExportManager::NetworkSection()
 {
     QString html = QStringLiteral("<div class='songHeader'>Network Paths</div>");
     html += QLatin1String(kSongHeaderSpacer);
-    html += QStringLiteral("<div class='meta'><b>Osc Listening Port: %1</b></div>").arg(oscPortText_);
-    html += QLatin1String(kSongHeaderSpacer);
+    // Nothing listens on the port while OSC is off.
+    if (!oscPortText_.isEmpty()) {
+        html += QStringLiteral("<div class='meta'><b>Osc Listening Port: %1</b></div>").arg(oscPortText_);
+        html += QLatin1String(kSongHeaderSpacer);
+    }
     const CL::NetworkPathVectorT networks = Editor().GetNetworks();
     if (networks.empty()) {
         html += QLatin1String("<div class='noEvents'>No networks defined</div>");
@@ -406,20 +411,24 @@ ExportManager::EventRow ExportManager::MakeRow(const std::string& songNumber, co
 
 void ExportManager::PositionOf(const std::string& songNumber, std::uint32_t tick, QString& label, int& offset)
 {
-    CL::Editor& editor = Editor();
-    const std::uint32_t lower = editor.GetLowerBarBeatTickOrZeroIfExact(songNumber, tick);
-    offset = lower != 0 ? static_cast<int>(tick - lower) : 0;
-    label = Escape(player_->GetBarString(songNumber, editor.GetBarBeatFloorTick(songNumber, tick)));
+    std::uint32_t floor = Editor().GetBarBeatFloorTick(songNumber, tick);
+    // The song's end is a position of its own, the bar after the last, as
+    // the edit tools and the event list read it.
+    const std::uint32_t songEnd = player_->GetSongLength(songNumber);
+    if (tick >= songEnd && floor < songEnd)
+        floor = songEnd;
+    offset = static_cast<int>(tick - floor);
+    label = Escape(player_->GetBarString(songNumber, floor));
     label.remove(QLatin1Char('*'));
 }
 
 QString ExportManager::ValueText(const cmn::KivoEvent& event)
 {
     switch (event.code()) {
+    // Counted as the event list counts them.
     case codes::kVamp:
-        return event.int_value() == 0 ? QStringLiteral("\u221E") : QString::number(event.int_value());
     case codes::kRepeat:
-        return QStringLiteral("%1x").arg(event.int_value());
+        return EventValueText(event);
     case codes::kTranspose:
         return event.int_value() < 0 ? QString::number(event.int_value())
                                      : QStringLiteral("+%1").arg(event.int_value());
@@ -543,6 +552,52 @@ void ExportManager::ReplaceImagesWithSvgObjects(QTextDocument& document, const Q
     }
 }
 
+namespace {
+
+// The first paragraph outside the tables whose lines the pages split.
+QTextBlock FirstSplitParagraph(const QTextDocument& document)
+{
+    const qreal pageHeight = document.pageSize().height();
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextFrame::iterator it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid())
+            continue;
+        // Lays the document out up to the block.
+        layout->blockBoundingRect(block);
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        const qreal top = lines->position().y();
+        const QTextLine first = lines->lineAt(0);
+        const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+        const int firstPage = static_cast<int>((top + first.y()) / pageHeight);
+        const int lastPage = static_cast<int>((top + last.y() + last.height() - 1) / pageHeight);
+        if (firstPage != lastPage)
+            return block;
+    }
+    return QTextBlock();
+}
+
+} // namespace
+
+void ExportManager::KeepParagraphsOnOnePage(QTextDocument& document)
+{
+    if (!(document.pageSize().height() > 0))
+        return;
+    // A break moves what follows it, so the next split is looked for on a
+    // fresh layout; the layout is not to be trusted to mend itself
+    // piecewise across page breaks.
+    for (QTextBlock block = FirstSplitParagraph(document); block.isValid(); block = FirstSplitParagraph(document)) {
+        if (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            break; // longer than a page
+        QTextBlockFormat format;
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(block).mergeBlockFormat(format);
+        document.markContentsDirty(0, document.characterCount());
+    }
+}
+
 void ExportManager::RenderToPdf(const QString& html, const QString& outputPath) const
 {
     QTextDocument document;
@@ -563,6 +618,7 @@ void ExportManager::RenderToPdf(const QString& html, const QString& outputPath) 
         writer.setPageMargins(QMarginsF(kMarginInches, kMarginInches, kMarginInches, kMarginInches),
                               QPageLayout::Inch);
         document.setPageSize(writer.pageLayout().fullRectPoints().size());
+        KeepParagraphsOnOnePage(document);
         document.print(&writer);
     }
     pdf.close();

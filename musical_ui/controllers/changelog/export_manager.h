@@ -60,6 +60,9 @@ public:
     // Turns every image of the document whose key the map has into an SVG
     // text object; other images stay as they are.
     static void ReplaceImagesWithSvgObjects(QTextDocument& document, const QHash<QString, QString>& iconMap);
+    // Moves each paragraph outside the tables that the pages of the
+    // document's page size would split to the next page, whole.
+    static void KeepParagraphsOnOnePage(QTextDocument& document);
     // Text escaped for HTML content and quoted attribute values.
     static QString Escape(const QString& text);
     static QString Escape(const std::string& text);
@@ -99,6 +102,7 @@ private:
     std::shared_ptr<Interface> player_;
     QString showName_;
     QUrl destination_;
+    // Empty while OSC is off.
     QString oscPortText_;
     QString productName_;
     // Song number to name, filled while the report is built.

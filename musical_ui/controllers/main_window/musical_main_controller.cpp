@@ -1159,7 +1159,10 @@ void MusicalMainController::performanceEssentialsClicked()
 
 void MusicalMainController::ExportChangelogRequested_(QUrl path)
 {
-    auto exporter = std::make_unique<ExportManager>(currentShow_, showModel_, player_, osc_->GetSettings(), showName_, path,
+    // A product without OSC listens on no port, whatever the settings say.
+    kivo::osc::OscSettings osc = osc_->GetSettings();
+    osc.oscEnabled = osc.oscEnabled && product_->oscEnable;
+    auto exporter = std::make_unique<ExportManager>(currentShow_, showModel_, player_, osc, showName_, path,
                                                     product_->productName);
     exporter_ = std::move(exporter);
     try {

@@ -62,11 +62,6 @@ Item {
         return text
     }
 
-    // The title is set into rich text; its own markup must stay text.
-    function escapeHtml(text) {
-        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-    }
-
     Timer {
         id: midiLampTimer
         interval: 500
@@ -122,26 +117,34 @@ Item {
                 Item {
                     id: songGroup
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 2 * songLabel.implicitHeight
+                    Layout.preferredHeight: 2 * songMetrics.height
 
+                    FontMetrics {
+                        id: songMetrics
+                        font.pixelSize: banner.labelFontSize
+                    }
                     Text {
                         id: songLabel
                         text: "Song:"
                         color: banner.labelColor
                         font.pixelSize: banner.labelFontSize
                     }
+                    // Plain text beside the label: rich text is never
+                    // elided, so a long title was cut at the group's edge
+                    // without a sign.
                     Text {
                         id: songTitleText
                         objectName: "songTitle"
                         anchors.fill: parent
-                        textFormat: Text.RichText
-                        text: "<p style=\"text-indent:" + (songLabel.width + 5) + "px\">"
-                              + banner.escapeHtml(banner.songTitle) + "</p>"
+                        anchors.leftMargin: songLabel.width + 5
+                        textFormat: Text.PlainText
+                        text: banner.songTitle
                         color: "white"
                         font.pixelSize: banner.labelFontSize
                         clip: true
                         elide: Text.ElideRight
                         wrapMode: Text.WordWrap
+                        maximumLineCount: 2
                         verticalAlignment: Text.AlignTop
 
                         HoverHandler { id: titleHover }

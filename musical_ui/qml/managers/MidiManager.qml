@@ -23,6 +23,17 @@ Window {
     signal sourceSelected(int sourceIndex)
 
     readonly property int margin: 16
+    // The command column is as wide as the longest command name; the other
+    // columns hold their controls.
+    readonly property real widestCommandName: {
+        let widest = commandHeaderMetrics.advanceWidth
+        const rows = commandColumn.children
+        for (let i = 0; i < rows.length; ++i)
+            widest = Math.max(widest, rows[i].nameWidth || 0)
+        return widest
+    }
+    readonly property var columnWidths: [Math.max(125, Math.ceil(widestCommandName) + 10), 150, 75, 75, 100, 40]
+    readonly property real contentWidth: columnWidths.reduce((sum, w) => sum + w, 0) + 2 * margin + 2 * 10 + 12
     // What the window manager's title bar and borders take from the screen.
     readonly property int frameRoom: 48
     // All rows shown, unless the screen is too short: then the rows scroll.
@@ -33,6 +44,12 @@ Window {
     readonly property real leastRowsHeight: Math.min(commandColumn.implicitHeight, 2 * 35)
     readonly property int leastHeight: naturalHeight - commandColumn.implicitHeight + leastRowsHeight
     readonly property int fittedHeight: Math.min(naturalHeight, Math.max(screenRoom, leastHeight))
+
+    TextMetrics {
+        id: commandHeaderMetrics
+        font: theme.default_font
+        text: "Command"
+    }
 
     // Entries with the one role "number", from low to high inclusive.
     function createListModel(low, high, parent) {
@@ -72,9 +89,10 @@ Window {
     modality: Qt.ApplicationModal
     flags: Qt.CustomizeWindowHint | Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: theme.default_bg_color
-    width: 660
-    minimumWidth: 660
-    maximumWidth: 660
+    width: fittedWidth
+    minimumWidth: fittedWidth
+    maximumWidth: fittedWidth
+    readonly property int fittedWidth: Math.max(660, Math.ceil(contentWidth))
 
     onSourceIndexChanged: sourceBox.currentIndex = sourceIndex
     onFittedHeightChanged: fitHeight()
@@ -172,13 +190,12 @@ Window {
                     Layout.minimumHeight: implicitHeight
                     spacing: 0
                     Repeater {
-                        model: [["Command", 125], ["MIDI Status", 150], ["Channel", 75], ["Note", 75],
-                                ["Learn", 100], ["Status", 40]]
+                        model: ["Command", "MIDI Status", "Channel", "Note", "Learn", "Status"]
                         Text {
                             required property var modelData
                             required property int index
-                            Layout.preferredWidth: modelData[1]
-                            text: modelData[0]
+                            Layout.preferredWidth: window.columnWidths[index]
+                            text: modelData
                             font: theme.default_font
                             color: theme.default_text_color
                             horizontalAlignment: index === 5 ? Text.AlignHCenter : Text.AlignLeft
@@ -208,6 +225,13 @@ Window {
                         id: commandColumn
                         objectName: "commandColumn"
                         width: commandScroller.width
+                        // The rows come from the controller; each takes the
+                        // window's columns.
+                        onChildrenChanged: {
+                            for (let i = 0; i < children.length; ++i)
+                                if (children[i].nameWidth !== undefined)
+                                    children[i].columnWidths = Qt.binding(() => window.columnWidths)
+                        }
                     }
                 }
             }

@@ -28,6 +28,8 @@ Item {
     signal noteChanged(int newNote)
 
     readonly property var defaultWidths: [125, 150, 75, 75, 100, 40]
+    // What the name needs to read whole.
+    readonly property real nameWidth: nameLabel.implicitWidth
 
     function cellWidth(cell) {
         return columnWidths && columnWidths.length > cell ? columnWidths[cell] : defaultWidths[cell]
@@ -65,6 +67,14 @@ Item {
             font: theme.default_font
             color: theme.default_text_color
             elide: Text.ElideRight
+
+            HoverHandler { id: nameHover }
+            KivoToolTip {
+                visible: nameHover.hovered && nameLabel.truncated
+                delay: 1000
+                timeout: 5000
+                text: nameLabel.text
+            }
         }
 
         Item {

@@ -238,11 +238,14 @@ Item {
                     FlatButton {
                         objectName: "previousPageButton"
                         text: "Previous"
+                        // Without a score there is no page to turn to.
+                        enabled: root.pageCount > 0
                         onClicked: root.askForPrevious()
                     }
                     FlatButton {
                         objectName: "nextPageButton"
                         text: "Next"
+                        enabled: root.pageCount > 0
                         onClicked: root.askForNext()
                     }
                     FlatButton {

@@ -41,8 +41,67 @@ Rectangle {
         }
     }
 
+    // Room between a column's text and the next column.
+    readonly property int columnGap: 8
+    // What the In, Out and Type columns need for their longest texts; the
+    // value column has what is left and elides, with the whole text in a
+    // tooltip.
+    readonly property var neededWidths: [0, positionTextWidth + columnGap, positionTextWidth + columnGap,
+        typeTextWidth + columnGap]
+    readonly property var columnWidths: {
+        const widths = []
+        for (let k = 0; k < 4; ++k)
+            widths.push(Math.max(Math.floor(root.headerWidths[k] * root.headerBarWidth),
+                                 Math.ceil(root.neededWidths[k])))
+        // A narrow list takes back from the In and Out columns what they
+        // have beyond their texts before the value column goes short.
+        const wanted = root.headerWidths[4] * root.headerBarWidth
+        let rest = root.headerBarWidth - widths.reduce((sum, w) => sum + w, 0)
+        for (let k = 1; k <= 2 && rest < wanted; ++k) {
+            const spare = widths[k] - Math.ceil(root.neededWidths[k])
+            const taken = Math.min(spare, Math.ceil((wanted - rest) / (3 - k)))
+            widths[k] -= taken
+            rest += taken
+        }
+        widths.push(Math.max(0, rest))
+        return widths
+    }
+
     function columnWidth(k) {
-        return Math.floor(root.headerWidths[k] * root.headerBarWidth)
+        return root.columnWidths[k]
+    }
+
+    // A row's text; one cut short shows the whole of it on hover.
+    component CellText: Text {
+        id: cell
+        height: parent.height
+        verticalAlignment: Text.AlignVCenter
+        color: "white"
+        font: theme.default_font
+        elide: Text.ElideRight
+        maximumLineCount: 1
+
+        HoverHandler { id: cellHover }
+        KivoToolTip {
+            visible: cellHover.hovered && cell.truncated
+            delay: 1000
+            timeout: 5000
+            text: cell.text
+        }
+    }
+
+    FontMetrics {
+        id: textMetrics
+        font: theme.default_font
+    }
+    // The longest bar and beat, and the type names the list shows.
+    readonly property real positionTextWidth: textMetrics.advanceWidth("888.88")
+    readonly property real typeTextWidth: {
+        let widest = 0
+        for (const name of ["Ambient Sfx", "Caesura", "Click", "Cut", "OSC", "Repeat", "Sfx", "Skip",
+                            "TempoScale", "Transpose", "Vamp"])
+            widest = Math.max(widest, textMetrics.advanceWidth(name))
+        return widest
     }
 
     Rectangle {
@@ -153,42 +212,26 @@ Rectangle {
                         source: root.getSourceImage(row.type)
                     }
                 }
-                Text {
+                CellText {
+                    objectName: "inText"
                     width: root.columnWidth(1)
-                    height: parent.height
-                    verticalAlignment: Text.AlignVCenter
                     text: row.model["in"]
-                    color: "white"
-                    font: theme.default_font
-                    elide: Text.ElideRight
                 }
-                Text {
+                CellText {
+                    objectName: "outText"
                     width: root.columnWidth(2)
-                    height: parent.height
-                    verticalAlignment: Text.AlignVCenter
                     text: row.model.out
-                    color: "white"
-                    font: theme.default_font
-                    elide: Text.ElideRight
                 }
-                Text {
+                CellText {
                     id: typeText
+                    objectName: "typeText"
                     width: root.columnWidth(3)
-                    height: parent.height
-                    verticalAlignment: Text.AlignVCenter
                     text: row.type
-                    color: "white"
-                    font: theme.default_font
-                    elide: Text.ElideRight
                 }
-                Text {
-                    width: root.headerWidths[4] * root.headerBarWidth
-                    height: parent.height
-                    verticalAlignment: Text.AlignVCenter
+                CellText {
+                    objectName: "valueText"
+                    width: root.columnWidth(4)
                     text: row.count
-                    color: "white"
-                    font: theme.default_font
-                    elide: Text.ElideRight
                 }
             }
         }

@@ -186,6 +186,8 @@ Rectangle {
                     }
                 }
                 Text {
+                    id: nameText
+                    objectName: "songName"
                     width: row.width - root.song_num_col_width - root.status_col_size - 40
                     height: row.height
                     verticalAlignment: Text.AlignVCenter
@@ -194,6 +196,14 @@ Rectangle {
                     font: theme.default_font
                     elide: Text.ElideRight
                     maximumLineCount: 1
+
+                    HoverHandler { id: nameHover }
+                    KivoToolTip {
+                        visible: nameHover.hovered && nameText.truncated
+                        delay: 1000
+                        timeout: 5000
+                        text: nameText.text
+                    }
                 }
             }
         }

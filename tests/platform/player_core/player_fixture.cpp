@@ -199,9 +199,16 @@ void WriteChangeLog(const std::string& file, const std::vector<std::shared_ptr<c
 
 PlayerRig::PlayerRig(const std::vector<std::shared_ptr<cmn::KivoEvent>>& song1Events,
                      std::optional<uint8_t> song1Attacca, std::optional<uint8_t> song2Attacca)
+    : PlayerRig(FixtureShow(), song1Events, song1Attacca, song2Attacca)
+{
+}
+
+PlayerRig::PlayerRig(const kivo::player::ShowData& show,
+                     const std::vector<std::shared_ptr<cmn::KivoEvent>>& song1Events,
+                     std::optional<uint8_t> song1Attacca, std::optional<uint8_t> song2Attacca)
 {
     const std::string dir = folder.path().toStdString();
-    kivo::player::ShowFile::Write(dir + "/show.json", FixtureShow());
+    kivo::player::ShowFile::Write(dir + "/show.json", show);
     WriteChangeLog(dir + "/fixture-1.0.logdata", song1Events, song1Attacca, song2Attacca);
     kivo::player::PlayerOptions options;
     options.clock = clock;

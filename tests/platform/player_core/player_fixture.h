@@ -143,6 +143,9 @@ struct PlayerRig
     explicit PlayerRig(const std::vector<std::shared_ptr<cmn::KivoEvent>>& song1Events = {},
                        std::optional<uint8_t> song1Attacca = std::nullopt,
                        std::optional<uint8_t> song2Attacca = std::nullopt);
+    // The same on a show of the test's own.
+    PlayerRig(const kivo::player::ShowData& show, const std::vector<std::shared_ptr<cmn::KivoEvent>>& song1Events,
+              std::optional<uint8_t> song1Attacca = std::nullopt, std::optional<uint8_t> song2Attacca = std::nullopt);
     ~PlayerRig();
 
     QTemporaryDir folder;

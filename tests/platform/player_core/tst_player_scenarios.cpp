@@ -86,6 +86,8 @@ private slots:
     void seekToBar();
     void startsWithSongLoadedAndTitle();
     void barsBeatsAndClickResolution();
+    void songEndReadsAsTheNextBar_data();
+    void songEndReadsAsTheNextBar();
     void midiLearnAndRemoteControl();
     void mixerTracks();
     void tempoScaleAndTransposition();
@@ -353,6 +355,55 @@ void PlayerScenarios::barsBeatsAndClickResolution()
     QCOMPARE(rig.player->GetTickIndex(), 0u);
     QCOMPARE(rig.player->LookupPage(3), std::make_pair(std::string("2"), 0u));
     QCOMPARE(rig.player->LookupPage(2), std::make_pair(std::string("1"), 3840u));
+}
+
+using Meters = std::vector<kivo::player::MeterPoint>;
+Q_DECLARE_METATYPE(Meters)
+
+void PlayerScenarios::songEndReadsAsTheNextBar_data()
+{
+    QTest::addColumn<Meters>("meters");
+    QTest::addColumn<uint>("startTick");
+    QTest::addColumn<uint>("length");
+    QTest::addColumn<uint>("tick");
+    QTest::addColumn<QString>("label");
+    // 480 ticks a quarter, 240 an eighth
+    QTest::newRow("4/4 end") << Meters{{0, 4, 4}} << 0u << 7680u << 7680u << "5.1";
+    QTest::newRow("4/4 last beat") << Meters{{0, 4, 4}} << 0u << 7680u << 7200u << "4.4";
+    QTest::newRow("4/4 a tick before the end") << Meters{{0, 4, 4}} << 0u << 7680u << 7679u << "4.4";
+    QTest::newRow("4/4 past the end") << Meters{{0, 4, 4}} << 0u << 7680u << 9000u << "5.1";
+    QTest::newRow("3/4 end") << Meters{{0, 3, 4}} << 0u << 4320u << 4320u << "4.1";
+    QTest::newRow("3/4 last beat") << Meters{{0, 3, 4}} << 0u << 4320u << 3840u << "3.3";
+    QTest::newRow("6/8 end") << Meters{{0, 6, 8}} << 0u << 2880u << 2880u << "3.1";
+    QTest::newRow("6/8 last beat") << Meters{{0, 6, 8}} << 0u << 2880u << 2640u << "2.6";
+    QTest::newRow("5/4 after a pick-up") << Meters{{0, 5, 4}} << 480u << 5280u << 5280u << "3.1";
+    // bars of 1920, 1680 and 1680 ticks
+    QTest::newRow("4/4 then 7/8") << Meters{{0, 4, 4}, {1920, 7, 8}} << 0u << 5280u << 5280u << "4.1";
+    QTest::newRow("4/4 then 7/8, last beat") << Meters{{0, 4, 4}, {1920, 7, 8}} << 0u << 5280u << 5040u << "3.7";
+    QTest::newRow("last bar cut short") << Meters{{0, 4, 4}} << 0u << 4320u << 4320u << "4.1";
+    QTest::newRow("last bar cut short, its beat") << Meters{{0, 4, 4}} << 0u << 4320u << 3840u << "3.1";
+}
+
+// The song's end is named as the edit tools' Out pickers name it, the bar
+// after the last one, not by the beat before it.
+void PlayerScenarios::songEndReadsAsTheNextBar()
+{
+    QFETCH(Meters, meters);
+    QFETCH(uint, startTick);
+    QFETCH(uint, length);
+    QFETCH(uint, tick);
+    QFETCH(QString, label);
+    kivo::player::ShowData show = FixtureShow();
+    show.songs.resize(1);
+    kivo::player::SongData& song = show.songs[0];
+    song.meterMap = meters;
+    song.startTick = startTick;
+    song.length = length;
+    song.audioEndTick = length;
+    song.pages = {{1, 0}};
+    PlayerRig rig(show, {});
+    QCOMPARE(QString::fromStdString(rig.player->GetBarString("1", tick)), label);
+    QCOMPARE(QString::fromStdString(rig.player->GetBarString(tick)), label);
 }
 
 void PlayerScenarios::midiLearnAndRemoteControl()

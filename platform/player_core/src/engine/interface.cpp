@@ -650,11 +650,15 @@ std::string Interface::GetBarString(std::uint32_t tick) const
 std::string Interface::GetBarString(const std::string& songNumber, std::uint32_t tick) const
 {
     const auto timing = engine_->Timing(SongIndex(songNumber));
+    const auto& beats = timing->Beats();
     const int i = timing->IndexAtOrBefore(tick);
     if (i < 0)
-        return timing->Beats().empty() ? "1.1" : BarLabel(timing->Beats().front().bar) + "."
-                                                    + std::to_string(timing->Beats().front().beat);
-    const auto& r = timing->Beats()[static_cast<size_t>(i)];
+        return beats.empty() ? "1.1" : BarLabel(beats.front().bar) + "." + std::to_string(beats.front().beat);
+    // The song's end is the first beat of the bar after the last, as the
+    // edit tools' Out pickers name it.
+    if (tick >= timing->Length() && beats.back().tick < timing->Length())
+        return BarLabel(beats.back().bar + 1) + ".1";
+    const auto& r = beats[static_cast<size_t>(i)];
     return BarLabel(r.bar) + "." + std::to_string(r.beat);
 }
 

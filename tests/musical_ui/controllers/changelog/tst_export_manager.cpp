@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QUdpSocket>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -59,17 +60,27 @@ QString PdfText(const QString& path)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-kivo::player::SongData Song(const std::string& number, const std::string& name)
+kivo::player::SongData Song(const std::string& number, const std::string& name,
+                            std::vector<kivo::player::MeterPoint> meters = {{0, 4, 4}},
+                            std::uint32_t length = 40 * kBar)
 {
     kivo::player::SongData song;
     song.number = number;
     song.name = name;
-    song.length = 40 * kBar;
+    song.length = length;
     song.audioStartTick = 0;
-    song.audioEndTick = 40 * kBar;
+    song.audioEndTick = length;
     song.tempoMap = {{0, 120.0}};
-    song.meterMap = {{0, 4, 4}};
+    song.meterMap = std::move(meters);
     return song;
+}
+
+// Ends in a word of its own, "endK", so that the heading's last line is found.
+QString LongTitle(int k)
+{
+    return QStringLiteral("A Song Whose Name Runs On And On Past The Width Of One Line Of The Heading "
+                          "In The Printed Report Number %1 end%1")
+        .arg(k);
 }
 
 // One event of the value table. Case k lies alone in bar 2k + 2, so its line
@@ -113,6 +124,8 @@ const std::vector<ValueCase>& ValueCases()
             {"tempo 0.5", CL::TempoScale(0, 0, 0, 0.5), "Scale Tempo", "50%", "50%"},
             {"tempo 2.0", CL::TempoScale(0, 0, 0, 2.0), "Scale Tempo", "200%", "200%"},
             {"vamp 0", CL::Vamp(0, 0, 0, 0), "Vamp", "\u221E", "\u221E"},
+            {"vamp 3", CL::Vamp(0, 0, 0, 3), "Vamp", "3x", "3x"},
+            {"repeat 3", CL::Repeat(0, 0, 0, 3), "Repeat", "3x", "3x"},
             {"transpose 0", CL::Transpose(0, 0, 0, 0), "Transpose", "+0", "+0"},
             {"transpose -3", CL::Transpose(0, 0, 0, -3), "Transpose", "-3", "-3"},
             {"caesura for all", WithTarget(CL::Caesura(0, 0, 0), 0), "Caesura", "", ""},
@@ -150,7 +163,9 @@ public:
     static constexpr const char* kCustomer = "Customer 'Q' & Sons";
     static constexpr const char* kFolder = "shows/report";
 
-    explicit ReportShow(bool withNetworks)
+    // longTitles: songs 101 on with names that run over two lines of a
+    // heading, enough of them to fill pages; LongTitle(k) names song 100 + k.
+    explicit ReportShow(bool withNetworks, int longTitles = 0)
     {
         const std::filesystem::path base = std::filesystem::u8path(folder_.UserDataFolder().toStdString());
         const std::filesystem::path showFolder = base / kFolder;
@@ -158,7 +173,10 @@ public:
 
         kivo::player::ShowData show;
         show.name = kShowName;
-        show.songs = {Song("1", "Overture"), Song("2", ""), Song("10", "Finale"), Song("20", "Values")};
+        show.songs = {Song("1", "Overture"), Song("2", ""), Song("10", "Finale"), Song("20", "Values"),
+                      Song("30", "Waltz", {{0, 3, 4}}, 8 * 3 * kBeat)};
+        for (int k = 1; k <= longTitles; ++k)
+            show.songs.push_back(Song(std::to_string(100 + k), LongTitle(k).toStdString()));
         kivo::player::ShowFile::Write((showFolder / kivo::player::ShowFile::fileName).u8string(), show);
 
         CL::ChangeLogData log;
@@ -180,7 +198,14 @@ public:
         // 120 ticks after beat 3 of bar 12
         one.Add(CL::Repeat(11 * kBar + 2 * kBeat + 120, 13 * kBar, 8, 2));
         one.Add(CL::Click(30 * kBar, 31 * kBar, 9, 3));
+        // to the song's end
+        one.Add(CL::Transpose(38 * kBar, 40 * kBar, 10, -2));
         log.songs["1"] = one;
+        CL::SongLog waltz("30");
+        waltz.Add(CL::Repeat(4 * 3 * kBeat, 8 * 3 * kBeat, 1, 2));
+        // 100 ticks into the first beat
+        waltz.Add(CL::Marker(100, "Upbeat", 2));
+        log.songs["30"] = waltz;
         CL::SongLog ten("10");
         ten.Add(CL::Marker(kBar, "Last bow", 1));
         ten.SetAttacca(2);
@@ -217,9 +242,11 @@ public:
     }
 
     std::unique_ptr<ExportManager> Exporter(const QUrl& destination, int oscPort = 9100,
-                                            const QString& productName = QStringLiteral("Pel|lora")) const
+                                            const QString& productName = QStringLiteral("Pel|lora"),
+                                            bool oscEnabled = true) const
     {
-        return std::make_unique<ExportManager>(currentShow_, showManager_, player_, kivo::osc::OscSettings(true, oscPort),
+        return std::make_unique<ExportManager>(currentShow_, showManager_, player_,
+                                               kivo::osc::OscSettings(oscEnabled, oscPort),
                                                QString::fromUtf8(kShowName), destination, productName);
     }
 
@@ -236,6 +263,18 @@ private:
 bool QSvgRendererValid(const QString& path)
 {
     return QSvgRenderer(path).isValid();
+}
+
+// The section of one song in the report's HTML.
+QString SectionOf(const QString& html, const QString& songNumber)
+{
+    const int start = html.indexOf(QStringLiteral("<div id='song_%1' ").arg(songNumber));
+    if (start < 0)
+        return QString();
+    int end = html.indexOf(QLatin1String("<div id='song_"), start + 1);
+    if (end < 0)
+        end = html.indexOf(QLatin1String("Network Paths"), start);
+    return html.mid(start, end - start);
 }
 
 // The row of the events table whose type cell names the type.
@@ -359,6 +398,12 @@ private slots:
         QVERIFY(html.indexOf(QLatin1String("<div class='noEvents'>No networks defined</div>"), port) > port);
         // with no destination the OSC events show their bare message
         QVERIFY(html.contains(QLatin1String("<td class='num'>/cue 1</td>")));
+
+        // with OSC off nothing listens on the port
+        const QString off = show.Exporter(QUrl(), 55037, QStringLiteral("Pel|lora"), false)->BuildHtml();
+        QVERIFY(!off.contains(QLatin1String("Osc Listening Port")));
+        QVERIFY(off.contains(QLatin1String("<div class='songHeader'>Network Paths</div>")));
+        QVERIFY(off.contains(QLatin1String("<div class='noEvents'>No networks defined</div>")));
     }
 
     void report_pdf_reads_back()
@@ -434,6 +479,73 @@ private slots:
         const QString cells = QStringLiteral("<td>%1</td><td>%2</td><td class='num'>%3</td></tr>")
                                   .arg(in, paired ? out : QStringLiteral("    "), value.htmlValue);
         QVERIFY2(report.html.contains(cells), qPrintable(cells));
+    }
+
+    // In and out cells as the edit tools read the positions: the song's end
+    // is the first beat of the bar after the last.
+    void report_positions_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("cells");
+        QTest::addColumn<QString>("pdfLine");
+        QTest::newRow("to the end of a 4/4 song")
+            << "1" << "Transpose" << "<td>39.1</td><td>41.1</td>" << "Transpose\\s+39\\.1\\s+41\\.1\\s+-2\\s*$";
+        QTest::newRow("to the end of a 3/4 song")
+            << "30" << "Repeat" << "<td>5.1</td><td>9.1</td>" << "Repeat\\s+5\\.1\\s+9\\.1\\s+2x\\s*$";
+        QTest::newRow("past the song's first beat at tick 0")
+            << "30" << "Marker" << "<td>1.1<span class='muted'>|100</span></td><td>    </td>"
+            << "Marker\\s+1\\.1\\|100\\s+Upbeat\\s*$";
+    }
+
+    void report_positions()
+    {
+        QFETCH(QString, song);
+        QFETCH(QString, type);
+        QFETCH(QString, cells);
+        QFETCH(QString, pdfLine);
+        const ValueReport& report = Values();
+        const QString section = SectionOf(report.html, song);
+        const QString row = QStringLiteral("<b>%1</b></td>%2").arg(type, cells);
+        QVERIFY2(section.contains(row), qPrintable(row));
+        QVERIFY2(report.pdfText.contains(QRegularExpression(pdfLine, QRegularExpression::MultilineOption)),
+                 qPrintable(report.pdfText));
+    }
+
+    // A song's heading that runs over two lines stays on one page: the
+    // page that holds its start holds its end.
+    void long_headings_stay_on_one_page()
+    {
+        constexpr int kSongs = 60;
+        ReportShow show(false, kSongs);
+        const QString path = show.TempPath(QStringLiteral("long.pdf"));
+        show.Exporter(QUrl::fromLocalFile(path))->ExportReport();
+        // kept for a look at the page breaks
+        const QString outputDir = qEnvironmentVariable("KIVO_TEST_OUTPUT_DIR");
+        if (!outputDir.isEmpty() && QDir().mkpath(outputDir)) {
+            QFile::remove(QDir(outputDir).filePath(QStringLiteral("long_titles_report.pdf")));
+            QFile::copy(path, QDir(outputDir).filePath(QStringLiteral("long_titles_report.pdf")));
+        }
+        const QString text = PdfText(path);
+        QVERIFY2(!text.startsWith(QLatin1Char('<')), qPrintable(text));
+        // the song sections, after the contents: from the second "Song 1"
+        const QString first = QStringLiteral("Song 1: Overture");
+        const qsizetype sections = text.indexOf(first, text.indexOf(first) + 1);
+        QVERIFY2(sections > 0, qPrintable(text));
+        const QStringList pages = text.mid(sections).split(QLatin1Char('\f'));
+        QVERIFY(pages.size() > 3);
+        for (int k = 1; k <= kSongs; ++k) {
+            const QRegularExpression start(QStringLiteral("Song %1: A Song Whose").arg(100 + k));
+            const QRegularExpression end(QStringLiteral("\\bend%1\\b").arg(k));
+            int headings = 0;
+            for (int page = 0; page < pages.size(); ++page) {
+                const qsizetype starts = pages[page].count(start);
+                QVERIFY2(starts == pages[page].count(end),
+                         qPrintable(QStringLiteral("song %1 on page %2:\n%3").arg(100 + k).arg(page + 1).arg(pages[page])));
+                headings += static_cast<int>(starts);
+            }
+            QVERIFY2(headings == 1, qPrintable(QStringLiteral("song %1: %2 headings").arg(100 + k).arg(headings)));
+        }
     }
 
     void failed_write_leaves_no_file_and_throws_data()
@@ -658,7 +770,8 @@ private slots:
         QVERIFY(text.contains(QLatin1String("Song 3: Finale")));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Marker\\s+1\\.1\\s+Intro"))));
         QVERIFY(text.contains(QLatin1String("Send \"/lights/cue 1\" to \"Lighting desk\"")));
-        QVERIFY(text.contains(QLatin1String("Osc Listening Port: 55037")));
+        // the product listens to no OSC
+        QVERIFY(!text.contains(QLatin1String("Osc Listening Port")));
         QVERIFY(text.contains(QLatin1String("Lighting desk")));
 
         // a second request replaces the first exporter
@@ -731,23 +844,38 @@ private slots:
     }
 
     // The OSC settings file is read at start when it is there; the report
-    // shows its port.
+    // shows the port only where the application listens on it. "%1" in a
+    // file stands for a port nothing holds.
     void main_window_reads_the_osc_settings_data()
     {
+        QTest::addColumn<bool>("productOsc");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<int>("port");
-        QTest::newRow("no file: the product's flag, the default port") << QByteArray() << false << 55037;
-        QTest::newRow("file") << QByteArray(R"({"version":"1.0","oscEnabled":true,"oscListenPort":9000})") << true
-                              << 9000;
-        QTest::newRow("damaged file") << QByteArray("{\"version\":") << false << 55037;
+        QTest::addColumn<bool>("listening");
+        const QByteArray on(R"({"version":"1.0","oscEnabled":true,"oscListenPort":%1})");
+        const QByteArray off(R"({"version":"1.0","oscEnabled":false,"oscListenPort":%1})");
+        QTest::newRow("no file: the product's flag, the default port") << false << QByteArray() << false << 55037
+                                                                       << false;
+        QTest::newRow("file, product without OSC") << false << on << true << 0 << false;
+        QTest::newRow("file, product with OSC") << true << on << true << 0 << true;
+        QTest::newRow("file turning OSC off") << true << off << false << 0 << false;
+        QTest::newRow("damaged file") << false << QByteArray("{\"version\":") << false << 55037 << false;
     }
 
     void main_window_reads_the_osc_settings()
     {
+        QFETCH(bool, productOsc);
         QFETCH(QByteArray, file);
         QFETCH(bool, enabled);
         QFETCH(int, port);
+        QFETCH(bool, listening);
+        if (file.contains("%1")) {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
+            port = probe.localPort();
+            file.replace("%1", QByteArray::number(port));
+        }
         fixture::UserFolder folder;
         folder.InstallDemoShow();
         const QString settingsPath = QDir(folder.UserDataFolder()).filePath(QStringLiteral("osc_settings.kivo"));
@@ -757,7 +885,7 @@ private slots:
             settings.write(file);
         }
         fixture::QuietPlayerFactory factory;
-        QVERIFY(!factory.oscEnable);
+        factory.oscEnable = productOsc;
         QQmlApplicationEngine engine;
         kivo::qt::AddModuleImportPath(engine);
         auto controller = std::make_unique<MusicalMainController>(&engine, &factory);
@@ -772,7 +900,11 @@ private slots:
 
         const QString report = QDir(folder.UserDataFolder()).filePath(QStringLiteral("report.pdf"));
         controller->ExportChangelogRequested_(QUrl::fromLocalFile(report));
-        QVERIFY(PdfText(report).contains(QStringLiteral("Osc Listening Port: %1").arg(port)));
+        const QString text = PdfText(report);
+        QVERIFY2(text.contains(QLatin1String("Network Paths")), qPrintable(text));
+        QCOMPARE(text.contains(QLatin1String("Osc Listening Port")), listening);
+        if (listening)
+            QVERIFY(text.contains(QStringLiteral("Osc Listening Port: %1").arg(port)));
 
         controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

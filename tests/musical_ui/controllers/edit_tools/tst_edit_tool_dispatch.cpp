@@ -21,6 +21,8 @@
 #include "kivo_player_core/interface.h"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -151,6 +153,17 @@ int VisibleWindowsTitled(const QString& title)
     for (QWindow* window : QGuiApplication::topLevelWindows())
         count += window->isVisible() && window->title() == title ? 1 : 0;
     return count;
+}
+
+// A window manager's title bar shows the whole title: the title in a bold
+// font of the window's text size leaves room for the bar's buttons and icon.
+bool TitleFits(const QQuickWindow* window)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    constexpr int kButtonsAndIcon = 100;
+    return QFontMetrics(font).horizontalAdvance(window->title()) + kButtonsAndIcon <= window->width();
 }
 
 } // namespace
@@ -354,6 +367,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(window->property("isEdit").toBool());
+        QVERIFY2(TitleFits(window), qPrintable(window->title()));
         QCOMPARE(window->property("eventId").toString(), QString::number(event.EventId()));
         for (const ToolKind& other : ToolKinds())
             QVERIFY(other.code == code || !lone.tools.HeldTool(other.code));
@@ -378,6 +392,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(!window->property("isEdit").toBool());
+        QVERIFY2(TitleFits(window), qPrintable(window->title()));
         for (const ToolKind& other : ToolKinds())
             QVERIFY(other.code == button.code || !lone.tools.HeldTool(other.code));
         QCOMPARE(lone.errors.count(), 0);

@@ -36,6 +36,35 @@ const bool kSmallScreen = [] {
     return true;
 }();
 
+// The tooltip a text shows while the pointer is over it, or nothing.
+QObject* ToolTipOf(const QQuickItem* text)
+{
+    for (QObject* child : text->children())
+        if (child->inherits("QQuickToolTip"))
+            return child;
+    return nullptr;
+}
+
+// A text reads whole in its place, or, where cutAllowed, is cut short with
+// an ellipsis and its whole text in a tooltip; why not, else empty.
+QString Unreadable(const QQuickItem* text, bool cutAllowed)
+{
+    const QString shown = text->property("text").toString();
+    const bool fits = text->implicitWidth() <= text->width() + 0.5
+        && (text->property("wrapMode").toInt() == 0 || text->property("contentHeight").toReal() <= text->height() + 0.5);
+    if (fits && !text->property("truncated").toBool())
+        return QString();
+    const QString described = QStringLiteral("\"%1\" (%2 wide in %3)").arg(shown).arg(text->implicitWidth()).arg(text->width());
+    if (!cutAllowed)
+        return described + QStringLiteral(" is cut");
+    if (!text->property("truncated").toBool() || text->property("elide").toInt() == Qt::ElideNone)
+        return described + QStringLiteral(" is cut without an ellipsis");
+    const QObject* tip = ToolTipOf(text);
+    if (!tip || !shown.contains(tip->property("text").toString()) || tip->property("text").toString().isEmpty())
+        return described + QStringLiteral(" is cut without a tooltip");
+    return QString();
+}
+
 } // namespace
 
 // The main window at its smallest sizes on the demo show: the designed
@@ -309,6 +338,70 @@ private slots:
             QVERIFY2(MainWindowProbe::Inside(rect, MainWindowProbe::SceneRect(Item(page.pane))),
                      qPrintable(page.page + Describe(rect)));
         }
+    }
+
+    // The texts of the event list, the song list and the banner read whole,
+    // or, where a text may be longer than any room, end in an ellipsis with
+    // the whole text in a tooltip. Song 1 has a tempo scale, song 2 an
+    // ambient sound effect: the longest type names.
+    void texts_read_whole_or_end_in_an_ellipsis_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<QString>("longestType");
+        QTest::newRow("song 1") << "1" << "TempoScale";
+        QTest::newRow("song 2") << "2" << "Ambient Sfx";
+    }
+
+    void texts_read_whole_or_end_in_an_ellipsis()
+    {
+        QFETCH(QString, song);
+        QFETCH(QString, longestType);
+        controller_->GetPlayer()->LoadSong(song.toStdString());
+        QQuickItem* list = Item("eventList");
+        QVERIFY(list);
+        const auto typeShown = [&] {
+            const auto types = MainWindowProbe::ItemsNamed(list, QStringLiteral("typeText"));
+            return std::any_of(types.begin(), types.end(), [&](QQuickItem* type) {
+                return type->isVisible() && type->property("text").toString() == longestType;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(typeShown(), 5000);
+        QVERIFY(probe_->Settled());
+
+        const struct { const char* name; bool cutAllowed; } cells[] = {
+            {"inText", false}, {"outText", false}, {"typeText", false}, {"valueText", true}};
+        for (const auto& cell : cells) {
+            const auto texts = MainWindowProbe::ItemsNamed(list, QLatin1String(cell.name));
+            QVERIFY2(!texts.isEmpty(), cell.name);
+            for (QQuickItem* text : texts) {
+                const QString why = Unreadable(text, cell.cutAllowed);
+                QVERIFY2(why.isEmpty(), qPrintable(QLatin1String(cell.name) + QLatin1Char(' ') + why));
+            }
+        }
+        // the header's names stand over their columns
+        QList<QQuickItem*> headers;
+        MainWindowProbe::FindItems(
+            Item("eventListHeader"), [](QQuickItem* item) { return item->inherits("QQuickText"); }, headers);
+        QVERIFY(!headers.isEmpty());
+        for (QQuickItem* header : headers) {
+            const QString why = Unreadable(header, false);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+
+        // a long song title: the banner cuts it with an ellipsis and shows
+        // it whole in a tooltip
+        const QString title = QStringLiteral("A Song Whose Title Goes On And On Well Past The Room Of Any Pane "
+                                             "Or Banner, Sung By The Whole Company");
+        QQuickItem* banner = Item("songTitle");
+        QVERIFY(banner);
+        // set again should the loaded song's own title come after it
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (Window()->setProperty("songTitle", title), QCoreApplication::processEvents(),
+             banner->property("text").toString() == title),
+            5000);
+        QVERIFY(probe_->Settled());
+        QVERIFY2(Unreadable(banner, true).isEmpty(), qPrintable(Unreadable(banner, true)));
+        QVERIFY2(banner->property("truncated").toBool(), qPrintable(QStringLiteral("%1 | %2 x %3, %4").arg(banner->property("text").toString()).arg(banner->width()).arg(banner->height()).arg(banner->property("lineCount").toInt())));
     }
 
     // Where the edit bar has no control of its own, the window's background

@@ -367,8 +367,11 @@ private slots:
     void song_title_markup_stays_text()
     {
         controller_->DispatchPlayerEvent(Kind::SongTitle, 0, QStringLiteral("Me & <b>You</b>"));
-        const QString shown = Shown(Banner(), "songTitle");
-        QVERIFY2(shown.contains(QStringLiteral("Me &amp; &lt;b&gt;You&lt;/b&gt;")), qPrintable(shown));
+        // shown as plain text, its markup as it stands
+        QCOMPARE(Shown(Banner(), "songTitle"), QStringLiteral("Me & <b>You</b>"));
+        const auto* title = Banner()->findChild<QObject*>(QStringLiteral("songTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
     }
 
     void posted_events_arrive_in_order_on_the_gui_thread()

@@ -450,6 +450,15 @@ void TestMidiManager::window_shows_every_row_at_once()
     for (const auto& [id, name] : rig.player->GetCommandNames()) {
         QQuickItem* row = rig.RowView(id);
         QVERIFY2(row && shown.contains(SceneRect(row)) && rowsShown.contains(SceneRect(row)), name.c_str());
+        // each name reads whole, "Exit Vamp / Continue" too
+        QQuickItem* label = Child(row, "commandName");
+        QVERIFY2(label, name.c_str());
+        QVERIFY2(!label->property("truncated").toBool() && label->implicitWidth() <= label->width() + 0.5,
+                 qPrintable(QStringLiteral("%1: %2 wide in %3")
+                                .arg(QString::fromStdString(name))
+                                .arg(label->implicitWidth())
+                                .arg(label->width())));
+        QVERIFY2(shown.contains(SceneRect(label)), name.c_str());
     }
     QVERIFY(!Child(window, "commandScroller")->property("interactive").toBool());
 

@@ -510,8 +510,15 @@ private slots:
         QSignalSpy asked(Score(), SIGNAL(pageChanged(int)));
         Player().LoadSongAtTime("2", 480 + 2 * kBar44);
         QTRY_COMPARE_WITH_TIMEOUT(Player().GetCurrentSongNumber(), std::string("2"), 5000);
-        QVERIFY(Click("nextPageButton"));
-        QVERIFY(Click("previousPageButton"));
+        // without a page to turn to the buttons are off, and a click on
+        // them asks for nothing
+        for (const char* name : {"nextPageButton", "previousPageButton"}) {
+            QQuickItem* button = Item(name);
+            QVERIFY2(button && button->isVisible(), name);
+            QVERIFY2(!button->isEnabled(), name);
+            const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, centre);
+        }
         QCoreApplication::processEvents();
         QCOMPARE(asked.count(), 0);
         QCOMPARE(Player().GetCurrentSongNumber(), std::string("2"));

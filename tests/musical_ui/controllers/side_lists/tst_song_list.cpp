@@ -5,9 +5,11 @@
 
 #include "kivo_player_core/interface.h"
 
+#include <QQmlComponent>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -115,6 +117,53 @@ private slots:
         controller.SelectLoadedSong("2");
         QTest::qWait(300);
         view.SaveScreenshot(QStringLiteral("song_list.png"));
+    }
+
+    // A name longer than its column ends in an ellipsis, and the pointer
+    // over it shows the whole name; a short one reads whole.
+    void longNameEndsInAnEllipsisWithATooltip()
+    {
+        fixture::ViewWindow view("SongListView.qml");
+        QVERIFY(view.Ready());
+        const QString longName = QStringLiteral("A Song Whose Name Goes On Well Past The Room Of Its Column");
+        QQmlComponent component(view.window.engine());
+        component.setData(QStringLiteral("import QtQuick\nListModel {\n"
+                                         "ListElement { song_number: \"1\"; status: \"plays\"; song_name: \"%1\" }\n"
+                                         "ListElement { song_number: \"2\"; status: \"plays\"; song_name: \"Finale\" }\n}")
+                              .arg(longName)
+                              .toUtf8(),
+                          QUrl());
+        std::unique_ptr<QObject> model(component.create());
+        QVERIFY2(model, qPrintable(component.errorString()));
+        view.Root()->setProperty("model", QVariant::fromValue(model.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(view.Child("songList")->property("count").toInt(), 2, 5000);
+
+        QList<QQuickItem*> names;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("songName"))
+                names << item;
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((names.clear(), collect(view.Root()), names.size() == 2), 5000);
+        std::sort(names.begin(), names.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        QQuickItem* cut = names[0];
+        QCOMPARE(cut->property("text").toString(), longName);
+        QVERIFY(cut->property("truncated").toBool());
+        QVERIFY(!names[1]->property("truncated").toBool());
+
+        QObject* tip = nullptr;
+        for (QObject* child : cut->children())
+            if (child->inherits("QQuickToolTip"))
+                tip = child;
+        QVERIFY(tip);
+        QVERIFY(!tip->property("visible").toBool());
+        QTest::mouseMove(&view.window, cut->mapToScene(QPointF(20, cut->height() / 2)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(tip->property("visible").toBool(), 3000);
+        QCOMPARE(tip->property("text").toString(), longName);
+        view.Root()->setProperty("model", QVariant());
     }
 
     void attaccaCycle()
