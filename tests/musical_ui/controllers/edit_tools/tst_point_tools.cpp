@@ -34,6 +34,7 @@ const cmn::KivoEvent* Find(const CL::SongLog& log, codes::EventCode code, const 
 }
 
 const QString kNameless = QStringLiteral("A marker needs a name.");
+const QString kTaken = QStringLiteral("There is already a caesura at this position.");
 
 const QString kPelloraNote = QStringLiteral("Note: This caesura will only occur in Pel|lora.");
 const QString kMorvenhallNote = QStringLiteral("Note: This caesura will only occur in Morven|hall.");
@@ -691,6 +692,79 @@ private slots:
         QCOMPARE(errors.count(), 2);
         QCOMPARE(main_->Log("1").GetCaesuras().size(), std::size_t(1));
         QCOMPARE(main_->Log("1").Find(codes::kCaesura, caesura.EventId())->start(), 2 * kBar);
+    }
+
+    void second_caesura_on_a_spot_refused_data()
+    {
+        QTest::addColumn<bool>("change");
+        // the beat row and slider steps chosen before OK; the caesuras in the
+        // way lie on 3.2 and 3.3 + 10
+        QTest::addColumn<int>("beatRow");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("new on a caesura's beat") << false << 1 << 0 << "button" << true;
+        QTest::newRow("new on a caesura's beat, Return") << false << 1 << 0 << "return" << true;
+        QTest::newRow("new on a caesura after a beat") << false << 2 << 2 << "button" << true;
+        QTest::newRow("new after a caesura's beat") << false << 1 << 1 << "button" << false;
+        QTest::newRow("moved onto a caesura") << true << 1 << 0 << "button" << true;
+        QTest::newRow("moved onto a caesura after a beat") << true << 2 << 2 << "button" << true;
+        QTest::newRow("moved next to a caesura") << true << 2 << 1 << "button" << false;
+    }
+
+    // One spot takes one caesura: a second there is refused in the window,
+    // which stays open, and the first is kept.
+    void second_caesura_on_a_spot_refused()
+    {
+        QFETCH(bool, change);
+        QFETCH(int, beatRow);
+        QFETCH(int, steps);
+        QFETCH(QString, how);
+        QFETCH(bool, refused);
+        const cmn::KivoEvent first = AddCaesura(2 * kBar + kBeat, 0);
+        const cmn::KivoEvent second = AddCaesura(2 * kBar + 2 * kBeat + 10, 0);
+        cmn::KivoEvent held = AddCaesura(5 * kBar, 0);
+        QVERIFY(first.EventId() && second.EventId() && held.EventId());
+        auto tool = change ? MakeTool<CaesuraToolController>([&](CaesuraToolController& t) { t.onCaesuraEdit(&held); })
+                           : NewCaesura(2 * kBar);
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(window.Choose("inBarInput", "3"));
+        QVERIFY(window.ChooseRow("inBeatInput", beatRow));
+        PressSlider(window, Qt::Key_Right, steps);
+        if (how == QLatin1String("return"))
+            window.Find("inBeatInput")->property("comboControl").value<QQuickItem*>()->forceActiveFocus();
+        const QString id = change ? QString::number(held.EventId()) : window.Property("eventId").toString();
+        const std::vector<cmn::KivoEvent> before = Events("1");
+        QSignalSpy closing(tool.get(), SIGNAL(caesuraToolClosing()));
+        QSignalSpy updated(tool.get(), &kivo::qt::EditToolController::valuesUpdated);
+        QSignalSpy errors(main_->Edit(), &kivo::qt::EditController::error);
+        Confirm(window, how);
+
+        if (!refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+            const cmn::KivoEvent* sent = Find(main_->Log("1"), codes::kCaesura, id);
+            QVERIFY(sent);
+            QCOMPARE(sent->start(), 2 * kBar + std::uint32_t(beatRow) * kBeat + std::uint32_t(steps) * 5);
+            return;
+        }
+        QCOMPARE(Message(window), kTaken);
+        QVERIFY(!window.Get("toolMessage", "truncated").toBool());
+        QVERIFY(window.Window()->isVisible());
+        QCOMPARE(closing.count(), 0);
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(Events("1") == before);
+        QVERIFY(window.SaveScreenshot(QStringLiteral("CaesuraToolTaken")));
+
+        // Another beat clears the message and is taken.
+        QVERIFY(window.ChooseRow("inBeatInput", 3));
+        QCOMPARE(Message(window), QString());
+        window.Click("okButton");
+        QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+        QCOMPARE(Find(main_->Log("1"), codes::kCaesura, id)->start(), 2 * kBar + 3 * kBeat);
+        QCOMPARE(main_->Log("1").Find(codes::kCaesura, first.EventId())->start(), first.start());
+        QCOMPARE(main_->Log("1").Find(codes::kCaesura, second.EventId())->start(), second.start());
     }
 
     void click_values_after_each_picker_data()
