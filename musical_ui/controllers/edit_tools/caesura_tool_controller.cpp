@@ -2,6 +2,7 @@
 
 #include "checked_connect.h"
 
+#include "kivo_core/editor.h"
 #include "kivo_core/event_kinds.h"
 #include "kivo_player_core/interface.h"
 
@@ -56,6 +57,16 @@ void CaesuraToolController::onCaesuraEdit(cmn::KivoEvent* kivoEvent)
     SetHeldEvent(*kivoEvent);
 }
 
+bool CaesuraToolController::RefusedAsTaken(const cmn::KivoEvent& caesura)
+{
+    const CL::Editor* editor = player_->GetChangeLogEditor();
+    const std::string taken = editor ? editor->PlaceConflict(caesura) : std::string();
+    if (taken.empty())
+        return false;
+    Refuse(QString::fromStdString(taken));
+    return true;
+}
+
 void CaesuraToolController::onCaesuraCreationRequest(QVariant bar, QVariant beat, double inShift)
 {
     QObject* view = GetQmlObject();
@@ -63,7 +74,9 @@ void CaesuraToolController::onCaesuraCreationRequest(QVariant bar, QVariant beat
     if (!tick || !view)
         return;
     const std::uint32_t id = view->property("eventId").toString().toUInt();
-    AddEvent(CL::Caesura(*tick, id, 0));
+    const CL::Caesura caesura(*tick, id, 0);
+    if (!RefusedAsTaken(caesura))
+        AddEvent(caesura);
 }
 
 void CaesuraToolController::onCaesuraChangeRequest(QVariant bar, QVariant beat, double inShift)
@@ -73,6 +86,11 @@ void CaesuraToolController::onCaesuraChangeRequest(QVariant bar, QVariant beat, 
     const std::optional<std::uint32_t> tick = ResolveShiftedTick(bar.toString(), beat.toInt(), inShift);
     if (tick && GetHeldEvent()) {
         const std::uint32_t at = RaisedToStartTick(*tick);
+        cmn::KivoEvent moved = *GetHeldEvent();
+        moved.start(at);
+        moved.end(at);
+        if (RefusedAsTaken(moved))
+            return;
         EditEventStartEndValues(*GetHeldEvent(), at, at);
     }
     emit valuesUpdated();

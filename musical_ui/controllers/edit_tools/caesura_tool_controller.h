@@ -27,6 +27,11 @@ public slots:
     void onCaesuraEdit(cmn::KivoEvent* kivoEvent);
     void onCaesuraCreationRequest(QVariant bar, QVariant beat, double inShift);
     void onCaesuraChangeRequest(QVariant bar, QVariant beat, double inShift);
+
+private:
+    // A spot the change log already stops at is refused in the window, which
+    // stays open; the change-log editor holds the rule.
+    bool RefusedAsTaken(const cmn::KivoEvent& caesura);
 };
 
 } // namespace kivo::qt

@@ -38,8 +38,18 @@ void MarkerToolController::onMarkerEdit(cmn::KivoEvent* kivoEvent)
     SetHeldEvent(*kivoEvent);
 }
 
+bool MarkerToolController::RefusedAsNameless(const QString& value) const
+{
+    if (!value.trimmed().isEmpty())
+        return false;
+    Refuse(QStringLiteral("A marker needs a name."));
+    return true;
+}
+
 void MarkerToolController::onMarkerCreationRequest(QString bar, int beat, QString value)
 {
+    if (RefusedAsNameless(value))
+        return;
     const std::optional<std::uint32_t> tick = ResolveTick(bar, beat);
     QObject* view = GetQmlObject();
     if (!tick || !view)
@@ -50,6 +60,8 @@ void MarkerToolController::onMarkerCreationRequest(QString bar, int beat, QStrin
 
 void MarkerToolController::onMarkerChangeRequest(QString bar, int beat, QString value)
 {
+    if (RefusedAsNameless(value))
+        return;
     const std::optional<std::uint32_t> tick = ResolveTick(bar, beat);
     if (tick && GetHeldEvent()) {
         const std::uint32_t at = RaisedToStartTick(*tick);

@@ -21,6 +21,11 @@ public slots:
     void onMarkerEdit(cmn::KivoEvent* kivoEvent);
     void onMarkerCreationRequest(QString bar, int beat, QString value);
     void onMarkerChangeRequest(QString bar, int beat, QString value);
+
+private:
+    // A name of blanks only shows as nothing on the timeline and in the
+    // marker list: refused in the window, which stays open.
+    bool RefusedAsNameless(const QString& value) const;
 };
 
 } // namespace kivo::qt

@@ -6,6 +6,13 @@
 
 namespace kivo::qt {
 
+namespace {
+
+constexpr int kLowestPercent = 50;
+constexpr int kHighestPercent = 200;
+
+} // namespace
+
 TempoToolController::TempoToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
                                          EditController* editController, QQuickItem* parent)
     : RangeToolController(engine, EditToolKindOf(codes::kTempoScale), std::move(player), editController, parent)
@@ -22,16 +29,26 @@ void TempoToolController::onTempoEdit(cmn::KivoEvent* kivoEvent)
     OpenOnExisting(kivoEvent);
 }
 
+bool TempoToolController::RefusedOutOfRange(int percent) const
+{
+    if (percent >= kLowestPercent && percent <= kHighestPercent)
+        return false;
+    Refuse(QStringLiteral("The percent change must be from %1 to %2.").arg(kLowestPercent).arg(kHighestPercent));
+    return true;
+}
+
 void TempoToolController::onTempoCreationRequest(QString startBar, int startBeat, QString endBar, int endBeat,
                                                  int percent)
 {
-    Create(startBar, startBeat, endBar, endBeat, percent);
+    if (!RefusedOutOfRange(percent))
+        Create(startBar, startBeat, endBar, endBeat, percent);
 }
 
 void TempoToolController::onTempoChangeRequest(QString startBar, int startBeat, QString endBar, int endBeat,
                                                int percent)
 {
-    Change(startBar, startBeat, endBar, endBeat, percent);
+    if (!RefusedOutOfRange(percent))
+        Change(startBar, startBeat, endBar, endBeat, percent);
 }
 
 QString TempoToolController::Conflict(std::uint32_t start, std::uint32_t end) const

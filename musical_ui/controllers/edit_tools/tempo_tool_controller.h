@@ -30,6 +30,11 @@ protected:
     // The player applies overlapping scales both and warns of them at every
     // load, so a range that meets another scale is not sent.
     QString Conflict(std::uint32_t start, std::uint32_t end) const override;
+
+private:
+    // A typed percent beyond what the player scales by is refused in the
+    // window, which keeps it to be put right, rather than quietly changed.
+    bool RefusedOutOfRange(int percent) const;
 };
 
 } // namespace kivo::qt

@@ -4,8 +4,9 @@ import com.velmoraworks.kivo_ui
 
 // A caesura's bar and beat and its shift after that beat. The controller
 // fills the pickers and sets the shift's limits; OK hands the shown choice
-// back and closes.
-EditTool {
+// back and closes unless the controller refused it. A new choice clears the
+// refusal's message.
+CheckedToolWindow {
     id: root
 
     property alias inBarModel: panel.inBarModel
@@ -19,20 +20,16 @@ EditTool {
     signal changeCaesuraRequest(var bar, var beat, real inShift)
     signal caesuraToolClosing()
 
-    function accept() {
-        if (root.isEdit)
-            root.changeCaesuraRequest(panel.inBar, panel.inBeat, panel.inShift)
-        else
-            root.createCaesuraRequest(panel.inBar, panel.inBeat, panel.inShift)
-        root.close()
-    }
-
     title: root.isEdit ? "Edit Caesura" : "Create Caesura"
     width: panel.comboBoxWidth * 4.5
     height: column.implicitHeight + 50
     flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
 
     onWindowClosing: root.caesuraToolClosing()
+    onOkay: {
+        const request = root.isEdit ? root.changeCaesuraRequest : root.createCaesuraRequest
+        request(panel.inBar, panel.inBeat, panel.inShift)
+    }
 
     ColumnLayout {
         id: column
@@ -57,6 +54,13 @@ EditTool {
             onInBarInputChanged: root.inBarChanged()
             onInBeatInputChanged: root.inBeatChanged()
             onPressEnter: root.accept()
+            onInBarChanged: root.message = ""
+            onInBeatChanged: root.message = ""
+            onInShiftChanged: root.message = ""
+        }
+
+        RangeToolMessage {
+            text: root.message
         }
 
         StandardEditButtons {

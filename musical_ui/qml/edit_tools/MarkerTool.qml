@@ -3,8 +3,10 @@ import QtQuick.Layouts
 import com.velmoraworks.kivo_ui
 
 // A marker's bar, beat and text. The controller fills the pickers and the
-// text; OK hands the shown choice back and closes.
-EditTool {
+// text; OK, or Return in a picker or the text, hands the shown choice back
+// and closes unless the controller refused it. A new choice clears the
+// refusal's message.
+CheckedToolWindow {
     id: root
 
     property alias barModel: panel.inBarModel
@@ -15,21 +17,17 @@ EditTool {
     signal changeMarkerRequest(string bar, int beat, string text)
     signal markerToolClosing()
 
-    function accept() {
-        const beat = parseInt(panel.inBeat)
-        if (root.isEdit)
-            root.changeMarkerRequest(panel.inBar, isNaN(beat) ? 0 : beat, markerText.text)
-        else
-            root.createMarkerRequest(panel.inBar, isNaN(beat) ? 0 : beat, markerText.text)
-        root.close()
-    }
-
     title: root.isEdit ? "Edit Marker" : "Create Marker"
     width: panel.comboBoxWidth * 2.5
     height: column.implicitHeight + 50
     flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
 
     onWindowClosing: root.markerToolClosing()
+    onOkay: {
+        const beat = parseInt(panel.inBeat)
+        const request = root.isEdit ? root.changeMarkerRequest : root.createMarkerRequest
+        request(panel.inBar, isNaN(beat) ? 0 : beat, markerText.text)
+    }
 
     ColumnLayout {
         id: column
@@ -51,6 +49,9 @@ EditTool {
             Layout.preferredHeight: panelHeight
             onInBarInputChanged: root.inBarChanged()
             onInBeatInputChanged: root.inBeatChanged()
+            onPressEnter: root.accept()
+            onInBarChanged: root.message = ""
+            onInBeatChanged: root.message = ""
         }
 
         Text {
@@ -66,6 +67,16 @@ EditTool {
             horizontalAlignment: TextInput.AlignLeft
             focus: true
             Layout.fillWidth: true
+            onTextEdited: root.message = ""
+        }
+
+        Connections {
+            target: markerText.field
+            function onAccepted() { root.accept() }
+        }
+
+        RangeToolMessage {
+            text: root.message
         }
 
         StandardEditButtons {

@@ -4,9 +4,8 @@ import com.velmoraworks.kivo_ui
 
 // The window of a tool over a range of the song: the In and Out pickers,
 // the tool's own value input (valueItems), Cancel and OK and the event id.
-// The tool view sends its request on okay() and the window closes after it,
-// unless the controller refused it with a message.
-EditTool {
+// A new choice of position clears a refusal's message.
+CheckedToolWindow {
     id: root
 
     property alias panel: barAndBeatPanel
@@ -16,22 +15,10 @@ EditTool {
     property alias showEventId: eventIdLabel.visible
     property alias buttons: editButtons
     property alias valueItems: valueColumn.data
-    // Set by the controller when it refuses a request; a new choice of
-    // position clears it.
-    property string message: ""
-
-    signal okay()
 
     width: barAndBeatPanel.comboBoxWidth * 2.5
     height: column.implicitHeight + 50
     flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
-
-    function accept() {
-        root.message = ""
-        root.okay()
-        if (root.message === "")
-            root.close()
-    }
 
     ColumnLayout {
         id: column

@@ -20,6 +20,9 @@ ColumnLayout {
     // What text that is not a number becomes: "infinite", "revert" (the last
     // number) or "keep" (left as it is).
     property string notANumber: "revert"
+    // Whether a typed number beyond the bounds becomes the nearer bound; a
+    // box that keeps it leaves its controller to refuse it with a message.
+    property bool clampsTyped: true
     property bool validateWhenEdited: true
 
     readonly property string infinity: "\u221E"
@@ -41,20 +44,22 @@ ColumnLayout {
         if (zeroIsInfinite && value === infinity)
             show(1)
         else if (intValue < to)
-            show(intValue + 1)
+            show(Math.max(intValue + 1, from))
     }
 
     function decrement() {
         if (zeroIsInfinite && intValue <= 1)
             show(0)
         else if (intValue > from)
-            show(intValue - 1)
+            show(Math.min(intValue - 1, to))
     }
 
     function validate() {
         const text = String(value).trim()
         if (/^[-+]?\d+$/.test(text)) {
-            show(Math.min(Math.max(parseInt(text, 10), from), to))
+            // Held in an int: a longer number would wrap into the bounds.
+            const number = Math.max(-2147483647, Math.min(parseInt(text, 10), 2147483647))
+            show(clampsTyped ? Math.min(Math.max(number, from), to) : number)
         } else if (notANumber === "infinite") {
             show(0)
         } else if (notANumber === "revert") {

@@ -24,6 +24,7 @@ RangeToolWindow {
             boxWidth: 100
             inputWidth: 45
             notANumber: "revert"
+            clampsTyped: false
         }
     ]
 

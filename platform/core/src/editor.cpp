@@ -48,6 +48,13 @@ const TL::BarsBeats* FloorRecord(const TL::TimelineSequence<TL::BarsBeats>& reco
     return &*(after - 1);
 }
 
+// Whether both events take effect in one product: a version target of 1 or
+// 2 keeps an event to one of the two.
+bool MeetInOneProduct(std::uint8_t a, std::uint8_t b)
+{
+    return (a != 2 && b != 2) || (a != 1 && b != 1);
+}
+
 } // namespace
 
 Editor::Editor() = default;
@@ -195,6 +202,26 @@ void Editor::CheckEvent(const cmn::KivoEvent& event) const
     default:
         break;
     }
+    const std::string taken = PlaceConflict(event);
+    if (!taken.empty())
+        throw EditorError(taken);
+}
+
+std::string Editor::PlaceConflict(const cmn::KivoEvent& event) const
+{
+    const SongLog* log = event.code() == codes::kCaesura ? GetSongLog(selectedSong_) : nullptr;
+    if (!log)
+        return {};
+    const cmn::KivoEvent* own = log->Find(event.code(), event.EventId());
+    // Logs written before this rule may hold two on one spot.
+    if (own && own->start() == event.start())
+        return {};
+    for (const cmn::KivoEvent* other : log->GetCaesuras()) {
+        if (other != own && other->start() == event.start()
+            && MeetInOneProduct(other->VersionTarget(), event.VersionTarget()))
+            return "There is already a caesura at this position.";
+    }
+    return {};
 }
 
 void Editor::Record(HistoryItem item)

@@ -13,8 +13,9 @@ namespace {
 
 using Step = std::function<void(Editor&)>;
 
-// A song "1" from tick 480 to 19200 with two vamps, a marker and a caesura.
-Editor MakeEditor()
+// A song "1" from tick 480 to 19200 with two vamps, a marker and a caesura,
+// and the events given, as a stored log holds them.
+Editor MakeEditor(const std::vector<cmn::KivoEvent>& more = {})
 {
     CL::ChangeLogData data;
     data.version = cmn::KIVOVersion(3, 1);
@@ -23,6 +24,8 @@ Editor MakeEditor()
     log.Add(CL::Marker(960, "Verse", 2));
     log.Add(CL::Caesura(5760, 3, 0));
     log.Add(CL::Repeat(7680, 9600, 4, 2));
+    for (const cmn::KivoEvent& event : more)
+        log.Add(event);
     data.songs.emplace("1", log);
     Editor editor(data);
     Editor::SongFrame frame;
@@ -51,6 +54,13 @@ QString Describe(const CL::SongLog& log)
     return parts.join(' ');
 }
 
+CL::Caesura CaesuraFor(std::uint32_t tick, std::uint32_t id, std::uint8_t versionTarget)
+{
+    CL::Caesura caesura(tick, id, 0);
+    caesura.SetVersionTarget(versionTarget);
+    return caesura;
+}
+
 QList<int> Codes(const std::vector<int>& codes)
 {
     return QList<int>(codes.begin(), codes.end());
@@ -66,6 +76,8 @@ private slots:
     void edits();
     void refusals_data();
     void refusals();
+    void oneCaesuraASpot_data();
+    void oneCaesuraASpot();
     void readOnlyRefusesEverything();
     void undoRedoAcrossSongsAndHistoryItems();
     void pointersStayValidForUntouchedEvents();
@@ -249,6 +261,55 @@ void TestEditor::refusals()
     QVERIFY(editor.GetChangeLog() == before);
     QVERIFY(!editor.CanUndo());
     QVERIFY_THROWS_EXCEPTION(CL::EditorHistoryNoActionError, editor.GetEditedCodes());
+}
+
+void TestEditor::oneCaesuraASpot_data()
+{
+    QTest::addColumn<Step>("step");
+    // empty: the edit goes through
+    QTest::addColumn<QString>("message");
+
+    const QString taken = QStringLiteral("There is already a caesura at this position.");
+    // Caesura 3 at 5760 is for both products, 10 at 7680 for this one only,
+    // 11 at 9600 for the other only; 12 and 13 share 11520.
+    QTest::newRow("added on a caesura") << Step([](Editor& e) { e.AddEvent(CL::Caesura(5760, 0, 0)); }) << taken;
+    QTest::newRow("moved onto a caesura")
+        << Step([](Editor& e) { e.EditEventStartEndValues(CL::Caesura(0, 10, 0), 5760, 5760); }) << taken;
+    QTest::newRow("dragged onto a caesura by its left edge")
+        << Step([](Editor& e) { e.EditEventStartEndValues(CL::Caesura(0, 3, 0), 7680, 7680, true, false); })
+        << taken;
+    QTest::newRow("for both products on one product's")
+        << Step([](Editor& e) { e.AddEvent(CaesuraFor(9600, 0, 0)); }) << taken;
+    QTest::newRow("for one product on the same one's")
+        << Step([](Editor& e) { e.AddEvent(CaesuraFor(7680, 0, 1)); }) << taken;
+    QTest::newRow("for one product on the other's")
+        << Step([](Editor& e) { e.AddEvent(CaesuraFor(7680, 0, 2)); }) << QString();
+    QTest::newRow("a tick after a caesura") << Step([](Editor& e) { e.AddEvent(CL::Caesura(5761, 0, 0)); })
+                                            << QString();
+    QTest::newRow("a marker on a caesura") << Step([](Editor& e) { e.AddEvent(CL::Marker(5760, "Stop", 0)); })
+                                           << QString();
+    QTest::newRow("one of a stored pair left where it is")
+        << Step([](Editor& e) { e.EditEventStartEndValues(CL::Caesura(0, 12, 0), 11520, 11520); }) << QString();
+    QTest::newRow("one of a stored pair moved off it")
+        << Step([](Editor& e) { e.EditEventStartEndValues(CL::Caesura(0, 12, 0), 12000, 12000); }) << QString();
+}
+
+void TestEditor::oneCaesuraASpot()
+{
+    QFETCH(Step, step);
+    QFETCH(QString, message);
+
+    Editor editor = MakeEditor({CaesuraFor(7680, 10, 1), CaesuraFor(9600, 11, 2), CL::Caesura(11520, 12, 0),
+                                CL::Caesura(11520, 13, 0)});
+    const CL::ChangeLogData before = editor.GetChangeLog();
+    try {
+        step(editor);
+        QVERIFY2(message.isEmpty(), "the edit was not refused");
+    } catch (const CL::EditorError& error) {
+        QCOMPARE(QString::fromStdString(error.what()), message);
+        QVERIFY(editor.GetChangeLog() == before);
+        QVERIFY(!editor.CanUndo());
+    }
 }
 
 void TestEditor::readOnlyRefusesEverything()

@@ -25,8 +25,9 @@ namespace CL {
 // nothing: any edit of a read-only log, an unknown event, an end before the
 // start, a range outside the song (when its frame is known), a repeat or
 // click count below 1, a negative vamp count, a tempo scale that is not
-// above 0. The end given for a point event (caesura, marker, OSC, sound
-// effect) is ignored: it stays at its start.
+// above 0, a caesura where another one stops the song already. The end
+// given for a point event (caesura, marker, OSC, sound effect) is ignored:
+// it stays at its start.
 //
 // Not thread-safe: the GUI thread edits; the player copies what it plays
 // (GetChangeLog) under its own lock.
@@ -91,6 +92,10 @@ public:
     std::vector<int> GetEditedCodes() const;
 
     // --- lookups (selected song)
+    // Why the event cannot go where it starts, for the user; empty when it
+    // can. One spot takes one caesura: a second there stops the song twice.
+    // An event left at its own start keeps its place.
+    std::string PlaceConflict(const cmn::KivoEvent& event) const;
     // An id no event of the selected song has (one above the largest).
     std::uint32_t GetSuggestedEventIdAtTick(std::uint32_t tick, int code) const;
     std::map<std::uint32_t, const cmn::KivoEvent*> GetEventsByEventId() const;

@@ -301,6 +301,39 @@ private slots:
         QCOMPARE(int(PanelEvent(codes::kVamp)->start()), int(4 * kBar));
     }
 
+    void a_caesura_dragged_onto_another_stays_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("refused");
+        // The caesuras lie on bars 3 and 5.
+        QTest::newRow("onto the other") << int(2 * kBar) << true;
+        QTest::newRow("next to the other") << int(2 * kBar + 480) << false;
+    }
+
+    void a_caesura_dragged_onto_another_stays()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, refused);
+        CL::Editor& editor = *main_->GetShowManager()->GetEditor();
+        QVERIFY(Edit()->onKivoMakeEvent(
+            CL::Caesura(2 * kBar, editor.GetSuggestedEventIdAtTick(2 * kBar, codes::kCaesura), 0)));
+        const CL::Caesura dragged(4 * kBar, editor.GetSuggestedEventIdAtTick(4 * kBar, codes::kCaesura), 0);
+        QVERIFY(Edit()->onKivoMakeEvent(dragged));
+
+        emit main_->GetTimeline()->EditDraggedSignal(&dragged, target, target, false, false);
+
+        const CL::SongLog& log = *editor.GetSongLog("1");
+        QCOMPARE(int(log.Find(codes::kCaesura, dragged.EventId())->start()), refused ? int(4 * kBar) : target);
+        QCOMPARE(log.GetCaesuras().size(), std::size_t(2));
+        if (refused) {
+            QCOMPARE(DialogTitle(), QStringLiteral("Edit Failed"));
+            const QString text = main_->GetMessageDialogs().Current()->GetQmlObject()->property("text").toString();
+            QVERIFY2(text.contains(QStringLiteral("There is already a caesura at this position.")), qPrintable(text));
+        } else {
+            QVERIFY(DialogTitle() != QStringLiteral("Edit Failed"));
+        }
+    }
+
     void attacca_change_needs_saving()
     {
         const std::uint8_t before = main_->GetPlayer()->GetAttacca("1");

@@ -33,6 +33,9 @@ const cmn::KivoEvent* Find(const CL::SongLog& log, codes::EventCode code, const 
     return log.Find(code, id.toUInt());
 }
 
+const QString kNameless = QStringLiteral("A marker needs a name.");
+const QString kTaken = QStringLiteral("There is already a caesura at this position.");
+
 const QString kPelloraNote = QStringLiteral("Note: This caesura will only occur in Pel|lora.");
 const QString kMorvenhallNote = QStringLiteral("Note: This caesura will only occur in Morven|hall.");
 
@@ -79,6 +82,26 @@ private:
         window.Find("inShiftSlider")->forceActiveFocus();
         for (int i = 0; i < times; ++i)
             QTest::keyClick(window.Window(), key);
+    }
+
+    static QString Message(const ToolWindow& window) { return window.Get("toolMessage", "text").toString(); }
+
+    // OK as the user gives it: the button, or Return in the part that has
+    // the keys.
+    static void Confirm(const ToolWindow& window, const QString& how)
+    {
+        if (how == QLatin1String("button"))
+            window.Click("okButton");
+        else
+            QTest::keyClick(window.Window(), Qt::Key_Return);
+    }
+
+    std::unique_ptr<MarkerToolController> MarkerTool(bool change, cmn::KivoEvent* held)
+    {
+        if (change)
+            return MakeTool<MarkerToolController>([&](MarkerToolController& t) { t.onMarkerEdit(held); });
+        return MakeTool<MarkerToolController>(
+            [&](MarkerToolController& t) { t.onMarkerButtonClicked(main_->Player()->GetBarBeatByTick(3 * kBar)); });
     }
 
     double Shift(const ToolWindow& window) const { return window.Property("inShift").toDouble(); }
@@ -203,7 +226,6 @@ private slots:
                                              << 2 * kBar + kBeat;
         QTest::newRow("another bar and beat") << "1" << 0u << 2 * kBar + kBeat << 4 << 2 << "Chorus"
                                               << 4 * kBar + 2 * kBeat;
-        QTest::newRow("empty text") << "1" << 0u << 3 * kBar << -1 << -1 << "" << 3 * kBar;
         // Song 2 from tick 700: its lead-in is bar 1's first beat at 480.
         QTest::newRow("lead-in before the start tick") << "2" << 700u << 700u << -1 << -1 << "Pick-up" << 700u;
     }
@@ -254,7 +276,6 @@ private slots:
         // "Theme" sits on bar 9's first beat.
         QTest::newRow("unchanged") << -1 << "Theme" << 8 * kBar;
         QTest::newRow("moved and renamed") << 2 << "Reprise" << 8 * kBar + 2 * kBeat;
-        QTest::newRow("text cleared") << -1 << "" << 8 * kBar;
     }
 
     void marker_changed()
@@ -288,6 +309,97 @@ private slots:
         QVERIFY(marker);
         QCOMPARE(marker->start(), expectedTick);
         QCOMPARE(QString::fromStdString(marker->value()), text);
+    }
+
+    void marker_without_a_name_refused_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("new, empty") << false << "" << "button";
+        QTest::newRow("new, blanks") << false << "   " << "button";
+        QTest::newRow("new, empty, Return") << false << "" << "return";
+        QTest::newRow("changed, cleared") << true << "" << "button";
+        QTest::newRow("changed to blanks, Return") << true << " " << "return";
+    }
+
+    // A nameless marker would show as nothing on the timeline and as a
+    // blank row in the marker list: the window says so and stays open, and
+    // the name typed then is saved.
+    void marker_without_a_name_refused()
+    {
+        QFETCH(bool, change);
+        QFETCH(QString, typed);
+        QFETCH(QString, how);
+        cmn::KivoEvent held = *main_->Log("1").Find(codes::kMarker, 4);
+        auto tool = MarkerTool(change, &held);
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(window.ClickAndType("markerTextInput", typed));
+        const QString id = window.Property("eventId").toString();
+        const std::vector<cmn::KivoEvent> before = Events("1");
+        const bool couldUndo = main_->Editor().CanUndo();
+        QSignalSpy closing(tool.get(), &MarkerToolController::markerToolClosing);
+        QSignalSpy updated(tool.get(), &kivo::qt::EditToolController::valuesUpdated);
+        QSignalSpy errors(main_->Edit(), &kivo::qt::EditController::error);
+        QCOMPARE(Message(window), QString());
+        Confirm(window, how);
+
+        QCOMPARE(Message(window), kNameless);
+        QVERIFY(window.Find("toolMessage")->isVisible());
+        QVERIFY(window.Window()->isVisible());
+        QCOMPARE(closing.count(), 0);
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(Events("1") == before);
+        QCOMPARE(main_->Editor().CanUndo(), couldUndo);
+        QVERIFY(window.SaveScreenshot(QStringLiteral("MarkerToolNameless")));
+
+        // Typing clears the message; a name is saved.
+        QVERIFY(window.ClickAndType("markerTextInput", "Bridge"));
+        QCOMPARE(Message(window), QString());
+        Confirm(window, how);
+        QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+        const cmn::KivoEvent* saved = Find(main_->Log("1"), codes::kMarker, change ? QStringLiteral("4") : id);
+        QVERIFY(saved);
+        QCOMPARE(saved->value(), std::string("Bridge"));
+    }
+
+    void return_confirms_the_marker_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("new, in the name") << false << "markerTextInput";
+        QTest::newRow("new, in the beat picker") << false << "inBeatInput";
+        QTest::newRow("changed, in the name") << true << "markerTextInput";
+        QTest::newRow("changed, in the bar picker") << true << "inBarInput";
+    }
+
+    // Return is OK in the marker window as in the other tools' windows.
+    void return_confirms_the_marker()
+    {
+        QFETCH(bool, change);
+        QFETCH(QString, keys);
+        cmn::KivoEvent held = *main_->Log("1").Find(codes::kMarker, 4);
+        auto tool = MarkerTool(change, &held);
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(window.ClickAndType("markerTextInput", "Bridge"));
+        const QString id = change ? QStringLiteral("4") : window.Property("eventId").toString();
+        if (keys != QLatin1String("markerTextInput")) {
+            QQuickItem* picker = window.Part(keys.toLatin1().constData(), "comboControl");
+            QVERIFY(picker);
+            picker->forceActiveFocus();
+            QTRY_VERIFY_WITH_TIMEOUT(picker->hasActiveFocus(), kWaitMs);
+        }
+        QSignalSpy closing(tool.get(), &MarkerToolController::markerToolClosing);
+        QTest::keyClick(window.Window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+        QVERIFY(!window.Window()->isVisible());
+        const cmn::KivoEvent* saved = Find(main_->Log("1"), codes::kMarker, id);
+        QVERIFY(saved);
+        QCOMPARE(saved->value(), std::string("Bridge"));
+        QCOMPARE(saved->start(), change ? 8 * kBar : 3 * kBar);
     }
 
     void marker_cancel_changes_nothing()
@@ -580,6 +692,79 @@ private slots:
         QCOMPARE(errors.count(), 2);
         QCOMPARE(main_->Log("1").GetCaesuras().size(), std::size_t(1));
         QCOMPARE(main_->Log("1").Find(codes::kCaesura, caesura.EventId())->start(), 2 * kBar);
+    }
+
+    void second_caesura_on_a_spot_refused_data()
+    {
+        QTest::addColumn<bool>("change");
+        // the beat row and slider steps chosen before OK; the caesuras in the
+        // way lie on 3.2 and 3.3 + 10
+        QTest::addColumn<int>("beatRow");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("new on a caesura's beat") << false << 1 << 0 << "button" << true;
+        QTest::newRow("new on a caesura's beat, Return") << false << 1 << 0 << "return" << true;
+        QTest::newRow("new on a caesura after a beat") << false << 2 << 2 << "button" << true;
+        QTest::newRow("new after a caesura's beat") << false << 1 << 1 << "button" << false;
+        QTest::newRow("moved onto a caesura") << true << 1 << 0 << "button" << true;
+        QTest::newRow("moved onto a caesura after a beat") << true << 2 << 2 << "button" << true;
+        QTest::newRow("moved next to a caesura") << true << 2 << 1 << "button" << false;
+    }
+
+    // One spot takes one caesura: a second there is refused in the window,
+    // which stays open, and the first is kept.
+    void second_caesura_on_a_spot_refused()
+    {
+        QFETCH(bool, change);
+        QFETCH(int, beatRow);
+        QFETCH(int, steps);
+        QFETCH(QString, how);
+        QFETCH(bool, refused);
+        const cmn::KivoEvent first = AddCaesura(2 * kBar + kBeat, 0);
+        const cmn::KivoEvent second = AddCaesura(2 * kBar + 2 * kBeat + 10, 0);
+        cmn::KivoEvent held = AddCaesura(5 * kBar, 0);
+        QVERIFY(first.EventId() && second.EventId() && held.EventId());
+        auto tool = change ? MakeTool<CaesuraToolController>([&](CaesuraToolController& t) { t.onCaesuraEdit(&held); })
+                           : NewCaesura(2 * kBar);
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(window.Choose("inBarInput", "3"));
+        QVERIFY(window.ChooseRow("inBeatInput", beatRow));
+        PressSlider(window, Qt::Key_Right, steps);
+        if (how == QLatin1String("return"))
+            window.Find("inBeatInput")->property("comboControl").value<QQuickItem*>()->forceActiveFocus();
+        const QString id = change ? QString::number(held.EventId()) : window.Property("eventId").toString();
+        const std::vector<cmn::KivoEvent> before = Events("1");
+        QSignalSpy closing(tool.get(), SIGNAL(caesuraToolClosing()));
+        QSignalSpy updated(tool.get(), &kivo::qt::EditToolController::valuesUpdated);
+        QSignalSpy errors(main_->Edit(), &kivo::qt::EditController::error);
+        Confirm(window, how);
+
+        if (!refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+            const cmn::KivoEvent* sent = Find(main_->Log("1"), codes::kCaesura, id);
+            QVERIFY(sent);
+            QCOMPARE(sent->start(), 2 * kBar + std::uint32_t(beatRow) * kBeat + std::uint32_t(steps) * 5);
+            return;
+        }
+        QCOMPARE(Message(window), kTaken);
+        QVERIFY(!window.Get("toolMessage", "truncated").toBool());
+        QVERIFY(window.Window()->isVisible());
+        QCOMPARE(closing.count(), 0);
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(Events("1") == before);
+        QVERIFY(window.SaveScreenshot(QStringLiteral("CaesuraToolTaken")));
+
+        // Another beat clears the message and is taken.
+        QVERIFY(window.ChooseRow("inBeatInput", 3));
+        QCOMPARE(Message(window), QString());
+        window.Click("okButton");
+        QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, kWaitMs);
+        QCOMPARE(Find(main_->Log("1"), codes::kCaesura, id)->start(), 2 * kBar + 3 * kBeat);
+        QCOMPARE(main_->Log("1").Find(codes::kCaesura, first.EventId())->start(), first.start());
+        QCOMPARE(main_->Log("1").Find(codes::kCaesura, second.EventId())->start(), second.start());
     }
 
     void click_values_after_each_picker_data()

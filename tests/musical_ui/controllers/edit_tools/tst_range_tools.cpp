@@ -43,6 +43,7 @@ constexpr std::uint32_t kLastBar = 27360;
 constexpr std::uint32_t kSongEnd = 28800;
 
 const QString kEmptyRange = QStringLiteral("The Out position must come after the In position.");
+const QString kPercentRange = QStringLiteral("The percent change must be from 50 to 200.");
 
 // One range tool as the main window drives it: made, opened on a selection
 // or on an event, and closed with its own signal.
@@ -327,8 +328,6 @@ private slots:
         QTest::newRow("half steps below the bottom") << "Transpose" << "-9" << -6 << "-6";
         QTest::newRow("half steps above the top") << "Transpose" << "13" << 6 << "6";
         QTest::newRow("half steps not a number") << "Transpose" << "up" << 0 << "up";
-        QTest::newRow("percent above the top") << "Tempo" << "250" << 200 << "200";
-        QTest::newRow("percent below the bottom") << "Tempo" << "20" << 50 << "50";
         QTest::newRow("percent not a number") << "Tempo" << "fast" << 100 << "100";
     }
 
@@ -354,6 +353,99 @@ private slots:
         QVERIFY(made);
         QCOMPARE(StoredValue(*made), Stored(kind, sent));
         Remove(tool.code, made->EventId());
+    }
+
+    void tempo_percent_out_of_range_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QString>("typed");
+        // Tab: the typed text left before OK, as the box checks it then too
+        QTest::addColumn<bool>("tabbedAway");
+        // what the box shows after OK
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("new, 999") << false << "999" << false << "999";
+        QTest::newRow("new, 999, tabbed away") << false << "999" << true << "999";
+        QTest::newRow("new, just above the top") << false << "201" << false << "201";
+        QTest::newRow("new, just below the bottom") << false << "49" << false << "49";
+        QTest::newRow("new, negative") << false << "-5" << true << "-5";
+        // an int would wrap it round to 50
+        QTest::newRow("new, beyond an int") << false << "4294967346" << false << "2147483647";
+        QTest::newRow("changed, 999") << true << "999" << false << "999";
+        QTest::newRow("changed, 20, tabbed away") << true << "20" << true << "20";
+    }
+
+    // A percent beyond what the tool scales by is refused in the window,
+    // which keeps it to be put right; nothing is saved until it is.
+    void tempo_percent_out_of_range()
+    {
+        QFETCH(bool, change);
+        QFETCH(QString, typed);
+        QFETCH(bool, tabbedAway);
+        QFETCH(QString, shown);
+        const Kind& tool = KindNamed("Tempo");
+        const std::uint32_t held = change ? MakeEvent(tool, Tick(2, 1), Tick(3, 1)) : 0;
+        QVERIFY(!change || held);
+        auto opened = change ? OpenExisting(tool, show_->LogEvent(tool.code, held)) : OpenNew(tool, Tick(2, 1), Tick(3, 1));
+        ToolWindow window(opened->GetQmlObject());
+        QVERIFY(window.Shown());
+        QVERIFY(window.Type("valueInput", typed));
+        if (tabbedAway) {
+            QTest::keyClick(window.Window(), Qt::Key_Tab);
+            QCOMPARE(window.Get("valueInput", "value").toString(), shown);
+        }
+        const QString id = change ? QString::number(held) : window.Window()->property("eventId").toString();
+        const auto before = show_->Events(tool.code);
+        const bool couldUndo = show_->Editor()->CanUndo();
+        QSignalSpy closed(opened.get(), tool.closingSignal);
+        QSignalSpy updated(opened.get(), &EditToolController::valuesUpdated);
+        QSignalSpy editErrors(show_->Edit(), &kivo::qt::EditController::error);
+        window.Click("okButton");
+
+        QCOMPARE(Message(window), kPercentRange);
+        QVERIFY(!window.Get("toolMessage", "truncated").toBool());
+        QVERIFY(window.Window()->isVisible());
+        QCOMPARE(window.Get("valueInput", "value").toString(), shown);
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(editErrors.count(), 0);
+        QVERIFY(show_->Events(tool.code) == before);
+        QCOMPARE(show_->Editor()->CanUndo(), couldUndo);
+        QVERIFY(window.SaveScreenshot(QStringLiteral("TempoToolPercentRange")));
+
+        // A percent within the bounds is taken.
+        QVERIFY(window.Type("valueInput", "150"));
+        window.Click("okButton");
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, fixture::kToolWaitMs);
+        const cmn::KivoEvent* sent = show_->LogEvent(tool.code, id.toUInt());
+        QVERIFY(sent);
+        QCOMPARE(double(sent->float_value()), Stored("Tempo", 150));
+        Remove(tool.code, id.toUInt());
+    }
+
+    // The - and + of a tempo box that keeps a typed 999 or 20 bring it back
+    // within the bounds.
+    void tempo_steps_back_within_the_bounds_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("minus from 999") << "999" << "decrementButton" << "200";
+        QTest::newRow("plus from 20") << "20" << "incrementButton" << "50";
+    }
+
+    void tempo_steps_back_within_the_bounds()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, shown);
+        auto opened = OpenNew(KindNamed("Tempo"), Tick(2, 1), Tick(3, 1));
+        ToolWindow window(opened->GetQmlObject());
+        QVERIFY(window.Shown());
+        QVERIFY(window.Type("valueInput", typed));
+        QTest::keyClick(window.Window(), Qt::Key_Tab);
+        QVERIFY(window.Enabled("valueInput", button.toLatin1().constData()));
+        window.Press("valueInput", button.toLatin1().constData());
+        QCOMPARE(window.Get("valueInput", "value").toString(), shown);
     }
 
     // The - and + of the value box, from a vamp of 5 and a repeat of 2.
