@@ -167,6 +167,16 @@ bool ChangelogVersions::SaveLocal()
     std::uint8_t major = 0;
     std::uint8_t minor = 0;
     GetLatestLocalVersion(major, minor);
+    // The version loaded from a file stands even when the file left the
+    // folder while the show was open: a save never writes below it. (With no
+    // file loaded the player holds 1.0 of its own, which counts for nothing.)
+    const std::shared_ptr<Interface> player = parts_.showManager->GetPlayer();
+    const auto loaded = player->GetChangelogFilename().empty() ? std::nullopt
+                                                               : cmn::FileVersion::Parse(player->GetLogVersion());
+    if (loaded && *loaded > cmn::FileVersion(major, minor)) {
+        major = loaded->major;
+        minor = loaded->minor;
+    }
     if (minor == kLastVersionPart) {
         emit error("The edits were not saved. Version " + cmn::FileVersion(major, minor).GetAsString()
                        + " is the last local version of major version " + std::to_string(major)
@@ -174,7 +184,6 @@ bool ChangelogVersions::SaveLocal()
                    kSaveFailedTitle);
         return false;
     }
-    const std::shared_ptr<Interface> player = parts_.showManager->GetPlayer();
     player->SaveChangelog(major, static_cast<std::uint16_t>(minor + 1));
     player->LoadNewChangeLog();
     if (parts_.editController)

@@ -63,6 +63,13 @@ public:
         return panel ? panel->findChild<QQuickItem*>(name) : nullptr;
     }
 
+    // The change log's version as the edit panel's header shows it.
+    QString Header() const
+    {
+        QObject* panel = Controller()->GetQmlObject()->property("editPanelControl").value<QObject*>();
+        return panel ? panel->property("logVersionText").toString() : QString();
+    }
+
     QString HeldTitle() const { return HeldProperty("title"); }
     QString HeldText() const { return HeldProperty("text"); }
 

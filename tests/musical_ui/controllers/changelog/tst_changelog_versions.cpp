@@ -135,6 +135,32 @@ private slots:
         QCOMPARE(QString::fromStdString(show->LogVersion()), written.section('-', -1).chopped(8));
     }
 
+    // The show folder's logs deleted while the show is open: Save goes on
+    // from the version loaded, and once the files are back, from above both.
+    void save_never_goes_below_the_loaded_version()
+    {
+        auto show = OpenLone([](LoneVersions& s) {
+            s.RemoveLocalLogs();
+            s.WriteLocalLog("demo-4.0.logdata", 4, 0);
+        });
+        QVERIFY(show->StartProblem().isEmpty());
+        QCOMPARE(QString::fromStdString(show->LogVersion()), QStringLiteral("4.0"));
+        show->RemoveLocalLogs();
+
+        show->Versions()->Save();
+
+        QCOMPARE(show->HeldTitle(), QStringLiteral("Save Complete"));
+        QCOMPARE(show->LocalLogs(), QStringList{"demo-4.1.logdata"});
+        QCOMPARE(QString::fromStdString(show->LogVersion()), QStringLiteral("4.1"));
+
+        show->WriteLocalLog("demo-4.0.logdata", 4, 0);
+        show->Versions()->Save();
+
+        QCOMPARE(show->HeldTitle(), QStringLiteral("Save Complete"));
+        QVERIFY2(show->LocalLogs().contains("demo-4.2.logdata"), qPrintable(show->LocalLogs().join(", ")));
+        QCOMPARE(QString::fromStdString(show->LogVersion()), QStringLiteral("4.2"));
+    }
+
     // The player core never replaces a version file and writes only versions
     // the file names can carry.
     void player_refuses_existing_and_out_of_range_versions_data()
@@ -335,6 +361,28 @@ private slots:
         QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
         QCOMPARE(show->ServedLogNames().contains(written), share);
         QCOMPARE(show->Controller()->GetLatestLocalChangelogName(), written);
+    }
+
+    // The loaded 4.0's file left the folder: the save writes 4.1, and the
+    // header names the version written.
+    void the_header_shows_the_version_saved()
+    {
+        auto show = Open([](SharedDemoShow& s) {
+            s.RemoveLocalLogs();
+            s.WriteLocalLog("demo-4.0.logdata", 4, 0);
+        });
+        QVERIFY(show->StartProblem().isEmpty());
+        // As the first song's load sets it.
+        show->Controller()->GetEditController()->UpdateLogVersionText();
+        QCOMPARE(show->Header(), QStringLiteral("Log v4.0"));
+        show->MarkEdited();
+        show->RemoveLocalLogs();
+
+        QMetaObject::invokeMethod(show->EditBarButton("saveButton"), "clicked");
+
+        QCOMPARE(show->HeldTitle(), QStringLiteral("Save Complete"));
+        QCOMPARE(show->LocalLogs(), QStringList{"demo-4.1.logdata"});
+        QCOMPARE(show->Header(), QStringLiteral("Log v4.1"));
     }
 
     void read_only_show_folder_keeps_the_edits()
