@@ -70,6 +70,12 @@ public:
         return panel ? panel->property("logVersionText").toString() : QString();
     }
 
+    QObject* WaitIndicator() const
+    {
+        QObject* panel = Controller()->GetQmlObject()->property("editPanelControl").value<QObject*>();
+        return panel ? panel->findChild<QObject*>("serviceWaitIndicator") : nullptr;
+    }
+
     QString HeldTitle() const { return HeldProperty("title"); }
     QString HeldText() const { return HeldProperty("text"); }
 

@@ -1,11 +1,14 @@
+#include "failing_share_service.h"
 #include "lone_changelog_versions.h"
 #include "shared_demo_show.h"
 
 #include "unsaved_edits_prompt.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -18,6 +21,7 @@
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
+using fixture::FailingShareService;
 using fixture::LoneVersions;
 using fixture::SharedDemoShow;
 using kivo::qt::ChangelogVersions;
@@ -60,6 +64,7 @@ bool SetFolderPermissionOverride(bool on)
 } // namespace
 
 Q_DECLARE_METATYPE(Prepare)
+Q_DECLARE_METATYPE(FailingShareService::Mode)
 Q_DECLARE_METATYPE(LonePrepare)
 
 class TestChangelogVersions : public QObject
@@ -211,7 +216,7 @@ private slots:
         }) << LoneStep() << "demo-2.0.logdata" << "Share Complete";
         QTest::newRow("the list fails") << LonePrepare() << LoneStep([](LoneVersions&) {
             kivo::networking::ServiceSettings::SetBaseUrl(DeadAddress().toStdString());
-        }) << QString() << "Server Error on Save";
+        }) << QString() << "Server Error on Share";
         QTest::newRow("server major 255") << LonePrepare([](LoneVersions& s) {
             s.WriteServedLog("Demo-255.0.logdata", 255, 0);
         }) << LoneStep() << QString() << "Save and Share Failed";
@@ -383,6 +388,67 @@ private slots:
         QCOMPARE(show->HeldTitle(), QStringLiteral("Save Complete"));
         QCOMPARE(show->LocalLogs(), QStringList{"demo-4.1.logdata"});
         QCOMPARE(show->Header(), QStringLiteral("Log v4.1"));
+    }
+
+    // A service that does not answer: while the request runs the window
+    // shows it and offers no second save or share; the wait ends at the
+    // bound, and the message is titled for what was asked.
+    void a_request_shows_its_wait_data()
+    {
+        QTest::addColumn<bool>("share");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("share") << true << "Server Error on Share";
+        QTest::newRow("download latest") << false << "Download Error";
+    }
+
+    void a_request_shows_its_wait()
+    {
+        QFETCH(bool, share);
+        QFETCH(QString, title);
+        auto show = Open();
+        QVERIFY(show->StartProblem().isEmpty());
+        const auto restore = qScopeGuard([] {
+            kivo::networking::ServiceSettings::SetTimeoutMs(kivo::networking::ServiceSettings::kDefaultTimeoutMs);
+        });
+        kivo::networking::ServiceSettings::SetTimeoutMs(500);
+        if (share)
+            show->MarkEdited();
+        QObject* indicator = show->WaitIndicator();
+        QVERIFY(indicator);
+        QVERIFY(!indicator->property("visible").toBool());
+        FailingShareService silent(FailingShareService::Mode::Silent);
+        kivo::networking::ServiceSettings::SetBaseUrl(silent.BaseUrl().toStdString());
+
+        // Looked at while the service holds the request.
+        bool returned = false;
+        bool seen = false;
+        bool indicatorShown = false;
+        bool saveEnabled = true;
+        bool shareEnabled = true;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (seen || returned || !silent.Holding())
+                return;
+            seen = true;
+            indicatorShown = indicator->property("visible").toBool();
+            saveEnabled = show->EditBarButton("saveButton")->isEnabled();
+            shareEnabled = show->EditBarButton("shareButton")->isEnabled();
+        });
+        look.start(10);
+        if (share)
+            QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
+        else
+            show->Controller()->GetLatestLogClicked_();
+        returned = true;
+
+        QVERIFY(seen);
+        QVERIFY(indicatorShown);
+        QVERIFY(!saveEnabled);
+        QVERIFY(!shareEnabled);
+        QCOMPARE(show->HeldTitle(), title);
+        QVERIFY(!indicator->property("visible").toBool());
+        QCOMPARE(show->EditBarButton("shareButton")->isEnabled(), share);
+        QCOMPARE(show->EditBarButton("saveButton")->isEnabled(), share);
     }
 
     void read_only_show_folder_keeps_the_edits()
