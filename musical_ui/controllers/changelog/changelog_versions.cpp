@@ -257,8 +257,8 @@ bool ChangelogVersions::ShareLocal()
     for (const auto& log : logs->GetData())
         major = std::max<unsigned>(major, log.major);
     ++major;
-    // A major version kept here from a share whose upload failed is not
-    // replaced: the next free one is used.
+    // A major version already here that the service does not hold (another
+    // copy's, say) is not replaced: the next free one is used.
     while (major <= kLastVersionPart && HasLocalVersion(parts_.showFolder, cmn::FileVersion(major, 0)))
         ++major;
     if (major > kLastVersionPart) {
@@ -270,19 +270,29 @@ bool ChangelogVersions::ShareLocal()
 
     const std::shared_ptr<Interface> player = parts_.showManager->GetPlayer();
     player->SaveChangelog(static_cast<std::uint16_t>(major), 0);
-    player->LoadNewChangeLog();
-    const cmn::KIVOVersion version = parts_.showManager->PauseAndGetEditor()->GetVersion();
-    const std::string fileName = player->GetChangelogFilename();
-    const std::vector<std::uint8_t> director = player->GetDirectorData().data;
-    const std::string folder = parts_.showFolder;
-    const int productType = parts_.productType;
     bool uploaded = false;
-    ServiceWait::Run([&] {
-        uploaded = kivo::networking::UploadChangelog(director, fileName, version.GetMajor(), version.GetMinor(),
-                                                     credential, folder, productType);
-    });
+    std::string fileName;
+    try {
+        player->LoadNewChangeLog();
+        const cmn::KIVOVersion version = parts_.showManager->PauseAndGetEditor()->GetVersion();
+        fileName = player->GetChangelogFilename();
+        const std::vector<std::uint8_t> director = player->GetDirectorData().data;
+        const std::string folder = parts_.showFolder;
+        const int productType = parts_.productType;
+        ServiceWait::Run([&] {
+            uploaded = kivo::networking::UploadChangelog(director, fileName, version.GetMajor(), version.GetMinor(),
+                                                         credential, folder, productType);
+        });
+    } catch (...) {
+        player->WithdrawLastSave();
+        throw;
+    }
     request.End();
     if (!uploaded) {
+        // A major version stands for a shared one: the one that did not get
+        // there goes, and the next share takes its number. The edits stay
+        // unsaved, as before the share.
+        player->WithdrawLastSave();
         emit error(kUploadFailedMessage, kShareFailedTitle);
         return false;
     }

@@ -224,7 +224,7 @@ private slots:
             QFile director(QDir(s.ShowFolder()).filePath("director.data"));
             director.open(QIODevice::WriteOnly | QIODevice::Truncate);
             director.write("not the director");
-        }) << LoneStep() << "demo-2.0.logdata" << "Save and Share Failed";
+        }) << LoneStep() << QString() << "Save and Share Failed";
     }
 
     void share()
@@ -388,6 +388,55 @@ private slots:
         QCOMPARE(show->HeldTitle(), QStringLiteral("Save Complete"));
         QCOMPARE(show->LocalLogs(), QStringList{"demo-4.1.logdata"});
         QCOMPARE(show->Header(), QStringLiteral("Log v4.1"));
+    }
+
+    // A share whose upload does not get there leaves no major version, which
+    // would look shared; the next share takes the same number.
+    void a_failed_share_leaves_no_gap_data()
+    {
+        QTest::addColumn<FailingShareService::Mode>("mode");
+        QTest::newRow("the upload gets no answer") << FailingShareService::Mode::UploadHeld;
+        QTest::newRow("the connection drops during the upload") << FailingShareService::Mode::UploadDropped;
+    }
+
+    void a_failed_share_leaves_no_gap()
+    {
+        QFETCH(FailingShareService::Mode, mode);
+        auto show = Open([](SharedDemoShow& s) {
+            s.WriteServedLog("Demo-2.0.logdata", 2, 0);
+            s.WriteLocalLog("demo-2.0.logdata", 2, 0);
+        });
+        QVERIFY(show->StartProblem().isEmpty());
+        const auto restore = qScopeGuard([] {
+            kivo::networking::ServiceSettings::SetTimeoutMs(kivo::networking::ServiceSettings::kDefaultTimeoutMs);
+        });
+        kivo::networking::ServiceSettings::SetTimeoutMs(500);
+        show->Controller()->GetEditController()->UpdateLogVersionText();
+        QCOMPARE(show->Header(), QStringLiteral("Log v2.0"));
+        show->MarkEdited();
+        const QStringList localBefore = show->LocalLogs();
+        {
+            FailingShareService failing(mode);
+            kivo::networking::ServiceSettings::SetBaseUrl(failing.BaseUrl().toStdString());
+            QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
+        }
+
+        QCOMPARE(show->HeldTitle(), QStringLiteral("Save and Share Failed"));
+        QCOMPARE(show->LocalLogs(), localBefore);
+        QCOMPARE(QString::fromStdString(show->LogVersion()), QStringLiteral("2.0"));
+        QCOMPARE(show->Header(), QStringLiteral("Log v2.0"));
+        QVERIFY(show->NeedsSave());
+        QVERIFY(show->NeedsUpload());
+        QVERIFY(show->EditBarButton("shareButton")->isEnabled());
+
+        kivo::networking::ServiceSettings::SetBaseUrl(show->Service().BaseUrl().toStdString());
+        QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
+
+        QVERIFY2(show->LocalLogs().contains("demo-3.0.logdata"), qPrintable(show->LocalLogs().join(", ")));
+        QVERIFY2(show->ServedLogNames().contains("demo-3.0.logdata"), qPrintable(show->ServedLogNames().join(", ")));
+        QVERIFY(!show->LocalLogs().contains("demo-4.0.logdata"));
+        QCOMPARE(show->Header(), QStringLiteral("Log v3.0"));
+        QVERIFY(!show->NeedsUpload());
     }
 
     // A service that does not answer: while the request runs the window
