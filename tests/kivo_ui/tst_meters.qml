@@ -193,6 +193,20 @@ Item {
             tryVerify(() => Math.abs(stop.position - (38.4 - 1) / 38.4) < 0.001, 3000)
         }
 
+        // Work of no known size: a block runs to and fro in place of the fill.
+        function test_progress_bar_busy() {
+            const bar = createTemporaryObject(progress, root, { value: 0.5, indeterminate: true })
+            const block = findChild(bar, "busyBlock")
+            verify(block.visible)
+            verify(!findChild(bar, "fill").visible)
+            const first = block.x
+            tryVerify(() => Math.abs(block.x - first) > 20, 3000)
+            bar.indeterminate = false
+            verify(!block.visible)
+            verify(findChild(bar, "fill").visible)
+            compare(findChild(bar, "fill").width, 150)
+        }
+
         function test_wait_indicator_ignores_no_time_data() {
             return [ { tag: "zero", time: 0 }, { tag: "negative", time: -2 } ]
         }

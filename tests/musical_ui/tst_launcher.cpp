@@ -650,13 +650,14 @@ private slots:
     }
 
     // A refused save keeps the window open with its error, and a later save
-    // that works does not close the application either.
+    // that works does not close the application either. The save is refused
+    // while a folder holds the name of the version it would write.
     void a_save_that_fails_stays_open()
     {
-        Start start(Service::Down, [](Start& s) {
-            WriteFile(QDir(s.ShowFolder()).filePath("demo-1.255.logdata"), LogWithFormat(1, 255, {}));
-        });
+        Start start(Service::Down);
         start.LaunchToMain();
+        const QString blocking = QDir(start.ShowFolder()).filePath("demo-1.1.logdata");
+        QVERIFY(QDir().mkdir(blocking));
         start.Main()->GetEditController()->MarkChangeLogChanged();
         start.Main()->SetAdminPermission(true);
         const auto promptShown = [&] { return start.PromptWindow() && WindowOf(start.PromptWindow())->isVisible(); };
@@ -669,7 +670,7 @@ private slots:
                  1);
         QVERIFY(start.Main()->HasUnsavedChanges());
 
-        QVERIFY(QFile::remove(QDir(start.ShowFolder()).filePath("demo-1.255.logdata")));
+        QVERIFY(QDir().rmdir(blocking));
         QCOMPARE(RunLoop([&] { start.Main()->onSaveButton(); },
                          [&] { return start.LocalLogs().contains("demo-1.1.logdata"); }),
                  1);

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 
 // Flat rounded progress bar; after each change a bright tip at the leading
-// edge fades back into the fill within a second.
+// edge fades back into the fill within a second. While `indeterminate`, a
+// short block runs to and fro instead, for work of no known size.
 ProgressBar {
     id: control
 
@@ -37,8 +38,36 @@ ProgressBar {
         clip: true
 
         Rectangle {
+            id: busyBlock
+            objectName: "busyBlock"
+            visible: control.indeterminate
+            width: parent.width / 4
+            height: parent.height
+            color: control.fillColor
+            radius: control.boxRadius
+
+            SequentialAnimation on x {
+                running: control.indeterminate && control.visible
+                loops: Animation.Infinite
+                NumberAnimation {
+                    from: 0
+                    to: busyBlock.parent.width - busyBlock.width
+                    duration: 900
+                    easing.type: Easing.InOutQuad
+                }
+                NumberAnimation {
+                    from: busyBlock.parent.width - busyBlock.width
+                    to: 0
+                    duration: 900
+                    easing.type: Easing.InOutQuad
+                }
+            }
+        }
+
+        Rectangle {
             id: fill
             objectName: "fill"
+            visible: !control.indeterminate
             width: control.visualPosition * parent.width
             height: parent.height
             color: control.fillColor

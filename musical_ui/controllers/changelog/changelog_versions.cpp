@@ -4,6 +4,7 @@
 #include "changelog_manager_controller.h"
 #include "edit_controller.h"
 #include "edit_model.h"
+#include "service_wait.h"
 #include "show_manager.h"
 #include "timeline_edit_controller.h"
 #include "unsaved_edits_prompt.h"
@@ -15,6 +16,7 @@
 #include "kivo_networking_http/kivo_downloader.h"
 #include "kivo_networking_http/network_api_interface.h"
 #include "kivo_networking_http/protocol.h"
+#include "kivo_networking_http/service_settings.h"
 #include "kivo_networking_http/upload_changelog.h"
 #include "kivo_player_core/interface.h"
 #include "kivo_security/key_data_file.h"
@@ -44,7 +46,7 @@ const char* const kSaveCompleteTitle = "Save Complete";
 const char* const kSaveCompleteMessage =
     "These changes are only saved locally and are NOT distributed to your cast. We always recommend sharing "
     "changes when possible.";
-const char* const kServerErrorTitle = "Server Error on Save";
+const char* const kServerErrorTitle = "Server Error on Share";
 const char* const kServerErrorMessage = "Failed to get current log on server. Check internet connectivity?";
 const char* const kShareCompleteTitle = "Share Complete";
 const char* const kShareCompleteMessage = "Your edits are now available in Pel|lora and Morven|hall.";
@@ -64,6 +66,36 @@ std::vector<std::pair<std::string, cmn::FileVersion>> VersionedFiles(const std::
     }
     return files;
 }
+
+// The longest one request to the web service may take.
+double RequestBoundSeconds()
+{
+    return 2.0 * kivo::networking::ServiceSettings::TimeoutMs() / 1000.0;
+}
+
+// The edit panel shows the request from here until End or the scope's end.
+class RequestShown
+{
+public:
+    RequestShown(EditController* editController, double seconds) : editController_(editController)
+    {
+        if (editController_)
+            editController_->ShowServiceRequest(seconds);
+    }
+    ~RequestShown() { End(); }
+    RequestShown(const RequestShown&) = delete;
+    RequestShown& operator=(const RequestShown&) = delete;
+
+    void End()
+    {
+        if (editController_)
+            editController_->EndServiceRequest();
+        editController_ = nullptr;
+    }
+
+private:
+    EditController* editController_;
+};
 
 bool HasLocalVersion(const std::string& folder, const cmn::FileVersion& version)
 {
@@ -167,6 +199,16 @@ bool ChangelogVersions::SaveLocal()
     std::uint8_t major = 0;
     std::uint8_t minor = 0;
     GetLatestLocalVersion(major, minor);
+    // The version loaded from a file stands even when the file left the
+    // folder while the show was open: a save never writes below it. (With no
+    // file loaded the player holds 1.0 of its own, which counts for nothing.)
+    const std::shared_ptr<Interface> player = parts_.showManager->GetPlayer();
+    const auto loaded = player->GetChangelogFilename().empty() ? std::nullopt
+                                                               : cmn::FileVersion::Parse(player->GetLogVersion());
+    if (loaded && *loaded > cmn::FileVersion(major, minor)) {
+        major = loaded->major;
+        minor = loaded->minor;
+    }
     if (minor == kLastVersionPart) {
         emit error("The edits were not saved. Version " + cmn::FileVersion(major, minor).GetAsString()
                        + " is the last local version of major version " + std::to_string(major)
@@ -174,7 +216,6 @@ bool ChangelogVersions::SaveLocal()
                    kSaveFailedTitle);
         return false;
     }
-    const std::shared_ptr<Interface> player = parts_.showManager->GetPlayer();
     player->SaveChangelog(major, static_cast<std::uint16_t>(minor + 1));
     player->LoadNewChangeLog();
     if (parts_.editController)
@@ -199,22 +240,29 @@ void ChangelogVersions::SaveAndShare()
 bool ChangelogVersions::ShareLocal()
 {
     const std::string credential = CurrentCredential();
-    NetworkApiInterface client;
-    client.SetCredential(credential, 0);
-    const auto logs = client.GetAvailableLogs();
-    if (!logs.HasData()) {
+    // The list request and the upload wait at most their two bounds.
+    RequestShown request(parts_.editController, 2 * RequestBoundSeconds());
+    std::optional<kivo::networking::ApiResult<kivo::networking::ChangelogInfoList>> logs;
+    ServiceWait::Run([&] {
+        NetworkApiInterface client;
+        client.SetCredential(credential, 0);
+        logs = client.GetAvailableLogs();
+    });
+    if (!logs->HasData()) {
+        request.End();
         emit error(kServerErrorMessage, kServerErrorTitle);
         return false;
     }
     unsigned major = 0;
-    for (const auto& log : logs.GetData())
+    for (const auto& log : logs->GetData())
         major = std::max<unsigned>(major, log.major);
     ++major;
-    // A major version kept here from a share whose upload failed is not
-    // replaced: the next free one is used.
+    // A major version already here that the service does not hold (another
+    // copy's, say) is not replaced: the next free one is used.
     while (major <= kLastVersionPart && HasLocalVersion(parts_.showFolder, cmn::FileVersion(major, 0)))
         ++major;
     if (major > kLastVersionPart) {
+        request.End();
         emit error("The edits were not shared. The web service holds version 255, the last major version.",
                    kShareFailedTitle);
         return false;
@@ -222,13 +270,29 @@ bool ChangelogVersions::ShareLocal()
 
     const std::shared_ptr<Interface> player = parts_.showManager->GetPlayer();
     player->SaveChangelog(static_cast<std::uint16_t>(major), 0);
-    player->LoadNewChangeLog();
-    const cmn::KIVOVersion version = parts_.showManager->PauseAndGetEditor()->GetVersion();
-    const std::string fileName = player->GetChangelogFilename();
-    const std::vector<std::uint8_t> director = player->GetDirectorData().data;
-    const bool uploaded = kivo::networking::UploadChangelog(director, fileName, version.GetMajor(), version.GetMinor(),
-                                                            credential, parts_.showFolder, parts_.productType);
+    bool uploaded = false;
+    std::string fileName;
+    try {
+        player->LoadNewChangeLog();
+        const cmn::KIVOVersion version = parts_.showManager->PauseAndGetEditor()->GetVersion();
+        fileName = player->GetChangelogFilename();
+        const std::vector<std::uint8_t> director = player->GetDirectorData().data;
+        const std::string folder = parts_.showFolder;
+        const int productType = parts_.productType;
+        ServiceWait::Run([&] {
+            uploaded = kivo::networking::UploadChangelog(director, fileName, version.GetMajor(), version.GetMinor(),
+                                                         credential, folder, productType);
+        });
+    } catch (...) {
+        player->WithdrawLastSave();
+        throw;
+    }
+    request.End();
     if (!uploaded) {
+        // A major version stands for a shared one: the one that did not get
+        // there goes, and the next share takes its number. The edits stay
+        // unsaved, as before the share.
+        player->WithdrawLastSave();
         emit error(kUploadFailedMessage, kShareFailedTitle);
         return false;
     }
@@ -252,25 +316,36 @@ void ChangelogVersions::GetLatest()
 
 void ChangelogVersions::DownloadLatest()
 {
-    NetworkApiInterface client;
-    client.SetCredential(CurrentCredential(), parts_.productType);
-    const auto latest = client.GetLatestLog();
-    if (!latest.HasData())
-        throw std::runtime_error("Get Latest Log Version Failed. " + latest.GetDisplayMessage());
-    const std::uint8_t major = latest.GetData().major;
-    const std::uint8_t minor = latest.GetData().minor;
-    const auto link = client.GetChangelogLinkByVersion(major, minor);
-    if (!link.HasData())
-        throw std::runtime_error("Latest Log Link Request Failed. " + link.GetDisplayMessage());
-    const kivo::networking::ChangelogFullInfo& record = link.GetData();
-    const std::filesystem::path destination =
-        std::filesystem::u8path(parts_.showFolder) / std::filesystem::u8path(record.fileName);
+    const std::string credential = CurrentCredential();
     const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Read(parts_.currentShow->GetKeyDataFilePath());
-    const std::vector<std::uint8_t> key = convertHexToVec(record.key);
-    kivo::networking::KIVODownloader::Download(record.link, destination.u8string(), record.token, key.data(),
-                                               key.size(), kivo::networking::protocol::kDownloadTag,
-                                               keys.first.data(), keys.first.size(), keys.second.data(),
-                                               keys.second.size());
+    const std::string folder = parts_.showFolder;
+    const int productType = parts_.productType;
+    std::uint8_t major = 0;
+    std::uint8_t minor = 0;
+    {
+        // Two requests and the download.
+        RequestShown request(parts_.editController, 4 * RequestBoundSeconds());
+        ServiceWait::Run([&] {
+            NetworkApiInterface client;
+            client.SetCredential(credential, productType);
+            const auto latest = client.GetLatestLog();
+            if (!latest.HasData())
+                throw std::runtime_error("Get Latest Log Version Failed. " + latest.GetDisplayMessage());
+            major = latest.GetData().major;
+            minor = latest.GetData().minor;
+            const auto link = client.GetChangelogLinkByVersion(major, minor);
+            if (!link.HasData())
+                throw std::runtime_error("Latest Log Link Request Failed. " + link.GetDisplayMessage());
+            const kivo::networking::ChangelogFullInfo& record = link.GetData();
+            const std::filesystem::path destination =
+                std::filesystem::u8path(folder) / std::filesystem::u8path(record.fileName);
+            const std::vector<std::uint8_t> key = convertHexToVec(record.key);
+            kivo::networking::KIVODownloader::Download(record.link, destination.u8string(), record.token, key.data(),
+                                                       key.size(), kivo::networking::protocol::kDownloadTag,
+                                                       keys.first.data(), keys.first.size(), keys.second.data(),
+                                                       keys.second.size());
+        });
+    }
     emit information("Log version " + std::to_string(major) + "." + std::to_string(minor) + " has been downloaded.",
                      "Download successful");
 
@@ -368,12 +443,20 @@ void ChangelogVersions::LoadServerVersion(const std::string& versionText)
     // The manager may have gone while the unsaved-edits question was open.
     if (!manager_)
         return;
-    const std::string fileName = manager_->DownloadServerLog(versionText);
+    std::string fileName;
+    {
+        // The link request and the download.
+        RequestShown request(parts_.editController, 3 * RequestBoundSeconds());
+        const std::shared_ptr<ChangelogManagerController> manager = manager_;
+        ServiceWait::Run([&] { fileName = manager->DownloadServerLog(versionText); });
+    }
     if (fileName.empty()) {
         std::cerr << "Server file does not exist." << std::endl;
         return;
     }
     parts_.showManager->LoadChangeLogFile(fileName);
+    if (!manager_)
+        return;
     manager_->PruneDuplicateLogs();
     manager_->RefreshLocalListAndRows();
     ReloadCurrentSong();

@@ -17,6 +17,7 @@
 #include "kivo_core/history_item.h"
 #include "kivo_player_core/interface.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <QVariant>
 
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int kEditFollowPauseMs = 250;
 constexpr int kHistoryFollowPauseMs = 100;
+// The edit panel's wait indicator for requests to the web service.
+const char* const kWaitIndicatorName = "serviceWaitIndicator";
 
 const char* const kAddFailed = "The edit could not be made on this song. ";
 const char* const kMoveFailed = "The edit could not be completed because: ";
@@ -281,6 +284,20 @@ void EditController::UpdateLogVersionText()
 {
     if (QObject* panel = GetQmlObject())
         CheckedSetProperty(panel, "logVersionText", QStringLiteral("Log v") + QString::fromStdString(player_->GetLogVersion()));
+}
+
+void EditController::ShowServiceRequest(double seconds)
+{
+    editBar_->SetRequestRunning(true);
+    if (QObject* indicator = GetQmlObject() ? GetQmlObject()->findChild<QObject*>(kWaitIndicatorName) : nullptr)
+        QMetaObject::invokeMethod(indicator, "start", Q_ARG(QVariant, QVariant(seconds)));
+}
+
+void EditController::EndServiceRequest()
+{
+    if (QObject* indicator = GetQmlObject() ? GetQmlObject()->findChild<QObject*>(kWaitIndicatorName) : nullptr)
+        QMetaObject::invokeMethod(indicator, "stop");
+    editBar_->SetRequestRunning(false);
 }
 
 void EditController::ClearEventListSelection()

@@ -69,6 +69,11 @@ public:
     void OnChangeLogSaved();
     void OnChangeLogShared();
     void UpdateLogVersionText();
+    // While a request to the web service runs: Save and Share stay disabled
+    // and the panel's wait indicator fills over `seconds`, the longest the
+    // request may take.
+    void ShowServiceRequest(double seconds);
+    void EndServiceRequest();
     void ClearEventListSelection();
     void ClearMarkerListSelection();
 

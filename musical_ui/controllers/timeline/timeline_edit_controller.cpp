@@ -61,8 +61,8 @@ void TimelineEditController::RefreshButtons()
         return;
     const bool canRedo = editor->CanRedo() && admin_;
     const bool canUndo = editor->CanUndo() && admin_;
-    const bool canSave = editModel_->NeedsSave() && admin_;
-    const bool canShare = editModel_->NeedsUpload() && admin_;
+    const bool canSave = editModel_->NeedsSave() && admin_ && !requestRunning_;
+    const bool canShare = editModel_->NeedsUpload() && admin_ && !requestRunning_;
     SetEnabled(redo_, canRedo);
     SetEnabled(undo_, canUndo);
     SetEnabled(save_, canSave);
@@ -99,6 +99,12 @@ void TimelineEditController::SetChangeLogShared()
 {
     editModel_->SetNeedsSave(false);
     editModel_->SetNeedsUpload(false);
+    RefreshButtons();
+}
+
+void TimelineEditController::SetRequestRunning(bool running)
+{
+    requestRunning_ = running;
     RefreshButtons();
 }
 

@@ -38,6 +38,9 @@ public:
     void SetChangeLogChanged();
     void SetChangeLogSaved();
     void SetChangeLogShared();
+    // While a save goes to the web service, Save and Share stay disabled so
+    // that no second one starts.
+    void SetRequestRunning(bool running);
 
     bool GetAdmin() const { return admin_; }
 
@@ -60,6 +63,7 @@ private:
 
     std::shared_ptr<EditModel> editModel_;
     bool admin_ = false;
+    bool requestRunning_ = false;
     // Guarded: the buttons belong to the view, which may go first.
     QPointer<QQuickItem> edit_;
     QPointer<QQuickItem> delete_;

@@ -199,6 +199,15 @@ Item {
                     visible: versionHover.containsMouse
                 }
             }
+            // Turns while a save is shared or a log downloaded.
+            WaitIndicator {
+                objectName: "serviceWaitIndicator"
+                anchors.right: versionLabel.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: eventTabs.verticalCenter
+                width: Math.min(32, eventTabs.height - 4)
+                height: width
+            }
             EventListView {
                 id: eventList
                 objectName: "eventList"

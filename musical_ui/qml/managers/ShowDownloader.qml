@@ -11,6 +11,9 @@ Window {
 
     property string downloadStatus: "Starting up..."
     property bool downloading: false
+    // Until the first total arrives the files are being checked, for a time
+    // nobody knows: the bar shows it is busy.
+    property bool totalKnown: false
 
     signal cancel()
     signal downloadError(string msg)
@@ -43,6 +46,7 @@ Window {
         errorWindow.visible = true
     }
     onTotalProgressChanged: (bytesReceived, total) => {
+        window.totalKnown = true
         progressBar.value = total > 0 ? bytesReceived / total : 0
         sizeLabel.text = window.sizeText(bytesReceived, total)
     }
@@ -96,6 +100,7 @@ Window {
                         width: 300
                         anchors.verticalCenter: parent.verticalCenter
                         value: 0
+                        indeterminate: !window.totalKnown
                     }
                     Text {
                         id: sizeLabel

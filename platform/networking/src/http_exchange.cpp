@@ -96,7 +96,8 @@ void Exchange(const HttpRequest& request, bool streaming, Channel& channel)
         return channel.queuedBytes < HttpExchange::kQueueBytes;
     };
     auto take = [&](bool atTheEnd) {
-        if (tooLarge || (streaming && !atTheEnd && !roomInQueue()))
+        // An aborted reply is closed, and reading one only warns.
+        if (!reply->isOpen() || tooLarge || (streaming && !atTheEnd && !roomInQueue()))
             return;
         const QByteArray data = reply->readAll();
         if (data.isEmpty())

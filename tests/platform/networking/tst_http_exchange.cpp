@@ -164,9 +164,66 @@ class TestHttpExchange : public QObject
     Q_OBJECT
 
 private slots:
+    void a_cancelled_answer_is_read_no_more_data();
+    void a_cancelled_answer_is_read_no_more();
     void a_large_answer_waits_in_bounded_memory();
     void a_streamed_answer_over_tls_comes_by_http_1_1();
 };
+
+namespace {
+
+// Whether Qt warned that a closed reply was read, from any thread.
+std::atomic<bool> closedReplyRead{false};
+QtMessageHandler previousHandler = nullptr;
+
+void NoteClosedRead(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("device not open")))
+        closedReplyRead = true;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+void TestHttpExchange::a_cancelled_answer_is_read_no_more_data()
+{
+    QTest::addColumn<bool>("bySink");
+    QTest::newRow("the writer refuses a chunk") << true;
+    QTest::newRow("the caller cancels") << false;
+}
+
+// An answer given up halfway ends as aborted, and what was still on its way
+// is not read from the closed reply.
+void TestHttpExchange::a_cancelled_answer_is_read_no_more()
+{
+    QFETCH(bool, bySink);
+    const qint64 size = qint64(64) * 1024 * 1024;
+    GeneratedAnswerService service(size);
+    HttpRequest request;
+    request.url = service.Url();
+    request.maxBodyBytes = size;
+    closedReplyRead = false;
+    previousHandler = qInstallMessageHandler(NoteClosedRead);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
+
+    std::atomic<bool> cancel{false};
+    qint64 received = 0;
+    const HttpResponse response = HttpExchange::Run(
+        request,
+        [&](const QByteArray& chunk, int) {
+            received += chunk.size();
+            if (bySink)
+                return false;
+            cancel = true;
+            return true;
+        },
+        [&] { return cancel.load(); });
+
+    QCOMPARE(int(response.outcome), int(HttpResponse::Outcome::Aborted));
+    QVERIFY(received < size);
+    QVERIFY(!closedReplyRead);
+}
 
 // A writer that stalls holds the sender back, and what waits for it stays
 // within the bound whatever the answer's size. It stalls on its first chunk,

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +134,10 @@ public:
     // Writes "<base>-<major>.<minor>.logdata" in the show folder; returns its path.
     std::string SaveChangelog(std::uint16_t major, std::uint16_t minor);
     void LoadNewChangeLog();
+    // Takes back the last save while the change log still names its file:
+    // the file goes, and the file name, version and time are those from
+    // before it; the edits stay. False, and nothing changed, otherwise.
+    bool WithdrawLastSave();
     std::string GetChangelogFilename() const;
     void SetChangelogFilename(const std::string& fileName);
     std::string GetLogVersion() const;
@@ -203,6 +208,15 @@ private:
     mutable std::recursive_mutex mutex_;
     CL::Editor editor_;
     std::string changeLogFile_;
+    // What the last save replaced, for WithdrawLastSave.
+    struct BeforeSave
+    {
+        std::string savedFile;
+        std::string file;
+        cmn::KIVOVersion version;
+        std::uint32_t modificationTime = 0;
+    };
+    std::optional<BeforeSave> beforeSave_;
     std::vector<std::vector<CL::Osc>> cues_;
     std::string modifiedClickLog_;
     std::string tempoScaleWarnings_;

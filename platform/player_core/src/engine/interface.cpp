@@ -330,6 +330,7 @@ std::string Interface::SaveChangelog(std::uint16_t major, std::uint16_t minor)
     const std::filesystem::path path = std::filesystem::u8path(showFolder_)
                                        / CL::ChangeLogFile::FileName(base, data.version);
     CL::ChangeLogFile::Write(path, data);
+    beforeSave_ = BeforeSave{path.u8string(), changeLogFile_, editor_.GetVersion(), editor_.GetModificationTime()};
     editor_.SetVersion(data.version);
     editor_.SetModificationTime(data.modificationTime);
     changeLogFile_ = path.u8string();
@@ -343,6 +344,21 @@ void Interface::LoadNewChangeLog()
     // An edit at the playhead changes what holds there now, not at the next
     // trigger: the transposition, tempo and scale are reported again.
     engine_->UpdateOnce();
+}
+
+bool Interface::WithdrawLastSave()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (!beforeSave_ || beforeSave_->savedFile != changeLogFile_)
+        return false;
+    std::error_code error;
+    if (!std::filesystem::remove(std::filesystem::u8path(changeLogFile_), error) || error)
+        return false;
+    editor_.SetVersion(beforeSave_->version);
+    editor_.SetModificationTime(beforeSave_->modificationTime);
+    changeLogFile_ = beforeSave_->file;
+    beforeSave_.reset();
+    return true;
 }
 
 std::string Interface::GetChangelogFilename() const
@@ -367,6 +383,7 @@ void Interface::SetChangelogFilename(const std::string& fileName)
     // The same editor object takes the other file, so pointers to it stay good.
     editor_ = CL::Editor(std::move(loaded));
     changeLogFile_ = path.u8string();
+    beforeSave_.reset();
     ApplyChangeLogLocked();
     RouteOutputPaths();
     engine_->UpdateOnce();

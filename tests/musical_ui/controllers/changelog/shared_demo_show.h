@@ -63,6 +63,19 @@ public:
         return panel ? panel->findChild<QQuickItem*>(name) : nullptr;
     }
 
+    // The change log's version as the edit panel's header shows it.
+    QString Header() const
+    {
+        QObject* panel = Controller()->GetQmlObject()->property("editPanelControl").value<QObject*>();
+        return panel ? panel->property("logVersionText").toString() : QString();
+    }
+
+    QObject* WaitIndicator() const
+    {
+        QObject* panel = Controller()->GetQmlObject()->property("editPanelControl").value<QObject*>();
+        return panel ? panel->findChild<QObject*>("serviceWaitIndicator") : nullptr;
+    }
+
     QString HeldTitle() const { return HeldProperty("title"); }
     QString HeldText() const { return HeldProperty("text"); }
 

@@ -1,11 +1,14 @@
+#include "failing_share_service.h"
 #include "lone_changelog_versions.h"
 #include "shared_demo_show.h"
 
 #include "unsaved_edits_prompt.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -18,6 +21,7 @@
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
+using fixture::FailingShareService;
 using fixture::LoneVersions;
 using fixture::SharedDemoShow;
 using kivo::qt::ChangelogVersions;
@@ -60,6 +64,7 @@ bool SetFolderPermissionOverride(bool on)
 } // namespace
 
 Q_DECLARE_METATYPE(Prepare)
+Q_DECLARE_METATYPE(FailingShareService::Mode)
 Q_DECLARE_METATYPE(LonePrepare)
 
 class TestChangelogVersions : public QObject
@@ -135,6 +140,32 @@ private slots:
         QCOMPARE(QString::fromStdString(show->LogVersion()), written.section('-', -1).chopped(8));
     }
 
+    // The show folder's logs deleted while the show is open: Save goes on
+    // from the version loaded, and once the files are back, from above both.
+    void save_never_goes_below_the_loaded_version()
+    {
+        auto show = OpenLone([](LoneVersions& s) {
+            s.RemoveLocalLogs();
+            s.WriteLocalLog("demo-4.0.logdata", 4, 0);
+        });
+        QVERIFY(show->StartProblem().isEmpty());
+        QCOMPARE(QString::fromStdString(show->LogVersion()), QStringLiteral("4.0"));
+        show->RemoveLocalLogs();
+
+        show->Versions()->Save();
+
+        QCOMPARE(show->HeldTitle(), QStringLiteral("Save Complete"));
+        QCOMPARE(show->LocalLogs(), QStringList{"demo-4.1.logdata"});
+        QCOMPARE(QString::fromStdString(show->LogVersion()), QStringLiteral("4.1"));
+
+        show->WriteLocalLog("demo-4.0.logdata", 4, 0);
+        show->Versions()->Save();
+
+        QCOMPARE(show->HeldTitle(), QStringLiteral("Save Complete"));
+        QVERIFY2(show->LocalLogs().contains("demo-4.2.logdata"), qPrintable(show->LocalLogs().join(", ")));
+        QCOMPARE(QString::fromStdString(show->LogVersion()), QStringLiteral("4.2"));
+    }
+
     // The player core never replaces a version file and writes only versions
     // the file names can carry.
     void player_refuses_existing_and_out_of_range_versions_data()
@@ -185,7 +216,7 @@ private slots:
         }) << LoneStep() << "demo-2.0.logdata" << "Share Complete";
         QTest::newRow("the list fails") << LonePrepare() << LoneStep([](LoneVersions&) {
             kivo::networking::ServiceSettings::SetBaseUrl(DeadAddress().toStdString());
-        }) << QString() << "Server Error on Save";
+        }) << QString() << "Server Error on Share";
         QTest::newRow("server major 255") << LonePrepare([](LoneVersions& s) {
             s.WriteServedLog("Demo-255.0.logdata", 255, 0);
         }) << LoneStep() << QString() << "Save and Share Failed";
@@ -193,7 +224,7 @@ private slots:
             QFile director(QDir(s.ShowFolder()).filePath("director.data"));
             director.open(QIODevice::WriteOnly | QIODevice::Truncate);
             director.write("not the director");
-        }) << LoneStep() << "demo-2.0.logdata" << "Save and Share Failed";
+        }) << LoneStep() << QString() << "Save and Share Failed";
     }
 
     void share()
@@ -335,6 +366,138 @@ private slots:
         QVERIFY2(show->LocalLogs().contains(written), qPrintable(show->LocalLogs().join(", ")));
         QCOMPARE(show->ServedLogNames().contains(written), share);
         QCOMPARE(show->Controller()->GetLatestLocalChangelogName(), written);
+    }
+
+    // The loaded 4.0's file left the folder: the save writes 4.1, and the
+    // header names the version written.
+    void the_header_shows_the_version_saved()
+    {
+        auto show = Open([](SharedDemoShow& s) {
+            s.RemoveLocalLogs();
+            s.WriteLocalLog("demo-4.0.logdata", 4, 0);
+        });
+        QVERIFY(show->StartProblem().isEmpty());
+        // As the first song's load sets it.
+        show->Controller()->GetEditController()->UpdateLogVersionText();
+        QCOMPARE(show->Header(), QStringLiteral("Log v4.0"));
+        show->MarkEdited();
+        show->RemoveLocalLogs();
+
+        QMetaObject::invokeMethod(show->EditBarButton("saveButton"), "clicked");
+
+        QCOMPARE(show->HeldTitle(), QStringLiteral("Save Complete"));
+        QCOMPARE(show->LocalLogs(), QStringList{"demo-4.1.logdata"});
+        QCOMPARE(show->Header(), QStringLiteral("Log v4.1"));
+    }
+
+    // A share whose upload does not get there leaves no major version, which
+    // would look shared; the next share takes the same number.
+    void a_failed_share_leaves_no_gap_data()
+    {
+        QTest::addColumn<FailingShareService::Mode>("mode");
+        QTest::newRow("the upload gets no answer") << FailingShareService::Mode::UploadHeld;
+        QTest::newRow("the connection drops during the upload") << FailingShareService::Mode::UploadDropped;
+    }
+
+    void a_failed_share_leaves_no_gap()
+    {
+        QFETCH(FailingShareService::Mode, mode);
+        auto show = Open([](SharedDemoShow& s) {
+            s.WriteServedLog("Demo-2.0.logdata", 2, 0);
+            s.WriteLocalLog("demo-2.0.logdata", 2, 0);
+        });
+        QVERIFY(show->StartProblem().isEmpty());
+        const auto restore = qScopeGuard([] {
+            kivo::networking::ServiceSettings::SetTimeoutMs(kivo::networking::ServiceSettings::kDefaultTimeoutMs);
+        });
+        kivo::networking::ServiceSettings::SetTimeoutMs(500);
+        show->Controller()->GetEditController()->UpdateLogVersionText();
+        QCOMPARE(show->Header(), QStringLiteral("Log v2.0"));
+        show->MarkEdited();
+        const QStringList localBefore = show->LocalLogs();
+        {
+            FailingShareService failing(mode);
+            kivo::networking::ServiceSettings::SetBaseUrl(failing.BaseUrl().toStdString());
+            QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
+        }
+
+        QCOMPARE(show->HeldTitle(), QStringLiteral("Save and Share Failed"));
+        QCOMPARE(show->LocalLogs(), localBefore);
+        QCOMPARE(QString::fromStdString(show->LogVersion()), QStringLiteral("2.0"));
+        QCOMPARE(show->Header(), QStringLiteral("Log v2.0"));
+        QVERIFY(show->NeedsSave());
+        QVERIFY(show->NeedsUpload());
+        QVERIFY(show->EditBarButton("shareButton")->isEnabled());
+
+        kivo::networking::ServiceSettings::SetBaseUrl(show->Service().BaseUrl().toStdString());
+        QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
+
+        QVERIFY2(show->LocalLogs().contains("demo-3.0.logdata"), qPrintable(show->LocalLogs().join(", ")));
+        QVERIFY2(show->ServedLogNames().contains("demo-3.0.logdata"), qPrintable(show->ServedLogNames().join(", ")));
+        QVERIFY(!show->LocalLogs().contains("demo-4.0.logdata"));
+        QCOMPARE(show->Header(), QStringLiteral("Log v3.0"));
+        QVERIFY(!show->NeedsUpload());
+    }
+
+    // A service that does not answer: while the request runs the window
+    // shows it and offers no second save or share; the wait ends at the
+    // bound, and the message is titled for what was asked.
+    void a_request_shows_its_wait_data()
+    {
+        QTest::addColumn<bool>("share");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("share") << true << "Server Error on Share";
+        QTest::newRow("download latest") << false << "Download Error";
+    }
+
+    void a_request_shows_its_wait()
+    {
+        QFETCH(bool, share);
+        QFETCH(QString, title);
+        auto show = Open();
+        QVERIFY(show->StartProblem().isEmpty());
+        const auto restore = qScopeGuard([] {
+            kivo::networking::ServiceSettings::SetTimeoutMs(kivo::networking::ServiceSettings::kDefaultTimeoutMs);
+        });
+        kivo::networking::ServiceSettings::SetTimeoutMs(500);
+        if (share)
+            show->MarkEdited();
+        QObject* indicator = show->WaitIndicator();
+        QVERIFY(indicator);
+        QVERIFY(!indicator->property("visible").toBool());
+        FailingShareService silent(FailingShareService::Mode::Silent);
+        kivo::networking::ServiceSettings::SetBaseUrl(silent.BaseUrl().toStdString());
+
+        // Looked at while the service holds the request.
+        bool returned = false;
+        bool seen = false;
+        bool indicatorShown = false;
+        bool saveEnabled = true;
+        bool shareEnabled = true;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (seen || returned || !silent.Holding())
+                return;
+            seen = true;
+            indicatorShown = indicator->property("visible").toBool();
+            saveEnabled = show->EditBarButton("saveButton")->isEnabled();
+            shareEnabled = show->EditBarButton("shareButton")->isEnabled();
+        });
+        look.start(10);
+        if (share)
+            QMetaObject::invokeMethod(show->EditBarButton("shareButton"), "clicked");
+        else
+            show->Controller()->GetLatestLogClicked_();
+        returned = true;
+
+        QVERIFY(seen);
+        QVERIFY(indicatorShown);
+        QVERIFY(!saveEnabled);
+        QVERIFY(!shareEnabled);
+        QCOMPARE(show->HeldTitle(), title);
+        QVERIFY(!indicator->property("visible").toBool());
+        QCOMPARE(show->EditBarButton("shareButton")->isEnabled(), share);
+        QCOMPARE(show->EditBarButton("saveButton")->isEnabled(), share);
     }
 
     void read_only_show_folder_keeps_the_edits()

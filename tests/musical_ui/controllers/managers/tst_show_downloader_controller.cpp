@@ -181,12 +181,15 @@ private slots:
         QVERIFY(view);
         QCOMPARE(view->property("title").toString(), QString("Downloading Show"));
         QTRY_VERIFY_WITH_TIMEOUT(view->property("visible").toBool(), 5000);
-        controller->SetOverallTotal(total);
-        Play(*controller, {{200, "a", received, total}});
-
         auto* sizeLabel = view->findChild<QQuickItem*>("sizeLabel");
         auto* bar = view->findChild<QQuickItem*>("progressBar");
         QVERIFY(sizeLabel && bar);
+        // Busy while the files are checked and the size is unknown.
+        QVERIFY(bar->property("indeterminate").toBool());
+        controller->SetOverallTotal(total);
+        Play(*controller, {{200, "a", received, total}});
+
+        QVERIFY(!bar->property("indeterminate").toBool());
         QCOMPARE(sizeLabel->property("text").toString(), label);
         QCOMPARE(bar->property("value").toDouble(), double(received) / double(total));
     }
