@@ -189,6 +189,20 @@ Rectangle {
                     color: "white"
                     font: theme.default_font
                     elide: Text.ElideRight
+                    visible: row.type !== "Click"
+                }
+                // A click resolution as the click tool shows it.
+                Item {
+                    width: root.headerWidths[4] * root.headerBarWidth
+                    height: parent.height
+                    visible: row.type === "Click"
+                    ClickValueLabel {
+                        objectName: "eventClickValue"
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: typeText.contentHeight
+                        count: row.type === "Click" ? parseInt(row.count) || 0 : 0
+                        font: theme.default_font
+                    }
                 }
             }
         }
