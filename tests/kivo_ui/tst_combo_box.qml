@@ -232,6 +232,59 @@ Item {
             keyClick(Qt.Key_Escape)
         }
 
+        // A holder that refills the box between openings (a tool's values
+        // for the range just picked): each opening lists the rows of the
+        // model of that moment, by mouse or by key, the list closed by
+        // Escape or by a choice.
+        function test_model_swapped_between_openings() {
+            const models = [["1", "5", "10"], ["1"], ["1", "2", "4", "8"], ["1", "5", "10"], ["One", "Two"]]
+            const box = createTemporaryObject(combo, root)
+            for (let i = 0; i < 40; ++i) {
+                const model = models[i % models.length]
+                box.model = model
+                box.currentIndex = 0
+                // The box deleted the delegate model it had: the list must
+                // not be left holding it (reading it read freed memory).
+                if (i > 0)
+                    verify(list(box).model === box.comboControl.delegateModel, "opening " + i)
+                if (i % 2)
+                    open(box)
+                else {
+                    mouseClick(box.comboControl)
+                    waitForPopup(box.choices)
+                }
+                const rows = list(box)
+                compare(rows.count, model.length, "opening " + i)
+                const last = rows.itemAtIndex(model.length - 1)
+                verify(last, "opening " + i)
+                compare(last.contentItem.children[0].text, model[model.length - 1], "opening " + i)
+                if (i % 3 === 2)
+                    mouseClick(last)
+                else
+                    keyClick(Qt.Key_Escape)
+                tryVerify(() => !box.choices.visible, 2000)
+            }
+        }
+
+        // The model swapped while the list is on its way in or open.
+        function test_model_swapped_while_open() {
+            const box = createTemporaryObject(combo, root)
+            for (let i = 0; i < 20; ++i) {
+                box.model = i % 2 ? ["1", "5", "10"] : ["1", "2", "4", "8"]
+                box.comboControl.forceActiveFocus()
+                keyClick(Qt.Key_Space)
+                box.model = i % 2 ? ["1"] : ["1", "3", "6"]
+                waitForPopup(box.choices)
+                compare(list(box).count, box.count, "opening " + i)
+                box.model = ["1", "7", "14"]
+                tryCompare(list(box), "count", 3)
+                tryVerify(() => list(box).itemAtIndex(2), 2000, "opening " + i)
+                compare(list(box).itemAtIndex(2).contentItem.children[0].text, "14")
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => !box.choices.visible, 2000)
+            }
+        }
+
         function test_popup_width_follows_box() {
             const box = createTemporaryObject(combo, root)
             compare(box.width, 120)

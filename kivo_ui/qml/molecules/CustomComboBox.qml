@@ -256,9 +256,10 @@ FocusScope {
                 return combo.height - Math.max(0, bottom + height - overlay.height)
             }
             y: placement()
+            // Whether the list has been asked for.
+            property bool listMade: false
             onAboutToShow: {
-                if (!popupList.model)
-                    popupList.model = combo.delegateModel
+                listMade = true
                 y = Qt.binding(placement)
             }
 
@@ -269,8 +270,10 @@ FocusScope {
                 implicitHeight: contentHeight
                 // The rows are made when the list first opens: most boxes
                 // are never opened, and a mixer makes a box per track at
-                // every song change.
-                model: null
+                // every song change. Bound, not assigned: a new model of the
+                // box deletes the delegate model the list was given, and
+                // the binding hands the list the new one first.
+                model: popup.listMade ? combo.delegateModel : null
                 currentIndex: combo.highlightedIndex
                 highlightMoveDuration: 0
                 ScrollBar.vertical: CustomScrollBar {}

@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMarginsF>
@@ -47,7 +48,6 @@ constexpr double kMarginInches = 0.75;
 constexpr double kLogoSize = 35.0;
 constexpr double kIconSize = 12.0;
 constexpr double kNoteHeadSize = 10.0;
-constexpr int kNoteHeadCount = 32;
 
 QString FromUtf8(const std::string& text)
 {
@@ -441,7 +441,12 @@ QString ExportManager::ValueText(const cmn::KivoEvent& event)
         const int clicks = FromUtf8(event.value()).trimmed().toInt(&isNumber, 10);
         if (!isNumber)
             return QString();
-        return QStringLiteral("<img src='notehead-%1' style='height:10pt; width:auto; vertical-align:middle;'/>")
+        // The number as well: the picture's own digits are too small to
+        // read at the report's size, and a count no meter offers has none.
+        if (!QFile::exists(QStringLiteral(":/images/notehead-%1.svg").arg(clicks)))
+            return QString::number(clicks);
+        return QStringLiteral("<img src='notehead-%1' style='height:10pt; width:auto; vertical-align:middle;'/>"
+                              " %1")
             .arg(clicks);
     }
     case codes::kCaesura:
@@ -478,11 +483,10 @@ QHash<QString, QString> ExportManager::BuildIconMap(const QString& productName)
                                                                             : QStringLiteral(":/images/pl_icon.svg");
     if (QFile::exists(logo))
         map.insert(QLatin1String(kLogoKey), logo);
-    for (int n = 1; n <= kNoteHeadCount; ++n) {
-        const QString path = QStringLiteral(":/images/notehead-%1.svg").arg(n);
-        if (QFile::exists(path))
-            map.insert(QStringLiteral("notehead-%1").arg(n), path);
-    }
+    // Every note head the resources hold, one a click count.
+    const QDir noteHeads(QStringLiteral(":/images"), QStringLiteral("notehead-*.svg"));
+    for (const QString& name : noteHeads.entryList(QDir::Files))
+        map.insert(QFileInfo(name).completeBaseName(), noteHeads.filePath(name));
     const std::pair<const char*, const char*> icons[] = {
         {"icon-click", ":/images/click_event.svg"},
         {"icon-cut", ":/images/cut_event_black.svg"},

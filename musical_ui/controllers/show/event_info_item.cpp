@@ -61,6 +61,9 @@ QString EventValueText(const cmn::KivoEvent& event)
         return QString::fromStdString(event.sfx_properties().name());
     case codes::kCaesura:
         return CaesuraText(event.VersionTarget());
+    case codes::kClick:
+        // The list draws the count's note head beside it.
+        return QString::number(event.int_value());
     default:
         return QString();
     }

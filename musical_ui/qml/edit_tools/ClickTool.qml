@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.impl as QQCImpl
 import com.velmoraworks.kivo_ui
 
 // The click resolution of a range: the range's pickers and the click values
-// the player allows there, shown as note heads. Every picker change asks the
-// controller for the values again.
+// the player allows there, each shown as its note head and number. Every
+// picker change asks the controller for the values again.
 EditTool {
     id: root
 
@@ -47,24 +46,6 @@ EditTool {
     flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
 
     onWindowClosing: root.clickToolClosing()
-
-    component NoteHead: Item {
-        property int count: 0
-        property int size: 20
-
-        width: size
-        height: size
-
-        // The black note heads drawn white, tinted once when they load.
-        QQCImpl.ColorImage {
-            objectName: "noteHeadImage"
-            anchors.fill: parent
-            source: parent.count > 0 ? "qrc:/images/notehead-" + parent.count + ".svg" : ""
-            sourceSize.width: parent.size
-            sourceSize.height: parent.size
-            color: "white"
-        }
-    }
 
     ColumnLayout {
         id: column
@@ -130,10 +111,13 @@ EditTool {
             Layout.alignment: Qt.AlignHCenter
             onEnterPressed: root.accept()
 
-            NoteHead {
+            // On whole pixels: the note heads' thin lines blur between two.
+            ClickValueLabel {
                 objectName: "clickValuePicture"
-                anchors.centerIn: parent
+                x: Math.round((parent.width - width) / 2)
+                y: Math.round((parent.height - height) / 2)
                 count: valueBox.value
+                font: valueBox.font
             }
 
             delegate: ItemDelegate {
@@ -158,13 +142,14 @@ EditTool {
                 }
 
                 contentItem: Item {
-                    NoteHead {
+                    ClickValueLabel {
                         // Centred in what the list's scroll bar leaves free.
                         readonly property Item scrollBar: row.ListView.view ? row.ListView.view.ScrollBar.vertical : null
-                        x: (row.width - (scrollBar ? scrollBar.width : 0) - width) / 2
-                        anchors.verticalCenter: parent.verticalCenter
+                        x: Math.round((row.width - (scrollBar ? scrollBar.width : 0) - width) / 2)
+                        y: Math.round((parent.height - height) / 2)
                         size: 25
                         count: row.modelData
+                        font: valueBox.font
                     }
                 }
 

@@ -232,6 +232,20 @@ Rectangle {
                     objectName: "valueText"
                     width: root.columnWidth(4)
                     text: row.count
+                    visible: row.type !== "Click"
+                }
+                // A click resolution as the click tool shows it.
+                Item {
+                    width: root.columnWidth(4)
+                    height: parent.height
+                    visible: row.type === "Click"
+                    ClickValueLabel {
+                        objectName: "eventClickValue"
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: typeText.contentHeight
+                        count: row.type === "Click" ? parseInt(row.count) || 0 : 0
+                        font: theme.default_font
+                    }
                 }
             }
         }

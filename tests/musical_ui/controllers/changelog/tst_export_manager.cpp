@@ -1,5 +1,7 @@
 #include "main_window_fixture.h"
 
+#include "click_counts_fixture.h"
+
 #include "export_manager.h"
 #include "dialog_controller.h"
 #include "musical_main_controller.h"
@@ -115,8 +117,10 @@ std::uint32_t CaseStart(std::size_t k)
 const std::vector<ValueCase>& ValueCases()
 {
     static const std::vector<ValueCase> cases = [] {
-        const QString noteHead =
-            QStringLiteral("<img src='notehead-3' style='height:10pt; width:auto; vertical-align:middle;'/>");
+        const auto noteHead = [](int clicks) {
+            return QStringLiteral("<img src='notehead-%1' style='height:10pt; width:auto; vertical-align:middle;'/> %1")
+                .arg(clicks);
+        };
         std::vector<ValueCase> list = {
             {"tempo 0.95", CL::TempoScale(0, 0, 0, 0.95), "Scale Tempo", "95%", "95%"},
             {"tempo 1.05", CL::TempoScale(0, 0, 0, 1.05), "Scale Tempo", "105%", "105%"},
@@ -132,8 +136,11 @@ const std::vector<ValueCase>& ValueCases()
             {"caesura P|L", WithTarget(CL::Caesura(0, 0, 0), 1), "Caesura", "P|L only", "P|L only"},
             {"caesura M|H", WithTarget(CL::Caesura(0, 0, 0), 2), "Caesura", "M|H only", "M|H only"},
             {"caesura target 3", WithTarget(CL::Caesura(0, 0, 0), 3), "Caesura", "3", "3"},
-            // the note head is a drawing, no text
-            {"click 3", CL::Click(0, 0, 0, 3), "Click", "", noteHead},
+            // the note head is a drawing; the number after it is text
+            {"click 3", CL::Click(0, 0, 0, 3), "Click", "3", noteHead(3)},
+            {"click 10, of 5/4", CL::Click(0, 0, 0, 10), "Click", "10", noteHead(10)},
+            {"click 64, of 32/4", CL::Click(0, 0, 0, 64), "Click", "64", noteHead(64)},
+            {"click 100, offered by no meter", CL::Click(0, 0, 0, 100), "Click", "100", "100"},
             {"click not a number", WithValue(CL::Click(0, 0, 0, 3), "three<"), "Click", "", ""},
             {"osc to a destination", CL::Osc(0, 0, CL::OscProperties("/go", "net-1")), "Osc",
              "Send \"/go\" to \"Desk <A>\"", "Send \"/go\" to \"Desk &lt;A&gt;\""},
@@ -173,7 +180,10 @@ public:
 
         kivo::player::ShowData show;
         show.name = kShowName;
-        show.songs = {Song("1", "Overture"), Song("2", ""), Song("10", "Finale"), Song("20", "Values"),
+        // The value cases' song has room for a case every other bar.
+        kivo::player::SongData valueSong = Song("20", "Values");
+        valueSong.length = valueSong.audioEndTick = static_cast<std::uint32_t>(2 * ValueCases().size() + 4) * kBar;
+        show.songs = {Song("1", "Overture"), Song("2", ""), Song("10", "Finale"), valueSong,
                       Song("30", "Waltz", {{0, 3, 4}}, 8 * 3 * kBeat)};
         for (int k = 1; k <= longTitles; ++k)
             show.songs.push_back(Song(std::to_string(100 + k), LongTitle(k).toStdString()));
@@ -606,9 +616,11 @@ private slots:
         QCOMPARE(map.value(QStringLiteral("kivo-logo")), QStringLiteral(":/images/pl_icon.svg"));
         QCOMPARE(ExportManager::BuildIconMap(QStringLiteral("Morven|hall")).value(QStringLiteral("kivo-logo")),
                  QStringLiteral(":/images/mh_icon.svg"));
-        for (int n : {1, 2, 3, 4, 6, 7, 8, 12, 14, 16, 24, 28, 30, 31, 32})
-            QVERIFY2(map.contains(QStringLiteral("notehead-%1").arg(n)), qPrintable(QString::number(n)));
-        for (int n : {5, 9, 10, 33})
+        // a note head for every count the player offers, whatever the meter
+        for (int n : fixture::OfferedClickCounts())
+            QVERIFY2(map.value(QStringLiteral("notehead-%1").arg(n)) == QStringLiteral(":/images/notehead-%1.svg").arg(n),
+                     qPrintable(QString::number(n)));
+        for (int n : {0, 33, 65, 100})
             QVERIFY(!map.contains(QStringLiteral("notehead-%1").arg(n)));
         QCOMPARE(map.value(QStringLiteral("icon-skip")), QStringLiteral(":/images/x.svg"));
         QCOMPARE(map.value(QStringLiteral("icon-osc")), QStringLiteral(":/images/lan_black.svg"));
@@ -635,7 +647,7 @@ private slots:
         QTest::newRow("note head without size") << QStringLiteral("notehead-4") << QString() << true << 10.0 << 10.0;
         QTest::newRow("note head with a height") << QStringLiteral("notehead-4") << QStringLiteral(" height='8'")
                                                  << true << 8.0 << 8.0;
-        QTest::newRow("unmapped note head") << QStringLiteral("notehead-5") << QString() << false << 0.0 << 0.0;
+        QTest::newRow("note head the map lacks") << QStringLiteral("notehead-5") << QString() << false << 0.0 << 0.0;
         QTest::newRow("logo without resource") << QStringLiteral("kivo-logo") << QString() << false << 0.0 << 0.0;
         QTest::newRow("event of no known kind") << QString() << QString() << false << 0.0 << 0.0;
     }

@@ -1,5 +1,6 @@
 #include "point_tool_fixture.h"
 
+#include "click_counts_fixture.h"
 #include "click_tool_controller.h"
 #include "qml_engine_setup.h"
 
@@ -16,8 +17,9 @@ using fixture::kWaitMs;
 using fixture::ToolWindow;
 using kivo::qt::ClickToolController;
 
-// The click tool's note heads as they are drawn: recoloured by a shader
-// effect, so this runs on a virtual X display rather than offscreen.
+// The click tool's note heads and numbers as they are drawn: the pictures
+// are recoloured by a shader effect, so this runs on a virtual X display
+// rather than offscreen.
 class TestClickToolPictures : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ class TestClickToolPictures : public QObject
 private:
     std::unique_ptr<fixture::UserFolder> folder_;
     std::shared_ptr<Interface> player_;
+    // Bars 1 to 4 in 4/4, bars 5 to 8 in 5/4.
+    std::shared_ptr<Interface> fiveFour_;
     QQmlEngine engine_;
 
     // Near-white pixels where the item is drawn.
@@ -42,13 +46,74 @@ private:
     }
 
     // Bars 1 to 2 of the overture, in 4/4: 1, 2, 4 or 8 clicks.
-    std::unique_ptr<ClickToolController> OpenTool()
+    std::unique_ptr<ClickToolController> OpenTool() { return OpenTool(player_); }
+
+    std::unique_ptr<ClickToolController> OpenTool(const std::shared_ptr<Interface>& player)
     {
-        auto tool = std::make_unique<ClickToolController>(&engine_, player_, nullptr, nullptr);
-        tool->onClickButtonClicked(player_->GetBarBeatByTick(0, false, true),
-                                   player_->GetBarBeatByTick(1920, false, true));
+        auto tool = std::make_unique<ClickToolController>(&engine_, player, nullptr, nullptr);
+        tool->onClickButtonClicked(player->GetBarBeatByTick(0, false, true),
+                                   player->GetBarBeatByTick(1920, false, true));
         tool->ConnectViewSignals();
         return tool;
+    }
+
+    static QObject* Popup(const ToolWindow& window, const char* box)
+    {
+        return window.Find(box)->property("choices").value<QObject*>();
+    }
+    static QQuickItem* List(const ToolWindow& window, const char* box)
+    {
+        return Popup(window, box)->property("contentItem").value<QQuickItem*>();
+    }
+
+    // Whether the box's list holds the delegate model the box has now; the
+    // pointers are compared, never followed.
+    static bool ListFollowsBox(const ToolWindow& window, const char* box)
+    {
+        QQuickItem* control = window.Find(box)->property("comboControl").value<QQuickItem*>();
+        auto* boxModel = control->property("delegateModel").value<QObject*>();
+        return boxModel && List(window, box)->property("model").value<QObject*>() == boxModel;
+    }
+
+    // Opens the box's list with a click on the box, as a mouse user does.
+    static bool ClickOpen(const ToolWindow& window, const char* box)
+    {
+        window.ClickItem(window.Find(box)->property("comboControl").value<QQuickItem*>());
+        return QTest::qWaitFor([&] { return window.ListOpen(box); }, kWaitMs);
+    }
+
+    // Opens the box's list with the mouse and clicks the row.
+    static bool ClickRow(const ToolWindow& window, const char* box, int row)
+    {
+        if (!ClickOpen(window, box))
+            return false;
+        QQuickItem* list = List(window, box);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0));
+        QQuickItem* item = nullptr;
+        const bool made = QTest::qWaitFor([&] {
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+            return item != nullptr;
+        }, kWaitMs);
+        if (!made)
+            return false;
+        window.ClickItem(item);
+        return QTest::qWaitFor([&] { return !window.ListOpen(box); }, kWaitMs)
+               && window.Get(box, "currentIndex").toInt() == row;
+    }
+
+    // The values the player allows between the shown In and Out positions.
+    QVariantList Allowed(const ToolWindow& window) const
+    {
+        const auto tick = [&](const char* bar, const char* beat) {
+            const std::uint32_t b = window.Text(bar).toUInt();
+            const std::uint32_t start = b <= 5 ? (b - 1) * 1920 : 4 * 1920 + (b - 5) * 2400;
+            return start + (window.Text(beat).toUInt() - 1) * 480;
+        };
+        QVariantList values;
+        for (int value : fiveFour_->GetClickValues(tick("inBarInput", "inBeatInput"),
+                                                   tick("outBarInput", "outBeatInput")))
+            values.append(value);
+        return values;
     }
 
 private slots:
@@ -59,10 +124,18 @@ private slots:
         fixture::QuietPlayerFactory factory;
         player_ = std::shared_ptr<Interface>(factory.CreatePlayer(folder_->ShowFolder(), nullptr));
         player_->LoadSong("1");
+        const QString fiveFour = QDir(folder_->UserDataFolder()).filePath(QStringLiteral("shows/five"));
+        fixture::WriteFiveFourShow(fiveFour);
+        fiveFour_ = std::shared_ptr<Interface>(factory.CreatePlayer(fiveFour, nullptr));
+        fiveFour_->LoadSong("1");
         kivo::qt::AddModuleImportPath(engine_);
     }
 
-    void cleanupTestCase() { player_.reset(); }
+    void cleanupTestCase()
+    {
+        player_.reset();
+        fiveFour_.reset();
+    }
 
     void chosen_value_drawn_data()
     {
@@ -89,25 +162,26 @@ private slots:
         QVERIFY(image);
         QCOMPARE(image->property("source").toUrl(),
                  QUrl(QStringLiteral("qrc:/images/notehead-%1.svg").arg(value)));
-        QTRY_VERIFY_WITH_TIMEOUT(BrightPixels(window, picture) > 10, kWaitMs);
+        auto* number = picture->findChild<QQuickItem*>(QStringLiteral("clickCountText"));
+        QVERIFY(number);
+        QCOMPARE(number->property("text").toString(), QString::number(value));
+        QTRY_VERIFY_WITH_TIMEOUT(BrightPixels(window, image) > 10, kWaitMs);
         if (value == 8)
             QVERIFY(window.SaveScreenshot(QStringLiteral("ClickTool")));
     }
 
-    void every_picture_in_the_resources_data()
+    // Whatever the meter, the value the tool can offer shows its note head
+    // and its number.
+    void every_offered_count_drawn_data()
     {
         QTest::addColumn<int>("value");
-        QTest::addColumn<bool>("drawn");
-        for (int value : {1, 2, 3, 4, 6, 7, 8, 12, 14, 16, 24, 28, 30, 31, 32})
-            QTest::newRow(qPrintable(QString::number(value))) << value << true;
-        QTest::newRow("5, without a picture") << 5 << false;
-        QTest::newRow("64, without a picture") << 64 << false;
+        for (int value : fixture::OfferedClickCounts())
+            QTest::newRow(qPrintable(QString::number(value))) << value;
     }
 
-    void every_picture_in_the_resources()
+    void every_offered_count_drawn()
     {
         QFETCH(int, value);
-        QFETCH(bool, drawn);
         auto tool = OpenTool();
         ToolWindow window(tool->GetQmlObject());
         QVERIFY(window.ShownActive());
@@ -116,10 +190,46 @@ private slots:
         window.Window()->setProperty("clickCountIndex", 0);
         QCOMPARE(window.Property("intValue").toInt(), value);
         QQuickItem* picture = window.Find("clickValuePicture");
-        if (drawn)
-            QTRY_VERIFY_WITH_TIMEOUT(BrightPixels(window, picture) > 10, kWaitMs);
-        else
-            QTRY_COMPARE_WITH_TIMEOUT(BrightPixels(window, picture), 0, kWaitMs);
+        auto* image = picture->findChild<QQuickItem*>(QStringLiteral("noteHeadImage"));
+        auto* number = picture->findChild<QQuickItem*>(QStringLiteral("clickCountText"));
+        QVERIFY(image && number);
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, kWaitMs); // Image.Ready
+        QTRY_VERIFY_WITH_TIMEOUT(BrightPixels(window, image) > 10, kWaitMs);
+        QCOMPARE(number->property("text").toString(), QString::number(value));
+        QVERIFY(BrightPixels(window, number) > 5);
+    }
+
+    // The range picked by mouse between the value list's openings, into and
+    // out of the 5/4 bars, so the list's values change under it again and
+    // again: each opening lists the values of the range picked then, and
+    // the list never holds a model its box has deleted.
+    void value_list_follows_the_range()
+    {
+        auto tool = OpenTool(fiveFour_);
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        const auto openValues = [&](int round) {
+            const QVariantList allowed = Allowed(window);
+            QVERIFY(!allowed.isEmpty());
+            // Once made, the list follows each new model of its box.
+            if (round >= 0)
+                QVERIFY2(ListFollowsBox(window, "clickValueInput"), qPrintable(QString::number(round)));
+            QVERIFY(ClickOpen(window, "clickValueInput"));
+            QVERIFY2(ListFollowsBox(window, "clickValueInput"), qPrintable(QString::number(round)));
+            QCOMPARE(window.Property("clickCountModel").toList(), allowed);
+            QTRY_COMPARE_WITH_TIMEOUT(List(window, "clickValueInput")->property("count").toInt(),
+                                      int(allowed.size()), kWaitMs);
+            QTest::keyClick(window.Window(), Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor([&] { return !window.ListOpen("clickValueInput"); }, kWaitMs));
+        };
+        openValues(-1);
+        // Rows: bars 1 to 8, the 5/4 bars from row 4.
+        for (int round = 0; round < 12 && !QTest::currentTestFailed(); ++round) {
+            QVERIFY(ClickRow(window, "outBarInput", 4 + round % 4));
+            openValues(round);
+            QVERIFY(ClickRow(window, "inBarInput", (round * 3) % 8));
+            openValues(round);
+        }
     }
 
     void list_rows_drawn()

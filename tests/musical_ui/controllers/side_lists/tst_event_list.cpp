@@ -3,11 +3,15 @@
 #include "event_list_controller.h"
 #include "event_list_model.h"
 
+#include "kivo_core/event_codes.h"
 #include "kivo_core/event_kinds.h"
 #include "kivo_core/kivo_event.h"
 
 #include <QSignalSpy>
+#include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
@@ -25,6 +29,17 @@ int RowOfType(const EventListModel& model, const QString& type)
         if (Role(model, row, EventListModel::TypeRole) == type)
             return row;
     return -1;
+}
+
+// The first shown item of that name under `item` in the drawn tree.
+QQuickItem* DrawnItem(QQuickItem* item, const char* name)
+{
+    if (item->objectName() == QLatin1String(name) && item->isVisible())
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = DrawnItem(child, name))
+            return found;
+    return nullptr;
 }
 
 } // namespace
@@ -93,7 +108,7 @@ private slots:
 
         // Song 1, in the player's order; the markers have their own list.
         const QStringList types{"Vamp", "Cut", "Transpose", "TempoScale", "Click"};
-        const QStringList counts{"2x", "", "+2", "90%", ""};
+        const QStringList counts{"2x", "", "+2", "90%", "1"};
         QCOMPARE(model.rowCount(), types.size());
         const auto& events = demo.editModel->GetChangeLogPanelEvents();
         for (int row = 0; row < model.rowCount(); ++row) {
@@ -132,6 +147,47 @@ private slots:
         QCOMPARE(Role(model, RowOfType(model, "Sfx"), EventListModel::CountRole), QStringLiteral("Thunder"));
         QCOMPARE(Role(model, RowOfType(model, "Repeat"), EventListModel::CountRole), QStringLiteral("2x"));
         QCOMPARE(model.rowCount(), 6);
+    }
+
+    // A click resolution shows its note head and its number, as the click
+    // tool offers it, whatever meter offered it.
+    void clickValueShowsItsNoteAndNumber_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("1, of any meter") << 1;
+        QTest::newRow("5, of 5/4") << 5;
+        QTest::newRow("10, of 5/4") << 10;
+        QTest::newRow("18, of 9/8") << 18;
+        QTest::newRow("64, of 32/4") << 64;
+    }
+
+    void clickValueShowsItsNoteAndNumber()
+    {
+        QFETCH(int, clicks);
+        fixture::DemoShow demo;
+        demo.EditSong("1");
+        std::optional<cmn::KivoEvent> click;
+        for (const auto& event : demo.show->GetChangeLogPanelEvents())
+            if (event->code() == codes::kClick)
+                click = *event;
+        QVERIFY(click);
+        demo.show->PauseAndGetEditor()->EditEventIntValue(*click, clicks);
+
+        fixture::ViewWindow view("EventListView.qml");
+        QVERIFY(view.Ready());
+        EventListController controller(view.Root(), demo.editModel);
+        const EventListModel& model = *controller.Model();
+        QCOMPARE(Role(model, RowOfType(model, "Click"), EventListModel::CountRole), QString::number(clicks));
+        QTRY_VERIFY_WITH_TIMEOUT(DrawnItem(view.Root(), "eventClickValue"), 5000);
+        QQuickItem* value = DrawnItem(view.Root(), "eventClickValue");
+        auto* number = value->findChild<QQuickItem*>(QStringLiteral("clickCountText"));
+        auto* image = value->findChild<QQuickItem*>(QStringLiteral("noteHeadImage"));
+        QVERIFY(number && image);
+        QCOMPARE(number->property("text").toString(), QString::number(clicks));
+        QVERIFY(number->isVisible());
+        QCOMPARE(image->property("source").toUrl(), QUrl(QStringLiteral("qrc:/images/notehead-%1.svg").arg(clicks)));
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 5000); // Image.Ready
+        QVERIFY(image->width() > 0);
     }
 
     void doubleClickOpensTheEditorUnlessOscIsOff()
