@@ -112,8 +112,9 @@ void VariedShowWriter::WriteChangeLog(const std::string& folder)
         data.songs[song.number] = CL::SongLog(song.number);
 
     data.songs[sixEight].Add(CL::Marker(0, "Pick-up", 1));
-    // Bars 3 and 4 of 5/4.
+    // Bars 3 and 4 of 5/4 vamped, bars 7 and 8 clicked in eighths.
     data.songs[fiveFour].Add(CL::Vamp(2 * 5 * quarter, 4 * 5 * quarter, 1, 2));
+    data.songs[fiveFour].Add(CL::Click(6 * 5 * quarter, 8 * 5 * quarter, 2, 10));
     data.songs[sevenEight].SetAttacca(1);
     data.songs[nonLatin].Add(CL::Marker(0, "Начало", 1));
     data.songs[tenMinutes].Add(CL::Marker(150 * 4 * quarter, "Half way", 1));

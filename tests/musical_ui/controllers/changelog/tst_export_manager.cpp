@@ -286,8 +286,10 @@ class TestExportManager : public QObject
             folder.Install(fixture::FixtureShow::Varied);
             const std::filesystem::path logPath = std::filesystem::u8path(folder.ChangeLogPath().toStdString());
             CL::ChangeLogData log = CL::ChangeLogFile::Read(logPath).data;
-            log.songs[Varied::fiveFour].Add(CL::Marker(5 * 2400 + 4 * 480, "Fifth beat", 2));
-            log.songs[Varied::fiveFour].Add(CL::Cut(6 * 2400, 8 * 2400, 3, 0)); // to the song's end
+            log.songs[Varied::fiveFour].Add(CL::Marker(5 * 2400 + 4 * 480, "Fifth beat", 5));
+            // where the click is in eighths
+            log.songs[Varied::fiveFour].Add(CL::Marker(7 * 2400 + 4 * 480, "Last beat", 6));
+            log.songs[Varied::fiveFour].Add(CL::Cut(6 * 2400, 8 * 2400, 7, 0)); // to the song's end
             log.songs[Varied::sevenEight].Add(CL::Cut(1680 + 6 * 240, 3 * 1680, 1, 0));
             log.songs[Varied::changes].Add(CL::Transpose(6 * kBar, 8 * kBar + 2 * kBeat, 1, 2));
             log.songs[Varied::tenMinutes].Add(CL::Repeat(249 * kBar + 2 * kBeat, 251 * kBar, 2, 2));
@@ -483,6 +485,8 @@ private slots:
         QTest::newRow("6/8: the pick-up's first eighth") << "Marker\\s+0\\.5\\s+Pick-up";
         QTest::newRow("5/4: a vamp over bars 3 and 4") << "Vamp\\s+3\\.1\\s+5\\.1";
         QTest::newRow("5/4: the fifth beat") << "Marker\\s+6\\.5\\s+Fifth beat";
+        QTest::newRow("5/4: the fifth beat where the click is in eighths") << "Marker\\s+8\\.5\\s+Last beat";
+        QTest::newRow("5/4: the click in eighths") << "Click\\s+7\\.1\\s+9\\.1";
         QTest::newRow("5/4: a cut to the song's end") << "Cut\\s+7\\.1\\s+9\\.1\\s*$";
         QTest::newRow("7/8: the seventh eighth") << "Cut\\s+2\\.7\\s+4\\.1\\s*$";
         QTest::newRow("4/4: across the tempo and key change") << "Transpose\\s+7\\.1\\s+9\\.3\\s+\\+2";
@@ -501,6 +505,11 @@ private slots:
         const QString& text = VariedReport();
         QVERIFY2(!text.startsWith(QLatin1Char('<')), qPrintable(text));
         const QRegularExpression pattern(line, QRegularExpression::MultilineOption);
+        QEXPECT_FAIL("5/4: the fifth beat where the click is in eighths",
+                     "until positions count the meter's beats, not the click's", Continue);
+        QEXPECT_FAIL("5/4: the click in eighths", "until positions count the meter's beats, not the click's, and an "
+                                                  "edit ending at the song's end names the bar after the last",
+                     Continue);
         QEXPECT_FAIL("5/4: a cut to the song's end", "until an edit ending at the song's end names the bar after "
                                                      "the last", Continue);
         QEXPECT_FAIL("contents in the show's order", "until the report orders songs by number, not as text",

@@ -893,6 +893,10 @@ private slots:
         const QVariantList sevenEight{1, 2, 3, 4, 5, 6, 7};
         QTest::newRow("vamp in 5/4") << "Vamp" << Varied::fiveFour << QStringList{"3", "5", "5", "2"} << fiveFour
                                      << fiveFour << 2u * 2400 + 4 * 480 << 4u * 2400 + 480 << QVariantList{};
+        // Bars 7 and 8 are clicked in eighths: still five beats.
+        QTest::newRow("skip in 5/4 where the click is in eighths")
+            << "Skip" << Varied::fiveFour << QStringList{"7", "5", "8", "3"} << fiveFour << fiveFour
+            << 6u * 2400 + 4 * 480 << 7u * 2400 + 2 * 480 << QVariantList{};
         QTest::newRow("cut in 7/8") << "Cut" << Varied::sevenEight << QStringList{"2", "7", "4", "1"} << sevenEight
                                     << sevenEight << 1680u + 6 * 240 << 3u * 1680 << QVariantList{};
         QTest::newRow("transpose from the 6/8 pick-up")
@@ -931,6 +935,8 @@ private slots:
         QVERIFY(window.Shown());
         QEXPECT_FAIL("transpose from the 6/8 pick-up", "until the tools' bar lists offer the pick-up bar", Abort);
         QVERIFY2(window.Choose("inBarInput", chosen[0]), qPrintable("no in bar " + chosen[0]));
+        QEXPECT_FAIL("skip in 5/4 where the click is in eighths", "until the beat lists count the meter's beats, "
+                                                                  "not the click's", Abort);
         QCOMPARE(window.Get("inBeatInput", "model").toList(), inBeats);
         QVERIFY(window.Choose("inBeatInput", chosen[1]));
         QVERIFY2(window.Choose("outBarInput", chosen[2]), qPrintable("no out bar " + chosen[2]));
