@@ -67,7 +67,8 @@ include(${KIVO_SANITIZER_FILES}/leak_checked_suites.cmake)
 # one of these started last on two cores would run on alone for half a minute.
 set(KIVO_LONG_RUNNING_SUITES
     tst_player_stretch tst_player_audio tst_player_transitions tst_player_outputs
-    tst_desktop_windows_1366x768 tst_desktop_windows_1920x1080 tst_timeline_bounds
+    tst_desktop_windows_1366x768 tst_desktop_windows_1920x1080 tst_desktop_windows_varied_1366x768
+    tst_timeline_bounds
     tst_kivo_ui_sfx_dialogs tst_range_tools tst_startup tst_timeline_controller tst_export_manager)
 # A shard of a suite (see kivo_add_qt_test) names the suite as the second
 # argument, which the suites' lists below hold.

@@ -23,10 +23,16 @@ DemoShowOptions DemoShowOptions::Parse(const QStringList& arguments)
         QStringLiteral("Also writes the show service's folder for the demo show (its subfolder \"demo\") "
                        "and installs the show with the credential the service checks."),
         QStringLiteral("folder"));
+    const QCommandLineOption varied(
+        QStringLiteral("varied"),
+        QStringLiteral("Writes the varied show instead: forty songs in 6/8, 5/4, 7/8 and more, with a pick-up, "
+                       "tempo and key changes inside a song, an attacca, long and non-Latin titles and a "
+                       "ten-minute song."));
     parser.addOption(help);
     parser.addOption(ifNone);
     parser.addOption(userData);
     parser.addOption(serviceFolder);
+    parser.addOption(varied);
 
     DemoShowOptions options;
     const auto refuse = [&](const QString& reason) {
@@ -44,6 +50,7 @@ DemoShowOptions DemoShowOptions::Parse(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first());
     options.ifNoneInstalled = parser.isSet(ifNone);
+    options.varied = parser.isSet(varied);
     if (parser.isSet(userData)) {
         options.userDataFolder = parser.value(userData);
         if (options.userDataFolder.isEmpty())

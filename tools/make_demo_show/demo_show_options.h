@@ -13,6 +13,8 @@ struct DemoShowOptions
 
     Outcome outcome = Outcome::Run;
     bool ifNoneInstalled = false;
+    // The varied show rather than the demo show.
+    bool varied = false;
     // Empty: the product's folder under the per-user data base folder.
     QString userDataFolder;
     // Not empty: also write the folder the show service serves the demo show

@@ -1,28 +1,20 @@
 #include "demo_show_writer.h"
 
-#include "album_artwork.h"
 #include "effect_sounds.h"
-#include "score_pages.h"
+#include "show_papers.h"
+#include "synth_stems.h"
 
 #include "kivo_player_core/show_file.h"
-#include "kivo_player_core/song_timing.h"
 #include "kivo_player_core/wav_file.h"
 
 #include "kivo_core/change_log_file.h"
 #include "kivo_core/current_show.h"
 #include "kivo_core/event_kinds.h"
 
-#include "kivo_security/key_data_file.h"
-#include "kivo_security/score_file_writer.h"
-
 #include <QDir>
 #include <QFileInfo>
 
 #include <filesystem>
-#include <QRandomGenerator>
-#include <QSaveFile>
-
-#include <cmath>
 #include <stdexcept>
 
 namespace kivo::demo {
@@ -33,32 +25,6 @@ namespace {
 
 constexpr uint32_t bar44 = 1920;
 constexpr unsigned stemRate = 16000;
-
-// Semitones of the major scale.
-constexpr int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
-
-double Frequency(int midiNote)
-{
-    return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
-}
-
-// The key's tonic as a MIDI note near middle C.
-int Tonic(const SongTiming& timing, uint32_t tick)
-{
-    const KeyPoint k = timing.KeyAt(tick);
-    return 60 + ((k.sharpsFlats * 7) % 12 + 12) % 12 - (k.mode ? 3 : 0);
-}
-
-void AddTone(std::vector<float>& out, double startSeconds, double seconds, double frequency, float amplitude)
-{
-    const size_t from = static_cast<size_t>(startSeconds * stemRate);
-    const size_t count = static_cast<size_t>(seconds * stemRate);
-    for (size_t i = 0; i < count && from + i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / stemRate;
-        const double envelope = std::min(1.0, t * 50.0) * std::exp(-3.0 * t);
-        out[from + i] += static_cast<float>(amplitude * envelope * std::sin(6.283185307179586 * frequency * t));
-    }
-}
 
 SongData Song(const std::string& number, const std::string& name, uint32_t pickup, uint8_t attacca)
 {
@@ -126,35 +92,6 @@ ShowData DemoShowWriter::Show()
     return show;
 }
 
-void DemoShowWriter::WriteStems(const std::string& folder, const ShowData& show)
-{
-    const QDir dir(QString::fromStdString(folder));
-    for (const SongData& song : show.songs) {
-        const SongTiming timing(song, 1.0, {}, {});
-        const double seconds = timing.AudioSecondsAt(song.audioEndTick) + 1.0;
-        std::vector<float> piano(static_cast<size_t>(seconds * stemRate));
-        std::vector<float> melody(piano.size());
-        int step = 0;
-        for (const BeatRecord& beat : timing.Beats(false)) {
-            const double at = timing.AudioSecondsAt(beat.tick);
-            const double length = 60.0 / timing.BpmAt(beat.tick) * 0.9;
-            const int tonic = Tonic(timing, beat.tick);
-            if (beat.beat == 1 || beat.bar == 0)
-                for (int third : {0, 4, 7})
-                    AddTone(piano, at, length * 2, Frequency(tonic - 12 + third), 0.18f);
-            AddTone(melody, at, length, Frequency(tonic + scale[step++ % 8]), 0.25f);
-        }
-        dir.mkpath(QStringLiteral("stems/%1").arg(QString::fromStdString(song.number)));
-        for (const TrackData& t : song.tracks) {
-            AudioClip clip;
-            clip.sampleRate = stemRate;
-            clip.channels = 1;
-            clip.samples = t.id == 1 ? piano : melody;
-            WavFile::Write(dir.filePath(QString::fromStdString(t.audioFile)).toStdString(), clip);
-        }
-    }
-}
-
 void DemoShowWriter::WriteEffects(const std::string& folder)
 {
     const QDir dir(QString::fromStdString(folder));
@@ -209,23 +146,10 @@ void DemoShowWriter::Write(const std::string& folder)
         throw std::runtime_error("Cannot make the show folder " + folder);
     const ShowData show = Show();
     ShowFile::Write(dir.filePath(QLatin1String(ShowFile::fileName)).toStdString(), show);
-    WriteStems(folder, show);
+    WriteSynthStems(folder, show, stemRate);
     WriteEffects(folder);
     WriteChangeLog(folder);
-    if (!WriteAlbumArtwork(dir.filePath(QStringLiteral("AlbumArtwork.jpg")), QString::fromLatin1(showName)))
-        throw std::runtime_error("Cannot write the album artwork in " + folder);
-
-    // The upload's authorisation block: an opaque token of this show.
-    QByteArray token(32, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), token.size() / 4);
-    QSaveFile director(dir.filePath(QStringLiteral("director.data")));
-    if (!director.open(QIODevice::WriteOnly) || director.write(token) != token.size() || !director.commit())
-        throw std::runtime_error("Cannot write the director data in " + folder);
-
-    // The show's key data and the score enciphered with it.
-    const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Generate();
-    kivo_sec::KeyDataFile::Write(std::filesystem::u8path(folder) / kivo::CurrentShow::kKeyDataFileName, keys);
-    kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(folder) / scoreName, RenderScorePages(show), keys);
+    WriteShowPapers(folder, show, scoreName);
 }
 
 std::string DemoShowWriter::Install(const std::string& userDataFolder, const std::string& credential)

@@ -30,7 +30,6 @@ public:
     static std::string Register(const std::string& userDataFolder, const std::string& credential = {});
 
 private:
-    static void WriteStems(const std::string& folder, const kivo::player::ShowData& show);
     static void WriteEffects(const std::string& folder);
     static void WriteChangeLog(const std::string& folder);
 };

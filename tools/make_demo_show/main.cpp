@@ -1,9 +1,10 @@
 // Writes the bundled demo show and installs it as the current show.
-//   make_demo_show [--help] [--if-none-installed] [--user-data <folder>] [--service-folder <folder>]
+//   make_demo_show [--help] [--if-none-installed] [--varied] [--user-data <folder>] [--service-folder <folder>]
 // Anything else is refused with status 2 before a file is written.
 #include "demo_service_writer.h"
 #include "demo_show_options.h"
 #include "demo_show_writer.h"
+#include "varied_show_writer.h"
 
 #include "kivo_core/current_show.h"
 #include "kivo_paths/user_data_paths.h"
@@ -41,13 +42,17 @@ int main(int argc, char** argv)
         }
         const std::string credential =
             options.serviceFolder.isEmpty() ? std::string() : kivo::demo::DemoServiceWriter::NewCredential();
-        const std::string folder = kivo::demo::DemoShowWriter::Install(userData.toStdString(), credential);
-        std::cout << "Demo show written to " << folder << std::endl;
+        using kivo::demo::DemoShowWriter;
+        using kivo::demo::VariedShowWriter;
+        const std::string folder = options.varied ? VariedShowWriter::Install(userData.toStdString(), credential)
+                                                  : DemoShowWriter::Install(userData.toStdString(), credential);
+        std::cout << (options.varied ? "Varied show" : "Demo show") << " written to " << folder << std::endl;
         if (!options.serviceFolder.isEmpty()) {
             const QString served = QDir(options.serviceFolder).filePath(QStringLiteral("demo"));
-            kivo::demo::DemoServiceWriter::Write(folder, served.toStdString(), credential,
-                                                 kivo::demo::DemoShowWriter::showName,
-                                                 kivo::demo::DemoShowWriter::customerName);
+            kivo::demo::DemoServiceWriter::Write(
+                folder, served.toStdString(), credential,
+                options.varied ? VariedShowWriter::showName : DemoShowWriter::showName,
+                options.varied ? VariedShowWriter::customerName : DemoShowWriter::customerName);
             std::cout << "Show service folder written to " << served.toStdString() << std::endl;
         }
         return 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The application as it starts for a user: the launcher on a temporary home
-// and data folder holding a copy of the demo show, with the product's
+// and data folder holding a copy of a fixture show, with the product's
 // configuration (silent players, no MIDI system) and a web service address
 // where nothing listens.
 #include "main_window_fixture.h"
@@ -30,14 +30,15 @@ namespace fixture {
 class DesktopApp
 {
 public:
-    // prepare may change the installed demo show before the application starts.
+    // prepare may change the installed show before the application starts.
     using Prepare = std::function<void(const UserFolder& folder)>;
 
-    explicit DesktopApp(const Prepare& prepare = {}) : savedHome_(qgetenv("HOME"))
+    explicit DesktopApp(const Prepare& prepare = {}, FixtureShow show = FixtureShow::Demo)
+        : savedHome_(qgetenv("HOME"))
     {
         // The file dialogs start in the documents folder, found from HOME.
         qputenv("HOME", home_.path().toUtf8());
-        folder_.InstallDemoShow();
+        folder_.Install(show);
         if (prepare)
             prepare(folder_);
         QSettings settings(QDir(folder_.UserDataFolder()).filePath(QStringLiteral("general_settings.kivo")),

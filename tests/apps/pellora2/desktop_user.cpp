@@ -47,6 +47,8 @@ bool DesktopUser::RunStep(const QString& step, QString* why) const
         return PressEditBarButton(argument, why);
     if (kind == QLatin1String("button"))
         return PressButton(argument, why);
+    if (kind == QLatin1String("song"))
+        return ChooseSong(argument, why);
     *why = QStringLiteral("unknown step ") + step;
     return false;
 }
@@ -159,6 +161,45 @@ bool DesktopUser::PressButton(const QString& text, QString* why) const
     // A button that ends its window: the next step needs it gone.
     if (window != main_ && !QTest::qWaitFor([&] { return !window || !window->isVisible(); }, kDesktopWaitMs)) {
         *why = QStringLiteral("the window of the button %1 stayed open after the click").arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool DesktopUser::ChooseSong(const QString& number, QString* why) const
+{
+    QQuickItem* list = nullptr;
+    for (QQuickItem* item : main_->findChildren<QQuickItem*>(QStringLiteral("songList")))
+        if (item->property("count").isValid() && item->property("contentItem").isValid())
+            list = item;
+    if (!list) {
+        *why = QStringLiteral("no song list in the main window");
+        return false;
+    }
+    if (!ActivateMain()) {
+        *why = QStringLiteral("the main window cannot be put in front");
+        return false;
+    }
+    QQuickItem* row = nullptr;
+    const auto findRow = [&] {
+        for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems())
+            if (item->property("song_number").toString() == number && scan::Shown(item))
+                row = item;
+        return row != nullptr;
+    };
+    const int count = list->property("count").toInt();
+    for (int index = 0; index < count && !findRow(); index += 5)
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+    if (!row) {
+        *why = QStringLiteral("the song list shows no song %1").arg(number);
+        return false;
+    }
+    const QString name = row->property("song_name").toString();
+    QObject* banner = main_->property("statusBannerControl").value<QObject*>();
+    if (!ClickItem(row) || !banner
+        || !QTest::qWaitFor([&] { return banner->property("songTitle").toString().contains(name); },
+                            kDesktopWaitMs)) {
+        *why = QStringLiteral("a click on song %1 did not load it: %2").arg(number, XDesktop::LastFailure());
         return false;
     }
     return true;

@@ -29,7 +29,8 @@ public:
     // One step: "menu:File/View Past Logs...", "key:ctrl+b", "bar:cutButton"
     // (a button of the edit bar, by object name), "button:OK" (a button of
     // the window in front, by text) or "atStart:..." (nothing to do: the
-    // start opened the window). `why` says what went wrong.
+    // start opened the window) or "song:2" (the song's row clicked in the
+    // song list, scrolled to first). `why` says what went wrong.
     bool RunStep(const QString& step, QString* why) const;
 
 private:
@@ -38,6 +39,7 @@ private:
     bool PressKeys(const QString& keys, QString* why) const;
     bool PressEditBarButton(const QString& name, QString* why) const;
     bool PressButton(const QString& text, QString* why) const;
+    bool ChooseSong(const QString& number, QString* why) const;
 
     static QQuickItem* MenuRow(QObject* menu, const std::function<bool(QQuickItem*)>& match);
     // A shown, enabled button with this text, searched in the window that

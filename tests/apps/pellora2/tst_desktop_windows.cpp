@@ -4,7 +4,9 @@
 // content (also in the size limits it gives the window manager), show its
 // controls, and close on a mouse click on its own Close or Cancel button.
 // Clicks and keys go through the X server and the window manager. Each window
-// is kept as a screenshot under $KIVO_TEST_OUTPUT_DIR/desktop_windows/<screen>/.
+// is kept as a screenshot under $KIVO_TEST_OUTPUT_DIR/desktop_windows/<screen>/
+// (.../varied/<screen>/ on the varied show, which KIVO_DESKTOP_SHOW=varied
+// installs instead of the demo show).
 #include "desktop_app.h"
 #include "desktop_user.h"
 #include "quick_scan.h"
@@ -53,6 +55,12 @@ constexpr int kAgreeMs = 3000;
 // What a row looks at: a window of its own, a popup inside the main window
 // or the main window itself.
 enum class Kind { Window, Popup, Main };
+
+fixture::FixtureShow ShowUnderTest()
+{
+    return qEnvironmentVariable("KIVO_DESKTOP_SHOW") == QLatin1String("varied") ? fixture::FixtureShow::Varied
+                                                                                : fixture::FixtureShow::Demo;
+}
 
 QString FileNameOf(const QString& tag)
 {
@@ -283,7 +291,10 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QString out = qEnvironmentVariable("KIVO_TEST_OUTPUT_DIR");
         if (!out.isEmpty()) {
-            shots_ = QDir(out).filePath(QStringLiteral("desktop_windows/") + WindowChecks::Describe(screen.size()));
+            const bool varied = ShowUnderTest() == fixture::FixtureShow::Varied;
+            const QString show = varied ? QStringLiteral("varied/") : QString();
+            shots_ = QDir(out).filePath(QStringLiteral("desktop_windows/") + show
+                                        + WindowChecks::Describe(screen.size()));
             QVERIFY(QDir().mkpath(shots_));
         }
 
@@ -294,7 +305,7 @@ private slots:
         sceneGraph.Apply();
         QVERIFY2(sceneGraph.Software(), qPrintable(sceneGraph.Reason()));
 
-        app_ = std::make_unique<fixture::DesktopApp>(AddInvertedLoop);
+        app_ = std::make_unique<fixture::DesktopApp>(AddInvertedLoop, ShowUnderTest());
         // The main window follows the file check, which runs off the GUI thread.
         QTRY_VERIFY_WITH_TIMEOUT(Main(), kDesktopWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(Main(), kDesktopWaitMs));
@@ -365,6 +376,31 @@ private slots:
         // After an edit, quitting asks first.
         QTest::newRow("Unsaved Changes") << edit + QStringList{QStringLiteral("menu:File/Quit ") + ProductName()}
                                          << Kind::Window << QStringLiteral("Cancel") << false;
+        if (ShowUnderTest() != fixture::FixtureShow::Varied)
+            return;
+        // The tools with their bar and beat lists in each meter, the song
+        // chosen in the song list; the ten-minute song's lists are long.
+        using Varied = kivo::demo::VariedShowWriter;
+        const struct { const char* name; const char* song; const char* button; } songTools[] = {
+            {"Click tool in 5/4", Varied::fiveFour, "clickButton"},
+            {"Vamp tool in 5/4", Varied::fiveFour, "vampButton"},
+            {"Click tool in 7/8", Varied::sevenEight, "clickButton"},
+            {"Marker tool in 7/8", Varied::sevenEight, "markerButton"},
+            {"Tempo tool in the song that slows", Varied::changes, "tempoScaleButton"},
+            {"Cut tool in the ten-minute song", Varied::tenMinutes, "cutButton"},
+            {"Jump to Bar in the ten-minute song", Varied::tenMinutes, nullptr},
+        };
+        QTest::newRow("main window on the long title") << QStringList{QStringLiteral("song:") + Varied::longTitle}
+                                                       << Kind::Main << QString() << false;
+        for (const auto& tool : songTools) {
+            const QString select = QStringLiteral("song:") + QLatin1String(tool.song);
+            if (tool.button)
+                QTest::newRow(tool.name) << QStringList{select, QStringLiteral("bar:") + QLatin1String(tool.button)}
+                                         << Kind::Window << QStringLiteral("Cancel") << true;
+            else
+                QTest::newRow(tool.name) << QStringList{select, QStringLiteral("key:ctrl+b")} << Kind::Popup
+                                         << QStringLiteral("Cancel") << false;
+        }
     }
 
     void window_on_screen_and_closed_by_mouse()

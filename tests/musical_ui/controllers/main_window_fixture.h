@@ -1,9 +1,10 @@
 #pragma once
 
-// A temporary per-user folder, optionally with the demo show installed as
-// the current show, and a product configuration whose players make no sound
-// and open no MIDI system.
+// A temporary per-user folder, optionally with the demo show or the varied
+// show installed as the current show, and a product configuration whose
+// players make no sound and open no MIDI system.
 #include "demo_show_writer.h"
+#include "varied_show_writer.h"
 #include "pellora_player_factory.h"
 
 #include "kivo_core/current_show.h"
@@ -60,19 +61,51 @@ public:
     int created = 0;
 };
 
-// The demo show, written once per test process: its stems and score take
+// The shows a test may install: the demo show, and one unlike it in meters,
+// changes inside songs, titles, length and number of songs.
+enum class FixtureShow { Demo, Varied };
+
+// What a fixture show is called in a user-data folder.
+struct FixtureShowNames
+{
+    const char* folderName;
+    const char* changeLogName;
+    const char* scoreName;
+};
+
+inline FixtureShowNames NamesOf(FixtureShow show)
+{
+    using kivo::demo::DemoShowWriter;
+    using kivo::demo::VariedShowWriter;
+    if (show == FixtureShow::Varied)
+        return {VariedShowWriter::folderName, VariedShowWriter::changeLogName, VariedShowWriter::scoreName};
+    return {DemoShowWriter::folderName, DemoShowWriter::changeLogName, DemoShowWriter::scoreName};
+}
+
+// A fixture show, written once per test process: its stems and score take
 // seconds to render under the sanitizers, a copy milliseconds.
-inline QString WrittenDemoShow()
+inline QString WrittenShow(FixtureShow show)
 {
     static QTemporaryDir folder;
-    static const bool written = [] {
-        if (!folder.isValid())
-            throw std::runtime_error("no temporary folder for the demo show");
-        kivo::demo::DemoShowWriter::Write(folder.path().toStdString());
-        return true;
-    }();
-    (void)written;
-    return folder.path();
+    static bool written[2] = {false, false};
+    if (!folder.isValid())
+        throw std::runtime_error("no temporary folder for the fixture shows");
+    const QString path = QDir(folder.path()).filePath(show == FixtureShow::Varied ? QStringLiteral("varied")
+                                                                                  : QStringLiteral("demo"));
+    bool& done = written[show == FixtureShow::Varied ? 1 : 0];
+    if (!done) {
+        if (show == FixtureShow::Varied)
+            kivo::demo::VariedShowWriter::Write(path.toStdString());
+        else
+            kivo::demo::DemoShowWriter::Write(path.toStdString());
+        done = true;
+    }
+    return path;
+}
+
+inline QString WrittenDemoShow()
+{
+    return WrittenShow(FixtureShow::Demo);
 }
 
 // Copies a folder's files into another, replacing what is there.
@@ -92,13 +125,19 @@ inline void CopyFolder(const QString& from, const QString& to)
     }
 }
 
-// The demo show installed as the current show of a user-data folder, as
-// DemoShowWriter::Install does, from the process's written copy.
+// A fixture show installed as the current show of a user-data folder, as
+// its writer's Install does, from the process's written copy.
+inline std::string InstallShow(const QString& userDataFolder, FixtureShow show, const std::string& credential = {})
+{
+    CopyFolder(WrittenShow(show), QDir(userDataFolder).filePath(QLatin1String(NamesOf(show).folderName)));
+    if (show == FixtureShow::Varied)
+        return kivo::demo::VariedShowWriter::Register(userDataFolder.toStdString(), credential);
+    return kivo::demo::DemoShowWriter::Register(userDataFolder.toStdString(), credential);
+}
+
 inline std::string InstallDemoShow(const QString& userDataFolder, const std::string& credential = {})
 {
-    CopyFolder(WrittenDemoShow(),
-               QDir(userDataFolder).filePath(QLatin1String(kivo::demo::DemoShowWriter::folderName)));
-    return kivo::demo::DemoShowWriter::Register(userDataFolder.toStdString(), credential);
+    return InstallShow(userDataFolder, FixtureShow::Demo, credential);
 }
 
 class UserFolder
@@ -118,16 +157,23 @@ public:
     UserFolder& operator=(const UserFolder&) = delete;
 
     QString UserDataFolder() const { return QDir(home_.path()).filePath(QStringLiteral("pellora")); }
+    // The folder and change log of the show installed last (the demo show's before any).
     QString ShowFolder() const
     {
-        return QDir(UserDataFolder()).filePath(QLatin1String(kivo::demo::DemoShowWriter::folderName));
+        return QDir(UserDataFolder()).filePath(QLatin1String(NamesOf(show_).folderName));
     }
     QString ChangeLogPath() const
     {
-        return QDir(ShowFolder()).filePath(QLatin1String(kivo::demo::DemoShowWriter::changeLogName));
+        return QDir(ShowFolder()).filePath(QLatin1String(NamesOf(show_).changeLogName));
     }
+    FixtureShow Installed() const { return show_; }
 
-    void InstallDemoShow() const { fixture::InstallDemoShow(UserDataFolder()); }
+    void InstallDemoShow() const { Install(FixtureShow::Demo); }
+    void Install(FixtureShow show) const
+    {
+        fixture::InstallShow(UserDataFolder(), show);
+        show_ = show;
+    }
 
     // Rewrites the change log's file format ("1.1": newer minor, read-only;
     // "2.0": newer major, unreadable).
@@ -149,6 +195,8 @@ public:
 private:
     QByteArray previousHome_;
     QTemporaryDir home_;
+    // What the folder holds is not what the folder is: a const folder may still get a show.
+    mutable FixtureShow show_ = FixtureShow::Demo;
 };
 
 } // namespace fixture

@@ -16,7 +16,7 @@ namespace fixture {
 class MainWindowUnderTest
 {
 public:
-    enum class Show { None, Demo };
+    enum class Show { None, Demo, Varied };
 
     // prepare may change the installed demo show before the window loads it.
     using Prepare = std::function<void(const UserFolder& folder)>;
@@ -25,6 +25,8 @@ public:
     {
         if (show == Show::Demo)
             folder_.InstallDemoShow();
+        else if (show == Show::Varied)
+            folder_.Install(FixtureShow::Varied);
         if (prepare)
             prepare(folder_);
         controller_ = std::make_unique<kivo::qt::MusicalMainController>(&SharedQmlEngine(), factory);

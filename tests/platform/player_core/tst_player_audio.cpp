@@ -6,6 +6,7 @@
 #include "render/render_thread.h"
 #include "stretch/stretch_lanes.h"
 #include "stretch/stretcher_pool.h"
+#include "varied_show_writer.h"
 
 #include "kivo_player_core/engine.h"
 #include "kivo_player_core/wav_file.h"
@@ -55,6 +56,8 @@ private slots:
     void stemAdvancesBySamples();
     void clickSoundsEveryBeatOnce_data();
     void clickSoundsEveryBeatOnce();
+    void clickOnEachMetersBeats_data();
+    void clickOnEachMetersBeats();
     void eventsFollowTheDevice_data();
     void eventsFollowTheDevice();
     void callbackNeverAllocates();
@@ -146,6 +149,74 @@ void PlayerAudio::clickSoundsEveryBeatOnce()
     for (size_t i = 0; i < events.size(); ++i)
         QVERIFY2(std::llabs(onsets[i] - events[i]) <= 1'000'000,
                  qPrintable(QString("beat %1: onset %2 ns from its event").arg(i).arg(onsets[i] - events[i])));
+}
+
+void PlayerAudio::clickOnEachMetersBeats_data()
+{
+    using Varied = kivo::demo::VariedShowWriter;
+    QTest::addColumn<QString>("song");
+    // Runs of beats: how many, and the seconds from one to the next.
+    QTest::addColumn<QList<QPointF>>("runs");
+    // A click range: first tick, end tick, clicks per bar; none when empty.
+    QTest::addColumn<QList<uint>>("clicked");
+    QTest::newRow("6/8 after a two-eighth pick-up") << Varied::sixEight << QList<QPointF>{{62, 0.25}} << QList<uint>{};
+    QTest::newRow("5/4, bars 7 and 8 clicked in eighths")
+        << Varied::fiveFour << QList<QPointF>{{30, 0.4}, {20, 0.2}} << QList<uint>{6 * 2400, 8 * 2400, 10};
+    QTest::newRow("7/8") << Varied::sevenEight << QList<QPointF>{{56, 60.0 / 264}} << QList<uint>{};
+    QTest::newRow("slower from bar 5") << Varied::changes << QList<QPointF>{{16, 0.5}, {24, 60.0 / 90}}
+                                       << QList<uint>{};
+}
+
+// The varied show's songs, clicked alone: an onset on each beat of the meter,
+// or of a click range over it, spaced by the tempo, each with its bar/beat
+// event.
+void PlayerAudio::clickOnEachMetersBeats()
+{
+    QFETCH(QString, song);
+    QFETCH(QList<QPointF>, runs);
+    QFETCH(QList<uint>, clicked);
+    SongData played;
+    for (const SongData& s : kivo::demo::VariedShowWriter::Show().songs)
+        if (s.number == song.toStdString())
+            played = s;
+    // As the rig's first song, which its change log's events are for.
+    played.number = "1";
+    played.tracks = {{1, "Piano", false, 0, 127, 64, ""}};
+    played.attacca = 0;
+    std::vector<EventPtr> events;
+    if (!clicked.isEmpty())
+        events.push_back(std::make_shared<CL::Click>(clicked[0], clicked[1], 1u, int(clicked[2])));
+    AudioRig rig({played}, events);
+    rig.player->SetClickVolume(127);
+    BeatTimes beats(rig.clock);
+    constexpr unsigned frames = 512;
+    QVERIFY(rig.Prime(frames));
+
+    std::vector<double> expected; // seconds after the first beat
+    double at = 0;
+    for (const QPointF& run : runs)
+        for (int b = 0; b < run.x(); ++b, at += run.y())
+            expected.push_back(at);
+    beats.Clear();
+    rig.player->Play();
+    std::vector<float> out;
+    const int64_t start = rig.clock->NowNs();
+    // To half a beat after the last, where its click has sounded and the song has not ended.
+    QVERIFY(rig.out->Stream(*rig.clock, expected.back() + 0.5 * runs.last().y(), frames, out, 500'000));
+    std::vector<int64_t> onsets;
+    for (size_t i : Onsets(Left(out, 0)))
+        onsets.push_back(start + static_cast<int64_t>(std::llround(i * 1e9 / rate)));
+
+    const std::vector<int64_t> times = beats.Times();
+    QCOMPARE(onsets.size(), expected.size());
+    QCOMPARE(times.size(), expected.size());
+    for (size_t i = 0; i < onsets.size(); ++i) {
+        const double heard = (onsets[i] - onsets[0]) * 1e-9;
+        QVERIFY2(std::fabs(heard - expected[i]) <= 0.002,
+                 qPrintable(QString("beat %1: heard at %2 s, due at %3 s").arg(i).arg(heard).arg(expected[i])));
+        QVERIFY2(std::llabs(onsets[i] - times[i]) <= 1'000'000,
+                 qPrintable(QString("beat %1: onset %2 ns from its event").arg(i).arg(onsets[i] - times[i])));
+    }
 }
 
 void PlayerAudio::eventsFollowTheDevice_data()

@@ -1,4 +1,5 @@
 #include "demo_show_writer.h"
+#include "varied_show_writer.h"
 #include "player_fixture.h"
 
 #include "kivo_player_core/clock.h"
@@ -41,6 +42,7 @@ class MakeDemoShow : public QObject
 private slots:
     void writesAShowThePlayerLoads();
     void installsOnceWhenAskedIfNoneInstalled();
+    void installsTheVariedShowWhenAsked();
     void helpAndBadOptionsWriteNothing_data();
     void helpAndBadOptionsWriteNothing();
     void writesAScoreItsKeyDataDecodes();
@@ -173,6 +175,52 @@ void MakeDemoShow::installsOnceWhenAskedIfNoneInstalled()
     QVERIFY(!QFile::exists(showJson));
 }
 
+// What the varied show's songs are as the player loads them: meters, the
+// pick-up, the attacca, titles outside Latin-1, the ten minutes, forty songs.
+void MakeDemoShow::installsTheVariedShowWhenAsked()
+{
+    using kivo::demo::VariedShowWriter;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString userData = dir.filePath("user");
+    QCOMPARE(RunTool(dir.path(), {"--varied", "--user-data", userData}), 0);
+    const kivo::CurrentShow table(std::filesystem::u8path(userData.toStdString()));
+    QCOMPARE(table.GetCurrentShowId(), std::string("varied"));
+    const std::string folder = table.GetCurrentShowFolder().u8string();
+
+    kivo::player::PlayerOptions options;
+    options.audio = std::make_unique<kivo::player::NullAudioOutput>(false);
+    kivo::Pellora2Interface player(folder, folder, nullptr, std::move(options));
+    const auto names = player.GetSongNamesBySongNumber();
+    QCOMPARE(names.size(), size_t(VariedShowWriter::songCount));
+    const auto name = [&](const char* number) { return QString::fromStdString(names.at(number)); };
+    QVERIFY(name(VariedShowWriter::longTitle).size() > 80);
+    QCOMPARE(name(VariedShowWriter::nonLatin), QStringLiteral("Песня ветра · 風の歌 · Τραγούδι του ανέμου"));
+    QCOMPARE(player.GetAttacca(VariedShowWriter::sevenEight), uint8_t(1));
+
+    // Where each song's second bar starts: its first bar's meter.
+    const auto secondBar = [&](const char* number) {
+        player.LoadSong(number);
+        uint32_t tick = player.GetSongStartTickIndex(number);
+        while (player.GetBarBeatByTick(tick).bar_number() != "2")
+            tick += 240;
+        return tick - player.GetSongStartTickIndex(number);
+    };
+    QCOMPARE(player.GetSongStartTickIndex(VariedShowWriter::sixEight), 480u);
+    QCOMPARE(secondBar(VariedShowWriter::sixEight), 6 * 240u);
+    QCOMPARE(secondBar(VariedShowWriter::fiveFour), 5 * 480u);
+    QCOMPARE(secondBar(VariedShowWriter::sevenEight), 7 * 240u);
+    player.LoadSong(VariedShowWriter::changes);
+    QVERIFY(player.GetTimeline().GetTempos().Size() >= 2);
+    QVERIFY(player.GetTimeline().GetKeys().Size() >= 2);
+
+    const auto stem = kivo::player::WavFile::Read(folder + "/stems/" + VariedShowWriter::tenMinutes + "/band.wav");
+    QVERIFY(stem.Frames() >= stem.sampleRate * 600);
+    QCOMPARE(player.GetInvertedLoopEventCount(), 0);
+    QCOMPARE(player.GetModifiedClickEditLog(), std::string());
+    player.Shutdown();
+}
+
 void MakeDemoShow::helpAndBadOptionsWriteNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -182,6 +230,7 @@ void MakeDemoShow::helpAndBadOptionsWriteNothing_data()
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--if-none-installed";
     QTest::newRow("short help") << QStringList{"-h"} << 0 << "--user-data <folder>";
     QTest::newRow("help with options") << QStringList{"--if-none-installed", "--help"} << 0 << "Usage:";
+    QTest::newRow("help names the varied show") << QStringList{"--help"} << 0 << "--varied";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
     QTest::newRow("unknown with known options")
         << QStringList{"--if-none-installed", "--user-data", "@/named", "--force"} << 2 << "Unknown option 'force'";

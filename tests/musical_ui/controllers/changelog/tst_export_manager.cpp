@@ -325,6 +325,47 @@ class TestExportManager : public QObject
 
     std::unique_ptr<ValueReport> values_;
 
+    // The varied show's report, with edits in its meters added to its change
+    // log, made once for the table of positions.
+    const QString& VariedReport()
+    {
+        if (variedReport_.isEmpty()) {
+            using Varied = kivo::demo::VariedShowWriter;
+            fixture::UserFolder folder;
+            folder.Install(fixture::FixtureShow::Varied);
+            const std::filesystem::path logPath = std::filesystem::u8path(folder.ChangeLogPath().toStdString());
+            CL::ChangeLogData log = CL::ChangeLogFile::Read(logPath).data;
+            log.songs[Varied::fiveFour].Add(CL::Marker(5 * 2400 + 4 * 480, "Fifth beat", 5));
+            // where the click is in eighths
+            log.songs[Varied::fiveFour].Add(CL::Marker(7 * 2400 + 4 * 480, "Last beat", 6));
+            log.songs[Varied::fiveFour].Add(CL::Cut(6 * 2400, 8 * 2400, 7, 0)); // to the song's end
+            log.songs[Varied::sevenEight].Add(CL::Cut(1680 + 6 * 240, 3 * 1680, 1, 0));
+            log.songs[Varied::changes].Add(CL::Transpose(6 * kBar, 8 * kBar + 2 * kBeat, 1, 2));
+            log.songs[Varied::tenMinutes].Add(CL::Repeat(249 * kBar + 2 * kBeat, 251 * kBar, 2, 2));
+            CL::ChangeLogFile::Write(logPath, log);
+
+            fixture::QuietPlayerFactory factory;
+            const auto currentShow = std::make_shared<kivo::CurrentShow>(
+                std::filesystem::u8path(folder.UserDataFolder().toStdString()));
+            std::shared_ptr<Interface> player = factory.CreatePlayer(folder.ShowFolder(), nullptr);
+            const auto showManager = std::make_shared<kivo::ShowManager>(player);
+            const QString path = QDir(folder.UserDataFolder()).filePath(QStringLiteral("varied.pdf"));
+            ExportManager(currentShow, showManager, player, kivo::osc::OscSettings(true, 9100),
+                          QString::fromUtf8(Varied::showName), QUrl::fromLocalFile(path), QStringLiteral("Pellora"))
+                .ExportReport();
+            showManager->ShutdownPlayer();
+            variedReport_ = PdfText(path);
+            const QString outputDir = qEnvironmentVariable("KIVO_TEST_OUTPUT_DIR");
+            if (!outputDir.isEmpty() && QDir().mkpath(outputDir)) {
+                QFile::remove(QDir(outputDir).filePath(QStringLiteral("varied_show_report.pdf")));
+                QFile::copy(path, QDir(outputDir).filePath(QStringLiteral("varied_show_report.pdf")));
+            }
+        }
+        return variedReport_;
+    }
+
+    QString variedReport_;
+
 private slots:
     void report_html_follows_the_rules()
     {
@@ -556,6 +597,46 @@ private slots:
             }
             QVERIFY2(headings == 1, qPrintable(QStringLiteral("song %1: %2 headings").arg(100 + k).arg(headings)));
         }
+    }
+
+    // Positions in the varied show's meters as the PDF reads back: bar and
+    // beat past the fourth, the pick-up, the song's end; and its titles.
+    void varied_show_report_positions_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("6/8: the pick-up's first eighth") << "Marker\\s+0\\.5\\s+Pick-up";
+        QTest::newRow("5/4: a vamp over bars 3 and 4") << "Vamp\\s+3\\.1\\s+5\\.1";
+        QTest::newRow("5/4: the fifth beat") << "Marker\\s+6\\.5\\s+Fifth beat";
+        QTest::newRow("5/4: the fifth beat where the click is in eighths") << "Marker\\s+8\\.5\\s+Last beat";
+        QTest::newRow("5/4: the click in eighths") << "Click\\s+7\\.1\\s+9\\.1";
+        QTest::newRow("5/4: a cut to the song's end") << "Cut\\s+7\\.1\\s+9\\.1\\s*$";
+        QTest::newRow("7/8: the seventh eighth") << "Cut\\s+2\\.7\\s+4\\.1\\s*$";
+        QTest::newRow("4/4: across the tempo and key change") << "Transpose\\s+7\\.1\\s+9\\.3\\s+\\+2";
+        QTest::newRow("bar 250 of ten minutes") << "Repeat\\s+250\\.3\\s+252\\.1\\s+2";
+        QTest::newRow("non-Latin marker") << "Marker\\s+1\\.1\\s+Начало";
+        QTest::newRow("long title") << "Song 5: The Day the Understudy Went On";
+        // The machine may lack a font for the Japanese part.
+        QTest::newRow("non-Latin title") << "Song 6: Песня ветра .*Τραγούδι του ανέμου";
+        QTest::newRow("the fortieth song") << "Song 40: Scene 40";
+        QTest::newRow("contents in the show's order") << "Song 9: Scene 9\\s+Song 10: Scene 10";
+    }
+
+    void varied_show_report_positions()
+    {
+        QFETCH(QString, line);
+        const QString& text = VariedReport();
+        QVERIFY2(!text.startsWith(QLatin1Char('<')), qPrintable(text));
+        const QRegularExpression pattern(line, QRegularExpression::MultilineOption);
+        QEXPECT_FAIL("5/4: the fifth beat where the click is in eighths",
+                     "until positions count the meter's beats, not the click's", Continue);
+        QEXPECT_FAIL("5/4: the click in eighths", "until positions count the meter's beats, not the click's, and an "
+                                                  "edit ending at the song's end names the bar after the last",
+                     Continue);
+        QEXPECT_FAIL("5/4: a cut to the song's end", "until an edit ending at the song's end names the bar after "
+                                                     "the last", Continue);
+        QEXPECT_FAIL("contents in the show's order", "until the report orders songs by number, not as text",
+                     Continue);
+        QVERIFY2(text.contains(pattern), qPrintable(line + QLatin1Char('\n') + text.left(4000)));
     }
 
     void failed_write_leaves_no_file_and_throws_data()

@@ -1,6 +1,6 @@
 #pragma once
 
-// The main window on a copy of the demo show, and what a test needs to drive
+// The main window on a copy of a fixture show, and what a test needs to drive
 // an edit tool's window as a user would: pick rows in its boxes with the
 // keys, type into a field, press its buttons, read the song's change log and
 // save a picture of the window.
@@ -32,8 +32,9 @@ constexpr int kToolWaitMs = 10000;
 class ToolWindowFixture
 {
 public:
-    explicit ToolWindowFixture(kivo::PlayerFactory* factory)
-        : window_(std::make_unique<MainWindowUnderTest>(factory))
+    explicit ToolWindowFixture(kivo::PlayerFactory* factory,
+                               MainWindowUnderTest::Show show = MainWindowUnderTest::Show::Demo)
+        : window_(std::make_unique<MainWindowUnderTest>(factory, show))
     {
     }
 
@@ -85,6 +86,13 @@ public:
     }
 
     TL::BarsBeats Position(std::uint32_t tick) const { return Player()->GetBarBeatByTick(tick); }
+
+    // Loads a song as the transport does and waits until the edit page follows it.
+    bool LoadSong(const std::string& song) const
+    {
+        Player()->LoadSong(song);
+        return QTest::qWaitFor([&] { return Editor()->GetSelectedSongNumber() == song; }, kToolWaitMs);
+    }
 
 private:
     std::unique_ptr<MainWindowUnderTest> window_;

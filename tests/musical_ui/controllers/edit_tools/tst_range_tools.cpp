@@ -9,6 +9,7 @@
 #include "transpose_tool_controller.h"
 #include "vamp_tool_controller.h"
 
+#include "kivo_core/change_log_file.h"
 #include "kivo_core/event_codes.h"
 #include "kivo_core/event_kinds.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -151,6 +153,7 @@ private:
     fixture::QuietPlayerFactory factory_;
     std::unique_ptr<ToolWindowFixture> show_;
     QByteArray function_;
+    std::uint16_t savedMinor_ = 0;
 
     std::uint32_t FreeId(std::uint32_t tick, int code) const
     {
@@ -210,7 +213,9 @@ private slots:
             return;
         show_.reset();
         function_ = function;
-        show_ = std::make_unique<ToolWindowFixture>(&factory_);
+        const auto shown = function.startsWith("varied_") ? fixture::MainWindowUnderTest::Show::Varied
+                                                           : fixture::MainWindowUnderTest::Show::Demo;
+        show_ = std::make_unique<ToolWindowFixture>(&factory_, shown);
         QVERIFY(show_->Loaded());
     }
 
@@ -959,6 +964,100 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!window.ListOpen(box), fixture::kToolWaitMs);
             QCOMPARE(window.Get(box, "currentIndex").toInt(), index);
         }
+    }
+
+    void varied_meters_beats_offered_and_saved_data()
+    {
+        using Varied = kivo::demo::VariedShowWriter;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("song");
+        // Chosen: in bar and beat, out bar and beat.
+        QTest::addColumn<QStringList>("chosen");
+        // The beats each bar box's bar offers.
+        QTest::addColumn<QVariantList>("inBeats");
+        QTest::addColumn<QVariantList>("outBeats");
+        QTest::addColumn<uint>("start");
+        QTest::addColumn<uint>("end");
+        // The click tool's resolutions, of which the second is chosen.
+        QTest::addColumn<QVariantList>("clicks");
+        const QVariantList fourFour{1, 2, 3, 4};
+        const QVariantList fiveFour{1, 2, 3, 4, 5};
+        const QVariantList sevenEight{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("vamp in 5/4") << "Vamp" << Varied::fiveFour << QStringList{"3", "5", "5", "2"} << fiveFour
+                                     << fiveFour << 2u * 2400 + 4 * 480 << 4u * 2400 + 480 << QVariantList{};
+        // Bars 7 and 8 are clicked in eighths: still five beats.
+        QTest::newRow("skip in 5/4 where the click is in eighths")
+            << "Skip" << Varied::fiveFour << QStringList{"7", "5", "8", "3"} << fiveFour << fiveFour
+            << 6u * 2400 + 4 * 480 << 7u * 2400 + 2 * 480 << QVariantList{};
+        QTest::newRow("cut in 7/8") << "Cut" << Varied::sevenEight << QStringList{"2", "7", "4", "1"} << sevenEight
+                                    << sevenEight << 1680u + 6 * 240 << 3u * 1680 << QVariantList{};
+        QTest::newRow("transpose from the 6/8 pick-up")
+            << "Transpose" << Varied::sixEight << QStringList{"0", "6", "2", "4"} << QVariantList{5, 6}
+            << QVariantList{1, 2, 3, 4, 5, 6} << 240u << 480u + 1440 + 3 * 240 << QVariantList{};
+        QTest::newRow("click in 5/4") << "Click" << Varied::fiveFour << QStringList{"2", "4", "3", "1"} << fiveFour
+                                      << fiveFour << 2400u + 3 * 480 << 2u * 2400 << QVariantList{1, 5, 10};
+        QTest::newRow("repeat over the tempo change") << "Repeat" << Varied::changes
+                                                      << QStringList{"4", "4", "6", "2"} << fourFour << fourFour
+                                                      << 3u * 1920 + 3 * 480 << 5u * 1920 + 480
+                                                      << QVariantList{};
+        QTest::newRow("tempo in bar 250 of ten minutes")
+            << "Tempo" << Varied::tenMinutes << QStringList{"250", "3", "300", "4"} << fourFour << fourFour
+            << 249u * 1920 + 2 * 480 << 299u * 1920 + 3 * 480 << QVariantList{};
+    }
+
+    // In each meter of the varied show, the bar boxes offer the meter's
+    // beats; the event lands where the boxes chose, in the log and in the
+    // saved file.
+    void varied_meters_beats_offered_and_saved()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, song);
+        QFETCH(QStringList, chosen);
+        QFETCH(QVariantList, inBeats);
+        QFETCH(QVariantList, outBeats);
+        QFETCH(uint, start);
+        QFETCH(uint, end);
+        QFETCH(QVariantList, clicks);
+        const Kind& tool = KindNamed(kind);
+        QVERIFY(show_->LoadSong(song.toStdString()));
+        const std::uint32_t songStart = show_->Player()->GetSongStartTickIndex(song.toStdString());
+
+        auto opened = OpenNew(tool, songStart, songStart + 1);
+        ToolWindow window(opened->GetQmlObject());
+        QVERIFY(window.Shown());
+        QEXPECT_FAIL("transpose from the 6/8 pick-up", "until the tools' bar lists offer the pick-up bar", Abort);
+        QVERIFY2(window.Choose("inBarInput", chosen[0]), qPrintable("no in bar " + chosen[0]));
+        QEXPECT_FAIL("skip in 5/4 where the click is in eighths", "until the beat lists count the meter's beats, "
+                                                                  "not the click's", Abort);
+        QCOMPARE(window.Get("inBeatInput", "model").toList(), inBeats);
+        QVERIFY(window.Choose("inBeatInput", chosen[1]));
+        QVERIFY2(window.Choose("outBarInput", chosen[2]), qPrintable("no out bar " + chosen[2]));
+        QCOMPARE(window.Get("outBeatInput", "model").toList(), outBeats);
+        QVERIFY(window.Choose("outBeatInput", chosen[3]));
+        if (!clicks.isEmpty()) {
+            QCOMPARE(window.Get("clickValueInput", "model").toList(), clicks);
+            QVERIFY(window.ChooseRow("clickValueInput", 1));
+        }
+        const std::uint32_t id = window.Window()->property("eventId").toUInt();
+        QSignalSpy closed(opened.get(), tool.closingSignal);
+        window.Click("okButton");
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, fixture::kToolWaitMs);
+
+        const cmn::KivoEvent* made = show_->LogEvent(tool.code, id);
+        QVERIFY(made);
+        QCOMPARE(made->start(), start);
+        QCOMPARE(made->end(), end);
+        if (!clicks.isEmpty())
+            QCOMPARE(made->int_value(), clicks[1].toInt());
+        // A version of its own for each row: a saved one is never replaced.
+        const std::string saved = show_->Player()->SaveChangelog(1, ++savedMinor_);
+        const CL::ChangeLogData data = CL::ChangeLogFile::Read(std::filesystem::u8path(saved)).data;
+        const cmn::KivoEvent* written =
+            data.songs.at(song.toStdString()).Find(static_cast<codes::EventCode>(tool.code), id);
+        QVERIFY(written);
+        QCOMPARE(written->start(), start);
+        QCOMPARE(written->end(), end);
+        Remove(tool.code, id);
     }
 
     void screenshots_data()

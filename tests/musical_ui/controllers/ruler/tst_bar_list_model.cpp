@@ -47,9 +47,16 @@ private slots:
         folder_ = std::make_unique<fixture::UserFolder>();
         folder_->InstallDemoShow();
         player_ = MakePlayer(*folder_);
+        variedFolder_ = std::make_unique<fixture::UserFolder>();
+        variedFolder_->Install(fixture::FixtureShow::Varied);
+        variedPlayer_ = MakePlayer(*variedFolder_);
     }
 
-    void cleanupTestCase() { player_.reset(); }
+    void cleanupTestCase()
+    {
+        player_.reset();
+        variedPlayer_.reset();
+    }
 
     void demo_show_bars_data()
     {
@@ -82,6 +89,25 @@ private slots:
                                             << 0u;
         QTest::newRow("six-eight") << "3" << 0u << 10 << "1" << Ticks{1, 2, 3, 4, 5, 6}
                                    << Ticks{0, 240, 480, 720, 960, 1200} << "" << 0u << 0u;
+        // The varied show: song 1 in 6/8 after a pick-up of two eighths (start
+        // tick 480), 2 in 5/4, 3 in 7/8, 4 at 120 then 90 from bar 5, 7 three
+        // hundred bars of 4/4.
+        QTest::newRow("varied: 6/8 from its start tick") << "1" << 480u << 10 << "1" << Ticks{1, 2, 3, 4, 5, 6}
+                                                        << Ticks{480, 720, 960, 1200, 1440, 1680} << "" << 0u << 0u;
+        QTest::newRow("varied: 6/8 from its two-eighth pick-up") << "1" << 0u << 11 << "0" << Ticks{5, 6}
+                                                                << Ticks{0, 240} << "" << 0u << 0u;
+        QTest::newRow("varied: 5/4") << "2" << 0u << 8 << "1" << Ticks{1, 2, 3, 4, 5}
+                                     << Ticks{0, 480, 960, 1440, 1920} << "" << 0u << 0u;
+        QTest::newRow("varied: 5/4 between beats 4 and 5") << "2" << 4000u << 7 << "2" << Ticks{4, 5}
+                                                           << Ticks{3840, 4320} << "2" << 4u << 3840u;
+        QTest::newRow("varied: 7/8") << "3" << 0u << 8 << "1" << Ticks{1, 2, 3, 4, 5, 6, 7}
+                                     << Ticks{0, 240, 480, 720, 960, 1200, 1440} << "" << 0u << 0u;
+        QTest::newRow("varied: where the tempo changes") << "4" << 7680u << 6 << "5" << Ticks{1, 2, 3, 4}
+                                                         << Ticks{7680, 8160, 8640, 9120} << "" << 0u << 0u;
+        QTest::newRow("varied: bar 250 of the ten-minute song") << "7" << 478080u << 51 << "250"
+                                                                << Ticks{1, 2, 3, 4}
+                                                                << Ticks{478080, 478560, 479040, 479520} << ""
+                                                                << 0u << 0u;
     }
 
     void demo_show_bars()
@@ -96,7 +122,8 @@ private slots:
         QFETCH(quint32, leadInBeat);
         QFETCH(quint32, leadInTick);
 
-        const auto sequence = player_->GetBarsBeats(song.toStdString());
+        const bool varied = QByteArray(QTest::currentDataTag()).startsWith("varied");
+        const auto sequence = (varied ? variedPlayer_ : player_)->GetBarsBeats(song.toStdString());
         const BarListModel model(nullptr, &sequence, startTick);
 
         QCOMPARE(model.rowCount(), rows);
@@ -266,6 +293,8 @@ private slots:
 private:
     std::unique_ptr<fixture::UserFolder> folder_;
     std::unique_ptr<Interface> player_;
+    std::unique_ptr<fixture::UserFolder> variedFolder_;
+    std::unique_ptr<Interface> variedPlayer_;
 };
 
 QTEST_MAIN(TestBarListModel)

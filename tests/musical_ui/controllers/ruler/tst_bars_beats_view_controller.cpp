@@ -96,6 +96,8 @@ class TestBarsBeatsViewController : public QObject
 
 private:
     QQmlEngine engine_;
+    std::unique_ptr<fixture::UserFolder> variedFolder_;
+    std::unique_ptr<Interface> variedPlayer_;
     std::unique_ptr<fixture::UserFolder> folder_;
     std::shared_ptr<kivo::ShowManager> show_;
     std::unique_ptr<EditModel> model_;
@@ -179,6 +181,9 @@ private slots:
         model_ = std::make_unique<EditModel>(show_, false);
         QVERIFY(model_->GetBarsBeats());
         QVERIFY(model_->GetBarsBeats()->BarCount() > 4);
+        variedFolder_ = std::make_unique<fixture::UserFolder>();
+        variedFolder_->Install(fixture::FixtureShow::Varied);
+        variedPlayer_ = factory.CreatePlayer(variedFolder_->ShowFolder(), nullptr);
     }
 
     void init()
@@ -204,6 +209,8 @@ private slots:
         model_.reset();
         show_.reset();
         folder_.reset();
+        variedPlayer_.reset();
+        variedFolder_.reset();
     }
 
     void layout_draws_the_song_in_order()
@@ -241,6 +248,73 @@ private slots:
         QCOMPARE(Bars()->property("audioOutRegionWidth").toInt(), regions.outWidth);
         QCOMPARE(Bars()->property("audioOutRegionPos").toInt(), regions.outPosition);
         QCOMPARE(Bars()->property("audioInRegionWidth").toInt(), regions.inWidth);
+    }
+
+    // At a zoom where a beat is 19 pixels wide, room for its label: each bar
+    // of the song is labelled with its number and shows its meter's beats,
+    // each labelled; a pick-up shows its own beats before bar 1.
+    void each_bar_shows_its_meters_beats_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QList<int>>("beatsPerBar");
+        QTest::addColumn<QStringList>("pickUp");
+        QTest::newRow("demo: a one-beat pick-up in 4/4") << "2" << 1.0 << QList<int>(12, 4) << QStringList{"4"};
+        QTest::newRow("demo: 6/8") << "3" << 2.0 << QList<int>(10, 6) << QStringList{};
+        QTest::newRow("varied: 6/8 after two eighths") << "1" << 2.0 << QList<int>(10, 6) << QStringList{"5", "6"};
+        // its bars 7 and 8 clicked in eighths
+        QTest::newRow("varied: 5/4") << "2" << 1.0 << QList<int>(8, 5) << QStringList{};
+        QTest::newRow("varied: 7/8") << "3" << 2.0 << QList<int>(8, 7) << QStringList{};
+        QTest::newRow("varied: 4/4 through a tempo change") << "4" << 1.0 << QList<int>(10, 4) << QStringList{};
+        QTest::newRow("varied: ten minutes of 4/4") << "7" << 1.0 << QList<int>(300, 4) << QStringList{};
+        QTest::newRow("varied: ten minutes, zoomed in") << "7" << 3.0 << QList<int>(300, 4) << QStringList{};
+    }
+
+    void each_bar_shows_its_meters_beats()
+    {
+        QFETCH(QString, song);
+        QFETCH(double, scale);
+        QFETCH(QList<int>, beatsPerBar);
+        QFETCH(QStringList, pickUp);
+        const bool varied = QByteArray(QTest::currentDataTag()).startsWith("varied");
+        Interface& player = varied ? *variedPlayer_ : *show_->GetPlayer();
+        const std::string number = song.toStdString();
+        const BarsBeatsEventSequence bars(player.GetBarsBeats(number));
+        ruler_->LayoutSong(&bars, player.GetSongLength(number), player.GetSongAudioEndTick(number),
+                           player.GetSongStartTickIndex(number));
+        ruler_->ScaleChanged(scale, true);
+
+        // The lines as text: "|n" a bar line with its label, "b" a beat's
+        // label, "-" a label not shown; the end line left out.
+        QStringList before;
+        QStringList drawn;
+        QStringList expected;
+        for (int bar = 0; bar < beatsPerBar.size(); ++bar) {
+            expected << QStringLiteral("|%1").arg(bar + 1);
+            for (int beat = 2; beat <= beatsPerBar[bar]; ++beat)
+                expected << QString::number(beat);
+        }
+        for (const auto& line : ruler_->Lines()) {
+            if (line->IsEndBar())
+                continue;
+            const QString label = line->ShowsLabel() ? line->Label() : QStringLiteral("-");
+            QStringList& into = drawn.isEmpty() && !(line->IsBar() && line->Label() == QLatin1String("1")) ? before
+                                                                                                            : drawn;
+            into << (line->IsBar() ? QStringLiteral("|") + label : label);
+        }
+        // The pick-up's lines name its beats, whatever line starts it.
+        QStringList pickUpBeats;
+        for (const QString& text : before)
+            if (text != QLatin1String("|") && text != QLatin1String("|-"))
+                pickUpBeats << QString(text).remove(QLatin1Char('|'));
+        for (const char* row : {"demo: a one-beat pick-up in 4/4", "varied: 6/8 after two eighths"})
+            QEXPECT_FAIL(row, "until the pick-up's first line is no longer labelled Unk", Continue);
+        QCOMPARE(pickUpBeats, pickUp);
+        for (const char* row : {"demo: a one-beat pick-up in 4/4", "demo: 6/8", "varied: 6/8 after two eighths",
+                                "varied: 4/4 through a tempo change", "varied: ten minutes of 4/4"})
+            QEXPECT_FAIL(row, "until beat numbers show from bar 10 on", Continue);
+        QEXPECT_FAIL("varied: 5/4", "until the ruler counts the meter's beats, not the click's", Continue);
+        QCOMPARE(drawn, expected);
     }
 
     void line_width_is_what_the_collision_test_measures()

@@ -1,7 +1,8 @@
 #pragma once
 
-// The demo show in a real player with the edit page's models, and one side
-// list view of the application's module shown in an offscreen window.
+// A fixture show (the demo show unless named) in a real player with the edit
+// page's models, and one side list view of the application's module shown in
+// an offscreen window.
 #include "main_window_fixture.h"
 
 #include "edit_model.h"
@@ -24,9 +25,9 @@ namespace fixture {
 class DemoShow
 {
 public:
-    DemoShow()
+    explicit DemoShow(FixtureShow fixtureShow = FixtureShow::Demo)
     {
-        folder_.InstallDemoShow();
+        folder_.Install(fixtureShow);
         QuietPlayerFactory factory;
         player = std::shared_ptr<Interface>(factory.CreatePlayer(folder_.ShowFolder(), nullptr));
         show = std::make_shared<kivo::ShowManager>(player);

@@ -166,6 +166,52 @@ private slots:
         view.Root()->setProperty("model", QVariant());
     }
 
+    // Forty songs: each row shows its title on one line inside the list,
+    // one longer than the list is wide cut short with an ellipsis, others
+    // whole.
+    void titlesOfTheVariedShow_data()
+    {
+        using Varied = kivo::demo::VariedShowWriter;
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("long title") << Varied::longTitle << true;
+        QTest::newRow("non-Latin title, wider than the list") << Varied::nonLatin << true;
+        QTest::newRow("the fortieth song") << "40" << false;
+    }
+
+    void titlesOfTheVariedShow()
+    {
+        QFETCH(QString, song);
+        QFETCH(bool, cutShort);
+        fixture::DemoShow varied(fixture::FixtureShow::Varied);
+        fixture::ViewWindow view("SongListView.qml");
+        QVERIFY(view.Ready());
+        SongListController controller(view.Root(), varied.player, true);
+        QCOMPARE(controller.Model()->rowCount(), kivo::demo::VariedShowWriter::songCount);
+        const QString name = QString::fromStdString(varied.player->GetSongNamesBySongNumber().at(song.toStdString()));
+        QQuickItem* list = view.Child("songList");
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), kivo::demo::VariedShowWriter::songCount, 5000);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, song.toInt() - 1), Q_ARG(int, 0));
+
+        QQuickItem* title = nullptr;
+        const auto found = [&] {
+            for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+                for (QQuickItem* cell : row->findChildren<QQuickItem*>())
+                    if (cell->property("text").toString() == name && row->isVisible())
+                        title = cell;
+            return title != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(found(), 5000);
+        const QRectF inList = title->mapRectToItem(list, title->boundingRect());
+        QVERIFY2(inList.left() >= 0 && inList.right() <= list->width(),
+                 qPrintable(QStringLiteral("%1 to %2 in a list %3 wide").arg(inList.left()).arg(inList.right())
+                                .arg(list->width())));
+        QCOMPARE(title->property("lineCount").toInt(), 1);
+        QCOMPARE(title->property("truncated").toBool(), cutShort);
+        view.SaveScreenshot(QStringLiteral("varied_song_list_%1.png").arg(song));
+    }
+
     void attaccaCycle()
     {
         fixture::DemoShow demo;

@@ -69,14 +69,14 @@ QQmlEngine& StripEngine()
     return *g_stripEngine;
 }
 
-// The real timeline view in a window, over the real player core on the
-// demo show, with its controller.
+// The real timeline view in a window, over the real player core on a
+// fixture show (the demo show unless named), with its controller.
 class Strip
 {
 public:
-    Strip()
+    explicit Strip(fixture::FixtureShow show = fixture::FixtureShow::Demo)
     {
-        folder_.InstallDemoShow();
+        folder_.Install(show);
         player_ = factory_.CreatePlayer(folder_.ShowFolder(), nullptr);
         showManager_ = std::make_shared<kivo::ShowManager>(player_);
         editModel_ = std::make_shared<kivo::qt::EditModel>(showManager_, false);
@@ -330,6 +330,34 @@ private slots:
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(strip.player_->GetTickIndex(), seek);
         QVERIFY(!strip.View()->property("selectionActive").toBool());
+    }
+
+    // The varied show's meters: a click lands on the nearest of the song's
+    // own beats, eighths in 6/8 and 7/8, the fifth quarter in 5/4.
+    void a_click_in_each_meter_seeks_to_its_nearest_beat_data()
+    {
+        using Varied = kivo::demo::VariedShowWriter;
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<double>("basePixel");
+        QTest::addColumn<uint>("seek");
+        QTest::newRow("6/8: the second eighth of bar 1") << Varied::sixEight << 30.0 << 720u;
+        QTest::newRow("6/8: the pick-up's second eighth") << Varied::sixEight << 5.0 << 240u;
+        QTest::newRow("5/4: the fifth beat") << Varied::fiveFour << 78.0 << 1920u;
+        QTest::newRow("7/8: the seventh eighth") << Varied::sevenEight << 62.0 << 1440u;
+    }
+    void a_click_in_each_meter_seeks_to_its_nearest_beat()
+    {
+        QFETCH(QString, song);
+        QFETCH(double, basePixel);
+        QFETCH(uint, seek);
+        Strip strip(fixture::FixtureShow::Varied);
+        strip.player_->LoadSong(song.toStdString());
+        strip.controller_->OnSongLoaded(song.toStdString());
+        QVERIFY(QTest::qWaitForWindowExposed(&strip.window_));
+        QSignalSpy clicked(strip.controller_.get(), &TimelineController::timelineClicked);
+        QTest::mouseClick(&strip.window_, Qt::LeftButton, {}, strip.ContentPoint(basePixel));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(strip.player_->GetTickIndex(), seek);
     }
 
     void a_drag_selects_without_seeking()
