@@ -179,7 +179,7 @@ QString ExportManager::BuildHtml()
     html += separator;
     html += MetadataTable();
     html += separator;
-    // The contents list every song of the event map, in the map's order.
+    // The contents list every song of the event map, in the song list's order.
     std::vector<std::string> songNumbers;
     for (const auto& entry : player_->GetChangeLogPanelEventsForAllSongs())
         songNumbers.push_back(entry.first);
@@ -285,8 +285,8 @@ QString ExportManager::TableOfContents(const std::vector<std::string>& songNumbe
 
 QString ExportManager::SongSections()
 {
-    std::map<std::string, Interface::EventList> events = player_->GetChangeLogPanelEventsForAllSongs();
-    std::map<std::string, Interface::EventList> markers = player_->GetMarkersForAllSongs();
+    Interface::SongEventMap events = player_->GetChangeLogPanelEventsForAllSongs();
+    Interface::SongEventMap markers = player_->GetMarkersForAllSongs();
     QString html;
     for (auto& [songNumber, songEvents] : events) {
         std::vector<EventRow> rows;

@@ -126,8 +126,10 @@ public:
     CL::SongLog GetSongLog() const;
     EventList GetMarkers(const std::string& songNumber) const;
     EventList GetChangeLogPanelEvents() const;
-    std::map<std::string, EventList> GetMarkersForAllSongs() const;
-    std::map<std::string, EventList> GetChangeLogPanelEventsForAllSongs() const;
+    // Songs in the order the song list shows them (2 before 10).
+    using SongEventMap = std::map<std::string, EventList, kit::NumericStringCompare>;
+    SongEventMap GetMarkersForAllSongs() const;
+    SongEventMap GetChangeLogPanelEventsForAllSongs() const;
 
     // --- change log
     CL::Editor* GetChangeLogEditor();

@@ -788,17 +788,17 @@ Interface::EventList Interface::GetChangeLogPanelEvents() const
     return out;
 }
 
-std::map<std::string, Interface::EventList> Interface::GetMarkersForAllSongs() const
+Interface::SongEventMap Interface::GetMarkersForAllSongs() const
 {
-    std::map<std::string, EventList> all;
+    SongEventMap all;
     for (const auto& s : show_.songs)
         all[s.number] = GetMarkers(s.number);
     return all;
 }
 
-std::map<std::string, Interface::EventList> Interface::GetChangeLogPanelEventsForAllSongs() const
+Interface::SongEventMap Interface::GetChangeLogPanelEventsForAllSongs() const
 {
-    std::map<std::string, EventList> all;
+    SongEventMap all;
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     for (const auto& s : show_.songs) {
         EventList events;

@@ -634,8 +634,6 @@ private slots:
                      Continue);
         QEXPECT_FAIL("5/4: a cut to the song's end", "until an edit ending at the song's end names the bar after "
                                                      "the last", Continue);
-        QEXPECT_FAIL("contents in the show's order", "until the report orders songs by number, not as text",
-                     Continue);
         QVERIFY2(text.contains(pattern), qPrintable(line + QLatin1Char('\n') + text.left(4000)));
     }
 
