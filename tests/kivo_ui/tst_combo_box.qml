@@ -283,6 +283,34 @@ Item {
                 keyClick(Qt.Key_Escape)
                 tryVerify(() => !box.choices.visible, 2000)
             }
+    }
+
+        // A notch of the wheel over the open list moves the desktop's wheel
+        // lines of rows, and never past either end.
+        function test_wheel_notches_move_rows_data() {
+            const lines = Qt.styleHints.wheelScrollLines
+            return [
+                { tag: "one notch down", notches: [-1], rows: lines },
+                { tag: "two notches down", notches: [-1, -1], rows: 2 * lines },
+                { tag: "down and back up", notches: [-3, 2], rows: lines },
+                { tag: "up at the top", notches: [1], rows: 0 },
+                { tag: "past the last row", notches: [-40], end: true }
+            ]
+        }
+
+        function test_wheel_notches_move_rows(data) {
+            const rows = []
+            for (let i = 0; i < 60; ++i)
+                rows.push("Bar " + (i + 1))
+            const box = createTemporaryObject(combo, root, { y: 0, model: rows, rowHeight: 30 })
+            open(box)
+            const view = list(box)
+            compare(view.contentY, view.originY)
+            for (const notches of data.notches)
+                mouseWheel(view, 20, 100, 0, notches * 120)
+            compare(view.contentY - view.originY, data.end ? 60 * 30 - view.height : data.rows * 30)
+            verify(!view.moving, "no flick after the step")
+            keyClick(Qt.Key_Escape)
         }
 
         function test_popup_width_follows_box() {

@@ -277,6 +277,25 @@ FocusScope {
                 currentIndex: combo.highlightedIndex
                 highlightMoveDuration: 0
                 ScrollBar.vertical: CustomScrollBar {}
+
+                // A wheel notch moves the desktop's wheel lines of rows; the
+                // list's own flick moved a few pixels, so a long song's bar
+                // list took a hundred notches. A touchpad keeps its own
+                // smooth scrolling.
+                WheelHandler {
+                    acceptedDevices: PointerDevice.Mouse
+                    target: null
+                    onWheel: (event) => {
+                        const lines = Qt.styleHints.wheelScrollLines > 0 ? Qt.styleHints.wheelScrollLines
+                                    : Math.max(1, Math.floor(popupList.height / root.rowHeight))
+                        const rows = event.angleDelta.y / 120 * lines
+                        const last = Math.max(popupList.originY,
+                                              popupList.originY + popupList.contentHeight - popupList.height)
+                        popupList.contentY = Math.max(popupList.originY,
+                                                      Math.min(last, popupList.contentY - rows * root.rowHeight))
+                        event.accepted = true
+                    }
+                }
             }
 
             background: Rectangle {

@@ -42,9 +42,8 @@ EditToolController::EditToolController(QQmlEngine* engine, const QUrl& url, cons
     , editController_(editController)
     , kind_(kind)
 {
-    const std::uint32_t startTick = player_->GetCurrentStartTickIndex();
-    const auto sequence = player_->GetBarsBeats(player_->GetCurrentSongNumber(), kind_.clickEdited);
-    barList_ = new BarListModel(this, &sequence, startTick);
+    const auto sequence = player_->GetBarsBeats(player_->GetCurrentSongNumber(), false);
+    barList_ = new BarListModel(this, &sequence, FirstEditTick());
 
     if (QObject* view = GetQmlObject()) {
         CheckedConnect(view, SIGNAL(inBarChanged()), this, SLOT(inBarBeatChanged_()));
@@ -111,9 +110,8 @@ void EditToolController::OfferSongEndAsOut()
     if (outBarList_)
         return;
     const std::string song = player_->GetCurrentSongNumber();
-    const auto sequence = player_->GetBarsBeats(song, kind_.clickEdited);
-    outBarList_ = new BarListModel(this, &sequence, player_->GetCurrentStartTickIndex(),
-                                   player_->GetSongLength(song));
+    const auto sequence = player_->GetBarsBeats(song, false);
+    outBarList_ = new BarListModel(this, &sequence, FirstEditTick(), player_->GetSongLength(song));
 }
 
 TL::BarsBeats EditToolController::OutPosition(std::uint32_t endTick, const TL::BarsBeats& position) const
@@ -286,10 +284,10 @@ void EditToolController::ShowPointEvent(const cmn::KivoEvent& event)
         return;
     CheckedSetProperty(view, "isEdit", true);
     const std::uint32_t tick = event.start();
-    const TL::BarsBeats position = player_->GetBarBeatLeftByTick(tick);
+    const TL::BarsBeats position = player_->GetBarBeatLeftByTick(tick, false);
     SetBarInputs(position);
     SetBeatInputs(position);
-    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(position.GetTick(), true);
+    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(position.GetTick(), false);
     CheckedSetProperty(view, "inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
     // An event before the song's first beat has that beat to its right.
     const std::int64_t shift = static_cast<std::int64_t>(tick) - static_cast<std::int64_t>(position.GetTick());
@@ -349,9 +347,19 @@ std::optional<std::uint32_t> EditToolController::ResolveShiftedTick(const QStrin
     return static_cast<std::uint32_t>(std::clamp(sum, 0.0, static_cast<double>(UINT32_MAX)));
 }
 
+std::uint32_t EditToolController::FirstEditTick() const
+{
+    return std::min(player_->GetCurrentStartTickIndex(), player_->GetMinStartTickIndex());
+}
+
 std::uint32_t EditToolController::RaisedToStartTick(std::uint32_t tick) const
 {
-    return std::max(tick, player_->GetCurrentStartTickIndex());
+    return std::max(tick, FirstEditTick());
+}
+
+TL::BarsBeats EditToolController::PositionAt(std::uint32_t tick) const
+{
+    return player_->GetBarBeatByTick(tick, false);
 }
 
 void EditToolController::UpdateInShiftLimits()
@@ -377,7 +385,7 @@ void EditToolController::UpdateInShiftLimits()
         CheckedSetProperty(view, "inShiftEnabled", false);
         return;
     }
-    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(tick.value<quint32>(), true);
+    const std::uint32_t available = player_->GetAvailableShiftAfterBarBeat(tick.value<quint32>(), false);
     CheckedSetProperty(view, "inShiftMax", static_cast<int>(std::min<std::uint32_t>(available, INT32_MAX)));
     CheckedSetProperty(view, "inShiftEnabled", available != 0);
     const bool onLeadIn = !barList_->LeadInBar().empty() && bar == barList_->LeadInBar()

@@ -24,7 +24,8 @@ class BarListModel;
 class EditController;
 
 // Common base of the edit-tool controllers: fills the bar and beat pickers of
-// the tool's window from the current song, turns the user's choice into a
+// the tool's window from the current song's meter (a click change leaves the
+// beats where the score has them), turns the user's choice into a
 // tick, suggests an event id for a new event and hands finished events and
 // changes to the edit controller. What sets a tool apart is its row of the
 // tool table (EditToolKind): its window, its event code and the names of
@@ -107,8 +108,14 @@ protected:
     // The tick plus an in shift, truncated toward zero and kept within the
     // unsigned tick range.
     std::optional<std::uint32_t> ResolveShiftedTick(const QString& bar, int beat, double shift);
-    // Never before the song's current start tick.
+    // The first tick edits may use: bar 1, or where the music starts when a
+    // pick-up comes before it.
+    std::uint32_t FirstEditTick() const;
+    // Never before the first tick edits may use.
     std::uint32_t RaisedToStartTick(std::uint32_t tick) const;
+    // The meter's beat nearest a tick: the pickers count the meter's beats,
+    // whatever click is in force.
+    TL::BarsBeats PositionAt(std::uint32_t tick) const;
 
     // The in-shift slider of a one-position tool after a bar or beat choice:
     // its maximum is what the player allows after the chosen beat; the shift

@@ -184,9 +184,9 @@ void EditToolDispatch::onClickButton(int startTick, int endTick)
     const bool opened =
         OpenTool(click_, &ClickToolController::clickToolClosing, &EditToolDispatch::onClickToolClosing, false,
                  [&](ClickToolController& tool, const Interface& player) {
-                     // On the song's bars without click edits, each at its bar line.
-                     tool.onClickButtonClicked(BarBeat(player, startTick, false, true),
-                                               BarBeat(player, endTick, false, true));
+                     // Each at its bar line.
+                     tool.onClickButtonClicked(BarBeat(player, startTick, true),
+                                               BarBeat(player, endTick, true));
                  });
     if (opened)
         ShowClickNotice(parts_());
@@ -364,11 +364,12 @@ bool EditToolDispatch::OscEnabled() const
     return parts.product && parts.product->oscEnable;
 }
 
-TL::BarsBeats EditToolDispatch::BarBeat(const Interface& player, int tick, bool clickEdited, bool barLine) const
+TL::BarsBeats EditToolDispatch::BarBeat(const Interface& player, int tick, bool barLine) const
 {
-    // The view's positions may lie before the song's first tick.
+    // The view's positions may lie before the song's first tick. The tools
+    // count the meter's beats, whatever click is in force.
     const auto at = static_cast<std::uint32_t>(std::max(tick, 0));
-    return player.GetBarBeatByTick(at, clickEdited, barLine);
+    return player.GetBarBeatByTick(at, false, barLine);
 }
 
 template <class Tool, class Open>

@@ -124,7 +124,7 @@ public slots:
 
 private:
     bool OscEnabled() const;
-    TL::BarsBeats BarBeat(const Interface& player, int tick, bool clickEdited = true, bool barLine = false) const;
+    TL::BarsBeats BarBeat(const Interface& player, int tick, bool barLine = false) const;
     void ShowClickNotice(const Parts& parts);
 
     // Makes a tool into its holder (the one held before is let go), lets

@@ -34,25 +34,25 @@ constexpr char Code(codes::EventCode code)
     return static_cast<char>(code);
 }
 
-// view file, code, view name, slot name, arguments, Out pickers, click edited, value, range event
+// view file, code, view name, slot name, arguments, Out pickers, value, range event
 const EditToolKind kKinds[] = {
     {"CaesuraTool.qml", Code(codes::kCaesura), "Caesura", "Caesura", "(QVariant,QVariant,double)"},
-    {"ClickTool.qml", Code(codes::kClick), "Click", "Click", kRangeArguments, true, false},
-    {"CutTool.qml", Code(codes::kCut), "Cut", "Cut", kPlainRangeArguments, true, true, RangeValue::None,
+    {"ClickTool.qml", Code(codes::kClick), "Click", "Click", kRangeArguments, true},
+    {"CutTool.qml", Code(codes::kCut), "Cut", "Cut", kPlainRangeArguments, true, RangeValue::None,
      MakeRangeEvent<CL::Cut>},
     {"MarkerTool.qml", Code(codes::kMarker), "Marker", "Marker", "(QString,int,QString)"},
     // The OSC window's names are its own: createRequest, onToolCreationRequest.
     {"OscTool.qml", Code(codes::kOsc), "", "Tool", "(QString,int,QString,QString,double)"},
-    {"RepeatTool.qml", Code(codes::kRepeat), "Repeat", "Repeat", kRangeArguments, true, true, RangeValue::Count,
+    {"RepeatTool.qml", Code(codes::kRepeat), "Repeat", "Repeat", kRangeArguments, true, RangeValue::Count,
      MakeRangeEvent<CL::Repeat>},
     // The change log's fermata.
-    {"SkipTool.qml", Code(codes::kSkip), "Skip", "Skip", kPlainRangeArguments, true, true, RangeValue::None,
+    {"SkipTool.qml", Code(codes::kSkip), "Skip", "Skip", kPlainRangeArguments, true, RangeValue::None,
      MakeRangeEvent<CL::Fermata>},
-    {"TempoTool.qml", Code(codes::kTempoScale), "Tempo", "Tempo", kRangeArguments, true, true, RangeValue::Percent,
+    {"TempoTool.qml", Code(codes::kTempoScale), "Tempo", "Tempo", kRangeArguments, true, RangeValue::Percent,
      MakeTempoScale},
-    {"TransposeTool.qml", Code(codes::kTranspose), "Transpose", "Transpose", kRangeArguments, true, true,
+    {"TransposeTool.qml", Code(codes::kTranspose), "Transpose", "Transpose", kRangeArguments, true,
      RangeValue::Count, MakeRangeEvent<CL::Transpose>},
-    {"VampTool.qml", Code(codes::kVamp), "Vamp", "Vamp", kRangeArguments, true, true, RangeValue::Count,
+    {"VampTool.qml", Code(codes::kVamp), "Vamp", "Vamp", kRangeArguments, true, RangeValue::Count,
      MakeRangeEvent<CL::Vamp>},
 };
 

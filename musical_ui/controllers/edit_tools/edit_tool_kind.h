@@ -35,9 +35,6 @@ struct EditToolKind
     const char* arguments = nullptr;
     // Out pickers that offer the song's end: the tools over a range.
     bool outPickers = false;
-    // The bars and beats as the click edits leave them; the click tool
-    // works on the song's own.
-    bool clickEdited = true;
     // The range tools of RangeToolController only.
     RangeValue value = RangeValue::None;
     MakeRange makeRange = nullptr;

@@ -29,7 +29,7 @@ void MarkerToolController::onMarkerEdit(cmn::KivoEvent* kivoEvent)
     if (!view || !kivoEvent)
         return;
     CheckedSetProperty(view, "isEdit", true);
-    const TL::BarsBeats position = player_->GetBarBeatByTick(kivoEvent->start());
+    const TL::BarsBeats position = PositionAt(kivoEvent->start());
     SetBarInputs(position);
     SetBeatInputs(position);
     SetStrValue(kivoEvent->value());

@@ -81,8 +81,8 @@ void RangeToolController::OpenOnExisting(const cmn::KivoEvent* event)
     if (!view || !event)
         return;
     CheckedSetProperty(view, "isEdit", true);
-    const TL::BarsBeats start = player_->GetBarBeatByTick(event->start());
-    const TL::BarsBeats end = OutPosition(event->end(), player_->GetBarBeatByTick(event->end()));
+    const TL::BarsBeats start = PositionAt(event->start());
+    const TL::BarsBeats end = OutPosition(event->end(), PositionAt(event->end()));
     SetBarInputs(start, end);
     SetBeatInputs(start, end);
     ShowValue(*event);
@@ -112,7 +112,7 @@ std::optional<RangeToolController::Range> RangeToolController::ResolveRange(cons
     if (!end)
         return std::nullopt;
     // The lead-in beat may lie before the song's start.
-    const Range range{std::max(*start, player_->GetCurrentStartTickIndex()), *end};
+    const Range range{RaisedToStartTick(*start), *end};
     if (RefusedAsEmpty(range.start, range.end))
         return std::nullopt;
     const QString conflict = Conflict(range.start, range.end);

@@ -338,11 +338,14 @@ void PlayerScenarios::barsBeatsAndClickResolution()
     const auto edited = rig.player->GetBarsBeats("1", true);
     QCOMPARE(plain.Size(), size_t(16));
     QCOMPARE(edited.Size(), size_t(14)); // bar 2 clicks twice
-    QCOMPARE(rig.player->GetBarString(2880), std::string("2.2"));
+    // Labels count the meter's beats, whatever click is in force.
+    QCOMPARE(rig.player->GetBarString(2880), std::string("2.3"));
     QCOMPARE(rig.player->GetBarBeatByTick(2500).GetBeat(), 2u);        // nearest: the click at 2880
     QCOMPARE(rig.player->GetBarBeatByTick(2500, false).GetTick(), 2400u); // plain beats
     QCOMPARE(rig.player->GetBarBeatByTick(2500, false, true).GetTick(), 1920u); // bar line
     QCOMPARE(rig.player->GetBarBeatLeftByTick(2000).GetTick(), 1920u);
+    QCOMPARE(rig.player->GetBarBeatLeftByTick(3000).GetTick(), 2880u);        // the click at 2880
+    QCOMPARE(rig.player->GetBarBeatLeftByTick(3500, false).GetTick(), 3360u); // plain beats
     QCOMPARE(rig.player->GetAvailableShiftAfterBarBeat(0, false), 479u);
 
     // The pick-up of song 2 is bar 0, bar 1 starts at the start tick.

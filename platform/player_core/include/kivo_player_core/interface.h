@@ -115,10 +115,12 @@ public:
     virtual void SetAttacca(const std::string& songNumber, std::uint8_t state);
 
     // --- bars and beats of the current song unless a song is named
+    // "<bar>.<beat>" of the meter's beat at or before the tick, whatever
+    // click is in force.
     std::string GetBarString(std::uint32_t tick) const;
     std::string GetBarString(const std::string& songNumber, std::uint32_t tick) const;
     TL::BarsBeats GetBarBeatByTick(std::uint32_t tick, bool clickEdited = true, bool barLine = false) const;
-    TL::BarsBeats GetBarBeatLeftByTick(std::uint32_t tick) const;
+    TL::BarsBeats GetBarBeatLeftByTick(std::uint32_t tick, bool clickEdited = true) const;
     TL::TimelineSequence<TL::BarsBeats> GetBarsBeats(const std::string& songNumber, bool clickEdited = true) const;
     virtual std::uint32_t GetAvailableShiftAfterBarBeat(std::uint32_t tick, bool clickEdited = true) const;
     std::vector<int> GetClickValues(std::uint32_t start, std::uint32_t end) const;

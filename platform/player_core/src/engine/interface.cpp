@@ -174,9 +174,11 @@ void Interface::SetSongFramesLocked()
     for (size_t i = 0; i < show_.songs.size(); ++i) {
         const auto& song = show_.songs[i];
         CL::Editor::SongFrame frame;
-        frame.startTick = song.startTick;
+        // Edits may use a pick-up: the song begins where its music starts.
+        frame.startTick = std::min(song.startTick, song.audioStartTick);
         frame.length = song.length;
-        frame.barsBeats = GetBarsBeats(song.number, true);
+        // The report counts the meter's beats, whatever click is in force.
+        frame.barsBeats = GetBarsBeats(song.number, false);
         editor_.SetSongFrame(song.number, std::move(frame));
     }
 }
@@ -293,7 +295,6 @@ void Interface::ApplyChangeLogLocked()
         }
     }
     engine_->SetPlans(std::move(plans));
-    // Click changes move bars and beats: the editor's lookups follow them.
     SetSongFramesLocked();
 }
 
@@ -666,9 +667,11 @@ std::string Interface::GetBarString(std::uint32_t tick) const
 
 std::string Interface::GetBarString(const std::string& songNumber, std::uint32_t tick) const
 {
+    // The meter's beats: a click change sounds other clicks but leaves the
+    // beats where the score has them.
     const auto timing = engine_->Timing(SongIndex(songNumber));
-    const auto& beats = timing->Beats();
-    const int i = timing->IndexAtOrBefore(tick);
+    const auto& beats = timing->Beats(false);
+    const int i = timing->IndexAtOrBefore(tick, false);
     if (i < 0)
         return beats.empty() ? "1.1" : BarLabel(beats.front().bar) + "." + std::to_string(beats.front().beat);
     // The song's end is the first beat of the bar after the last, as the
@@ -699,13 +702,13 @@ TL::BarsBeats Interface::GetBarBeatByTick(std::uint32_t tick, bool clickEdited, 
     return ToRecord(beats[at]);
 }
 
-TL::BarsBeats Interface::GetBarBeatLeftByTick(std::uint32_t tick) const
+TL::BarsBeats Interface::GetBarBeatLeftByTick(std::uint32_t tick, bool clickEdited) const
 {
     const auto timing = engine_->Timing(engine_->SongIndex());
-    const auto& beats = timing->Beats(true);
+    const auto& beats = timing->Beats(clickEdited);
     if (beats.empty())
         return TL::BarsBeats(0, "1", 1);
-    const int i = timing->IndexAtOrBefore(tick);
+    const int i = timing->IndexAtOrBefore(tick, clickEdited);
     return ToRecord(beats[static_cast<size_t>(std::max(i, 0))]);
 }
 

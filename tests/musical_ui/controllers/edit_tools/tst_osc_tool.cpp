@@ -155,7 +155,8 @@ private slots:
 
     void a_change_never_lands_before_the_start_tick()
     {
-        main_->Player()->startTick = 600;
+        // The song and its music begin at 600, between beats.
+        main_->Player()->startTick = main_->Player()->minStartTick = 600;
         cmn::KivoEvent cue = DemoCue();
         auto tool = MakeTool([&](OscToolController& t) { t.onToolEdit(&cue, 0); });
         QSignalSpy updated(tool.get(), &kivo::qt::EditToolController::valuesUpdated);

@@ -239,8 +239,9 @@ private slots:
         QFETCH(int, beatIndex);
         QFETCH(QString, text);
         QFETCH(uint, expectedTick);
+        // The song begins there, its music too: no pick-up before it.
         if (startTick)
-            main_->Player()->startTick = startTick;
+            main_->Player()->startTick = main_->Player()->minStartTick = startTick;
         QVERIFY(main_->LoadSong(song.toStdString()));
         const std::size_t markersBefore = main_->Log(song.toStdString()).GetMarkers().size();
 
@@ -825,8 +826,9 @@ private slots:
         QFETCH(uint, expectedStart);
         QFETCH(uint, expectedEnd);
         QFETCH(int, count);
+        // The song begins there, its music too: no pick-up before it.
         if (startTick)
-            main_->Player()->startTick = startTick;
+            main_->Player()->startTick = main_->Player()->minStartTick = startTick;
         QVERIFY(main_->LoadSong(song.toStdString()));
         const std::size_t clicksBefore = main_->Log(song.toStdString()).GetClicks().size();
         auto tool = NewClick(pressedStart, pressedStart);

@@ -490,8 +490,8 @@ private slots:
     }
 
     // A selection from the pick-up before song 2's bar 1 makes the event
-    // from the song's start tick.
-    void start_before_the_start_tick()
+    // from the pick-up's beat, where the song's music starts.
+    void start_in_the_pickup()
     {
         show_->Player()->LoadSong("2");
         QTRY_COMPARE_WITH_TIMEOUT(show_->Editor()->GetSelectedSongNumber(), std::string("2"), fixture::kToolWaitMs);
@@ -502,8 +502,8 @@ private slots:
             auto creating = OpenNew(tool, 0, songStart + 2 * kBar);
             ToolWindow window(creating->GetQmlObject());
             QVERIFY(window.Shown());
-            QCOMPARE(window.Text("inBarInput"), QStringLiteral("1"));
-            QCOMPARE(window.Text("inBeatInput"), QStringLiteral("1"));
+            QCOMPARE(window.Text("inBarInput"), QStringLiteral("0"));
+            QCOMPARE(window.Text("inBeatInput"), QStringLiteral("4"));
             QCOMPARE(window.Text("outBarInput"), QStringLiteral("3"));
             const QString id = window.Window()->property("eventId").toString();
             window.Click("okButton");
@@ -511,7 +511,7 @@ private slots:
             const auto events = show_->Events(tool.code);
             const cmn::KivoEvent* made = WithId(events, id.toUInt());
             QVERIFY2(made, qPrintable(kind));
-            QCOMPARE(made->start(), songStart);
+            QCOMPARE(made->start(), 0u);
             QCOMPARE(made->end(), songStart + 2 * kBar);
         }
     }
@@ -863,7 +863,8 @@ private slots:
             QTest::newRow(qPrintable(kind)) << kind;
     }
 
-    // Bars 13 and 14 have one click each, 15 is in 3/4.
+    // Bars 13 on are in 3/4; the click of one over 13 and 14 leaves their
+    // beats as the meter has them.
     void bar_choice_refills_its_beats()
     {
         QFETCH(QString, kind);
@@ -873,7 +874,7 @@ private slots:
         QVERIFY(window.Choose("outBarInput", "15"));
         QCOMPARE(window.Get("outBeatInput", "model").toList(), (QVariantList{1, 2, 3}));
         QVERIFY(window.Choose("inBarInput", "13"));
-        QCOMPARE(window.Get("inBeatInput", "model").toList(), (QVariantList{1}));
+        QCOMPARE(window.Get("inBeatInput", "model").toList(), (QVariantList{1, 2, 3}));
     }
 
     void keys_data()
