@@ -38,11 +38,18 @@ Item {
     Component {
         id: scrollingList
         Flickable {
+            id: listRoot
             property alias dial: listDial
             property alias volume: listVolume
             property int moves: 0
+            property int shortcuts: 0
             width: 400
             height: 150
+            // as the window's Advance shortcut takes Right
+            Shortcut {
+                sequences: ["Right", "Left"]
+                onActivated: listRoot.shortcuts++
+            }
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.StopAtBounds
             contentWidth: width
@@ -318,7 +325,9 @@ Item {
                 { tag: "volume wheel up", control: "volume", input: "wheel", by: 120, up: true },
                 { tag: "volume wheel down", control: "volume", input: "wheel", by: -120, up: false },
                 { tag: "volume Right key after a click", control: "volume", input: "key", key: Qt.Key_Right,
-                  up: true }
+                  up: true },
+                { tag: "volume Left key after a click", control: "volume", input: "key", key: Qt.Key_Left,
+                  up: false }
             ]
         }
 
@@ -346,6 +355,7 @@ Item {
             }
             verify(data.up ? control.value > 0.5 : control.value < 0.5, String(control.value))
             verify(list.moves > 0, "the holder hears of it")
+            compare(list.shortcuts, 0, "the window's shortcut left alone")
             compare(list.contentY, 100)
         }
 

@@ -20,8 +20,13 @@ Dial {
     width: 25
     height: 25
     inputMode: Dial.Horizontal
-    // A click gives it the arrow keys, also inside a scrolling list.
+    // A click gives it the arrow keys, also inside a scrolling list; while
+    // it has them they turn it, not a shortcut of the window.
     focusPolicy: Qt.StrongFocus
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down, Qt.Key_Home, Qt.Key_End]
+            .includes(event.key) && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+    }
 
     onMoved: {
         if (showZeroMark && Math.abs(value - zeroMark) / (to - from) < snapTolerance)

@@ -41,6 +41,12 @@ Slider {
         moved()
     }
 
+    // With the keys, its arrows move it rather than run a shortcut of the
+    // window.
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = (event.key === Qt.Key_Left || event.key === Qt.Key_Right)
+            && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+    }
     Keys.onRightPressed: (event) => {
         value = Math.min(value + step, to)
         moved()
