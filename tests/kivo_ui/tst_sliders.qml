@@ -33,6 +33,45 @@ Item {
         }
     }
     Component { id: dial; KivoCustomDial { x: 20; y: 200 } }
+    // A list taller than its view, scrolled part way, as the mixer's tracks
+    // are on a small screen.
+    Component {
+        id: scrollingList
+        Flickable {
+            id: listRoot
+            property alias dial: listDial
+            property alias volume: listVolume
+            property int moves: 0
+            property int shortcuts: 0
+            width: 400
+            height: 150
+            // as the window's Advance shortcut takes Right
+            Shortcut {
+                sequences: ["Right", "Left"]
+                onActivated: listRoot.shortcuts++
+            }
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: width
+            contentHeight: 1000
+            contentY: 100
+            KivoCustomDial {
+                id: listDial
+                y: 160
+                width: 35
+                value: 0.5
+                onMoved: parent.parent.moves++
+            }
+            KivoCustomVolumeSlider {
+                id: listVolume
+                x: 60
+                y: 160
+                width: 200
+                value: 0.5
+                onMoved: parent.parent.moves++
+            }
+        }
+    }
     Component { id: spy; SignalSpy {} }
 
     KivoTestCase {
@@ -270,6 +309,75 @@ Item {
             control.value = data.value
             control.moved()
             compare(control.value, data.result)
+        }
+
+        // Each control in a scrolling list takes its own drag, wheel and
+        // keys and tells its holder; the list stays where it was.
+        function test_controls_in_a_scrolling_list_data() {
+            return [
+                { tag: "dial dragged right", control: "dial", input: "drag", by: 20, up: true },
+                { tag: "dial dragged left, drifting down", control: "dial", input: "drag", by: -20, drift: 30,
+                  up: false },
+                { tag: "dial wheel up", control: "dial", input: "wheel", by: 120, up: true },
+                { tag: "dial wheel down", control: "dial", input: "wheel", by: -120, up: false },
+                { tag: "dial Right key after a click", control: "dial", input: "key", key: Qt.Key_Right, up: true },
+                { tag: "dial Left key after a click", control: "dial", input: "key", key: Qt.Key_Left, up: false },
+                { tag: "volume wheel up", control: "volume", input: "wheel", by: 120, up: true },
+                { tag: "volume wheel down", control: "volume", input: "wheel", by: -120, up: false },
+                { tag: "volume Right key after a click", control: "volume", input: "key", key: Qt.Key_Right,
+                  up: true },
+                { tag: "volume Left key after a click", control: "volume", input: "key", key: Qt.Key_Left,
+                  up: false }
+            ]
+        }
+
+        function test_controls_in_a_scrolling_list(data) {
+            const list = createTemporaryObject(scrollingList, root)
+            waitForRendering(list)
+            const control = list[data.control]
+            const x = control.width / 2
+            const y = control.height / 2
+            if (data.input === "drag") {
+                const drift = data.drift || 0
+                mousePress(control, x, y)
+                for (let step = 1; step <= 10; ++step)
+                    mouseMove(control, x + data.by * step / 10, y + drift * step / 10)
+                mouseRelease(control, x + data.by, y + drift)
+            } else if (data.input === "wheel") {
+                mouseWheel(control, x, y, 0, data.by)
+            } else {
+                mouseClick(control, x, y)
+                verify(control.activeFocus, "a click gives the keys")
+                // where the click put the volume slider's handle
+                control.value = 0.5
+                list.moves = 0
+                keyClick(data.key)
+            }
+            verify(data.up ? control.value > 0.5 : control.value < 0.5, String(control.value))
+            verify(list.moves > 0, "the holder hears of it")
+            compare(list.shortcuts, 0, "the window's shortcut left alone")
+            compare(list.contentY, 100)
+        }
+
+        // With Shift held a drag moves the handle a tenth of the way.
+        function test_fine_drag_data() {
+            return [
+                { tag: "plain", modifiers: Qt.NoModifier, share: 1 },
+                { tag: "with Shift", modifiers: Qt.ShiftModifier, share: 0.1 }
+            ]
+        }
+
+        function test_fine_drag(data) {
+            const control = createTemporaryObject(slider, root, { value: 0.2, showZeroMark: false })
+            const y = control.height / 2
+            const from = handleX(control, 0.2)
+            const travel = control.availableWidth - control.handle.width
+            mousePress(control, from, y, Qt.LeftButton, data.modifiers)
+            for (let step = 1; step <= 10; ++step)
+                mouseMove(control, from + 0.5 * travel * step / 10, y, -1, Qt.LeftButton, data.modifiers)
+            mouseRelease(control, from + 0.5 * travel, y, Qt.LeftButton, data.modifiers)
+            fuzzyCompare(control.value, 0.2 + 0.5 * data.share, 0.02)
+            compare(control.seenOnMoved[control.seenOnMoved.length - 1], control.value)
         }
 
         function test_dial_turns_by_horizontal_drag() {

@@ -20,10 +20,34 @@ Dial {
     width: 25
     height: 25
     inputMode: Dial.Horizontal
+    // A click gives it the arrow keys, also inside a scrolling list; while
+    // it has them they turn it, not a shortcut of the window.
+    focusPolicy: Qt.StrongFocus
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down, Qt.Key_Home, Qt.Key_End]
+            .includes(event.key) && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+    }
 
     onMoved: {
         if (showZeroMark && Math.abs(value - zeroMark) / (to - from) < snapTolerance)
             value = zeroMark
+    }
+
+    // A step a notch, as an arrow key turns it. The base dial's own wheel
+    // changes the value without a move, which its holder would not hear of,
+    // and leaves the wheel to a list it lies in.
+    function turnBy(notches) {
+        const step = stepSize > 0 ? stepSize : 0.1
+        value = Math.max(from, Math.min(to, value + notches * step))
+        moved()
+    }
+
+    WheelHandler {
+        objectName: "dialWheel"
+        onWheel: (event) => {
+            const delta = event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x
+            control.turnBy((event.inverted ? -delta : delta) / 120)
+        }
     }
 
     background: Item {

@@ -23,6 +23,8 @@ Slider {
     to: 1
     value: 0.5
     focusPolicy: Qt.StrongFocus
+    // The wheel over the slider moves it, also inside a scrolling list.
+    wheelEnabled: true
 
     // Runs before the handlers of the slider's users, so they read the mark.
     onMoved: snapToZeroMark()
@@ -39,6 +41,12 @@ Slider {
         moved()
     }
 
+    // With the keys, its arrows move it rather than run a shortcut of the
+    // window.
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = (event.key === Qt.Key_Left || event.key === Qt.Key_Right)
+            && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+    }
     Keys.onRightPressed: (event) => {
         value = Math.min(value + step, to)
         moved()
@@ -48,6 +56,36 @@ Slider {
         value = Math.max(value - step, from)
         moved()
         event.accepted = true
+    }
+
+    // Shift held, the handle goes a tenth of the pointer's way: a fine
+    // setting on a short slider. Without Shift the press is the slider's.
+    MouseArea {
+        id: fineDrag
+        objectName: "fineDrag"
+
+        property real pressX: 0
+        property real pressPosition: 0
+
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        preventStealing: true
+
+        onPressed: (mouse) => {
+            if (!(mouse.modifiers & Qt.ShiftModifier)) {
+                mouse.accepted = false
+                return
+            }
+            pressX = mouse.x
+            pressPosition = control.position
+            control.forceActiveFocus()
+        }
+        onPositionChanged: (mouse) => {
+            const travel = Math.max(1, control.availableWidth - control.handle.width)
+            const position = pressPosition + (mouse.x - pressX) / travel / 10
+            control.value = control.valueAt(Math.max(0, Math.min(1, position)))
+            control.moved()
+        }
     }
 
     MouseArea {

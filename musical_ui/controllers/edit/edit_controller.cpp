@@ -1,12 +1,15 @@
 #include "edit_controller.h"
 
+#include "bar_list_model.h"
 #include "checked_connect.h"
 #include "edit_model.h"
 #include "event_list_controller.h"
 #include "marker_list_controller.h"
 #include "marker_list_selection.h"
+#include "out_positions.h"
 #include "show_manager.h"
 #include "song_list_controller.h"
+#include "tempo_scale_overlap.h"
 #include "timeline_controller.h"
 #include "timeline_edit_controller.h"
 
@@ -332,9 +335,26 @@ bool EditController::onKivoMakeEvent(cmn::KivoEvent event)
 bool EditController::onKivoMoveEvent(cmn::KivoEvent event, std::uint32_t startValue, std::uint32_t endValue,
                                      bool adjustLeft, bool adjustRight)
 {
+    if (RefusedMove(event, startValue, endValue))
+        return false;
     return TryEdit(kMoveFailed, [&](CL::Editor& editor) {
         editor.EditEventStartEndValues(event, startValue, endValue, adjustLeft, adjustRight);
     });
+}
+
+bool EditController::RefusedMove(const cmn::KivoEvent& event, std::uint32_t start, std::uint32_t end)
+{
+    if (event.code() != codes::kTempoScale)
+        return false;
+    // The range tools' Out positions, so that the message names the scale
+    // as the tempo tool does.
+    const std::uint32_t firstTick = std::min(player_->GetCurrentStartTickIndex(), player_->GetMinStartTickIndex());
+    const std::unique_ptr<BarListModel> outBars(NewOutBarList(*player_, firstTick, nullptr));
+    const QString overlap = TempoScaleOverlap(*player_, *outBars, start, end, event.EventId());
+    if (overlap.isEmpty())
+        return false;
+    emit error(overlap.toStdString(), kEditFailedTitle);
+    return true;
 }
 
 bool EditController::onKivoEditEventStartEndValues(cmn::KivoEvent event, std::uint32_t startValue,

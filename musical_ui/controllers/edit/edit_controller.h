@@ -128,6 +128,8 @@ private:
     void Rebuild(const std::vector<int>& codes);
     void StepHistory(HistoryStep step);
     void ReportFailure(const std::string& prefix, const std::exception& error);
+    // A move the tools would refuse: the user is told why.
+    bool RefusedMove(const cmn::KivoEvent& event, std::uint32_t start, std::uint32_t end);
     // Runs one edit on the paused editor; a refusal is reported. What went
     // through is remembered for the next refresh.
     template <class Edit>

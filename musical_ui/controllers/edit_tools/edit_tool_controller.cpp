@@ -3,6 +3,7 @@
 #include "bar_list_model.h"
 #include "checked_connect.h"
 #include "edit_controller.h"
+#include "out_positions.h"
 
 #include "kivo_core/editor.h"
 #include "kivo_player_core/interface.h"
@@ -107,11 +108,8 @@ QVariant EditToolController::BeatList(const BarListModel& list, int row)
 
 void EditToolController::OfferSongEndAsOut()
 {
-    if (outBarList_)
-        return;
-    const std::string song = player_->GetCurrentSongNumber();
-    const auto sequence = player_->GetBarsBeats(song, false);
-    outBarList_ = new BarListModel(this, &sequence, FirstEditTick(), player_->GetSongLength(song));
+    if (!outBarList_)
+        outBarList_ = NewOutBarList(*player_, FirstEditTick(), this);
 }
 
 TL::BarsBeats EditToolController::OutPosition(std::uint32_t endTick, const TL::BarsBeats& position) const
@@ -124,10 +122,7 @@ TL::BarsBeats EditToolController::OutPosition(std::uint32_t endTick, const TL::B
 
 QString EditToolController::OutText(std::uint32_t endTick) const
 {
-    const BarListModel& list = *GetOutBarList();
-    if (!list.EndBar().empty() && endTick >= list.EndTick())
-        return QString::fromStdString(list.EndBar()) + QStringLiteral(".1");
-    return QString::fromStdString(player_->GetBarString(endTick));
+    return OutPositionText(*player_, *GetOutBarList(), endTick);
 }
 
 int EditToolController::FindRow(const BarListModel& list, const TL::BarsBeats& position)

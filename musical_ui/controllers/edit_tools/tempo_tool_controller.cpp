@@ -1,7 +1,8 @@
 #include "tempo_tool_controller.h"
 
+#include "tempo_scale_overlap.h"
+
 #include "kivo_core/event_codes.h"
-#include "kivo_core/song_log.h"
 #include "kivo_player_core/interface.h"
 
 namespace kivo::qt {
@@ -54,15 +55,8 @@ void TempoToolController::onTempoChangeRequest(QString startBar, int startBeat, 
 QString TempoToolController::Conflict(std::uint32_t start, std::uint32_t end) const
 {
     const auto& held = GetHeldEvent();
-    const CL::SongLog log = player_->GetSongLog();
-    for (const cmn::KivoEvent* other : log.GetTempoScales()) {
-        if (held && other->EventId() == held->EventId())
-            continue;
-        if (start < other->end() && other->start() < end)
-            return QStringLiteral("Overlaps the tempo scale %1 to %2; scales cannot overlap.")
-                .arg(QString::fromStdString(player_->GetBarString(other->start())), OutText(other->end()));
-    }
-    return {};
+    return TempoScaleOverlap(*player_, *GetOutBarList(), start, end,
+                             held ? std::optional<std::uint32_t>(held->EventId()) : std::nullopt);
 }
 
 } // namespace kivo::qt

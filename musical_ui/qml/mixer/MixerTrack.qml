@@ -136,6 +136,9 @@ Item {
             objectName: "volumeSlider"
             Layout.fillWidth: true
             Layout.preferredWidth: 80
+            // travel for a setting by hand also in the smallest pane: the
+            // name and instrument give way first
+            Layout.minimumWidth: 140
             value: root.volumeScaledDb
             onMoved: root.volumeSet(value)
         }

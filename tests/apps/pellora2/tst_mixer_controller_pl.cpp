@@ -23,6 +23,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtQuickTest/quicktest.h>
 
 #include <chrono>
 #include <thread>
@@ -194,6 +196,18 @@ private:
     {
         kivo::qt::PelloraPlayerFactory factory;
         controller_ = factory.CreateMixerController(view_.get(), engine_.get(), player_, settings_);
+    }
+
+    // The view in a window of the mixer pane's size on the smallest screen,
+    // where the tracks do not fit.
+    bool showInSmallPane(QQuickWindow& window)
+    {
+        window.resize(450, 230);
+        auto* view = qobject_cast<QQuickItem*>(view_.get());
+        view->setParentItem(window.contentItem());
+        view->setSize(window.size());
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) && QQuickTest::qWaitForPolish(&window);
     }
 
     MixerModel* model() const { return qobject_cast<MixerModel*>(view_->property("mixerModel").value<QObject*>()); }
@@ -642,6 +656,107 @@ private slots:
             image.save(QString::fromLocal8Bit(out) + "/mixer_view.png");
         }
         item->setParentItem(nullptr);
+    }
+
+    // The mixer's pane on the smallest screen: the tracks do not fit, and the
+    // last one is reached by scrolling. Its pan dial takes a drag, the wheel
+    // and the arrow keys as it would with the list fitting.
+    void a_pan_dial_in_the_scrolled_list_turns_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("slow drag right") << "drag" << 30 << true;
+        QTest::newRow("slow drag left") << "drag" << -30 << false;
+        QTest::newRow("fast drag right") << "fast" << 30 << true;
+        QTest::newRow("drag right, drifting down") << "drift" << 30 << true;
+        QTest::newRow("wheel up") << "wheel" << 120 << true;
+        QTest::newRow("wheel down") << "wheel" << -120 << false;
+        QTest::newRow("Right key after a click") << "key" << int(Qt::Key_Right) << true;
+        QTest::newRow("Left key after a click") << "key" << int(Qt::Key_Left) << false;
+    }
+
+    void a_pan_dial_in_the_scrolled_list_turns()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, amount);
+        QFETCH(bool, right);
+        build();
+        QQuickWindow window;
+        QVERIFY(showInSmallPane(window));
+        auto* view = qobject_cast<QQuickItem*>(view_.get());
+        auto* list = qobject_cast<QQuickItem*>(FindItem(view, "mixerFlickable"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height() + 100);
+        // the alto, the last track, scrolled into view
+        QQuickItem* dial = FindItem(view, "panDial", 4);
+        QVERIFY(dial);
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        const qreal scrolled = list->property("contentY").toReal();
+        QVERIFY(scrolled > 0);
+        const QPoint centre = dial->mapToScene(QPointF(dial->width() / 2, dial->height() / 2)).toPoint();
+        QVERIFY(QRect(QPoint(0, 0), window.size()).contains(centre));
+        const int before = player_->GetTrackPan(21);
+
+        if (input == "wheel") {
+            QWheelEvent wheel(centre, window.mapToGlobal(centre), QPoint(), QPoint(0, amount), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(&window, &wheel);
+        } else if (input == "key") {
+            QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+            QTRY_VERIFY(dial->hasActiveFocus());
+            QTest::keyClick(&window, Qt::Key(amount));
+        } else {
+            const int steps = input == "fast" ? 2 : 15;
+            const int drift = input == "drift" ? 25 : 0;
+            QTest::mousePress(&window, Qt::LeftButton, {}, centre);
+            for (int step = 1; step <= steps; ++step)
+                QTest::mouseMove(&window, centre + QPoint(amount * step / steps, drift * step / steps));
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, centre + QPoint(amount, drift));
+        }
+
+        const int raw = player_->GetTrackPan(21);
+        QVERIFY2(right ? raw > before : raw < before, qPrintable(QStringLiteral("%1 from %2").arg(raw).arg(before)));
+        QVERIFY(qAbs(trackIndex(21).data(MixerTracksModel::PanRole).toDouble() - dial->property("value").toDouble())
+                < 1e-6);
+        // the list stays where it was
+        QCOMPARE(list->property("contentY").toReal(), scrolled);
+        view->setParentItem(nullptr);
+    }
+
+    // A short drag on a track's volume in the small pane moves it by some
+    // decibels, not most of its range; with Shift held, by a few.
+    void a_short_volume_drag_in_the_small_pane_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<double>("least");
+        QTest::newRow("plain") << Qt::KeyboardModifiers() << -20.0;
+        QTest::newRow("with Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier) << -3.0;
+    }
+
+    void a_short_volume_drag_in_the_small_pane()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(double, least);
+        build();
+        QQuickWindow window;
+        QVERIFY(showInSmallPane(window));
+        QQuickItem* volume = FindItem(qobject_cast<QQuickItem*>(view_.get()), "volumeSlider", 0);
+        QVERIFY(volume);
+        QCOMPARE(volume->property("value").toDouble(), 1.0); // the piano at 0 dB
+        auto* handle = volume->property("handle").value<QQuickItem*>();
+        QVERIFY(handle);
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(&window, Qt::LeftButton, modifiers, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(&window, from - QPoint(43 * step / 10, 0));
+        QTest::mouseRelease(&window, Qt::LeftButton, modifiers, from - QPoint(43, 0));
+
+        const double decibels = 25 * std::log(volume->property("value").toDouble());
+        QVERIFY2(decibels < -0.5 && decibels >= least, qPrintable(QString::number(decibels)));
+        QVERIFY(int(player_->GetTrackVolume(1)) < 127);
+        qobject_cast<QQuickItem*>(view_.get())->setParentItem(nullptr);
     }
 
     void a_player_without_a_mixer_leaves_the_controller_inert()

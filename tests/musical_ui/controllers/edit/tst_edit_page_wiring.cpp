@@ -9,6 +9,7 @@
 #include "timeline_marker_controller.h"
 #include "time_region_controller.h"
 #include "timeline_controller.h"
+#include "timeline_pointer.h"
 
 #include "kivo_core/editor.h"
 #include "kivo_core/event_kinds.h"
@@ -108,6 +109,40 @@ private:
     {
         const auto* dialog = main_->GetMessageDialogs().Current();
         return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("title").toString() : QString();
+    }
+
+    QString DialogText() const
+    {
+        const auto* dialog = main_->GetMessageDialogs().Current();
+        return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("text").toString() : QString();
+    }
+
+    QQuickWindow* MainWindow() const { return qobject_cast<QQuickWindow*>(View()); }
+
+    // The notice shown at start is modal: the user closes it before working
+    // the main window.
+    void CloseStartNotice()
+    {
+        const auto* notice = main_->GetMessageDialogs().Current();
+        if (auto* window = notice ? qobject_cast<QQuickWindow*>(notice->GetQmlObject()) : nullptr) {
+            window->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
+        }
+    }
+
+    const kivo::qt::TimelineEntry* RegionOf(char code, std::uint32_t id) const
+    {
+        for (const auto& region : main_->GetTimeline()->Regions())
+            if (region->GetEvent() && region->GetEvent()->code() == code && region->GetEvent()->EventId() == id)
+                return region.get();
+        return nullptr;
+    }
+
+    const cmn::KivoEvent* LogEvent(char code, std::uint32_t id) const
+    {
+        CL::Editor& editor = *main_->GetShowManager()->GetEditor();
+        const CL::SongLog* log = editor.GetSongLog(editor.GetSelectedSongNumber());
+        return log ? log->Find(static_cast<codes::EventCode>(code), id) : nullptr;
     }
 
     bool AddMarker()
@@ -331,6 +366,67 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("There is already a caesura at this position.")), qPrintable(text));
         } else {
             QVERIFY(DialogTitle() != QStringLiteral("Edit Failed"));
+    }
+
+    void a_tempo_scale_dragged_onto_another_is_refused_data()
+    {
+        QTest::addColumn<bool>("rightEdge");
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<bool>("refused");
+        // The demo's scale lies over bars 11 and 12, from 11.1 to 13.1; the
+        // one dragged lies over bars 9 and 10.
+        QTest::newRow("moved a bar right, onto it") << false << 1 << true;
+        QTest::newRow("right edge a bar out, onto it") << true << 1 << true;
+        QTest::newRow("moved a bar left, away from it") << false << -1 << false;
+    }
+
+    // As the tempo tool refuses a range over another scale, with its message;
+    // the region goes back where it was.
+    void a_tempo_scale_dragged_onto_another_is_refused()
+    {
+        QFETCH(bool, rightEdge);
+        QFETCH(int, bars);
+        QFETCH(bool, refused);
+        CloseStartNotice();
+        QQuickWindow* window = MainWindow();
+        // wide enough to show both scales
+        window->resize(1366, 768);
+        QVERIFY(QTest::qWaitForWindowExposed(window, kWaitMs));
+        CL::Editor& editor = *main_->GetShowManager()->GetEditor();
+        const std::uint32_t id = editor.GetSuggestedEventIdAtTick(8 * kBar, codes::kTempoScale);
+        QVERIFY(Edit()->onKivoMakeEvent(CL::TempoScale(8 * kBar, 10 * kBar, id, 2.0)));
+
+        const kivo::qt::TimelineEntry* entry = RegionOf(codes::kTempoScale, id);
+        QVERIFY(entry);
+        QQuickItem* region = fixture::HoverEntry(window, *main_->GetTimeline(), *entry);
+        QVERIFY(region);
+        QTRY_VERIFY_WITH_TIMEOUT(region->isVisible() && region->width() > 4, kWaitMs);
+        const QPoint before = fixture::EntryPoint(*main_->GetTimeline(), *entry);
+        const QPointF grip = rightEdge ? QPointF(region->width() - 1.5, region->height() / 2)
+                                       : QPointF(region->width() / 2, region->height() / 2);
+        const QPoint from = region->mapToScene(grip).toPoint();
+        QVERIFY(QRect(QPoint(0, 0), window->size()).contains(from));
+        const int dx = qRound(bars * (kBar / 25.0) * region->property("viewScale").toDouble());
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(window, from + QPoint(dx * step / 10, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(dx, 0));
+
+        const cmn::KivoEvent* scale = LogEvent(codes::kTempoScale, id);
+        QVERIFY(scale);
+        if (refused) {
+            QCOMPARE(DialogTitle(), QStringLiteral("Edit Failed"));
+            QCOMPARE(DialogText(), QStringLiteral("Overlaps the tempo scale 11.1 to 13.1; scales cannot overlap."));
+            QCOMPARE(scale->start(), 8 * kBar);
+            QCOMPARE(scale->end(), 10 * kBar);
+            // drawn where it was, not where the drag left it
+            entry = RegionOf(codes::kTempoScale, id);
+            QVERIFY(entry);
+            QCOMPARE(fixture::EntryPoint(*main_->GetTimeline(), *entry), before);
+        } else {
+            QVERIFY(DialogTitle() != QStringLiteral("Edit Failed"));
+            QCOMPARE(scale->start(), (8 + bars) * kBar);
+            QCOMPARE(scale->end(), (10 + bars) * kBar);
         }
     }
 
