@@ -283,7 +283,7 @@ Item {
                 keyClick(Qt.Key_Escape)
                 tryVerify(() => !box.choices.visible, 2000)
             }
-    }
+        }
 
         // A notch of the wheel over the open list moves the desktop's wheel
         // lines of rows, and never past either end.

@@ -627,13 +627,6 @@ private slots:
         const QString& text = VariedReport();
         QVERIFY2(!text.startsWith(QLatin1Char('<')), qPrintable(text));
         const QRegularExpression pattern(line, QRegularExpression::MultilineOption);
-        QEXPECT_FAIL("5/4: the fifth beat where the click is in eighths",
-                     "until positions count the meter's beats, not the click's", Continue);
-        QEXPECT_FAIL("5/4: the click in eighths", "until positions count the meter's beats, not the click's, and an "
-                                                  "edit ending at the song's end names the bar after the last",
-                     Continue);
-        QEXPECT_FAIL("5/4: a cut to the song's end", "until an edit ending at the song's end names the bar after "
-                                                     "the last", Continue);
         QVERIFY2(text.contains(pattern), qPrintable(line + QLatin1Char('\n') + text.left(4000)));
     }
 

@@ -366,6 +366,7 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("There is already a caesura at this position.")), qPrintable(text));
         } else {
             QVERIFY(DialogTitle() != QStringLiteral("Edit Failed"));
+        }
     }
 
     void a_tempo_scale_dragged_onto_another_is_refused_data()

@@ -1026,10 +1026,7 @@ private slots:
         auto opened = OpenNew(tool, songStart, songStart + 1);
         ToolWindow window(opened->GetQmlObject());
         QVERIFY(window.Shown());
-        QEXPECT_FAIL("transpose from the 6/8 pick-up", "until the tools' bar lists offer the pick-up bar", Abort);
         QVERIFY2(window.Choose("inBarInput", chosen[0]), qPrintable("no in bar " + chosen[0]));
-        QEXPECT_FAIL("skip in 5/4 where the click is in eighths", "until the beat lists count the meter's beats, "
-                                                                  "not the click's", Abort);
         QCOMPARE(window.Get("inBeatInput", "model").toList(), inBeats);
         QVERIFY(window.Choose("inBeatInput", chosen[1]));
         QVERIFY2(window.Choose("outBarInput", chosen[2]), qPrintable("no out bar " + chosen[2]));
