@@ -47,6 +47,8 @@ bool DesktopUser::RunStep(const QString& step, QString* why) const
         return PressEditBarButton(argument, why);
     if (kind == QLatin1String("button"))
         return PressButton(argument, why);
+    if (kind == QLatin1String("type"))
+        return TypeText(argument, why);
     *why = QStringLiteral("unknown step ") + step;
     return false;
 }
@@ -159,6 +161,23 @@ bool DesktopUser::PressButton(const QString& text, QString* why) const
     // A button that ends its window: the next step needs it gone.
     if (window != main_ && !QTest::qWaitFor([&] { return !window || !window->isVisible(); }, kDesktopWaitMs)) {
         *why = QStringLiteral("the window of the button %1 stayed open after the click").arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool DesktopUser::TypeText(const QString& text, QString* why) const
+{
+    const auto front = [this] {
+        QWindow* window = QGuiApplication::focusWindow();
+        return window && window != main_;
+    };
+    if (!QTest::qWaitFor(front, kDesktopWaitMs)) {
+        *why = QStringLiteral("no window but the main one has the keys");
+        return false;
+    }
+    if (!XDesktop::Type(text)) {
+        *why = XDesktop::LastFailure();
         return false;
     }
     return true;
