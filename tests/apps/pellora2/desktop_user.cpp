@@ -49,6 +49,8 @@ bool DesktopUser::RunStep(const QString& step, QString* why) const
         return PressButton(argument, why);
     if (kind == QLatin1String("song"))
         return ChooseSong(argument, why);
+    if (kind == QLatin1String("type"))
+        return TypeText(argument, why);
     *why = QStringLiteral("unknown step ") + step;
     return false;
 }
@@ -200,6 +202,23 @@ bool DesktopUser::ChooseSong(const QString& number, QString* why) const
         || !QTest::qWaitFor([&] { return banner->property("songTitle").toString().contains(name); },
                             kDesktopWaitMs)) {
         *why = QStringLiteral("a click on song %1 did not load it: %2").arg(number, XDesktop::LastFailure());
+        return false;
+    }
+    return true;
+}
+
+bool DesktopUser::TypeText(const QString& text, QString* why) const
+{
+    const auto front = [this] {
+        QWindow* window = QGuiApplication::focusWindow();
+        return window && window != main_;
+    };
+    if (!QTest::qWaitFor(front, kDesktopWaitMs)) {
+        *why = QStringLiteral("no window but the main one has the keys");
+        return false;
+    }
+    if (!XDesktop::Type(text)) {
+        *why = XDesktop::LastFailure();
         return false;
     }
     return true;

@@ -28,9 +28,11 @@ public:
 
     // One step: "menu:File/View Past Logs...", "key:ctrl+b", "bar:cutButton"
     // (a button of the edit bar, by object name), "button:OK" (a button of
-    // the window in front, by text) or "atStart:..." (nothing to do: the
-    // start opened the window) or "song:2" (the song's row clicked in the
-    // song list, scrolled to first). `why` says what went wrong.
+    // the window in front, by text), "type:Bridge" (typed into a window
+    // other than the main one, once it has the keys), "song:2" (the song's
+    // row clicked in the song list, scrolled to first) or "atStart:..."
+    // (nothing to do: the start opened the window). `why` says what went
+    // wrong.
     bool RunStep(const QString& step, QString* why) const;
 
 private:
@@ -40,6 +42,7 @@ private:
     bool PressEditBarButton(const QString& name, QString* why) const;
     bool PressButton(const QString& text, QString* why) const;
     bool ChooseSong(const QString& number, QString* why) const;
+    bool TypeText(const QString& text, QString* why) const;
 
     static QQuickItem* MenuRow(QObject* menu, const std::function<bool(QQuickItem*)>& match);
     // A shown, enabled button with this text, searched in the window that

@@ -367,8 +367,9 @@ private slots:
             QTest::newRow(qPrintable(QString::fromLatin1(tool.name) + QStringLiteral(" tool")))
                 << QStringList{QStringLiteral("bar:") + QLatin1String(tool.button)} << Kind::Window
                 << QStringLiteral("Cancel") << true;
-        // What saving and sharing an edit report.
-        const QStringList edit{QStringLiteral("bar:markerButton"), QStringLiteral("button:OK")};
+        // What saving and sharing an edit report; a marker needs a name.
+        const QStringList edit{QStringLiteral("bar:markerButton"), QStringLiteral("type:Bridge"),
+                               QStringLiteral("button:OK")};
         QTest::newRow("Save Edits") << edit + QStringList{QStringLiteral("menu:File/Save Edits")} << Kind::Window
                                     << QStringLiteral("OK") << false;
         QTest::newRow("Share Edits") << edit + QStringList{QStringLiteral("menu:File/Share Edits")} << Kind::Window

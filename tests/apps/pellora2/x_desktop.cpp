@@ -128,6 +128,12 @@ bool XDesktop::Key(const QString& keys)
     return Run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
+bool XDesktop::Type(const QString& text)
+{
+    return Run(QStringLiteral("xdotool"),
+               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
 bool XDesktop::Activate(WId window)
 {
     return Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});

@@ -46,6 +46,8 @@ public:
     static bool ClickAt(const QPoint& global);
     // An xdotool key sequence such as "ctrl+shift+m" or "Escape".
     static bool Key(const QString& keys);
+    // Types the text into the window that has the keys.
+    static bool Type(const QString& text);
     // Asks the window manager to put the window in front.
     static bool Activate(WId window);
     // The centre of the close button at the right end of the title bar.

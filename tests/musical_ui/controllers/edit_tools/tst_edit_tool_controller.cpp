@@ -111,14 +111,16 @@ private slots:
         QTest::addColumn<int>("outBarRow");
         QTest::addColumn<Beats>("outBeats");
         QTest::addColumn<int>("outBeatIndex");
+        // Bars 13 on are in 3/4; the click of one over 13 and 14 leaves
+        // their beats as the meter has them.
         const Beats four{1, 2, 3, 4};
-        const Beats one{1};
+        const Beats three{1, 2, 3};
         QTest::newRow("within a bar") << "3" << 2 << "3" << 4 << 2 << four << 1 << 2 << four << 3;
-        QTest::newRow("first row to a later bar") << "1" << 3 << "13" << 1 << 0 << four << 2 << 12 << one << 0;
-        QTest::newRow("later bar to a one-beat bar") << "5" << 2 << "14" << 1 << 4 << four << 1 << 13 << one << 0;
-        // The out beats follow the start bar's, not the one-beat end bar's.
-        QTest::newRow("end before start") << "15" << 2 << "13" << 1 << 14 << Beats{1, 2, 3} << 1 << 12
-                                          << Beats{1, 2, 3} << 1;
+        QTest::newRow("first row to a later bar") << "1" << 3 << "13" << 1 << 0 << four << 2 << 12 << three << 0;
+        QTest::newRow("later bar to a bar under a click") << "5" << 2 << "14" << 3 << 4 << four << 1 << 13 << three
+                                                          << 2;
+        // The out beats follow the start bar's, not the 4/4 end bar's.
+        QTest::newRow("end before start") << "15" << 2 << "5" << 1 << 14 << three << 1 << 4 << three << 1;
         QTest::newRow("start bar not listed") << "99" << 2 << "4" << 2 << 0 << four << 0 << 3 << four << 0;
     }
 
@@ -157,7 +159,7 @@ private slots:
         tool.SetBarInputs(TL::BarsBeats(0, "1", 1));
         tool.SetBeatInputs(TL::BarsBeats(0, "1", 1));
         tool.onOutBeatInputUpdateRequest(QVariant(12));
-        QCOMPARE(tool.FindViewObject("outBeatInput")->property("model").toList(), (Beats{1}));
+        QCOMPARE(tool.FindViewObject("outBeatInput")->property("model").toList(), (Beats{1, 2, 3}));
         tool.onInBeatInputUpdateRequest(QVariant(14));
         QCOMPARE(tool.FindViewObject("inBeatInput")->property("model").toList(), (Beats{1, 2, 3}));
         // A row outside the model leaves an empty list, not a read past it.

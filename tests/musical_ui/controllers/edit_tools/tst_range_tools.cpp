@@ -390,7 +390,8 @@ private slots:
         const Kind& tool = KindNamed("Tempo");
         const std::uint32_t held = change ? MakeEvent(tool, Tick(2, 1), Tick(3, 1)) : 0;
         QVERIFY(!change || held);
-        auto opened = change ? OpenExisting(tool, show_->LogEvent(tool.code, held)) : OpenNew(tool, Tick(2, 1), Tick(3, 1));
+        auto opened = change ? OpenExisting(tool, show_->LogEvent(tool.code, held))
+                             : OpenNew(tool, Tick(2, 1), Tick(3, 1));
         ToolWindow window(opened->GetQmlObject());
         QVERIFY(window.Shown());
         QVERIFY(window.Type("valueInput", typed));
