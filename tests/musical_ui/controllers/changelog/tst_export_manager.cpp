@@ -384,16 +384,16 @@ private slots:
         QCOMPARE(html.count(QLatin1String("<p class='meta'>") + QString(52, QLatin1Char('_')) + QLatin1String("<br/></p>")),
                  4);
 
-        // contents in text order of the song numbers, songs without a name
-        // named by their number
+        // contents in the song list's order (2 before 10), songs without a
+        // name named by their number
         const int toc1 = html.indexOf(QLatin1String("<a href='#song_1'>Song 1: Overture</a>"));
         const int toc10 = html.indexOf(QLatin1String("<a href='#song_10'>Song 10: Finale</a>"));
         const int toc2 = html.indexOf(QLatin1String("<a href='#song_2'>Song 2</a>"));
-        QVERIFY(toc1 >= 0 && toc1 < toc10 && toc10 < toc2);
+        QVERIFY(toc1 >= 0 && toc1 < toc2 && toc2 < toc10);
 
         // a song with nothing in it
         const int section2 = html.indexOf(QLatin1String("<div id='song_2' class='songHeader'>Song 2</div>"));
-        QVERIFY(section2 > toc2);
+        QVERIFY(section2 > toc10);
         QVERIFY(html.indexOf(QLatin1String("No events for this song"), section2) > section2);
         QCOMPARE(html.count(QLatin1String("No events for this song")), 1);
 

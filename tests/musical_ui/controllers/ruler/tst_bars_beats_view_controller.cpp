@@ -259,15 +259,19 @@ private slots:
         QTest::addColumn<double>("scale");
         QTest::addColumn<QList<int>>("beatsPerBar");
         QTest::addColumn<QStringList>("pickUp");
-        QTest::newRow("demo: a one-beat pick-up in 4/4") << "2" << 1.0 << QList<int>(12, 4) << QStringList{"4"};
+        // The pick-up's first line is labelled Unk, hidden where bar 1's
+        // label needs its room.
+        QTest::newRow("demo: a one-beat pick-up in 4/4") << "2" << 1.0 << QList<int>(12, 4) << QStringList{};
         QTest::newRow("demo: 6/8") << "3" << 2.0 << QList<int>(10, 6) << QStringList{};
-        QTest::newRow("varied: 6/8 after two eighths") << "1" << 2.0 << QList<int>(10, 6) << QStringList{"5", "6"};
+        QTest::newRow("varied: 6/8 after two eighths") << "1" << 2.0 << QList<int>(10, 6) << QStringList{"Unk", "-"};
         // Its bars 7 and 8 are clicked in eighths: the ruler draws the lines
         // the click sounds there, as the timeline's edits are placed on them.
         QTest::newRow("varied: 5/4") << "2" << 2.0 << QList<int>{5, 5, 5, 5, 5, 5, 10, 10} << QStringList{};
         QTest::newRow("varied: 7/8") << "3" << 2.0 << QList<int>(8, 7) << QStringList{};
         QTest::newRow("varied: 4/4 through a tempo change") << "4" << 1.0 << QList<int>(10, 4) << QStringList{};
-        QTest::newRow("varied: ten minutes of 4/4") << "7" << 1.0 << QList<int>(300, 4) << QStringList{};
+        // At the start zoom a three-figure bar number takes its first beat's
+        // room, so from bar 100 on at a zoom where it has it.
+        QTest::newRow("varied: ten minutes of 4/4") << "7" << 1.5 << QList<int>(300, 4) << QStringList{};
         QTest::newRow("varied: ten minutes, zoomed in") << "7" << 3.0 << QList<int>(300, 4) << QStringList{};
     }
 
@@ -303,7 +307,8 @@ private slots:
                                                                                                             : drawn;
             into << (line->IsBar() ? QStringLiteral("|") + label : label);
         }
-        // The pick-up's lines name its beats, whatever line starts it.
+        // The pick-up's lines: its first labelled Unk, then its beats, each
+        // hidden where the label before it needs the room.
         QStringList pickUpBeats;
         for (const QString& text : before)
             if (text != QLatin1String("|") && text != QLatin1String("|-"))

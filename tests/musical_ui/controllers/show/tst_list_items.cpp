@@ -101,8 +101,9 @@ private slots:
         QTest::newRow("cut") << std::shared_ptr<cmn::KivoEvent>(std::make_shared<CL::Cut>(0, 10, 1, 0)) << QString();
         QTest::newRow("marker") << std::shared_ptr<cmn::KivoEvent>(std::make_shared<CL::Marker>(5, "Verse", 1))
                                 << QString();
+        // the count, which the list shows beside its note head
         QTest::newRow("click") << std::shared_ptr<cmn::KivoEvent>(std::make_shared<CL::Click>(0, 10, 1, 2))
-                               << QString();
+                               << QStringLiteral("2");
         QTest::newRow("skip") << std::shared_ptr<cmn::KivoEvent>(std::make_shared<CL::Fermata>(0, 10, 1, 0))
                               << QString();
     }

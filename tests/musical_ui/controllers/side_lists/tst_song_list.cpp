@@ -198,7 +198,8 @@ private slots:
         const auto found = [&] {
             for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
                 for (QQuickItem* cell : row->findChildren<QQuickItem*>())
-                    if (cell->property("text").toString() == name && row->isVisible())
+                    if (cell->objectName() == QLatin1String("songName")
+                        && cell->property("text").toString() == name && row->isVisible())
                         title = cell;
             return title != nullptr;
         };
