@@ -2,6 +2,7 @@
 
 #include "effect_sounds.h"
 #include "show_papers.h"
+#include "show_registration.h"
 #include "synth_stems.h"
 
 #include "kivo_player_core/show_file.h"
@@ -160,19 +161,13 @@ std::string DemoShowWriter::Install(const std::string& userDataFolder, const std
 
 std::string DemoShowWriter::Register(const std::string& userDataFolder, const std::string& credential)
 {
-    const std::filesystem::path base = std::filesystem::u8path(userDataFolder);
-    const std::string folder = (base / folderName).u8string();
-    kivo::CurrentShow table(base);
     kivo::ShowInfo info;
     info.id = "demo";
     info.showName = showName;
     info.customerName = customerName;
     info.folder = folderName;
     info.credential = credential;
-    table.InstallShow(info);
-    table.SetCurrentShowId(info.id);
-    table.Save();
-    return folder;
+    return RegisterCurrentShow(userDataFolder, info);
 }
 
 } // namespace kivo::demo

@@ -1,6 +1,7 @@
 #include "varied_show_writer.h"
 
 #include "show_papers.h"
+#include "show_registration.h"
 #include "synth_stems.h"
 
 #include "kivo_player_core/show_file.h"
@@ -142,18 +143,13 @@ std::string VariedShowWriter::Install(const std::string& userDataFolder, const s
 
 std::string VariedShowWriter::Register(const std::string& userDataFolder, const std::string& credential)
 {
-    const std::filesystem::path base = std::filesystem::u8path(userDataFolder);
-    kivo::CurrentShow table(base);
     kivo::ShowInfo info;
     info.id = "varied";
     info.showName = showName;
     info.customerName = customerName;
     info.folder = folderName;
     info.credential = credential;
-    table.InstallShow(info);
-    table.SetCurrentShowId(info.id);
-    table.Save();
-    return (base / folderName).u8string();
+    return RegisterCurrentShow(userDataFolder, info);
 }
 
 } // namespace kivo::demo
