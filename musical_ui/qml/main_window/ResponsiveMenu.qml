@@ -125,6 +125,72 @@ Item {
         acceptLabel: qsTr("Save")
         nameFilters: [qsTr("PDF files (*.pdf)"), qsTr("All files (*)")]
         onAccepted: responsiveMenu.exportChangelogClicked(selectedFile)
+        onVisibleChanged: if (visible) responsiveMenu.darkenExportDialog()
+    }
+
+    // Where no native dialog is at hand, Qt draws its own in the window's
+    // overlay with the stock light colours; only that popup takes the dark
+    // ones, so the window's other stock controls keep theirs.
+    readonly property var exportDialogColors: ({
+        window: theme.default_bg_color_popup,
+        windowText: theme.default_text_color,
+        base: theme.dark_background_color,
+        alternateBase: theme.default_bg_color,
+        text: theme.light_text_color,
+        placeholderText: theme.dim_text_color,
+        button: theme.light_border_color,
+        buttonText: theme.light_text_color,
+        brightText: theme.tab_selected_text_color,
+        light: theme.lighter_bg_color_popup,
+        midlight: theme.default_selected_color,
+        mid: theme.high_vis_popup_unselected,
+        dark: theme.bevel_dark_color,
+        shadow: theme.bevel_dark_color,
+        highlight: theme.default_selected_color_intense_opaque,
+        highlightedText: theme.tab_selected_text_color,
+        toolTipBase: theme.default_bg_color_popup,
+        toolTipText: theme.light_text_color
+    })
+
+    function setExportDialogColors(palette) {
+        for (const role in exportDialogColors)
+            palette[role] = exportDialogColors[role]
+    }
+
+    // Items below a plain item of the popup take a colour change only when
+    // they are parented anew; the folder bar paints a white face of its own,
+    // and a combo box's list, drawn in the overlay, takes the overlay's colours.
+    function applyExportDialogColors(popup) {
+        setExportDialogColors(popup.palette)
+        const overlay = popup.parent
+        popup.parent = null
+        popup.parent = overlay
+        darkenParts(popup.header)
+        darkenParts(popup.footer)
+    }
+
+    function darkenParts(item) {
+        if (!item)
+            return
+        if (item instanceof ComboBox && item.popup)
+            setExportDialogColors(item.popup.palette)
+        else if (item.upButton !== undefined && item.background)
+            item.background.color = theme.dark_background_color
+        for (let i = 0; i < item.children.length; ++i)
+            darkenParts(item.children[i])
+    }
+
+    function darkenExportDialog() {
+        const overlay = responsiveMenu.Overlay.overlay
+        if (!overlay)
+            return
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const popup = overlay.children[i]
+            if (popup.contentItem && popup.contentItem.objectName === "fileDialogListView") {
+                applyExportDialogColors(popup)
+                return
+            }
+        }
     }
 
     // Delete works outside the menu too.

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -249,6 +252,81 @@ private slots:
         QVERIFY(probe_->Choose("Player", "Jump to Bar..."));
         QTRY_VERIFY_WITH_TIMEOUT(fixture::MainWindowProbe::IsOpen(popup), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(probe_->Find("barField")->property("activeFocus").toBool(), 3000);
+    }
+
+    // The stock file dialog takes the theme's dark colours, the rest of the
+    // window keeps the stock ones.
+    void export_dialog_colors()
+    {
+        QQmlComponent component(qmlEngine(Window()));
+        component.setData("import com.velmoraworks.kivo_ui\nKivoTheme {}", QUrl());
+        std::unique_ptr<QObject> theme(component.create());
+        QVERIFY2(theme, qPrintable(component.errorString()));
+        const auto themeColor = [&theme](const char* name) { return theme->property(name).value<QColor>(); };
+
+        QVERIFY(probe_->Choose("File", "Export Event Log..."));
+        QTRY_VERIFY_WITH_TIMEOUT(DialogPopup() && fixture::MainWindowProbe::IsOpen(DialogPopup()), 5000);
+        auto* popupItem = qobject_cast<QQuickItem*>(DialogItem("fileDialogListView")->parentItem());
+        while (popupItem && !popupItem->inherits("QQuickPopupItem"))
+            popupItem = popupItem->parentItem();
+        QVERIFY(popupItem);
+        QTRY_VERIFY_WITH_TIMEOUT(popupItem->opacity() == 1.0, 3000);
+
+        // the dialog's face, left of its listing, as drawn
+        QTest::qWait(100);
+        const QPointF face = popupItem->mapToScene(QPointF(8, popupItem->height() / 2));
+        const QImage shot = Window()->grabWindow();
+        const QColor drawn = shot.pixelColor(face.toPoint());
+        QCOMPARE(drawn.name(), themeColor("default_bg_color_popup").name());
+
+        const QQuickItem* title = DialogItem("dialogTitleBarLabel");
+        QVERIFY(title);
+        QCOMPARE(title->property("color").value<QColor>().name(), themeColor("default_text_color").name());
+        const QQuickItem* fileName = DialogItem("fileNameTextField");
+        QVERIFY(fileName);
+        QCOMPARE(fileName->property("color").value<QColor>().name(), themeColor("light_text_color").name());
+
+        // below the footer's plain items
+        const QQuickItem* footerLabel = FindItem(popupItem, [](QQuickItem* item) {
+            return item->inherits("QQuickLabel") && item->property("text").toString() == QStringLiteral("File name");
+        });
+        QVERIFY(footerLabel);
+        QCOMPARE(footerLabel->property("color").value<QColor>().name(), themeColor("default_text_color").name());
+        const QQuickItem* folderBar = FindItem(popupItem, [](QQuickItem* item) {
+            return item->property("upButton").isValid();
+        });
+        QVERIFY(folderBar);
+        const auto* folderFace = folderBar->property("background").value<QQuickItem*>();
+        QVERIFY(folderFace);
+        QCOMPARE(shot.pixelColor(folderFace->mapToScene(QPointF(folderFace->width() / 2, 2)).toPoint()).name(),
+                 themeColor("dark_background_color").name());
+        // the filter list opens in the overlay, apart from the dialog
+        QQuickItem* filters = FindItem(popupItem, [](QQuickItem* item) { return item->inherits("QQuickComboBox"); });
+        QVERIFY(filters);
+        QVERIFY(probe_->Click(filters));
+        QObject* filterList = filters->property("popup").value<QObject*>();
+        QVERIFY(filterList);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::MainWindowProbe::IsOpen(filterList), 3000);
+        auto* filterListItem = filterList->property("contentItem").value<QQuickItem*>();
+        QQuickItem* chosen = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chosen = FindItem(filterListItem, [](QQuickItem* item) {
+                                      return item->inherits("QQuickItemDelegate") && item->property("highlighted").toBool();
+                                  })),
+                                 3000);
+        const auto* chosenFace = chosen->property("background").value<QQuickItem*>();
+        QVERIFY(chosenFace && chosenFace->isVisible());
+        QCOMPARE(chosenFace->property("color").value<QColor>().name(), themeColor("lighter_bg_color_popup").name());
+        QTest::keyClick(Window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture::MainWindowProbe::IsOpen(filterList), 3000);
+
+        // the overlay holds every other popup of the window: its colours stay stock
+        const QObject* stock = popupItem->parentItem()->property("palette").value<QObject*>();
+        QVERIFY(stock);
+        QVERIFY2(stock->property("window").value<QColor>().lightnessF() > 0.5,
+                 qPrintable(stock->property("window").value<QColor>().name()));
+
+        QMetaObject::invokeMethod(probe_->Find("exportDialog"), "reject");
+        QTRY_VERIFY_WITH_TIMEOUT(!popupItem->isVisible(), 3000);
     }
 
     void export_dialog_data()
