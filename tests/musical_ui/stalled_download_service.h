@@ -4,6 +4,8 @@
 // sends the first half and then holds the connection open until released or
 // destroyed: a download that is certainly still running while a test acts.
 // Released, it sends the rest, which does not match the listed hash.
+#include "loopback_http.h"
+
 #include <QString>
 
 #include <arpa/inet.h>
@@ -77,39 +79,11 @@ private:
             + R"(, "sha256": ")" + std::string(64, 'a') + R"("}]})";
     }
 
-    static void SendAll(int connection, const std::string& bytes)
-    {
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-
-    // The request's head, or "" when none came within a second.
-    static std::string ReadHead(int connection)
-    {
-        std::string head;
-        char buffer[4096];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (head.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd wait{connection, POLLIN, 0};
-            if (::poll(&wait, 1, 50) <= 0)
-                continue;
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            head.append(buffer, static_cast<std::size_t>(n));
-        }
-        return head;
-    }
 
     static void SendListing(int connection)
     {
         const std::string body = Listing();
-        SendAll(connection,
+        loopback::SendAll(connection,
                 "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                     + std::to_string(body.size()) + "\r\n\r\n" + body);
         ::close(connection);
@@ -126,7 +100,7 @@ private:
             if (release_ && !released_) {
                 released_ = true;
                 for (const int connection : held_)
-                    SendAll(connection, std::string(kFileSize - kFileSize / 2, 'x'));
+                    loopback::SendAll(connection, std::string(kFileSize - kFileSize / 2, 'x'));
             }
             pollfd wait{listener_, POLLIN, 0};
             if (::poll(&wait, 1, 50) <= 0)
@@ -137,7 +111,7 @@ private:
             // A client that stopped reading must not hold this thread.
             const timeval sendTimeout{2, 0};
             ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-            const std::string head = ReadHead(connection);
+            const std::string head = loopback::ReadHead(connection);
             if (head.rfind("GET /api/v1/show/files", 0) == 0) {
                 listingAsked_ = true;
                 if (holdListing_ && !releaseListing_)
@@ -145,13 +119,13 @@ private:
                 else
                     SendListing(connection);
             } else if (head.rfind("GET /api/v1/show/file", 0) == 0) {
-                SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                loopback::SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
                                         + std::to_string(kFileSize) + "\r\n\r\n"
                                         + std::string(kFileSize / 2, 'x'));
                 held_.push_back(connection);
                 stalled_ = true;
             } else {
-                SendAll(connection, "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+                loopback::SendAll(connection, "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
                 ::close(connection);
             }
         }

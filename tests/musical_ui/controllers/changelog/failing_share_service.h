@@ -5,6 +5,8 @@
 // change-log list with majors 1 and 2 and then, asked to store a change log,
 // hold the request unanswered (a service stopped halfway) or drop the
 // connection (one that died halfway).
+#include "../../loopback_http.h"
+
 #include <QString>
 
 #include <arpa/inet.h>
@@ -62,43 +64,14 @@ public:
     bool Holding() const { return holding_.load(); }
 
 private:
-    static void SendAll(int connection, const std::string& bytes)
-    {
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-
-    // The request's head, or "" when none came within a second.
-    static std::string ReadHead(int connection)
-    {
-        std::string head;
-        char buffer[4096];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (head.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd wait{connection, POLLIN, 0};
-            if (::poll(&wait, 1, 50) <= 0)
-                continue;
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            head.append(buffer, static_cast<std::size_t>(n));
-        }
-        return head;
-    }
-
     void Answer(int connection)
     {
-        const std::string head = ReadHead(connection);
+        const std::string head = loopback::ReadHead(connection);
         const bool list = head.rfind("GET /api/v1/logs", 0) == 0 && head.rfind("GET /api/v1/logs/", 0) != 0;
         if (mode_ != Mode::Silent && list) {
             const std::string body = R"({"logs": [{"major": 1, "minor": 0, "modified": 0},)"
                                      R"( {"major": 2, "minor": 0, "modified": 0}]})";
-            SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+            loopback::SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
                                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
             ::close(connection);
             return;
