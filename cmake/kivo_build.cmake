@@ -151,6 +151,20 @@ function(kivo_use_qt_pch target)
         TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
+# Each test keeps Qt's QML disk cache in its private folder. That cache is
+# checked against the documents, not against the C++ types they use, so a
+# relinked test could load a document compiled against an older property
+# layout and crash; it is dropped whenever the test executable is linked.
+#   kivo_forget_qml_cache(target test_name ...)
+function(kivo_forget_qml_cache target)
+    set(caches)
+    foreach(test IN LISTS ARGN)
+        list(APPEND caches ${CMAKE_CURRENT_BINARY_DIR}/${test}.home/cache)
+    endforeach()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${caches} VERBATIM)
+endfunction()
+
 # A Qt Test executable registered with CTest. With SHARDS n it is n CTest
 # tests, name_1of<n> .. name_<n>of<n>, each running every n-th of its test
 # rows, so a long suite runs in parallel (see kivo_test_shard.sh).
@@ -164,13 +178,17 @@ function(kivo_add_qt_test name)
     if(NOT T_SHARDS)
         add_test(NAME ${name} COMMAND ${name})
         kivo_set_test_environment(${name})
+        kivo_forget_qml_cache(${name} ${name})
         return()
     endif()
+    set(tests)
     foreach(shard RANGE 1 ${T_SHARDS})
         set(test ${name}_${shard}of${T_SHARDS})
         add_test(NAME ${test} COMMAND ${KIVO_TEST_SHARD} ${shard} ${T_SHARDS} $<TARGET_FILE:${name}>)
         kivo_set_test_environment(${test} ${name})
+        list(APPEND tests ${test})
     endforeach()
+    kivo_forget_qml_cache(${name} ${tests})
 endfunction()
 
 # A static library of the given sources; while a folder holds no sources yet
@@ -213,13 +231,17 @@ function(kivo_add_quick_test name)
     if(NOT T_EACH_FILE)
         add_test(NAME ${name} COMMAND ${KIVO_XVFB_RUN} $<TARGET_FILE:${name}>)
         kivo_set_test_environment(${name})
+        kivo_forget_qml_cache(${name} ${name})
         return()
     endif()
     file(GLOB files CONFIGURE_DEPENDS RELATIVE ${T_QML_DIR} ${T_QML_DIR}/tst_*.qml)
+    set(tests)
     foreach(file IN LISTS files)
         string(REGEX REPLACE "^tst_(.*)\\.qml$" "\\1" part ${file})
         add_test(NAME ${name}_${part}
             COMMAND ${KIVO_XVFB_RUN} $<TARGET_FILE:${name}> -input ${T_QML_DIR}/${file})
         kivo_set_test_environment(${name}_${part} ${name})
+        list(APPEND tests ${name}_${part})
     endforeach()
+    kivo_forget_qml_cache(${name} ${tests})
 endfunction()
