@@ -21,14 +21,16 @@ std::string SystemText(int error)
 FileReadError TooLarge(std::uint64_t size, std::uint64_t maxBytes)
 {
     return FileReadError(FileReadError::Kind::TooLarge,
-                         "it is " + ByteCountText(size) + ", more than the " + ByteCountText(maxBytes) + " allowed");
+                         "it is " + ByteCountText(size) + ", more than the " + ByteCountText(maxBytes) + " allowed",
+                         size);
 }
 
 } // namespace
 
-FileReadError::FileReadError(Kind kind, const std::string& reason)
+FileReadError::FileReadError(Kind kind, const std::string& reason, std::uint64_t bytes)
     : std::runtime_error(reason)
     , kind_(kind)
+    , bytes_(bytes)
 {
 }
 

@@ -14,12 +14,15 @@ class FileReadError : public std::runtime_error
 public:
     enum class Kind { Missing, NotRegular, TooLarge, Unreadable };
 
-    FileReadError(Kind kind, const std::string& reason);
+    FileReadError(Kind kind, const std::string& reason, std::uint64_t bytes = 0);
 
     Kind kind() const { return kind_; }
+    // For TooLarge: the bytes found (at least one past the cap).
+    std::uint64_t bytes() const { return bytes_; }
 
 private:
     Kind kind_;
+    std::uint64_t bytes_;
 };
 
 // A file opened for reading only when it is a regular file (links followed)
