@@ -55,8 +55,8 @@ ScoreViewController::ScoreViewController(QObject* scoreView, std::shared_ptr<Int
 ScoreViewController::~ScoreViewController()
 {
     // The reading thread posts its end to this controller.
-    if (reading_.valid())
-        reading_.wait();
+    if (reader_.joinable())
+        reader_.join();
 }
 
 void ScoreViewController::LoadScorePages()
@@ -77,8 +77,8 @@ void ScoreViewController::visibleChanged_()
 
 void ScoreViewController::StartRead()
 {
-    if (reading_.valid())
-        reading_.wait();
+    if (reader_.joinable())
+        reader_.join();
     pageUrls_.clear();
     scoreFile_.clear();
     pagesWaiting_ = false;
@@ -103,18 +103,20 @@ void ScoreViewController::StartRead()
         FinishRead();
         return;
     }
-    reading_ = std::async(std::launch::async, [this, path = *file, keyData, name = scoreFile_] {
-        ScoreRead read = ReadPages(path, keyData, name);
+    auto promise = std::make_shared<std::promise<ScoreRead>>();
+    reading_ = promise->get_future();
+    reader_ = std::thread([this, promise, path = *file, keyData, name = scoreFile_] {
+        promise->set_value(ReadPages(path, keyData, name));
         // Queued: discarded with the controller, which waits for this thread.
         QMetaObject::invokeMethod(this, [this] { FinishRead(); }, Qt::QueuedConnection);
-        return read;
     });
 }
 
 void ScoreViewController::FinishRead()
 {
-    // Taken already when the load waited for it.
-    if (!reading_.valid())
+    // Taken already when the load waited for it; or the end of an earlier
+    // read, posted before this one began.
+    if (!reading_.valid() || reading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     ScoreRead read = reading_.get();
     if (ScorePageProvider* provider = ScorePageProvider::Of(engine_))

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 class Interface;
 class QQmlEngine;
@@ -91,6 +92,7 @@ private:
     std::chrono::milliseconds patience_{250};
     // The read in flight; invalid once its pages were taken.
     std::future<ScoreRead> reading_;
+    std::thread reader_;
 };
 
 } // namespace kivo::qt
