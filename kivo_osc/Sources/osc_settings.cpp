@@ -1,8 +1,9 @@
 #include "osc_settings.h"
 
+#include "kit/regular_file.h"
+
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -45,17 +47,20 @@ std::optional<std::int32_t> ReadPort(const QJsonValue& value)
 
 void OscSettings::Read(const std::string& path)
 {
-    QFile file(FromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Failed to open osc settings file.";
-        return;
-    }
-    // One byte over the limit is enough to tell, whatever the file claims its size is.
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    file.close();
-    if (bytes.size() > kMaxFileBytes) {
-        std::cerr << "The osc settings file " << path << " is damaged: it is larger than " << kMaxFileBytes
-                  << " bytes; the settings are kept as they are." << std::endl;
+    QByteArray bytes;
+    try {
+        // Read without waiting: a named pipe in the file's place would hold
+        // the start for good.
+        bytes = QByteArray::fromStdString(kit::ReadRegularFile(std::filesystem::u8path(path), kMaxFileBytes));
+    } catch (const kit::FileReadError& failure) {
+        if (failure.kind() == kit::FileReadError::Kind::TooLarge)
+            std::cerr << "The osc settings file " << path << " is damaged: it is larger than " << kMaxFileBytes
+                      << " bytes; the settings are kept as they are." << std::endl;
+        else if (failure.kind() == kit::FileReadError::Kind::NotRegular)
+            std::cerr << "The osc settings file " << path << " is damaged: " << failure.what()
+                      << "; the settings are kept as they are." << std::endl;
+        else
+            qWarning() << "Failed to open osc settings file.";
         return;
     }
 

@@ -1,5 +1,7 @@
 #include "output_path_devices_file.h"
 
+#include "kit/regular_file.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -40,33 +42,23 @@ std::string WithIdPrefix(const std::string& id)
 // Regular files only: a named pipe would block the open.
 std::string ReadText(const std::string& path)
 {
-    const std::filesystem::path file = std::filesystem::u8path(path);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
-    if (!std::filesystem::exists(status))
-        throw std::runtime_error("The Output path config file " + path + " does not exist.");
-    if (!std::filesystem::is_regular_file(status))
-        throw std::runtime_error("The Output path config file " + path + " is not a file.");
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (!error && size > OutputPathDevicesFile::kMaxFileBytes)
-        throw std::runtime_error("The Output path config file " + path + " is " + std::to_string(size)
-                                 + " bytes long, more than the " + std::to_string(OutputPathDevicesFile::kMaxFileBytes)
-                                 + " allowed.");
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    try {
+        return kit::ReadRegularFile(std::filesystem::u8path(path), OutputPathDevicesFile::kMaxFileBytes);
+    } catch (const kit::FileReadError& failure) {
+        switch (failure.kind()) {
+        case kit::FileReadError::Kind::Missing:
+            throw std::runtime_error("The Output path config file " + path + " does not exist.");
+        case kit::FileReadError::Kind::NotRegular:
+            throw std::runtime_error("The Output path config file " + path + " is not a file.");
+        case kit::FileReadError::Kind::TooLarge:
+            throw std::runtime_error("The Output path config file " + path + " is " + std::to_string(failure.bytes())
+                                     + " bytes long, more than the "
+                                     + std::to_string(OutputPathDevicesFile::kMaxFileBytes) + " allowed.");
+        case kit::FileReadError::Kind::Unreadable:
+            break;
+        }
         throw std::runtime_error("The Output path config file " + path + " cannot be read.");
-    // Bounded also when the file grew since its size was taken.
-    std::string text;
-    char block[64 * 1024];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        text.append(block, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > OutputPathDevicesFile::kMaxFileBytes)
-            throw std::runtime_error("The Output path config file " + path + " is more than "
-                                     + std::to_string(OutputPathDevicesFile::kMaxFileBytes) + " bytes long.");
     }
-    if (in.bad())
-        throw std::runtime_error("The Output path config file " + path + " cannot be read.");
-    return text;
 }
 
 } // namespace

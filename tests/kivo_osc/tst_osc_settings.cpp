@@ -1,6 +1,9 @@
 #include "osc_settings.h"
 #include "support/stderr_capture.h"
 
+#include "bounded_child.h"
+#include "planted_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -205,6 +208,32 @@ private slots:
         QCOMPARE(settings, OscSettings(false, 4000));
         const qint64 grownKb = PeakResidentKb() - peakBefore;
         QVERIFY2(grownKb < 32 * 1024, qPrintable(QString("grew by %1 kB").arg(grownKb)));
+    }
+
+    // Something else in the file's place is refused at once, whatever it
+    // is: a named pipe used to hold the start for good.
+    void planted_file_keeps_the_settings_data() { test_support::AddPlantedRows(OscSettings::kMaxFileBytes + 1); }
+
+    void planted_file_keeps_the_settings()
+    {
+        QFETCH(test_support::Planted, planted);
+        QFETCH(qint64, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("osc_settings.kivo"));
+        QVERIFY(test_support::Plant(path, planted, bytes));
+
+        const test_support::ChildOutcome outcome = test_support::RunInChild(
+            [&] {
+                StderrCapture capture;
+                OscSettings settings(false, 1234);
+                settings.Read(path.toStdString());
+                return std::string(settings == OscSettings(false, 1234) ? "kept" : "changed") + "\n"
+                    + capture.text();
+            },
+            5000);
+        QVERIFY2(outcome.finished, "reading the settings did not return");
+        QVERIFY2(outcome.text.rfind("kept\n", 0) == 0, outcome.text.c_str());
+        QVERIFY2(outcome.text.find("is damaged") != std::string::npos, outcome.text.c_str());
     }
 
     void damaged_file_keeps_the_settings_and_the_file_data()

@@ -52,19 +52,18 @@ ScoreViewController::ScoreViewController(QObject* scoreView, std::shared_ptr<Int
     CheckedConnect(scoreView, SIGNAL(visibleChanged()), this, SLOT(visibleChanged_()));
 }
 
-ScoreViewController::~ScoreViewController() = default;
+ScoreViewController::~ScoreViewController()
+{
+    // The reading thread posts its end to this controller.
+    if (reader_.joinable())
+        reader_.join();
+}
 
 void ScoreViewController::LoadScorePages()
 {
-    // Read now, so a damaged score is told with the show; the view gets the
-    // pages (and decodes them through the provider) only once it is shown.
-    ReadScore();
-    QObject* view = GetQmlObject();
-    pagesWaiting_ = view && !view->property("visible").toBool();
-    if (pagesWaiting_)
-        ShowPages({});
-    else
-        ShowPages(pageUrls_);
+    StartRead();
+    if (reading_.valid() && reading_.wait_for(patience_) == std::future_status::ready)
+        FinishRead();
 }
 
 void ScoreViewController::visibleChanged_()
@@ -76,29 +75,62 @@ void ScoreViewController::visibleChanged_()
     ShowPages(pageUrls_);
 }
 
-void ScoreViewController::ReadScore()
+void ScoreViewController::StartRead()
 {
+    if (reader_.joinable())
+        reader_.join();
     pageUrls_.clear();
     scoreFile_.clear();
+    pagesWaiting_ = false;
+    ShowPages({});
+    std::optional<std::filesystem::path> file;
+    std::filesystem::path keyData;
     std::string failed;
-    QList<QByteArray> pages;
     try {
-        const std::optional<std::filesystem::path> file = FindScoreFile();
+        file = FindScoreFile();
         if (file)
-            pages = ReadPages(*file, failed);
-        else
-            qDebug() << "No .score file found.";
+            keyData = currentShow_->GetKeyDataFilePath();
     } catch (const std::exception& failure) {
-        qWarning() << "Reading the score" << scoreFile_ << "failed:" << failure.what();
-        pages.clear();
+        file.reset();
         failed = failure.what();
     }
+    if (!file) {
+        if (failed.empty())
+            qDebug() << "No .score file found.";
+        std::promise<ScoreRead> none;
+        none.set_value({{}, failed});
+        reading_ = none.get_future();
+        FinishRead();
+        return;
+    }
+    auto promise = std::make_shared<std::promise<ScoreRead>>();
+    reading_ = promise->get_future();
+    reader_ = std::thread([this, promise, path = *file, keyData, name = scoreFile_] {
+        promise->set_value(ReadPages(path, keyData, name));
+        // Queued: discarded with the controller, which waits for this thread.
+        QMetaObject::invokeMethod(this, [this] { FinishRead(); }, Qt::QueuedConnection);
+    });
+}
+
+void ScoreViewController::FinishRead()
+{
+    // Taken already when the load waited for it; or the end of an earlier
+    // read, posted before this one began.
+    if (!reading_.valid() || reading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    ScoreRead read = reading_.get();
     if (ScorePageProvider* provider = ScorePageProvider::Of(engine_))
-        pageUrls_ = provider->Hold(std::move(pages));
-    else if (!pages.isEmpty())
+        pageUrls_ = provider->Hold(std::move(read.pages));
+    else if (!read.pages.isEmpty())
         qWarning() << "The QML engine has no score page provider: the score is not shown.";
-    if (!failed.empty())
-        emit error(ScoreFailedMessage(scoreFile_, failed), kScoreFailedTitle);
+    // The view decodes the pages through the provider only once it is shown.
+    QObject* view = GetQmlObject();
+    pagesWaiting_ = view && !view->property("visible").toBool();
+    if (!pagesWaiting_)
+        ShowPages(pageUrls_);
+    if (!read.failed.empty())
+        emit error(ScoreFailedMessage(scoreFile_, read.failed), kScoreFailedTitle);
+    emit scoreRead();
 }
 
 std::optional<std::filesystem::path> ScoreViewController::FindScoreFile()
@@ -111,21 +143,31 @@ std::optional<std::filesystem::path> ScoreViewController::FindScoreFile()
     return std::filesystem::u8path(folder.filePath(scoreFile_).toStdString());
 }
 
-QList<QByteArray> ScoreViewController::ReadPages(const std::filesystem::path& file, std::string& failed)
+ScoreViewController::ScoreRead ScoreViewController::ReadPages(const std::filesystem::path& file,
+                                                             const std::filesystem::path& keyData, const QString& name)
 {
-    // The key data is read only now: a show without a score needs none.
-    const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Read(currentShow_->GetKeyDataFilePath());
-    kivo_sec::ScoreFileReader::Result read = kivo_sec::ScoreFileReader::ReadFile(file, keys);
-    QList<QByteArray> pages;
-    pages.reserve(read.pages.size());
-    for (kivo_sec::ScoreFileReader::Page& page : read.pages)
-        pages.append(std::move(page.png));
-    if (!read.problem.isEmpty()) {
-        qWarning() << "Reading the score" << scoreFile_ << "stopped:" << read.problem;
-        if (pages.isEmpty())
-            failed = read.problem.toStdString();
+    ScoreRead done;
+    try {
+        // The key data is read only now: a show without a score needs none.
+        const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Read(keyData);
+        kivo_sec::ScoreFileReader::Result read = kivo_sec::ScoreFileReader::ReadFile(file, keys);
+        done.pages.reserve(read.pages.size());
+        for (kivo_sec::ScoreFileReader::Page& page : read.pages)
+            done.pages.append(std::move(page.png));
+        if (!read.problem.isEmpty()) {
+            qWarning() << "Reading the score" << name << "stopped:" << read.problem;
+            if (done.pages.isEmpty())
+                done.failed = read.problem.toStdString();
+        }
+    } catch (const std::exception& failure) {
+        qWarning() << "Reading the score" << name << "failed:" << failure.what();
+        done.pages.clear();
+        done.failed = failure.what();
+    } catch (...) {
+        done.pages.clear();
+        done.failed = "it could not be read.";
     }
-    return pages;
+    return done;
 }
 
 void ScoreViewController::ShowPages(const QStringList& urls)

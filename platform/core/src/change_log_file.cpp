@@ -2,8 +2,9 @@
 
 #include "kivo_core/json_list_sizes.h"
 
+#include "kit/regular_file.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -283,19 +284,17 @@ ChangeLogFile::Loaded ChangeLogFile::FromJson(const std::string& json, const std
 
 ChangeLogFile::Loaded ChangeLogFile::Read(const fs::path& file)
 {
-    QFile input(PathText(file));
-    if (!input.open(QIODevice::ReadOnly))
-        throw ChangeLogFileError("The change log \"" + file.string() + "\" cannot be read: " +
-                                 input.errorString().toStdString() + ".");
-    if (input.size() > kMaxFileBytes)
-        throw ChangeLogFileError("The change log \"" + file.string() + "\" is damaged: it has " +
-                                 std::to_string(input.size()) + " bytes, more than the " +
-                                 std::to_string(kMaxFileBytes) + " a change log may have.");
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError)
-        throw ChangeLogFileError("The change log \"" + file.string() + "\" cannot be read: " +
-                                 input.errorString().toStdString() + ".");
-    return FromJson(bytes.toStdString(), file.string());
+    std::string bytes;
+    try {
+        bytes = kit::ReadRegularFile(file, static_cast<std::uint64_t>(kMaxFileBytes));
+    } catch (const kit::FileReadError& failure) {
+        if (failure.kind() == kit::FileReadError::Kind::TooLarge)
+            throw ChangeLogFileError("The change log \"" + file.string() + "\" is damaged: it has " +
+                                     std::to_string(failure.bytes()) + " bytes, more than the " +
+                                     std::to_string(kMaxFileBytes) + " a change log may have.");
+        throw ChangeLogFileError("The change log \"" + file.string() + "\" cannot be read: " + failure.what() + ".");
+    }
+    return FromJson(bytes, file.string());
 }
 
 std::string ChangeLogFile::ToJson(const ChangeLogData& data)

@@ -1,5 +1,7 @@
 #include "kivo_core/current_show.h"
 
+#include "kit/regular_file.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -15,6 +17,9 @@ namespace kivo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A table of some shows takes a few KB.
+constexpr std::uint64_t kMaxTableBytes = 4 * 1024 * 1024;
 
 QString PathText(const fs::path& path)
 {
@@ -56,13 +61,16 @@ void CurrentShow::Load()
 {
     const fs::path table = GetTablePath();
     const std::string name = table.string();
-    QFile input(PathText(table));
-    if (!input.exists())
-        return;
-    if (!input.open(QIODevice::ReadOnly))
-        throw CurrentShowError("The show table \"" + name + "\" cannot be read: " + input.errorString().toStdString());
+    std::string bytes;
+    try {
+        bytes = kit::ReadRegularFile(table, kMaxTableBytes);
+    } catch (const kit::FileReadError& failure) {
+        if (failure.kind() == kit::FileReadError::Kind::Missing)
+            return;
+        throw CurrentShowError("The show table \"" + name + "\" cannot be read: " + failure.what());
+    }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(input.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw CurrentShowError("The show table \"" + name + "\" is damaged: " +
                                parseError.errorString().toStdString() + ".");

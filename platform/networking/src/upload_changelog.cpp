@@ -5,7 +5,8 @@
 #include "kivo_networking_http/protocol.h"
 #include "service_address.h"
 
-#include <QFile>
+#include "kit/regular_file.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -43,12 +44,15 @@ bool UploadChangelog(const std::vector<std::uint8_t>& authorisation, const std::
     if (!path)
         return Fail("the change log is not in the show folder.");
 
-    QFile file(QString::fromStdString(path->string()));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    try {
+        content = QByteArray::fromStdString(
+            kit::ReadRegularFile(*path, static_cast<std::uint64_t>(protocol::kMaxChangelogBytes)));
+    } catch (const kit::FileReadError& failure) {
+        if (failure.kind() == kit::FileReadError::Kind::TooLarge)
+            return Fail(name + " is too large.");
         return Fail("cannot read " + name + ".");
-    if (file.size() > protocol::kMaxChangelogBytes)
-        return Fail(name + " is too large.");
-    const QByteArray content = file.readAll();
+    }
 
     QJsonObject body;
     body["major"] = static_cast<int>(major);

@@ -43,12 +43,17 @@ struct CipherCloser
 
 std::string HmacSha256(const std::string& key, const std::string& data)
 {
+    return HmacSha256(key, data.data(), data.size());
+}
+
+std::string HmacSha256(const std::string& key, const char* data, std::size_t size)
+{
     EnsureInitialised();
     gcry_mac_hd_t raw = nullptr;
     Check(gcry_mac_open(&raw, GCRY_MAC_HMAC_SHA256, 0, nullptr), "mac open");
     std::unique_ptr<gcry_mac_handle, MacCloser> handle(raw);
     Check(gcry_mac_setkey(raw, key.data(), key.size()), "mac key");
-    Check(gcry_mac_write(raw, data.data(), data.size()), "mac write");
+    Check(gcry_mac_write(raw, data, size), "mac write");
     std::string out(kTagSize, '\0');
     size_t length = out.size();
     Check(gcry_mac_read(raw, out.data(), &length), "mac read");
@@ -66,16 +71,21 @@ std::string Random(std::size_t count)
 
 std::string TwofishCtr(const std::string& key, const std::string& iv, const std::string& data)
 {
+    std::string out = data;
+    TwofishCtrInPlace(key, iv, out.data(), out.size());
+    return out;
+}
+
+void TwofishCtrInPlace(const std::string& key, const std::string& iv, char* data, std::size_t size)
+{
     EnsureInitialised();
     gcry_cipher_hd_t raw = nullptr;
     Check(gcry_cipher_open(&raw, GCRY_CIPHER_TWOFISH, GCRY_CIPHER_MODE_CTR, 0), "cipher open");
     std::unique_ptr<gcry_cipher_handle, CipherCloser> handle(raw);
     Check(gcry_cipher_setkey(raw, key.data(), key.size()), "cipher key");
     Check(gcry_cipher_setctr(raw, iv.data(), iv.size()), "cipher counter");
-    std::string out = data;
-    if (!out.empty())
-        Check(gcry_cipher_encrypt(raw, out.data(), out.size(), nullptr, 0), "cipher");
-    return out;
+    if (size > 0)
+        Check(gcry_cipher_encrypt(raw, data, size, nullptr, 0), "cipher");
 }
 
 bool ConstantTimeEqual(const std::string& a, const std::string& b)

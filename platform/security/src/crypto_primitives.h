@@ -11,9 +11,12 @@ constexpr std::size_t kIvSize = 16;
 constexpr std::size_t kTagSize = 32;
 
 std::string HmacSha256(const std::string& key, const std::string& data);
+std::string HmacSha256(const std::string& key, const char* data, std::size_t size);
 std::string Random(std::size_t count);
 // Twofish-256 in counter mode; the same call enciphers and deciphers.
 std::string TwofishCtr(const std::string& key, const std::string& iv, const std::string& data);
+// The same in place, so that a large file is not held twice.
+void TwofishCtrInPlace(const std::string& key, const std::string& iv, char* data, std::size_t size);
 bool ConstantTimeEqual(const std::string& a, const std::string& b);
 
 } // namespace kivo_sec::crypto

@@ -4,9 +4,9 @@
 #include "crypto_primitives.h"
 #include "kivo_security/security_error.h"
 
+#include "kit/regular_file.h"
+
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 namespace kivo_sec {
 
@@ -17,6 +17,8 @@ namespace {
 constexpr char kMagic[4] = {'K', 'V', 'K', 'D'};
 constexpr std::uint8_t kFormat = 1;
 constexpr std::uint32_t kMaxBlock = 4096;
+// The magic, the format and two blocks at their largest.
+constexpr std::uint64_t kMaxFileBytes = 5 + 2 * (4 + kMaxBlock);
 constexpr std::size_t kGeneratedBlock = 32;
 
 void PutBlock(std::string& out, const DataVector& block)
@@ -49,12 +51,14 @@ DataVector TakeBlock(const std::string& in, std::size_t& at, const std::string& 
 KeyData KeyDataFile::Read(const std::filesystem::path& path)
 {
     const std::string name = path.filename().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw SecurityError("The key data file '" + name + "' cannot be opened.");
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw SecurityError("The key data file '" + name + "' cannot be read.");
+    std::string bytes;
+    try {
+        bytes = kit::ReadRegularFile(path, kMaxFileBytes);
+    } catch (const kit::FileReadError& failure) {
+        if (failure.kind() == kit::FileReadError::Kind::Missing)
+            throw SecurityError("The key data file '" + name + "' cannot be opened.");
+        throw SecurityError("The key data file '" + name + "' is not read: " + failure.what() + ".");
+    }
     if (bytes.size() < sizeof kMagic + 1 || bytes.compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0)
         throw SecurityError("'" + name + "' is not a key data file.");
     if (static_cast<std::uint8_t>(bytes[4]) != kFormat)

@@ -4,6 +4,8 @@
 #include "kivo_security/security_error.h"
 #include "kivo_security/two_fish_cipher_stream.h"
 
+#include "kit/regular_file.h"
+
 #include <QRegularExpression>
 
 #include <archive.h>
@@ -114,16 +116,20 @@ EntryRead ReadEntryData(archive* a, archive_entry* entry, const QString& path, c
     return {};
 }
 
-// The file's plain content, the cap checked before anything is read.
+// The file's plain content, the cap checked before anything is read, held
+// once: the buffer read is deciphered in place.
 std::string Decoded(const std::filesystem::path& path, const KeyData& keys, qint64 cap)
 {
-    std::error_code failed;
-    const std::uintmax_t size = std::filesystem::file_size(path, failed);
-    if (!failed && size > static_cast<std::uintmax_t>(cap))
-        throw SecurityError("the file is " + std::to_string(size >> 20) + " MB, more than the "
-                            + std::to_string(cap >> 20) + " MB a score may have.");
-    TwoFishCipherStream stream(path, keys.first, keys.second);
-    return stream.GetStream().str();
+    std::string bytes;
+    try {
+        bytes = kit::ReadRegularFile(path, static_cast<std::uint64_t>(cap));
+    } catch (const kit::FileReadError& failure) {
+        if (failure.kind() == kit::FileReadError::Kind::TooLarge)
+            throw SecurityError("the file is " + kit::ByteCountText(failure.bytes()) + ", more than the "
+                                + kit::ByteCountText(static_cast<std::uint64_t>(cap)) + " a score may have.");
+        throw SecurityError(std::string("the file is not read: ") + failure.what() + ".");
+    }
+    return TwoFishCipherStream::Decode(std::move(bytes), keys, "'" + path.filename().string() + "'");
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 #include "crypto_primitives.h"
 #include "kivo_security/security_error.h"
 
+#include "kit/regular_file.h"
+
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 namespace kivo_sec {
 
@@ -65,13 +66,15 @@ TwoFishCipherStream::TwoFishCipherStream(const std::filesystem::path& path, cons
                                          const DataVector& second)
 {
     const std::string name = path.filename().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw SecurityError("The enciphered file '" + name + "' cannot be opened.");
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw SecurityError("The enciphered file '" + name + "' cannot be read.");
-    stream_.str(Decode(bytes, {first, second}, "'" + name + "'"));
+    std::string bytes;
+    try {
+        bytes = kit::ReadRegularFile(path, kMaxFileBytes);
+    } catch (const kit::FileReadError& failure) {
+        if (failure.kind() == kit::FileReadError::Kind::Missing)
+            throw SecurityError("The enciphered file '" + name + "' cannot be opened.");
+        throw SecurityError("The enciphered file '" + name + "' is not read: " + failure.what() + ".");
+    }
+    stream_.str(Decode(std::move(bytes), {first, second}, "'" + name + "'"));
 }
 
 std::string TwoFishCipherStream::Encode(const std::string& plain, const KeyData& keys)
@@ -91,6 +94,11 @@ std::string TwoFishCipherStream::Encode(const std::string& plain, const KeyData&
 
 std::string TwoFishCipherStream::Decode(const std::string& enciphered, const KeyData& keys, const std::string& what)
 {
+    return Decode(std::string(enciphered), keys, what);
+}
+
+std::string TwoFishCipherStream::Decode(std::string&& enciphered, const KeyData& keys, const std::string& what)
+{
     if (enciphered.size() < sizeof kMagic || enciphered.compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0)
         throw SecurityError(what + " is not an enciphered file.");
     if (enciphered.size() < kHeaderSize + crypto::kTagSize)
@@ -108,11 +116,16 @@ std::string TwoFishCipherStream::Decode(const std::string& enciphered, const Key
     if (!crypto::ConstantTimeEqual(enciphered.substr(kCheckAt, kCheckSize), streamKeys.check))
         throw SecurityError(what + " was enciphered with other keys than this show's key data.");
     const std::size_t tagAt = enciphered.size() - crypto::kTagSize;
-    const std::string expectedTag = crypto::HmacSha256(streamKeys.mac, enciphered.substr(0, tagAt));
+    const std::string expectedTag = crypto::HmacSha256(streamKeys.mac, enciphered.data(), tagAt);
     if (!crypto::ConstantTimeEqual(enciphered.substr(tagAt), expectedTag))
         throw SecurityError(what + " is damaged or has been tampered with.");
-    return crypto::TwofishCtr(streamKeys.cipher, enciphered.substr(kIvAt, crypto::kIvSize),
-                              enciphered.substr(kHeaderSize, static_cast<std::size_t>(length)));
+    const std::string iv = enciphered.substr(kIvAt, crypto::kIvSize);
+    char* text = enciphered.data() + kHeaderSize;
+    const auto size = static_cast<std::size_t>(length);
+    crypto::TwofishCtrInPlace(streamKeys.cipher, iv, text, size);
+    std::memmove(enciphered.data(), text, size);
+    enciphered.resize(size);
+    return std::move(enciphered);
 }
 
 } // namespace kivo_sec

@@ -2,6 +2,8 @@
 // hand.
 #include "score_bomb.h"
 
+#include "process_status.h"
+
 #include "kivo_security/key_data_file.h"
 #include "kivo_security/score_file_reader.h"
 #include "kivo_security/score_file_writer.h"
@@ -291,13 +293,40 @@ private slots:
         QCOMPARE(result.pages.at(1).png, Bytes(Png("b")));
     }
 
+    // A score is held once while it is deciphered, and once more as its
+    // pages: a file near the cap must fit beside the running show.
+    void readsAScoreHoldingItTwiceAtMost()
+    {
+        constexpr qint64 kPageBytes = 8LL << 20;
+        constexpr int kPages = 4;
+        QTemporaryDir dir;
+        const std::filesystem::path path = std::filesystem::u8path(dir.filePath("Show.score").toStdString());
+        const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Generate();
+        {
+            std::vector<kivo_sec::ScorePage> pages;
+            for (int i = 1; i <= kPages; ++i)
+                pages.push_back({"p" + std::to_string(i) + ".png", std::string(kPageBytes, char('a' + i))});
+            Writer::Write(path, pages, keys, Writer::Compression::None);
+        }
+        const qint64 before = test_support::StatusKb("VmRSS:");
+        test_support::ResetPeakResident();
+        const ScoreFileReader::Result result = ScoreFileReader::ReadFile(path, keys);
+        const qint64 grownKb = test_support::StatusKb("VmHWM:") - before;
+        QCOMPARE(result.problem, QString());
+        QCOMPARE(result.pages.size(), kPages);
+        QCOMPARE(result.pages.at(2).png, QByteArray(kPageBytes, 'd'));
+        const qint64 scoreKb = kPages * kPageBytes / 1024;
+        QVERIFY2(before > 0 && grownKb < scoreKb * 5 / 2,
+                 qPrintable(QStringLiteral("grew by %1 kB for a score of %2 kB").arg(grownKb).arg(scoreKb)));
+    }
+
     // A file that cannot hold a score is refused before an archive is read.
     void refusesTheFile_data()
     {
         QTest::addColumn<FileFault>("fault");
         QTest::addColumn<QString>("says");
         QTest::newRow("past the file cap") << FileFault::PastTheCap
-                                           << "the file is 513 MB, more than the 512 MB a score may have.";
+                                           << "the file is 257 MB, more than the 256 MB a score may have.";
         QTest::newRow("too short for the header") << FileFault::TooShort
                                                   << "the score file is too short to hold a score.";
         QTest::newRow("other keys") << FileFault::OtherKeys << "was enciphered with other keys";
@@ -316,7 +345,7 @@ private slots:
         switch (fault) {
         case FileFault::PastTheCap:
             // Sparse: the size without the disk.
-            QVERIFY(file.resize(513LL << 20));
+            QVERIFY(file.resize(257LL << 20));
             break;
         case FileFault::TooShort:
             file.write(Bytes(kivo_sec::TwoFishCipherStream::Encode("KVSCORE", keys)));

@@ -8,6 +8,8 @@
 #include "kivo_core/event_bus.h"
 #include "kivo_core/key_names.h"
 
+#include "kit/regular_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,8 @@ constexpr const char* directorDataFile = "director.data";
 constexpr const char* defaultChangeLogBase = "changelog";
 constexpr const char* midiCommandsFile = "midi_commands.json";
 constexpr qint64 kMaxMidiCommandsBytes = 1024 * 1024;
+// An opaque token of some hundred bytes.
+constexpr std::uint64_t kMaxDirectorDataBytes = 64 * 1024;
 
 // Whether a change-log file of that version lies in the folder, whatever its
 // base name.
@@ -429,10 +433,17 @@ std::string Interface::GetInvertedLoopEventDescription() const
 kivo::DirectorData Interface::GetDirectorData() const
 {
     kivo::DirectorData d;
-    QFile file(QDir(QString::fromStdString(showFolder_)).filePath(QLatin1String(directorDataFile)));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
+    const QString path = QDir(QString::fromStdString(showFolder_)).filePath(QLatin1String(directorDataFile));
+    try {
+        const std::string bytes =
+            kit::ReadRegularFile(std::filesystem::u8path(path.toStdString()), kMaxDirectorDataBytes);
         d.data.assign(bytes.begin(), bytes.end());
+    } catch (const kit::FileReadError& failure) {
+        // Without it the show is only not a director's; a file that is
+        // there but cannot be taken is said.
+        if (failure.kind() != kit::FileReadError::Kind::Missing)
+            std::cerr << "The director data " << path.toStdString() << " is not read: " << failure.what()
+                      << std::endl;
     }
     return d;
 }
@@ -1120,23 +1131,24 @@ void Interface::LoadMidiCommands()
     if (dataFolder_.empty())
         return;
     const QString path = QDir(QString::fromStdString(dataFolder_)).filePath(QLatin1String(midiCommandsFile));
-    const QFileInfo info(path);
-    if (!info.exists())
-        return;
-    // Some 256 commands of 60 bytes: anything far past that is no commands
-    // file, and is read as a damaged one, as nothing. A named pipe would
-    // block the open.
-    if (!info.isFile() || info.size() > kMaxMidiCommandsBytes) {
-        std::cerr << "MIDI commands not read: " << path.toStdString()
-                  << (info.isFile() ? " is larger than " + std::to_string(kMaxMidiCommandsBytes) + " bytes"
-                                    : std::string(" is not a file"))
-                  << std::endl;
+    QByteArray bytes;
+    try {
+        bytes = QByteArray::fromStdString(
+            kit::ReadRegularFile(std::filesystem::u8path(path.toStdString()), kMaxMidiCommandsBytes));
+    } catch (const kit::FileReadError& failure) {
+        // Some 256 commands of 60 bytes: anything far past that is no
+        // commands file, and is read as a damaged one, as nothing.
+        using Kind = kit::FileReadError::Kind;
+        if (failure.kind() != Kind::Missing)
+            std::cerr << "MIDI commands not read: " << path.toStdString()
+                      << (failure.kind() == Kind::TooLarge
+                              ? " is larger than " + std::to_string(kMaxMidiCommandsBytes) + " bytes"
+                              : failure.kind() == Kind::NotRegular ? std::string(" is not a file")
+                                                                    : std::string(": ") + failure.what())
+                      << std::endl;
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxMidiCommandsBytes));
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     const auto names = GetCommandNames();
     std::lock_guard<std::mutex> guard(midiMutex_);
     for (const QJsonValue& v : doc.object().value(QLatin1String("commands")).toArray()) {

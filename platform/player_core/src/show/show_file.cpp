@@ -3,14 +3,16 @@
 #include "kivo_core/json_list_sizes.h"
 #include "kivo_player_core/song_timing.h"
 
+#include "kit/regular_file.h"
+
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -292,15 +294,21 @@ void RefuseOversizedLists(const QByteArray& bytes, const std::string& path)
 
 ShowData ShowFile::Read(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.exists())
-        Fail(path, "not found");
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(path, "cannot be read: " + file.errorString().toStdString());
-    if (file.size() > ShowFile::maxFileBytes)
-        Fail(path, "has " + std::to_string(file.size()) + " bytes, more than the "
-                       + std::to_string(ShowFile::maxFileBytes) + " a show file may have");
-    return FromJson(file.readAll(), path);
+    std::string bytes;
+    try {
+        bytes = kit::ReadRegularFile(std::filesystem::u8path(path), ShowFile::maxFileBytes);
+    } catch (const kit::FileReadError& failure) {
+        switch (failure.kind()) {
+        case kit::FileReadError::Kind::Missing:
+            Fail(path, "not found");
+        case kit::FileReadError::Kind::TooLarge:
+            Fail(path, "has " + std::to_string(failure.bytes()) + " bytes, more than the "
+                           + std::to_string(ShowFile::maxFileBytes) + " a show file may have");
+        default:
+            Fail(path, std::string("cannot be read: ") + failure.what());
+        }
+    }
+    return FromJson(QByteArray::fromStdString(bytes), path);
 }
 
 ShowData ShowFile::FromJson(const QByteArray& bytes, const std::string& path)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 namespace kivo::player {
 
 namespace {
@@ -47,11 +49,22 @@ bool ListFits(std::FILE* f, int64_t from, int64_t end, bool bigEndian)
 
 } // namespace
 
-void CheckRiffLists(const std::string& path)
+void CheckRiffLists(const std::string& path, int fd)
 {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f)
+    // A copy of the descriptor shares its position: the file is left at its
+    // start for the library.
+    struct Rewind
+    {
+        int fd;
+        ~Rewind() { ::lseek(fd, 0, SEEK_SET); }
+    } rewind{fd};
+    const int copy = ::dup(fd);
+    File f(copy >= 0 ? ::fdopen(copy, "rb") : nullptr);
+    if (!f) {
+        if (copy >= 0)
+            ::close(copy);
         return; // the library's open gives the reason
+    }
     unsigned char head[12];
     if (!ReadAt(f.get(), 0, head, sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
         return;

@@ -8,7 +8,8 @@ namespace kivo::player {
 // past the LIST's end: the sound file library's metadata parser can spin on
 // such a chunk for minutes, holding the thread that opens the stem. Files
 // of other kinds, and chunks it cannot reach, are left to the library.
-// Throws WavError naming the file.
-void CheckRiffLists(const std::string& path);
+// Reads the open file `fd` (left at its start); throws WavError naming
+// `path`.
+void CheckRiffLists(const std::string& path, int fd);
 
 } // namespace kivo::player

@@ -4,13 +4,18 @@
 
 #include "kivo_player_core/wav_file.h"
 
+#include "kit/regular_file.h"
+
 #include <samplerate.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace kivo::player {
 
@@ -19,23 +24,34 @@ constexpr size_t inputBlock = 2048;
 // Output frames converted and dropped before a new place, so that the
 // converter's filter is filled with the music there rather than silence.
 constexpr size_t preRoll = 256;
+kit::RegularFile Open(const std::string& path)
+{
+    try {
+        return kit::RegularFile::Open(std::filesystem::u8path(path), std::numeric_limits<std::uint64_t>::max());
+    } catch (const kit::FileReadError& failure) {
+        if (failure.kind() == kit::FileReadError::Kind::NotRegular)
+            throw WavError(path + ": not a regular file");
+        throw WavError(path + ": " + failure.what());
+    }
+}
+
 } // namespace
 
 StemReader::StemReader(const std::string& path, unsigned outputRate)
     : path_(path)
 {
-    // Regular files only: opening a named pipe would block until a writer came.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw WavError(path + ": not a regular file");
-    CheckRiffLists(path);
+    // Regular files only: opening a named pipe would block until a writer
+    // came. Streamed, never held whole: any size will do.
+    kit::RegularFile opened = Open(path);
+    CheckRiffLists(path, opened.Descriptor());
     SF_INFO info{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    file_ = sf_open_fd(opened.Descriptor(), SFM_READ, &info, SF_FALSE);
     if (!file_)
         throw WavError(path + ": " + sf_strerror(nullptr));
+    fd_ = opened.Release();
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0) {
         sf_close(file_);
+        ::close(fd_);
         throw WavError(path + ": not a mono or stereo stem");
     }
     channels_ = static_cast<unsigned>(info.channels);
@@ -49,6 +65,7 @@ StemReader::StemReader(const std::string& path, unsigned outputRate)
         converter_ = src_new(SRC_SINC_MEDIUM_QUALITY, info.channels, &error);
         if (!converter_) {
             sf_close(file_);
+            ::close(fd_);
             throw WavError(path + ": " + src_strerror(error));
         }
         input_.resize(inputBlock * channels_);
@@ -60,6 +77,7 @@ StemReader::~StemReader()
     if (converter_)
         src_delete(converter_);
     sf_close(file_);
+    ::close(fd_);
 }
 
 void StemReader::Read(size_t from, float* out, size_t count)

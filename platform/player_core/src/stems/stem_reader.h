@@ -35,6 +35,8 @@ private:
     size_t Convert(float* out, size_t count);
 
     SNDFILE* file_ = nullptr;
+    // The file under file_, closed after it.
+    int fd_ = -1;
     std::string path_;
     unsigned channels_ = 1;
     size_t fileFrames_ = 0;

@@ -19,13 +19,15 @@ class ScoreFileReader
 {
 public:
     // Far above real scores (a page is some hundred KB of PNG), so that only
-    // a planted file meets them. PNG pages do not compress further: the
-    // pages of a score file under its cap stay under the total.
+    // a planted file meets them, and within what the score view holds: the
+    // pages stay in memory as PNG while the show is open, and the file is
+    // held once more while it is read. PNG pages do not compress further:
+    // the pages of a score file under its cap stay under the total.
     struct Limits
     {
-        qint64 fileBytes = 512 * 1024 * 1024;
+        qint64 fileBytes = 256 * 1024 * 1024;
         qint64 pageBytes = 64 * 1024 * 1024;
-        qint64 pagesBytes = 512 * 1024 * 1024;
+        qint64 pagesBytes = 256 * 1024 * 1024;
         int entries = 10000;
     };
 

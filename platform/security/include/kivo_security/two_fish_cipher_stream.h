@@ -3,6 +3,7 @@
 #include "kivo_security/cipher_stream.h"
 #include "kivo_security/key_data.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -17,13 +18,20 @@ namespace kivo_sec {
 class TwoFishCipherStream : public CipherStream
 {
 public:
-    // Decodes the file; throws SecurityError when it is missing, not
-    // enciphered, truncated, tampered with or enciphered with other keys.
+    // The largest file the constructor reads.
+    static constexpr std::uint64_t kMaxFileBytes = 512ULL * 1024 * 1024;
+
+    // Decodes the file; throws SecurityError when it is missing, not a
+    // regular file, past kMaxFileBytes, not enciphered, truncated, tampered
+    // with or enciphered with other keys.
     TwoFishCipherStream(const std::filesystem::path& path, const DataVector& first, const DataVector& second);
 
     static std::string Encode(const std::string& plain, const KeyData& keys);
     // `what` names the data in error texts (a file name, "the download").
     static std::string Decode(const std::string& enciphered, const KeyData& keys, const std::string& what);
+    // The same in the buffer itself, which becomes the plain content: the
+    // data is never held twice.
+    static std::string Decode(std::string&& enciphered, const KeyData& keys, const std::string& what);
 };
 
 } // namespace kivo_sec

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -47,7 +48,8 @@ namespace {
 constexpr std::uint32_t kBar44 = 1920;
 const QString kScoreFailedTitle = QStringLiteral("Loading Score Failed");
 
-enum class ShowState { NoScore, NoScoreNoKeys, NoKeys, WrongKeys, TamperedByte, Good, FourPages, PageBomb, OversizedFile, PlantedScore };
+enum class ShowState { NoScore, NoScoreNoKeys, NoKeys, WrongKeys, TamperedByte, Good, FourPages, PageBomb, OversizedFile, PlantedScore,
+                       LargeScore };
 
 QString ScorePath(const fixture::UserFolder& folder)
 {
@@ -115,6 +117,16 @@ void Prepare(const fixture::UserFolder& folder, ShowState state)
         QVERIFY(score.resize(513LL << 20));
         break;
     }
+    case ShowState::LargeScore: {
+        // The four pages and a last one of 32 MB (not an image: it shows
+        // nothing), which takes a while to decipher.
+        std::vector<kivo_sec::ScorePage> pages = FourDemoPages();
+        pages.push_back({"page_999.png", std::string(32 << 20, 'n')});
+        kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(ScorePath(folder).toStdString()), pages,
+                                         kivo_sec::KeyDataFile::Read(KeyPath(folder)),
+                                         kivo_sec::ScoreFileWriter::Compression::None);
+        break;
+    }
     case ShowState::PlantedScore:
         // Another score beside the show's own, first by name.
         kivo_sec::ScoreFileWriter::Write(
@@ -161,7 +173,8 @@ class LoneScoreView
 public:
     static constexpr const char* kViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/score/ScoreView.qml";
 
-    LoneScoreView(QQmlEngine* engine, kivo::PlayerFactory& factory, ShowState state)
+    LoneScoreView(QQmlEngine* engine, kivo::PlayerFactory& factory, ShowState state,
+                  std::chrono::milliseconds patience = std::chrono::milliseconds(250))
     {
         folder_.InstallDemoShow();
         Prepare(folder_, state);
@@ -179,6 +192,7 @@ public:
                          [this](const std::string& message, const std::string& title) {
                              told_.emplace_back(QString::fromStdString(title), QString::fromStdString(message));
                          });
+        controller_->SetPatience(patience);
         controller_->LoadScorePages();
     }
     ~LoneScoreView()
@@ -201,6 +215,8 @@ public:
     }
 
     Interface& Player() const { return *player_; }
+    kivo::qt::ScoreViewController& Controller() const { return *controller_; }
+    bool WaitRead() const { return QTest::qWaitFor([this] { return !controller_->Reading(); }, 20000); }
     QStringList Pages() const { return view_->property("imageList").toStringList(); }
     QString PageText() const
     {
@@ -418,6 +434,7 @@ private slots:
         LoneScoreView lone(engine_.get(), factory_, state);
         // read with the show (a refusal is told then, once), handed to the
         // view only when its tab opens
+        QVERIFY(lone.WaitRead());
         QCOMPARE(lone.ToldCount(), std::size_t(told ? 1 : 0));
         if (told) {
             QCOMPARE(lone.ToldTitle(), kScoreFailedTitle);
@@ -445,6 +462,21 @@ private slots:
         lone.Player().Stop();
     }
 
+    // The score is read on a thread of its own: the show load goes on, the
+    // window keeps drawing and the pages come when they are read.
+    void score_read_does_not_hold_the_load()
+    {
+        LoneScoreView lone(engine_.get(), factory_, ShowState::LargeScore, std::chrono::milliseconds(0));
+        QVERIFY(lone.Controller().Reading());
+        QSignalSpy read(&lone.Controller(), &kivo::qt::ScoreViewController::scoreRead);
+        lone.Show();
+        QVERIFY(read.wait(20000));
+        QVERIFY(!lone.Controller().Reading());
+        QCOMPARE(lone.ToldCount(), std::size_t(0));
+        QTRY_COMPARE_WITH_TIMEOUT(lone.Pages().size(), 5, 5000);
+        QCOMPARE(Served(lone.Pages().at(3)), DemoPage(3));
+    }
+
     // --- through the main window
 
     // A refusal reaches the window's message dialog; the pages reach the
@@ -466,6 +498,8 @@ private slots:
         window_ = std::make_unique<ScoreWindow>(engine_.get(), &factory_, state);
         MusicalMainController& main = window_->Controller();
         QVERIFY(main.GetPlayer());
+        if (told)
+            QTRY_COMPARE_WITH_TIMEOUT(HeldTitle(main), kScoreFailedTitle, 5000);
         QCOMPARE(HeldTitle(main) == kScoreFailedTitle, told);
         if (told)
             QVERIFY2(HeldText(main).contains(QStringLiteral("\"Demo Show.score\"")), qPrintable(HeldText(main)));
