@@ -36,9 +36,17 @@ std::string Reason(const std::exception& error, const std::filesystem::path& sta
     return text;
 }
 
+// The readers' texts end with a full stop or without one; a text of ours
+// follows.
+std::string Sentence(const std::string& text)
+{
+    return !text.empty() && text.back() == '.' ? text : text + ".";
+}
+
 [[noreturn]] void Refuse(const std::string& name, const std::string& reason)
 {
-    throw std::runtime_error("The web service sent \"" + name + "\", which this application cannot read: " + reason);
+    throw std::runtime_error("The web service sent \"" + name + "\", which this application cannot read: "
+                             + Sentence(reason));
 }
 
 // As the score view lists the folder: "*.score" in any case, no hidden file.
@@ -118,7 +126,7 @@ void StagedShowCheck::CheckKeyDataAndScore(const Arrived& arrived) const
             const std::string reason = Reason(error, path, name);
             if (arrived.count(name) == 0)
                 throw std::runtime_error("The web service sent \"" + keyName + "\", with which the score \"" + name
-                                         + "\" cannot be read: " + reason);
+                                         + "\" cannot be read: " + Sentence(reason));
             Refuse(name, reason);
         }
         if (!read.problem.isEmpty())

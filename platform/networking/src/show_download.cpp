@@ -303,6 +303,11 @@ ShowInfo PerformShowDownload(const std::string& credential,
         if (check) {
             reporter.Status(kCheckingStatus);
             check(arrived);
+            // Reading a large score takes a while: a cancel meanwhile still counts.
+            if (IsCancelled(cancel)) {
+                reporter.Status(kCancelledStatus);
+                return show;
+            }
         }
         staging->Commit();
     } catch (const std::exception& error) {

@@ -206,6 +206,8 @@ private slots:
         for (const QString& part : refusal)
             QVERIFY2(text.contains(part), qPrintable(text));
         QVERIFY2(!text.contains(folders.StagedFolder()), qPrintable(text));
+        // Another sentence follows it in the download's error.
+        QVERIFY2(text.endsWith('.'), qPrintable(text));
     }
 };
 

@@ -226,13 +226,16 @@ private slots:
     void the_check_reads_the_arrived_set_before_anything_is_replaced_data()
     {
         QTest::addColumn<bool>("refuse");
-        QTest::newRow("the check passes") << false;
-        QTest::newRow("the check refuses") << true;
+        QTest::addColumn<bool>("cancel"); // while the check reads
+        QTest::newRow("the check passes") << false << false;
+        QTest::newRow("the check refuses") << true << false;
+        QTest::newRow("a cancel while the check reads") << false << true;
     }
 
     void the_check_reads_the_arrived_set_before_anything_is_replaced()
     {
         QFETCH(bool, refuse);
+        QFETCH(bool, cancel);
         QTemporaryDir folder;
         QFile old(folder.filePath("show.json"));
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -243,16 +246,18 @@ private slots:
 
         std::map<std::string, QByteArray> seen;
         QStringList showFolderMeanwhile;
+        std::atomic<bool> cancelled{false};
         const kivo_download::StagedFilesCheck check = [&](const kivo_download::StagedFiles& staged) {
             for (const auto& [name, path] : staged)
                 seen[name] = Read(QString::fromStdString(path.string()));
             showFolderMeanwhile = FilesUnder(folder.path());
+            cancelled = cancel;
             if (refuse)
                 throw std::runtime_error("\"show.json\" does not read.");
         };
         Recorder recorder;
         try {
-            PerformShowDownload(ShowServiceFixture::kCredential, recorder.Callbacks(), nullptr,
+            PerformShowDownload(ShowServiceFixture::kCredential, recorder.Callbacks(), &cancelled,
                                 fixture_.BaseUrl().toStdString(), 2, plan, check);
             QVERIFY(!refuse);
         } catch (const DownloadException& error) {
@@ -269,7 +274,9 @@ private slots:
         }
         QCOMPARE(seen, served);
         QCOMPARE(showFolderMeanwhile, QStringList{"show.json"});
-        if (refuse) {
+        if (cancel)
+            QCOMPARE(recorder.statuses.back(), std::string("Download cancelled; the previous show files were kept."));
+        if (refuse || cancel) {
             QCOMPARE(FilesUnder(folder.path()), QStringList{"show.json"});
             QCOMPARE(Read(folder.filePath("show.json")), QByteArray("{\"old\": true}"));
         } else {
