@@ -31,7 +31,9 @@ std::string Reason(const std::exception& error, const std::filesystem::path& sta
 {
     std::string text = error.what();
     const std::string path = staged.string();
-    for (std::size_t at = text.find(path); !path.empty() && at != std::string::npos; at = text.find(path, at + name.size()))
+    if (path.empty())
+        return text;
+    for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + name.size()))
         text.replace(at, path.size(), name);
     return text;
 }
@@ -118,7 +120,8 @@ void StagedShowCheck::CheckKeyDataAndScore(const Arrived& arrived) const
 
     for (const std::string& name : scores) {
         const std::filesystem::path path = Source(arrived, name);
-        // A score named by a key data file that does not read is the score's fault.
+        // Without key data that reads no score can be shown: a score that
+        // arrived is refused then, as is new key data the old score is not in.
         kivo_sec::ScoreFileReader::Result read;
         try {
             read = kivo_sec::ScoreFileReader::ReadFile(path, kivo_sec::KeyDataFile::Read(Source(arrived, keyName)));
@@ -137,7 +140,8 @@ void StagedShowCheck::CheckKeyDataAndScore(const Arrived& arrived) const
 std::string StagedShowCheck::ChosenScore(const Arrived& arrived) const
 {
     const QDir folder(FromUtf8(showFolder_.u8string()));
-    QStringList names = folder.entryList({QLatin1String("*") + QLatin1String(kScoreEnding)}, QDir::Files, QDir::Name);
+    QStringList names =
+        folder.entryList({QLatin1String("*") + QLatin1String(kScoreEnding)}, QDir::Files, QDir::Name);
     for (const auto& [name, path] : arrived) {
         const QString text = FromUtf8(name);
         if (IsScoreName(text) && !names.contains(text))

@@ -160,7 +160,8 @@ std::map<QString, QByteArray> Snapshot(const QString& folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256);
+        files[QDir(folder).relativeFilePath(path)] =
+            QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256);
     }
     return files;
 }

@@ -115,8 +115,9 @@ ApiResult<ShowFileList> NetworkApiInterface::GetAllShowFiles() const
         return {API_BAD_RESPONSE, "The web service sent a file list that is not understood."};
     const QJsonArray files = answer.value("files").toArray();
     if (static_cast<std::size_t>(files.size()) > kMaxShowFiles)
-        return {API_BAD_RESPONSE, "The web service lists " + std::to_string(files.size()) + " files for the show, more than the "
-                                      + std::to_string(kMaxShowFiles) + " one show may have."};
+        return {API_BAD_RESPONSE, "The web service lists " + std::to_string(files.size())
+                                      + " files for the show, more than the " + std::to_string(kMaxShowFiles)
+                                      + " one show may have."};
     for (const QJsonValue& value : files) {
         ShowFileEntry entry;
         const std::string problem = ReadFileEntry(value.toObject(), entry);

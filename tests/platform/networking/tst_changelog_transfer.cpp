@@ -205,7 +205,8 @@ private slots:
             QFile file(folder.filePath(log));
             QVERIFY(file.open(QIODevice::WriteOnly));
             const auto version = cmn::FileVersion::FromFileName(log.toStdString());
-            file.write(version->major == 200 ? QByteArray("no change log") : ShowServiceFixture::LogJson(version->major, version->minor));
+            file.write(version->major == 200 ? QByteArray("no change log")
+                                             : ShowServiceFixture::LogJson(version->major, version->minor));
         }
         const QStringList before = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
         const ChangelogFullInfo link = Link(major, minor);

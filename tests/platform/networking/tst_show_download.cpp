@@ -419,7 +419,8 @@ private slots:
         QDir().mkpath(folder);
         DownloadPlan plan = PlanFor(folder);
         while (plan.size() < NetworkApiInterface::kMaxShowFiles + std::size_t(extra))
-            plan.items.push_back({"FILE", "stems/f" + std::to_string(plan.size()) + ".wav", 10, std::string(64, 'a'), 0, 0});
+            plan.items.push_back(
+                {"FILE", "stems/f" + std::to_string(plan.size()) + ".wav", 10, std::string(64, 'a'), 0, 0});
         Recorder recorder;
         try {
             Download(plan, recorder);
