@@ -15,7 +15,9 @@
 
 #include "kivo_networking_http/service_settings.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -35,6 +37,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -142,6 +145,25 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + path.toStdString());
     file.write(bytes);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Each file under the folder, hidden ones too, with a hash of its bytes.
+std::map<QString, QByteArray> Snapshot(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] =
+            QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256);
+    }
+    return files;
 }
 
 QWindow* WindowOf(QObject* object)
@@ -270,6 +292,15 @@ private:
     QString startProblem_;
 };
 
+// The service's copy of a show file, changed.
+Start::Prepare ServeChanged(const QString& name, const std::function<QByteArray(const QByteArray&)>& change)
+{
+    return [name, change](Start& s) {
+        const QString path = s.ServedFolder() + "/files/" + name;
+        WriteFile(path, change(ReadAll(path)));
+    };
+}
+
 enum class Action { None, AcknowledgeError, Cancel };
 
 bool ClickIn(QObject* window, const char* name)
@@ -355,7 +386,7 @@ private slots:
         });
         const auto noChangeLog = Start::Prepare([=](Start& s) {
             changeFile(s);
-            WriteFile(s.ServedFolder() + "/logs/zz-200.0.logdata",
+            WriteFile(s.ServedFolder() + "/logs/zz-2.0.logdata",
                       R"({"kind": "settings", "values": [1, 2, 3, 4, 50]})");
         });
 
@@ -384,7 +415,38 @@ private slots:
             << QString() << QString() << "\"demo-1.1.logdata\", which cannot be read";
         QTest::newRow("a change log that is no change log is not installed")
             << Service::Real << noChangeLog << Action::AcknowledgeError << QStringList{kDownloading, kError, kMain}
-            << QString() << QString() << "\"zz-200.0.logdata\", which cannot be read";
+            << QString() << QString() << "\"zz-2.0.logdata\", which cannot be read";
+        // A show file, score or change log the start would fail on leaves
+        // the old set whole, and the show opens on it.
+        const auto cutInHalf = [](const QByteArray& bytes) { return bytes.left(bytes.size() / 2); };
+        QTest::newRow("a show file cut in half is not installed")
+            << Service::Real << ServeChanged("show.json", cutInHalf) << Action::AcknowledgeError
+            << QStringList{kDownloading, kError, kMain} << QString() << QString()
+            << "\"show.json\", which this application cannot read: Show file show.json: malformed JSON";
+        QTest::newRow("a show file nested 120k deep is not installed")
+            << Service::Real << ServeChanged("show.json", [](const QByteArray&) {
+                   return "{\"format\": \"1.0\", \"songs\": " + QByteArray(120000, '[') + QByteArray(120000, ']') + "}";
+               })
+            << Action::AcknowledgeError << QStringList{kDownloading, kError, kMain} << QString() << QString()
+            << "\"show.json\", which this application cannot read";
+        QTest::newRow("a show file of format 2.0 is not installed")
+            << Service::Real << ServeChanged("show.json", [](const QByteArray& bytes) {
+                   QJsonObject root = QJsonDocument::fromJson(bytes).object();
+                   root.insert("format", "2.0");
+                   return QJsonDocument(root).toJson();
+               })
+            << Action::AcknowledgeError << QStringList{kDownloading, kError, kMain} << QString() << QString()
+            << "has format 2.0, which this application cannot read";
+        QTest::newRow("a damaged score is not installed")
+            << Service::Real << ServeChanged("Demo Show.score", cutInHalf) << Action::AcknowledgeError
+            << QStringList{kDownloading, kError, kMain} << QString() << QString()
+            << "\"Demo Show.score\", which this application cannot read";
+        QTest::newRow("an event log past the next major version is not installed")
+            << Service::Real << Start::Prepare([](Start& s) {
+                   WriteFile(s.ServedFolder() + "/logs/demo-255.255.logdata", LogWithFormat(255, 255, {}));
+               })
+            << Action::AcknowledgeError << QStringList{kDownloading, kError, kMain} << QString() << QString()
+            << "version 255.255, more than one major version past this show's newest, 1.0; it is not installed.";
         QTest::newRow("a change log too new to load without a download")
             << Service::Down << Start::Prepare([](Start& s) { s.Folder().SetChangeLogFormat("2.0"); })
             << Action::None << QStringList{kDownloading, kMain, kLoadingEditsFailed} << QString() << QString()
@@ -408,6 +470,7 @@ private slots:
 
         Start start(service, prepare);
         QVERIFY2(start.StartProblem().isEmpty(), qPrintable(start.StartProblem()));
+        const std::map<QString, QByteArray> showBefore = Snapshot(start.ShowFolder());
         WindowLog log;
         StderrCapture capture;
         Launcher& launcher = start.Launch();
@@ -452,8 +515,11 @@ private slots:
         const QString errors = capture.Text();
         if (!standardError.isEmpty())
             QVERIFY2(errors.contains(standardError), qPrintable(errors));
-        if (!errorText.isEmpty())
+        if (!errorText.isEmpty()) {
             QCOMPARE(start.LocalLogs(), QStringList{"demo-1.0.logdata"});
+            QVERIFY(Snapshot(start.ShowFolder()) == showBefore);
+            QVERIFY(start.Main() && start.Main()->GetPlayer());
+        }
 
         QCOMPARE(log.shown, windows);
         if (expectMain) {

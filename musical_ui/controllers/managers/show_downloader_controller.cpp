@@ -2,6 +2,7 @@
 
 #include "checked_connect.h"
 #include "native_window_background.h"
+#include "staged_show_check.h"
 
 #include "kivo_networking_http/show_download.h"
 
@@ -12,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 
@@ -138,8 +140,11 @@ void ShowDownloaderController::RunDownload(ShowInfo show, std::unique_ptr<kivo::
         const std::shared_ptr<kivo::networking::DownloadCallbacks> callbacks = MakeCallbacks();
         const std::string credential = show.GetCredential();
         const kivo::networking::DownloadPlan empty;
+        const kivo::networking::DownloadPlan& files = plan ? *plan : empty;
+        // Nothing that a start would fail to read replaces the show's files.
+        const StagedShowCheck check(std::filesystem::u8path(files.showFolder), show.GetShowName());
         ShowInfo result = kivo_download::PerformShowDownload(credential, callbacks, &cancel_, std::string(),
-                                                             productType_, plan ? *plan : empty);
+                                                             productType_, files, check);
         show_ = std::move(result);
         ShowFinalProgress();
         completed_.store(!cancel_.load());

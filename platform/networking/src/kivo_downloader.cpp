@@ -3,11 +3,13 @@
 #include "api_call.h"
 #include "http_exchange.h"
 #include "kivo_core/change_log_file.h"
+#include "kivo_core/file_version.h"
 #include "kivo_networking_http/file_name_rules.h"
 #include "kivo_networking_http/protocol.h"
 #include "kivo_networking_http/service_settings.h"
 #include "kivo_security/transfer_keys.h"
 #include "kivo_security/two_fish_cipher_stream.h"
+#include "local_files.h"
 #include "service_address.h"
 
 #include <QSaveFile>
@@ -42,6 +44,10 @@ void CheckDestination(const std::filesystem::path& destination)
         throw std::runtime_error("The show folder for the change log does not exist.");
     if (std::filesystem::is_symlink(destination, error))
         throw std::runtime_error("The change log's destination is a link; it was not replaced.");
+    const std::string outOfReach = VersionOutOfReach(destination.parent_path().string(),
+                                                     *cmn::FileVersion::FromFileName(name));
+    if (!outOfReach.empty())
+        throw std::runtime_error(outOfReach);
 }
 
 } // namespace

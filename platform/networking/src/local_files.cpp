@@ -29,6 +29,16 @@ std::optional<cmn::FileVersion> NewestLocalChangelog(const std::string& showFold
     return std::nullopt;
 }
 
+std::string VersionOutOfReach(const std::string& showFolder, const cmn::FileVersion& served)
+{
+    const std::optional<cmn::FileVersion> newest = NewestLocalChangelog(showFolder);
+    if (!newest || served.major <= newest->major + 1)
+        return {};
+    return "The web service offers the event log version " + served.GetAsString()
+        + ", more than one major version past this show's newest, " + newest->GetAsString()
+        + "; it is not installed.";
+}
+
 bool LocalFileMatches(const std::string& showFolder, const DownloadPlanItem& item)
 {
     const auto path = ResolveInsideFolder(showFolder, item.fileName);

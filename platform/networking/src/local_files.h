@@ -11,6 +11,12 @@ namespace kivo::networking {
 // The newest version among the folder's change-log files that read, if any.
 std::optional<cmn::FileVersion> NewestLocalChangelog(const std::string& showFolder);
 
+// Why a served change log of this version is not installed in the folder,
+// or "" when it may be: its major may be at most one past the newest local
+// log's, so that one upload of 255.255 cannot end every later save and share.
+// A folder without a log that reads has nothing to measure by.
+std::string VersionOutOfReach(const std::string& showFolder, const cmn::FileVersion& served);
+
 // Whether the folder holds the item's file with its size and SHA-256.
 bool LocalFileMatches(const std::string& showFolder, const DownloadPlanItem& item);
 

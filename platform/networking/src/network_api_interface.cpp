@@ -113,7 +113,12 @@ ApiResult<ShowFileList> NetworkApiInterface::GetAllShowFiles() const
     list.customerName = show.value("customer").toString().toStdString();
     if (!answer.value("files").isArray())
         return {API_BAD_RESPONSE, "The web service sent a file list that is not understood."};
-    for (const QJsonValue& value : answer.value("files").toArray()) {
+    const QJsonArray files = answer.value("files").toArray();
+    if (static_cast<std::size_t>(files.size()) > kMaxShowFiles)
+        return {API_BAD_RESPONSE, "The web service lists " + std::to_string(files.size())
+                                      + " files for the show, more than the " + std::to_string(kMaxShowFiles)
+                                      + " one show may have."};
+    for (const QJsonValue& value : files) {
         ShowFileEntry entry;
         const std::string problem = ReadFileEntry(value.toObject(), entry);
         if (!problem.empty())

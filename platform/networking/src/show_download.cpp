@@ -3,7 +3,10 @@
 #include "api_call.h"
 #include "http_exchange.h"
 #include "kivo_core/current_show.h"
+#include "kivo_core/file_version.h"
+#include "local_files.h"
 #include "kivo_networking_http/file_name_rules.h"
+#include "kivo_networking_http/network_api_interface.h"
 #include "kivo_networking_http/protocol.h"
 #include "kivo_networking_http/service_settings.h"
 #include "service_address.h"
@@ -62,6 +65,7 @@ private:
 
 constexpr qsizetype kErrorTextBytes = 64 * 1024;
 const char* const kKeptText = " The previous show files were kept.";
+const char* const kCheckingStatus = "Checking the show files...";
 const char* const kCancelledStatus = "Download cancelled; the previous show files were kept.";
 
 bool IsCancelled(std::atomic<bool>* cancel)
@@ -69,9 +73,22 @@ bool IsCancelled(std::atomic<bool>* cancel)
     return cancel && cancel->load();
 }
 
+// A change log past the version a save can still follow is not installed.
+void RefuseOutOfReach(const DownloadPlanItem& item, const std::filesystem::path& folder)
+{
+    const auto version = cmn::FileVersion::FromFileName(item.fileName);
+    const std::string reason = version ? kivo::networking::VersionOutOfReach(folder.string(), *version) : std::string();
+    if (!reason.empty())
+        throw DownloadException(reason + kKeptText);
+}
+
 // Every name is checked before anything is written.
 std::vector<std::filesystem::path> ResolveTargets(const DownloadPlan& plan, const std::filesystem::path& folder)
 {
+    const std::size_t most = kivo::networking::NetworkApiInterface::kMaxShowFiles;
+    if (plan.items.size() > most)
+        throw DownloadException("The web service lists " + std::to_string(plan.items.size()) + " files, more than the "
+                                + std::to_string(most) + " one show may have; nothing was downloaded.");
     std::vector<std::filesystem::path> targets;
     for (const DownloadPlanItem& item : plan.items) {
         const bool isLog = item.fileType == kivo::networking::protocol::kFileTypeLog;
@@ -86,6 +103,8 @@ std::vector<std::filesystem::path> ResolveTargets(const DownloadPlan& plan, cons
             throw DownloadException("The web service lists \"" + kivo::networking::ShownFileName(item.fileName)
                                     + "\" at " + std::to_string(item.size) + " bytes, more than the "
                                     + std::to_string(largest) + " bytes one show file may have; nothing was downloaded.");
+        if (isLog)
+            RefuseOutOfReach(item, folder);
         targets.push_back(*target);
     }
     return targets;
@@ -220,6 +239,14 @@ ShowInfo PerformShowDownload(const std::string& credential,
                              std::atomic<bool>* cancel, const std::string& baseUrl, int productType,
                              const kivo::networking::DownloadPlan& plan)
 {
+    return PerformShowDownload(credential, callbacks, cancel, baseUrl, productType, plan, StagedFilesCheck());
+}
+
+ShowInfo PerformShowDownload(const std::string& credential,
+                             const std::shared_ptr<kivo::networking::DownloadCallbacks>& callbacks,
+                             std::atomic<bool>* cancel, const std::string& baseUrl, int productType,
+                             const kivo::networking::DownloadPlan& plan, const StagedFilesCheck& check)
+{
     const Reporter reporter(callbacks);
     ShowInfo show;
     show.showName = plan.showName;
@@ -252,6 +279,7 @@ ShowInfo PerformShowDownload(const std::string& credential,
     } catch (const std::exception& error) {
         throw DownloadException(error.what());
     }
+    StagedFiles arrived;
     try {
         for (std::size_t i = 0; i < plan.items.size(); ++i) {
             if (IsCancelled(cancel))
@@ -266,10 +294,20 @@ ShowInfo PerformShowDownload(const std::string& credential,
             if (IsLog(item))
                 CheckChangeLog(item, staged);
             staging->Add(item.fileName, targets[i]);
+            arrived[item.fileName] = staged;
         }
         if (IsCancelled(cancel)) {
             reporter.Status(kCancelledStatus);
             return show;
+        }
+        if (check) {
+            reporter.Status(kCheckingStatus);
+            check(arrived);
+            // Reading a large score takes a while: a cancel meanwhile still counts.
+            if (IsCancelled(cancel)) {
+                reporter.Status(kCancelledStatus);
+                return show;
+            }
         }
         staging->Commit();
     } catch (const std::exception& error) {

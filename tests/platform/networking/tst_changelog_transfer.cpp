@@ -1,6 +1,7 @@
 #include "rogue_service.h"
 #include "show_service_fixture.h"
 
+#include "kivo_core/file_version.h"
 #include "kivo_core/hex.h"
 #include "kivo_networking_http/kivo_downloader.h"
 #include "kivo_networking_http/network_api_interface.h"
@@ -165,6 +166,101 @@ private slots:
         }
         QCOMPARE(Read(destination), ShowServiceFixture::LogJson(9, 0));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"Demo-9.0.logdata"});
+    }
+
+    // A version more than one major past the show's newest local log is not
+    // installed: one hostile upload of 255.255 would end every later save.
+    void a_version_out_of_reach_is_not_installed_data()
+    {
+        QTest::addColumn<QStringList>("local");
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<bool>("installed");
+        const QStringList one{"Demo-1.1.logdata"};
+        QTest::newRow("255.255 after 1.1") << one << 255 << 255 << false;
+        QTest::newRow("3.0 after 1.1") << one << 3 << 0 << false;
+        QTest::newRow("2.9, the next major") << one << 2 << 9 << true;
+        QTest::newRow("an older version") << QStringList{"Demo-4.0.logdata"} << 1 << 1 << true;
+        // The newest that reads counts, as at start.
+        QTest::newRow("past a newest that does not read")
+            << QStringList{"Demo-1.1.logdata", "Demo-200.0.logdata"} << 3 << 0 << false;
+    }
+
+    void a_version_out_of_reach_is_not_installed()
+    {
+        QFETCH(QStringList, local);
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(bool, installed);
+        const QString name = QString("Demo-%1.%2.logdata").arg(major).arg(minor);
+        const bool served = QFile::exists(fixture_.LogsFolder() + "/" + name);
+        if (!served)
+            fixture_.WriteLog(name, ShowServiceFixture::LogJson(major, minor));
+        const auto cleanup = qScopeGuard([&] {
+            if (!served)
+                QFile::remove(fixture_.LogsFolder() + "/" + name);
+        });
+        QTemporaryDir folder;
+        for (const QString& log : local) {
+            QFile file(folder.filePath(log));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const auto version = cmn::FileVersion::FromFileName(log.toStdString());
+            file.write(version->major == 200 ? QByteArray("no change log")
+                                             : ShowServiceFixture::LogJson(version->major, version->minor));
+        }
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+        const ChangelogFullInfo link = Link(major, minor);
+        QCOMPARE(QString::fromStdString(link.fileName), name);
+        try {
+            Download(link, folder.filePath(name), fixture_.Keys());
+            QVERIFY(installed);
+            QCOMPARE(Read(folder.filePath(name)), ShowServiceFixture::LogJson(major, minor));
+        } catch (const std::runtime_error& error) {
+            QVERIFY2(!installed, error.what());
+            QVERIFY2(QString(error.what()).contains(QString("version %1.%2, more than one major version past this "
+                                                            "show's newest, 1.1; it is not installed.")
+                                                        .arg(major)
+                                                        .arg(minor)),
+                     error.what());
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), before);
+        }
+    }
+
+    // A list no real show reaches is refused whole.
+    void a_file_list_past_the_cap_is_refused_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("refused");
+        const int most = int(NetworkApiInterface::kMaxShowFiles);
+        QTest::newRow("at the cap") << most << false;
+        QTest::newRow("one past the cap") << most + 1 << true;
+        QTest::newRow("20,000 files") << 20000 << true;
+    }
+
+    void a_file_list_past_the_cap_is_refused()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, refused);
+        QJsonArray entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(QJsonObject{{"type", "FILE"}, {"name", QString("stems/f%1.wav").arg(i)}, {"size", 1},
+                                       {"sha256", QString(64, 'a')}});
+        const QByteArray list = QJsonDocument(QJsonObject{{"show", QJsonObject()}, {"files", entries}}).toJson();
+        RogueService rogue({{"/api/v1/show/files", list}});
+        NetworkApiInterface client(rogue.BaseUrl().toStdString());
+        client.SetCredential(ShowServiceFixture::kCredential, 0);
+        const auto answer = client.GetAllShowFiles();
+        if (!refused) {
+            QVERIFY2(answer.IsSuccess(), answer.GetDisplayMessage().c_str());
+            QCOMPARE(answer.GetData().files.size(), std::size_t(count));
+            return;
+        }
+        QCOMPARE(answer.GetStatus(), NetworkApiInterface::API_BAD_RESPONSE);
+        QVERIFY(!answer.HasData());
+        QCOMPARE(QString::fromStdString(answer.GetDisplayMessage()),
+                 QString("The web service lists %1 files for the show, more than the %2 one show may have.")
+                     .arg(count)
+                     .arg(NetworkApiInterface::kMaxShowFiles));
     }
 
     void unsafe_names_from_a_service_are_refused_data()

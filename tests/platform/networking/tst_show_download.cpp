@@ -185,9 +185,9 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QByteArray noChangeLog = R"({"kind": "settings", "values": [1, 2, 3, 4, 50]})";
         QTest::newRow("48 bytes of other JSON") << noChangeLog << "it has no format";
-        QTest::newRow("not JSON") << QByteArray("not a change log at all") << "zz-200.0.logdata";
-        QTest::newRow("a format too new") << ShowServiceFixture::LogJson(200, 0).replace("\"1.0\"", "\"9.0\"")
-                                          << "zz-200.0.logdata";
+        QTest::newRow("not JSON") << QByteArray("not a change log at all") << "zz-2.0.logdata";
+        QTest::newRow("a format too new") << ShowServiceFixture::LogJson(2, 0).replace("\"1.0\"", "\"9.0\"")
+                                          << "zz-2.0.logdata";
     }
 
     void a_change_log_that_does_not_read_replaces_nothing()
@@ -201,10 +201,10 @@ private slots:
         const QByteArray oldShow = Read(folder.filePath("show.json"));
         QVERIFY(before.contains("Demo-1.1.logdata"));
 
-        fixture_.WriteLog("zz-200.0.logdata", log);
+        fixture_.WriteLog("zz-2.0.logdata", log);
         fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show!"})");
         const auto restore = qScopeGuard([this] {
-            QFile::remove(fixture_.LogsFolder() + "/zz-200.0.logdata");
+            QFile::remove(fixture_.LogsFolder() + "/zz-2.0.logdata");
             fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show"})");
         });
         const DownloadPlan plan = PlanFor(folder.path());
@@ -214,11 +214,126 @@ private slots:
             QFAIL("no error");
         } catch (const DownloadException& error) {
             const QString text = QString::fromUtf8(error.what());
-            QVERIFY2(text.contains("zz-200.0.logdata") && text.contains(reason), error.what());
+            QVERIFY2(text.contains("zz-2.0.logdata") && text.contains(reason), error.what());
             QVERIFY2(text.contains("The previous show files were kept."), error.what());
         }
         QCOMPARE(FilesUnder(folder.path()), before);
         QCOMPARE(Read(folder.filePath("show.json")), oldShow);
+    }
+
+    // The check is handed every arrived file where it waits, while the show
+    // folder still holds the old set; a file it refuses leaves that set whole.
+    void the_check_reads_the_arrived_set_before_anything_is_replaced_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<bool>("cancel"); // while the check reads
+        QTest::newRow("the check passes") << false << false;
+        QTest::newRow("the check refuses") << true << false;
+        QTest::newRow("a cancel while the check reads") << false << true;
+    }
+
+    void the_check_reads_the_arrived_set_before_anything_is_replaced()
+    {
+        QFETCH(bool, refuse);
+        QFETCH(bool, cancel);
+        QTemporaryDir folder;
+        QFile old(folder.filePath("show.json"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("{\"old\": true}");
+        old.close();
+        const DownloadPlan plan = PlanFor(folder.path());
+        QCOMPARE(plan.size(), std::size_t(4));
+
+        std::map<std::string, QByteArray> seen;
+        QStringList showFolderMeanwhile;
+        std::atomic<bool> cancelled{false};
+        const kivo_download::StagedFilesCheck check = [&](const kivo_download::StagedFiles& staged) {
+            for (const auto& [name, path] : staged)
+                seen[name] = Read(QString::fromStdString(path.string()));
+            showFolderMeanwhile = FilesUnder(folder.path());
+            cancelled = cancel;
+            if (refuse)
+                throw std::runtime_error("\"show.json\" does not read.");
+        };
+        Recorder recorder;
+        try {
+            PerformShowDownload(ShowServiceFixture::kCredential, recorder.Callbacks(), &cancelled,
+                                fixture_.BaseUrl().toStdString(), 2, plan, check);
+            QVERIFY(!refuse);
+        } catch (const DownloadException& error) {
+            QVERIFY2(refuse, error.what());
+            QCOMPARE(QString(error.what()),
+                     QString("\"show.json\" does not read. The previous show files were kept."));
+        }
+
+        std::map<std::string, QByteArray> served;
+        for (const auto& item : plan) {
+            const QString name = QString::fromStdString(item.fileName);
+            served[item.fileName] = Read((item.fileType == "LOG" ? fixture_.LogsFolder() : fixture_.FilesFolder())
+                                         + "/" + name);
+        }
+        QCOMPARE(seen, served);
+        QCOMPARE(showFolderMeanwhile, QStringList{"show.json"});
+        if (cancel)
+            QCOMPARE(recorder.statuses.back(), std::string("Download cancelled; the previous show files were kept."));
+        if (refuse || cancel) {
+            QCOMPARE(FilesUnder(folder.path()), QStringList{"show.json"});
+            QCOMPARE(Read(folder.filePath("show.json")), QByteArray("{\"old\": true}"));
+        } else {
+            QCOMPARE(FilesUnder(folder.path()),
+                     QStringList({"Demo-1.1.logdata", "show.json", "show.keydata", "stems/click.wav"}));
+            QCOMPARE(Read(folder.filePath("show.json")), served.at("show.json"));
+        }
+    }
+
+    // A version whose major is more than one past the newest local one
+    // would end every later save and share: neither it nor the files listed
+    // with it are installed.
+    void a_change_log_out_of_reach_replaces_nothing_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("255.255 after 1.1") << 255 << 255 << false;
+        QTest::newRow("3.0 after 1.1") << 3 << 0 << false;
+        QTest::newRow("2.7, the next major") << 2 << 7 << true;
+        QTest::newRow("1.9, the same major") << 1 << 9 << true;
+    }
+
+    void a_change_log_out_of_reach_replaces_nothing()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(bool, installed);
+        QTemporaryDir folder;
+        Recorder recorder;
+        Download(PlanFor(folder.path()), recorder);
+        const QStringList before = FilesUnder(folder.path());
+        QVERIFY(before.contains("Demo-1.1.logdata"));
+
+        const QString name = QString("Demo-%1.%2.logdata").arg(major).arg(minor);
+        fixture_.WriteLog(name, ShowServiceFixture::LogJson(major, minor));
+        fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show!"})");
+        const auto restore = qScopeGuard([this, name] {
+            QFile::remove(fixture_.LogsFolder() + "/" + name);
+            fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show"})");
+        });
+        const DownloadPlan plan = PlanFor(folder.path());
+        QCOMPARE(plan.size(), std::size_t(2));
+        try {
+            Download(plan, recorder);
+            QVERIFY(installed);
+            QVERIFY(FilesUnder(folder.path()).contains(name));
+        } catch (const DownloadException& error) {
+            QVERIFY2(!installed, error.what());
+            const QString text = QString::fromUtf8(error.what());
+            QVERIFY2(text.contains(QString("version %1.%2, more than one major version past this show's newest, 1.1")
+                                       .arg(major)
+                                       .arg(minor)),
+                     error.what());
+            QVERIFY2(text.contains("The previous show files were kept."), error.what());
+            QCOMPARE(FilesUnder(folder.path()), before);
+        }
     }
 
     // A show past 2 GiB: the size reported before the first file is the
@@ -286,6 +401,37 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DownloadException, Download(plan, recorder));
         QCOMPARE(FilesUnder(root.path()), QStringList());
         QVERIFY(!QFile::exists("/tmp/kivo-absolute-x.txt"));
+    }
+
+    // A list no show reaches is refused before the first request.
+    void a_plan_past_the_file_cap_writes_nothing_data()
+    {
+        QTest::addColumn<int>("extra");
+        QTest::newRow("one past the cap") << 1;
+        QTest::newRow("the 20,000 files of a hostile list") << 20000 - int(NetworkApiInterface::kMaxShowFiles);
+    }
+
+    void a_plan_past_the_file_cap_writes_nothing()
+    {
+        QFETCH(int, extra);
+        QTemporaryDir root;
+        const QString folder = root.filePath("show");
+        QDir().mkpath(folder);
+        DownloadPlan plan = PlanFor(folder);
+        while (plan.size() < NetworkApiInterface::kMaxShowFiles + std::size_t(extra))
+            plan.items.push_back(
+                {"FILE", "stems/f" + std::to_string(plan.size()) + ".wav", 10, std::string(64, 'a'), 0, 0});
+        Recorder recorder;
+        try {
+            Download(plan, recorder);
+            QFAIL("no error");
+        } catch (const DownloadException& error) {
+            QVERIFY2(QString(error.what()).contains(QString("lists %1 files, more than the %2 one show may have")
+                                                       .arg(plan.size())
+                                                       .arg(NetworkApiInterface::kMaxShowFiles)),
+                     error.what());
+        }
+        QCOMPARE(FilesUnder(root.path()), QStringList());
     }
 
     void service_not_running_fails_in_bounded_time()

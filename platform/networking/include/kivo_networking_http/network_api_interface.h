@@ -6,6 +6,7 @@
 #include "kivo_networking_http/show_file_list.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,10 @@ public:
     // Later requests end at once, as a network error, when `cancel` becomes
     // true; the flag must outlive them.
     void SetCancelFlag(const std::atomic<bool>* cancel);
+
+    // A list of more files than this is refused: a show of 100 songs with 40
+    // stems each and its score lists some 4,000.
+    static constexpr std::size_t kMaxShowFiles = 10000;
 
     ApiResult<ShowFileList> GetAllShowFiles() const;
     ApiResult<ChangelogInfoList> GetAvailableLogs() const;

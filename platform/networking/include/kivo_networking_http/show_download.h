@@ -5,11 +5,21 @@
 #include "kivo_core/show_info.h"
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace kivo_download {
+
+// The files of a download that have all arrived: each by its name in the
+// show folder, with the place where it waits until the set is installed.
+using StagedFiles = std::map<std::string, std::filesystem::path>;
+// Reads the arrived files as the application will; throws a std::exception
+// that says which file does not read and why, and then nothing is replaced.
+using StagedFilesCheck = std::function<void(const StagedFiles& staged)>;
 
 // A show download that failed; the text is for the user and never holds the
 // credential.
@@ -30,10 +40,18 @@ public:
 // returns normally. `baseUrl` empty means the configured address. Returns the
 // show's record with the name and customer the service gave (id and folder
 // stay empty). Throws DownloadException, whose text says that the previous
-// files were kept; nothing is written when the plan names an unsafe file.
+// files were kept; nothing is written when the plan names an unsafe file, a
+// change log more than one major version past the show's newest local one,
+// or more files than a file list may hold.
 ShowInfo PerformShowDownload(const std::string& credential,
                              const std::shared_ptr<kivo::networking::DownloadCallbacks>& callbacks,
                              std::atomic<bool>* cancel, const std::string& baseUrl, int productType,
                              const kivo::networking::DownloadPlan& plan);
+// The same; once every file has arrived, `check` (when set) reads them
+// before they replace anything.
+ShowInfo PerformShowDownload(const std::string& credential,
+                             const std::shared_ptr<kivo::networking::DownloadCallbacks>& callbacks,
+                             std::atomic<bool>* cancel, const std::string& baseUrl, int productType,
+                             const kivo::networking::DownloadPlan& plan, const StagedFilesCheck& check);
 
 } // namespace kivo_download
