@@ -56,7 +56,7 @@ void HttpListener::incomingConnection(qintptr descriptor)
         return;
     }
     const QHostAddress peer = socket->peerAddress();
-    if (!MakeRoomFor(peer) || !MakeRoom()) {
+    if (!MakeRoomFor(peer) || !MakeRoom(peer)) {
         socket->abort();
         delete socket;
         return;
@@ -88,11 +88,16 @@ HttpConnection* HttpListener::FurthestBehind(const std::function<bool(const Http
     return furthest;
 }
 
-bool HttpListener::MakeRoom()
+bool HttpListener::MakeRoom(const QHostAddress& peer)
 {
     if (static_cast<int>(connections_.size()) < maxConnections_)
         return true;
-    HttpConnection* slowest = FurthestBehind([](const HttpConnection&) { return true; }, 0);
+    // The address's own first: a client that reconnects each time one of
+    // its connections gives way then only ever replaces its own.
+    HttpConnection* slowest =
+        FurthestBehind([&peer](const HttpConnection& connection) { return connection.Peer() == peer; }, 0);
+    if (!slowest)
+        slowest = FurthestBehind([](const HttpConnection&) { return true; }, 0);
     if (!slowest)
         return false;
     slowest->Abort(); // `closed` forgets it at once

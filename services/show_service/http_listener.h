@@ -14,8 +14,8 @@
 
 // Accepts clients within the connection caps and hands each to an
 // HttpConnection. When every slot is taken, the connection furthest behind
-// its pace makes room; so does the address's own furthest behind when the
-// address is at its share. Only a client finding every connection it could
+// its pace makes room, the address's own if it has one behind; so does the
+// address's own furthest behind when the address is at its share. Only a client finding every connection it could
 // replace ahead of its pace is turned away. An upload that does not fit the
 // body budget of its network or of all likewise makes room by cutting off
 // the slowest body there, once that body is a while behind. Running out of
@@ -40,7 +40,7 @@ private:
     // least `leastBehindMs`.
     HttpConnection* FurthestBehind(const std::function<bool(const HttpConnection&)>& among,
                                    qint64 leastBehindMs) const;
-    bool MakeRoom();
+    bool MakeRoom(const QHostAddress& peer);
     bool MakeRoomFor(const QHostAddress& peer);
     bool MakeBodyRoom(const QHostAddress& peer, BodyBudget::Short what);
     void Forget(HttpConnection* connection);

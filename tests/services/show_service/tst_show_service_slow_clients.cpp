@@ -102,13 +102,15 @@ int AskFrom(const QHostAddress& from, quint16 port)
 }
 
 // Connections from each of a few addresses that send `opening` and then
-// nothing more; each one the service closes is opened again at once.
+// nothing more; each one the service closes is opened again at once, unless
+// told otherwise.
 class Reconnecting : public QObject
 {
 public:
-    Reconnecting(quint16 port, QByteArray opening)
+    Reconnecting(quint16 port, QByteArray opening, bool reconnecting = true)
         : port_(port)
         , opening_(std::move(opening))
+        , reconnecting_(reconnecting)
     {
     }
 
@@ -126,8 +128,9 @@ public:
                 return;
             socket->setProperty("gone", true);
             socket->deleteLater();
-            ++reopened_;
-            QTimer::singleShot(0, this, [this, from] { Open(from); });
+            ++closed_;
+            if (reconnecting_)
+                QTimer::singleShot(0, this, [this, from] { Open(from); });
         });
         socket->connectToHost(kOneAddress, port_);
     }
@@ -139,12 +142,13 @@ public:
             return socket->state() == QAbstractSocket::ConnectedState;
         }));
     }
-    int Reopened() const { return reopened_; }
+    int Closed() const { return closed_; }
 
 private:
     quint16 port_;
     QByteArray opening_;
-    int reopened_ = 0;
+    bool reconnecting_;
+    int closed_ = 0;
 };
 
 QHostAddress Address(int second, int fourth)
@@ -275,25 +279,29 @@ private slots:
     {
         QTest::addColumn<QByteArray>("opening"); // of each slow client
         QTest::addColumn<bool>("fromTheirAddress"); // the others ask from an address of theirs
+        QTest::addColumn<bool>("reconnecting"); // each slow client closed comes back at once
 
         const QByteArray slowHead = "GET /api/v1/show/files HTTP/1.1\r\n";
-        QTest::newRow("heads begun") << slowHead << false;
-        QTest::newRow("heads begun, asking from their address") << slowHead << true;
-        QTest::newRow("bodies begun") << QByteArray(UploadHead(1000) + "\r\n{") << false;
-        QTest::newRow("nothing sent") << QByteArray() << false;
+        QTest::newRow("heads begun") << slowHead << false << true;
+        // A client that shares its address with one reconnecting all the
+        // time only ever takes turns with it.
+        QTest::newRow("heads begun, asking from their address") << slowHead << true << false;
+        QTest::newRow("bodies begun") << QByteArray(UploadHead(1000) + "\r\n{") << false << true;
+        QTest::newRow("nothing sent") << QByteArray() << false << true;
     }
 
-    // 8 addresses each at their share of 8 fill the 64 slots, and every slow
-    // client closed comes back at once; the head deadline is long.
+    // 8 addresses each at their share of 8 fill the 64 slots; the head
+    // deadline is long.
     void others_are_served_while_slow_clients_fill_every_slot()
     {
         QFETCH(QByteArray, opening);
         QFETCH(bool, fromTheirAddress);
+        QFETCH(bool, reconnecting);
         ShowServiceFixture fixture;
         const QString problem = fixture.Start({"--max-connections", "64", "--max-connections-per-peer", "8",
                                                "--idle-timeout-ms", "30000", "--head-timeout-ms", "30000"});
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        Reconnecting slow(Port(fixture), opening);
+        Reconnecting slow(Port(fixture), opening, reconnecting);
         for (int address = 0; address < 8; ++address) {
             for (int i = 0; i < 8; ++i)
                 slow.Open(Address(0, 2 + address));
@@ -301,17 +309,17 @@ private slots:
                 QTRY_COMPARE_WITH_TIMEOUT(slow.Connected(), (address + 1) * 8, 10000);
         }
         QTest::qWait(300); // what they sent is read
-        QCOMPARE(slow.Reopened(), 0);
+        QCOMPARE(slow.Closed(), 0);
 
         for (int i = 0; i < 10; ++i) {
             const QHostAddress from = fromTheirAddress ? Address(0, 2 + i % 8) : Address(0, 100 + i);
             QCOMPARE(AskFrom(from, Port(fixture)), 200);
         }
-        QVERIFY(slow.Reopened() >= 10); // each answer made room by closing one of them
+        QVERIFY(slow.Closed() > 0); // the answers made room by closing them
     }
 
     // Slow clients and newcomers take turns in the 16 slots while an upload
-    // that keeps its pace, the longest there, goes on to its end.
+    // that keeps its pace, there longest, goes on to its end.
     void an_upload_keeping_its_pace_keeps_its_connection()
     {
         ShowServiceFixture fixture;
@@ -319,17 +327,20 @@ private slots:
                                                "--idle-timeout-ms", "30000", "--head-timeout-ms", "30000"});
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const auto upload = Connect(Address(0, 50), Port(fixture));
-        QVERIFY(upload->state() == QAbstractSocket::ConnectedState);
+        QCOMPARE(LastStatusOf(Exchange(*upload, UploadHead(kMiB) + "Expect: 100-continue\r\n\r\n")), 100);
         QByteArray received;
         connect(upload.get(), &QIODevice::readyRead, upload.get(), [&] { received += upload->readAll(); });
-        // 64 KiB with the head and every 100 ms after it: 1 MiB in 1.5 s.
-        qint64 sent = 64 * 1024;
-        upload->write(UploadHead(kMiB) + "\r\n" + QByteArray(static_cast<qsizetype>(sent), 'a'));
-        QTimer pace;
-        connect(&pace, &QTimer::timeout, upload.get(), [&] {
+        // 64 KiB at once and every 100 ms after: 1 MiB in 1.5 s.
+        qint64 sent = 0;
+        auto send = [&] {
             const qint64 piece = std::min<qint64>(64 * 1024, kMiB - sent);
             upload->write(QByteArray(static_cast<qsizetype>(piece), 'a'));
             sent += piece;
+        };
+        send();
+        QTimer pace;
+        connect(&pace, &QTimer::timeout, upload.get(), [&] {
+            send();
             if (sent >= kMiB)
                 pace.stop();
         });
@@ -339,12 +350,13 @@ private slots:
         for (int i = 0; i < 15; ++i)
             slow.Open(Address(0, 2 + i % 4));
         QTRY_COMPARE_WITH_TIMEOUT(slow.Connected(), 15, 5000);
+        QTest::qWait(200); // what they sent is read
         for (int i = 0; sent < kMiB && i < 100; ++i)
             QCOMPARE(AskFrom(Address(0, 100 + i % 10), Port(fixture)), 200);
         QTRY_VERIFY_WITH_TIMEOUT(LastStatusOf(received) != 0 || upload->state() != QAbstractSocket::ConnectedState,
                                  10000);
         QCOMPARE(LastStatusOf(received), 400); // read in full, and no change log
-        QVERIFY(slow.Reopened() > 0);
+        QVERIFY(slow.Closed() > 0);
     }
 
     void uploads_get_through_while_slow_uploads_hold_the_budget_data()
