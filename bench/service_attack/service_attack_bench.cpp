@@ -274,6 +274,15 @@ int main(int argc, char* argv[])
         Measure("uploads, 2 addresses x 2 slow uploads (other /24)", port, &uploads, elsewhere, upload, 400, 1000,
                 seconds);
     }
+    Run(1000);
+    {
+        // More addresses, of as many networks, than the budget holds bodies.
+        QList<QHostAddress> networks;
+        for (int network = 10; network < 18; ++network)
+            networks << QHostAddress(QString("127.0.%1.2").arg(network));
+        SlowClients uploads(port, networks, 1, UploadHead(24LL << 20), 'a');
+        Measure("uploads, 8 networks x 1 slow upload", port, &uploads, nearby + elsewhere, upload, 400, 1000, seconds);
+    }
     service.terminate();
     service.waitForFinished(5000);
     return 0;
