@@ -15,6 +15,9 @@ constexpr qint64 kWriteLowWater = 256 * 1024;
 // After a refusal the rest of the client's request is read and dropped this
 // long, so it sees the answer rather than a reset connection.
 constexpr int kLingerMs = 2000;
+// Bytes of a body a client sends at least as fast as this, or falls behind:
+// far below any network a player uses, far above a trickle.
+constexpr qint64 kLeastBytesPerSecond = 32 * 1024;
 
 } // namespace
 
@@ -38,6 +41,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const ServiceLimits& limits, 
     connect(socket_, &QIODevice::bytesWritten, this, &HttpConnection::OnBytesWritten);
     connect(socket_, &QAbstractSocket::disconnected, this, &HttpConnection::Finish);
     connect(socket_, &QAbstractSocket::errorOccurred, this, &HttpConnection::Finish);
+    step_.start();
     Touch();
     if (socket_->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &HttpConnection::OnReadyRead);
@@ -45,14 +49,34 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const ServiceLimits& limits, 
 
 HttpConnection::~HttpConnection() = default;
 
-bool HttpConnection::IsIdle() const
+qint64 HttpConnection::BehindMs() const
 {
-    return state_ == State::ReadingHead && !headStarted_ && socket_->bytesAvailable() == 0;
+    const qint64 elapsed = step_.elapsed();
+    switch (state_) {
+    case State::ReadingHead:
+        return elapsed;
+    case State::ReadingBody: {
+        const qint64 perSecond = std::max(kLeastBytesPerSecond, head_->contentLength * 1000 / limits_.bodyTimeoutMs);
+        return elapsed - head_->request.body.size() * 1000 / perSecond;
+    }
+    case State::Writing:
+        return activity_.elapsed();
+    case State::Closing:
+    case State::Closed:
+        break;
+    }
+    return limits_.idleTimeoutMs + elapsed;
 }
 
 void HttpConnection::Abort()
 {
     Finish();
+}
+
+void HttpConnection::CutOffBody()
+{
+    if (state_ == State::ReadingBody)
+        Refuse(408, "The upload came in too slowly and gave way to others; try again.");
 }
 
 void HttpConnection::Touch()
@@ -135,6 +159,7 @@ void HttpConnection::ReadHead()
     if (head_->expectContinue && head_->contentLength > 0)
         socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
     state_ = State::ReadingBody;
+    step_.restart();
     requestDeadline_.setRemainingTime(limits_.bodyTimeoutMs);
     Touch();
     ReadBody();
@@ -249,6 +274,7 @@ void HttpConnection::FinishReply()
         return;
     }
     state_ = State::ReadingHead;
+    step_.restart();
     Touch();
     if (!buffer_.isEmpty() || socket_->bytesAvailable() > 0)
         ReadHead();
@@ -265,6 +291,7 @@ void HttpConnection::Refuse(int status, const QString& text)
 void HttpConnection::CloseGracefully()
 {
     state_ = State::Closing;
+    step_.restart();
     buffer_.clear();
     timer_.start(kLingerMs);
     if (qobject_cast<QSslSocket*>(socket_)) {

@@ -22,6 +22,8 @@ class QTcpSocket;
 // are progress, never blank lines between requests; the head and the body
 // each have an overall deadline besides. It never holds more than one head
 // of `maxHeaderBytes` and one body of `maxBodyBytes` of a client's bytes.
+// How far it is behind the pace of a client that means to finish tells
+// which connections give way first when the service is full.
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -39,12 +41,19 @@ public:
     ~HttpConnection() override;
 
     QHostAddress Peer() const { return peer_; }
-    // Waiting for a request with nothing of it read yet.
-    bool IsIdle() const;
-    // Since the last progress.
-    qint64 IdleMs() const { return activity_.elapsed(); }
+    // How long it has been behind its pace, less when it is ahead: waiting
+    // for a request and for all of its head (which a client sends at once)
+    // counts all of its time, a body as much as falls short of the
+    // bytes due by now: the whole by its deadline, and each byte at least at
+    // the least rate. While the answer is sent it counts since the client
+    // took any; closing after an answer counts as more than any wait.
+    qint64 BehindMs() const;
+    // Of the body budget, for the body being read.
+    qint64 HeldBodyBytes() const { return reserved_; }
     // Closes at once; `closed` follows.
     void Abort();
+    // Refuses the body being read, which gives its bytes back to the budget.
+    void CutOffBody();
 
 signals:
     void closed(HttpConnection* connection);
@@ -93,4 +102,5 @@ private:
     bool keepAlive_ = true;
     QTimer timer_;
     QElapsedTimer activity_;
+    QElapsedTimer step_; // since the wait for a request, its body or closing began
 };

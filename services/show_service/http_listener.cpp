@@ -10,6 +10,9 @@
 namespace {
 
 constexpr int kResumeAfterMs = 100;
+// A body is cut off for another only this far behind its pace, so an upload
+// that has only just begun is never taken for a slow one.
+constexpr qint64 kBodyGraceMs = 1000;
 
 int OpenSpareDescriptor()
 {
@@ -22,7 +25,7 @@ HttpListener::HttpListener(const ServiceLimits& limits, HttpConnection::Admissio
                            HttpConnection::Handler handler, QObject* parent)
     : QTcpServer(parent)
     , limits_(limits)
-    , budget_(limits.maxBodyBytesInAll, limits.PeerBodyShare())
+    , budget_(limits.maxBodyBytesInAll, limits.PeerBodyShare(), limits.NetworkBodyShare())
     , admission_(std::move(admission))
     , handler_(std::move(handler))
     , maxConnections_(limits.EffectiveMaxConnections())
@@ -30,6 +33,7 @@ HttpListener::HttpListener(const ServiceLimits& limits, HttpConnection::Admissio
     , spareDescriptor_(OpenSpareDescriptor())
 {
     connect(this, &QTcpServer::acceptError, this, &HttpListener::OnAcceptError);
+    budget_.SetMakeRoom([this](const QHostAddress& peer, BodyBudget::Short what) { return MakeBodyRoom(peer, what); });
 }
 
 HttpListener::~HttpListener()
@@ -52,7 +56,7 @@ void HttpListener::incomingConnection(qintptr descriptor)
         return;
     }
     const QHostAddress peer = socket->peerAddress();
-    if (!MakeRoomFor(peer) || !MakeRoom()) {
+    if (!MakeRoomFor(peer) || !MakeRoom(peer)) {
         socket->abort();
         delete socket;
         return;
@@ -67,31 +71,71 @@ void HttpListener::incomingConnection(qintptr descriptor)
     connect(connection, &HttpConnection::closed, this, &HttpListener::Forget);
 }
 
-bool HttpListener::CloseLongestIdle(const QHostAddress* peer)
+HttpConnection* HttpListener::FurthestBehind(const std::function<bool(const HttpConnection&)>& among,
+                                             qint64 leastBehindMs) const
 {
-    HttpConnection* longestIdle = nullptr;
-    for (HttpConnection* connection : connections_)
-        if (connection->IsIdle() && (!peer || connection->Peer() == *peer)
-            && (!longestIdle || connection->IdleMs() > longestIdle->IdleMs()))
-            longestIdle = connection;
-    if (!longestIdle)
-        return false;
-    longestIdle->Abort(); // `closed` forgets it at once
-    return true;
+    HttpConnection* furthest = nullptr;
+    qint64 furthestMs = leastBehindMs;
+    for (HttpConnection* connection : connections_) {
+        if (!among(*connection))
+            continue;
+        const qint64 behindMs = connection->BehindMs();
+        if (behindMs >= furthestMs && (!furthest || behindMs > furthestMs)) {
+            furthest = connection;
+            furthestMs = behindMs;
+        }
+    }
+    return furthest;
 }
 
-bool HttpListener::MakeRoom()
+bool HttpListener::MakeRoom(const QHostAddress& peer)
 {
     if (static_cast<int>(connections_.size()) < maxConnections_)
         return true;
-    return CloseLongestIdle(nullptr) && static_cast<int>(connections_.size()) < maxConnections_;
+    // The address's own first: a client that reconnects each time one of
+    // its connections gives way then only ever replaces its own.
+    HttpConnection* slowest =
+        FurthestBehind([&peer](const HttpConnection& connection) { return connection.Peer() == peer; }, 0);
+    if (!slowest)
+        slowest = FurthestBehind([](const HttpConnection&) { return true; }, 0);
+    if (!slowest)
+        return false;
+    slowest->Abort(); // `closed` forgets it at once
+    return static_cast<int>(connections_.size()) < maxConnections_;
 }
 
 bool HttpListener::MakeRoomFor(const QHostAddress& peer)
 {
     if (perPeer_.value(peer) < peerShare_)
         return true;
-    return CloseLongestIdle(&peer) && perPeer_.value(peer) < peerShare_;
+    HttpConnection* slowest =
+        FurthestBehind([&peer](const HttpConnection& connection) { return connection.Peer() == peer; }, 0);
+    if (!slowest)
+        return false;
+    slowest->Abort();
+    return perPeer_.value(peer) < peerShare_;
+}
+
+bool HttpListener::MakeBodyRoom(const QHostAddress& peer, BodyBudget::Short what)
+{
+    // An address at its share waits: were it to cut off its own slow bodies,
+    // its new ones would never be a while behind for others to cut off.
+    if (what == BodyBudget::Short::Address)
+        return false;
+    const QHostAddress network = BodyBudget::NetworkOf(peer);
+    HttpConnection* slowest = FurthestBehind(
+        [&](const HttpConnection& connection) {
+            if (connection.HeldBodyBytes() <= 0)
+                return false;
+            if (what == BodyBudget::Short::Network)
+                return BodyBudget::NetworkOf(connection.Peer()) == network;
+            return true;
+        },
+        kBodyGraceMs);
+    if (!slowest)
+        return false;
+    slowest->CutOffBody(); // its bytes go back to the budget at once
+    return true;
 }
 
 void HttpListener::Forget(HttpConnection* connection)

@@ -8,14 +8,18 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 
+#include <functional>
 #include <optional>
 #include <set>
 
 // Accepts clients within the connection caps and hands each to an
-// HttpConnection. When every slot is taken, the connection idle longest makes
-// room; so does the address's own idle-longest one when the address is at its
-// share. Only a client finding no idle connection to replace is turned away.
-// Running out of descriptors never stops it accepting for good.
+// HttpConnection. When every slot is taken, the connection furthest behind
+// its pace makes room, the address's own if it has one behind; so does the
+// address's own furthest behind when the address is at its share. Only a client finding every connection it could
+// replace ahead of its pace is turned away. An upload that does not fit the
+// body budget of its network or of all likewise makes room by cutting off
+// the slowest body there, once that body is a while behind. Running out of
+// descriptors never stops it accepting for good.
 class HttpListener : public QTcpServer
 {
     Q_OBJECT
@@ -32,11 +36,13 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    // Closes the connection idle longest (of `peer` only, when given);
-    // false when none is idle.
-    bool CloseLongestIdle(const QHostAddress* peer);
-    bool MakeRoom();
+    // The connection furthest behind of those `among` takes, if that is at
+    // least `leastBehindMs`.
+    HttpConnection* FurthestBehind(const std::function<bool(const HttpConnection&)>& among,
+                                   qint64 leastBehindMs) const;
+    bool MakeRoom(const QHostAddress& peer);
     bool MakeRoomFor(const QHostAddress& peer);
+    bool MakeBodyRoom(const QHostAddress& peer, BodyBudget::Short what);
     void Forget(HttpConnection* connection);
     void OnAcceptError();
 

@@ -32,7 +32,7 @@ const Option kOptions[] = {
     {"idle-timeout-ms", "Closes a connection that makes no progress towards a request this long", nullptr,
      &ServiceLimits::idleTimeoutMs, 100},
     {"head-timeout-ms", "Time a request head may take from its first byte", nullptr, &ServiceLimits::headTimeoutMs,
-     100, "the idle timeout"},
+     100, "5000, or the idle timeout when shorter"},
     {"body-timeout-ms", "Time a request body may take from its head", nullptr, &ServiceLimits::bodyTimeoutMs, 100},
     {"max-connections", "Open connections in all", nullptr, &ServiceLimits::maxConnections, 1},
     {"max-connections-per-peer", "Open connections from one address", nullptr, &ServiceLimits::maxConnectionsPerPeer, 1},
@@ -75,7 +75,7 @@ ServiceLimits ServiceLimits::FromParser(const QCommandLineParser& parser, QStrin
             limits.*option.narrow = static_cast<int>(value);
     }
     if (!parser.isSet("head-timeout-ms"))
-        limits.headTimeoutMs = limits.idleTimeoutMs;
+        limits.headTimeoutMs = std::min(ServiceLimits().headTimeoutMs, limits.idleTimeoutMs);
     if (limits.maxBodyBytesInAll < limits.maxBodyBytes)
         problem = "--max-body-bytes-in-all must be at least --max-body-bytes.";
     return limits;
@@ -98,5 +98,10 @@ int ServiceLimits::PeerConnectionShare(int effectiveMaxConnections) const
 
 qint64 ServiceLimits::PeerBodyShare() const
 {
-    return std::max(maxBodyBytes, maxBodyBytesInAll / 2);
+    return std::max(maxBodyBytes, maxBodyBytesInAll / 4);
+}
+
+qint64 ServiceLimits::NetworkBodyShare() const
+{
+    return std::max(maxBodyBytes, maxBodyBytesInAll / 4 * 3);
 }

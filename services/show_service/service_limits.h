@@ -19,15 +19,18 @@ struct ServiceLimits
     // closed; blank lines between requests are no progress.
     int idleTimeoutMs = 15000;
     // A request head must arrive whole within this of its first byte; unless
-    // set, it is the idle timeout.
-    int headTimeoutMs = 15000;
+    // set, it is this or the idle timeout when that is shorter. A client
+    // sends its head at once, so connections held by heads that trickle in
+    // are free again within seconds.
+    int headTimeoutMs = 5000;
     // A body must arrive whole within this of its head, however steadily it
     // trickles in.
     int bodyTimeoutMs = 120000;
     int maxConnections = 512;
-    // One address never holds more than half of the connections or of the
-    // body bytes in all (but always room for one largest body), so others
-    // still get in while it holds its share.
+    // One address never holds more than half of the connections, nor more
+    // than a quarter of the body bytes in all, one network no more than three
+    // quarters of them (but each always room for one largest body), so others
+    // still get in while a few addresses hold their shares.
     int maxConnectionsPerPeer = 64;
     // Open download links per show; the oldest goes first.
     int maxTokensPerShow = 1000;
@@ -43,4 +46,5 @@ struct ServiceLimits
     // What one address may hold of them.
     int PeerConnectionShare(int effectiveMaxConnections) const;
     qint64 PeerBodyShare() const;
+    qint64 NetworkBodyShare() const;
 };

@@ -5,9 +5,11 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -18,6 +20,9 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kTrickleEveryMs = 200;
+// Fewer connections than the service's listening queue holds (Qt's 50):
+// past it the kernel completes handshakes the service never sees.
+constexpr int kQueuedAtOnce = 16;
 
 const QHostAddress kOneAddress("127.0.0.1");
 const QHostAddress kOtherAddress("127.0.0.2");
@@ -72,6 +77,85 @@ QByteArray Exchange(QTcpSocket& socket, const QByteArray& bytes)
     return received + socket.readAll();
 }
 
+// One request from `from` in a socket of its own, answered within 5 s while
+// the event loop runs on for every other socket; the status, 0 for none.
+int AskFrom(const QHostAddress& from, quint16 port)
+{
+    QTcpSocket socket;
+    if (!socket.bind(from))
+        return 0;
+    QByteArray received;
+    QEventLoop loop;
+    QObject::connect(&socket, &QAbstractSocket::connected, &loop, [&] {
+        socket.write("GET /api/v1/logs/latest HTTP/1.1\r\n" + Credential() + "Connection: close\r\n\r\n");
+    });
+    QObject::connect(&socket, &QIODevice::readyRead, &loop, [&] {
+        received += socket.readAll();
+        if (LastStatusOf(received) != 0)
+            loop.quit();
+    });
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    socket.connectToHost(kOneAddress, port);
+    loop.exec();
+    return LastStatusOf(received);
+}
+
+// Connections from each of a few addresses that send `opening` and then
+// nothing more; each one the service closes is opened again at once, unless
+// told otherwise.
+class Reconnecting : public QObject
+{
+public:
+    Reconnecting(quint16 port, QByteArray opening, bool reconnecting = true)
+        : port_(port)
+        , opening_(std::move(opening))
+        , reconnecting_(reconnecting)
+    {
+    }
+
+    void Open(const QHostAddress& from)
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->bind(from)) {
+            delete socket;
+            return;
+        }
+        connect(socket, &QAbstractSocket::connected, socket, [this, socket] { socket->write(opening_); });
+        connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+        connect(socket, &QAbstractSocket::stateChanged, this, [this, socket, from](QAbstractSocket::SocketState state) {
+            if (state != QAbstractSocket::UnconnectedState || socket->property("gone").toBool())
+                return;
+            socket->setProperty("gone", true);
+            socket->deleteLater();
+            ++closed_;
+            if (reconnecting_)
+                QTimer::singleShot(0, this, [this, from] { Open(from); });
+        });
+        socket->connectToHost(kOneAddress, port_);
+    }
+
+    int Connected() const
+    {
+        const auto sockets = findChildren<QTcpSocket*>();
+        return static_cast<int>(std::count_if(sockets.begin(), sockets.end(), [](const QTcpSocket* socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        }));
+    }
+    int Closed() const { return closed_; }
+
+private:
+    quint16 port_;
+    QByteArray opening_;
+    bool reconnecting_;
+    int closed_ = 0;
+};
+
+QHostAddress Address(int second, int fourth)
+{
+    return QHostAddress(QString("127.0.%1.%2").arg(second).arg(fourth));
+}
+
 int ConnectedCount(const std::vector<std::unique_ptr<QTcpSocket>>& sockets)
 {
     for (const auto& socket : sockets)
@@ -106,6 +190,9 @@ private slots:
         QTest::newRow("a head trickled in past its deadline")
             << QStringList{"--idle-timeout-ms", "5000", "--head-timeout-ms", "1000"}
             << QByteArray("GET /api/v1/show/files HTTP/1.1\r\n") << QByteArray("X") << 1 << 1000 << 408;
+        QTest::newRow("a head trickled in past the usual deadline")
+            << QStringList() << QByteArray("GET /api/v1/show/files HTTP/1.1\r\n") << QByteArray("X") << 1 << 5000
+            << 408;
         QTest::newRow("a body trickled in past its deadline")
             << QStringList{"--idle-timeout-ms", "5000", "--body-timeout-ms", "1000"}
             << QByteArray(UploadHead(100000) + "\r\n") << QByteArray("a") << 1 << 1000 << 408;
@@ -172,7 +259,7 @@ private slots:
     {
         ShowServiceFixture fixture;
         const QString problem = fixture.Start({"--max-body-bytes", QString::number(kMiB), "--max-body-bytes-in-all",
-                                               QString::number(2 * kMiB), "--idle-timeout-ms", "20000"});
+                                               QString::number(4 * kMiB), "--idle-timeout-ms", "20000"});
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const QByteArray waitForGoAhead = UploadHead(kMiB) + "Expect: 100-continue\r\n\r\n";
 
@@ -186,6 +273,133 @@ private slots:
         const auto other = Connect(kOtherAddress, Port(fixture));
         QCOMPARE(LastStatusOf(Exchange(*other, UploadHead(kMiB) + "\r\n" + QByteArray(kMiB, 'a'))),
                  400); // read in full, and no change log
+    }
+
+    void others_are_served_while_slow_clients_fill_every_slot_data()
+    {
+        QTest::addColumn<QByteArray>("opening"); // of each slow client
+        QTest::addColumn<bool>("fromTheirAddress"); // the others ask from an address of theirs
+        QTest::addColumn<bool>("reconnecting"); // each slow client closed comes back at once
+
+        const QByteArray slowHead = "GET /api/v1/show/files HTTP/1.1\r\n";
+        QTest::newRow("heads begun") << slowHead << false << true;
+        // A client that shares its address with one reconnecting all the
+        // time only ever takes turns with it.
+        QTest::newRow("heads begun, asking from their address") << slowHead << true << false;
+        QTest::newRow("bodies begun") << QByteArray(UploadHead(1000) + "\r\n{") << false << true;
+        QTest::newRow("nothing sent") << QByteArray() << false << true;
+    }
+
+    // 8 addresses each at their share of 8 fill the 64 slots; the head
+    // deadline is long.
+    void others_are_served_while_slow_clients_fill_every_slot()
+    {
+        QFETCH(QByteArray, opening);
+        QFETCH(bool, fromTheirAddress);
+        QFETCH(bool, reconnecting);
+        ShowServiceFixture fixture;
+        const QString problem = fixture.Start({"--max-connections", "64", "--max-connections-per-peer", "8",
+                                               "--idle-timeout-ms", "30000", "--head-timeout-ms", "30000"});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        Reconnecting slow(Port(fixture), opening, reconnecting);
+        for (int address = 0; address < 8; ++address) {
+            for (int i = 0; i < 8; ++i)
+                slow.Open(Address(0, 2 + address));
+            if ((address + 1) * 8 % kQueuedAtOnce == 0)
+                QTRY_COMPARE_WITH_TIMEOUT(slow.Connected(), (address + 1) * 8, 10000);
+        }
+        QTest::qWait(300); // what they sent is read
+        QCOMPARE(slow.Closed(), 0);
+
+        for (int i = 0; i < 10; ++i) {
+            const QHostAddress from = fromTheirAddress ? Address(0, 2 + i % 8) : Address(0, 100 + i);
+            QCOMPARE(AskFrom(from, Port(fixture)), 200);
+        }
+        QVERIFY(slow.Closed() > 0); // the answers made room by closing them
+    }
+
+    // Slow clients and newcomers take turns in the 16 slots while an upload
+    // that keeps its pace, there longest, goes on to its end.
+    void an_upload_keeping_its_pace_keeps_its_connection()
+    {
+        ShowServiceFixture fixture;
+        const QString problem = fixture.Start({"--max-connections", "16", "--max-connections-per-peer", "4",
+                                               "--idle-timeout-ms", "30000", "--head-timeout-ms", "30000"});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const auto upload = Connect(Address(0, 50), Port(fixture));
+        QCOMPARE(LastStatusOf(Exchange(*upload, UploadHead(kMiB) + "Expect: 100-continue\r\n\r\n")), 100);
+        QByteArray received;
+        connect(upload.get(), &QIODevice::readyRead, upload.get(), [&] { received += upload->readAll(); });
+        // 64 KiB at once and every 100 ms after: 1 MiB in 1.5 s.
+        qint64 sent = 0;
+        auto send = [&] {
+            const qint64 piece = std::min<qint64>(64 * 1024, kMiB - sent);
+            upload->write(QByteArray(static_cast<qsizetype>(piece), 'a'));
+            sent += piece;
+        };
+        send();
+        QTimer pace;
+        connect(&pace, &QTimer::timeout, upload.get(), [&] {
+            send();
+            if (sent >= kMiB)
+                pace.stop();
+        });
+        pace.start(100);
+
+        Reconnecting slow(Port(fixture), "GET /api/v1/show/files HTTP/1.1\r\n");
+        for (int i = 0; i < 15; ++i)
+            slow.Open(Address(0, 2 + i % 4));
+        QTRY_COMPARE_WITH_TIMEOUT(slow.Connected(), 15, 5000);
+        QTest::qWait(200); // what they sent is read
+        for (int i = 0; sent < kMiB && i < 100; ++i)
+            QCOMPARE(AskFrom(Address(0, 100 + i % 10), Port(fixture)), 200);
+        QTRY_VERIFY_WITH_TIMEOUT(LastStatusOf(received) != 0 || upload->state() != QAbstractSocket::ConnectedState,
+                                 10000);
+        QCOMPARE(LastStatusOf(received), 400); // read in full, and no change log
+        QVERIFY(slow.Closed() > 0);
+    }
+
+    void uploads_get_through_while_slow_uploads_hold_the_budget_data()
+    {
+        QTest::addColumn<QList<QHostAddress>>("slow"); // one slow upload from each
+        QTest::addColumn<QHostAddress>("from");
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<int>("status"); // 400: read in full, and no change log
+
+        const auto a = Address(0, 2);
+        const auto b = Address(0, 3);
+        const QList<QHostAddress> networks{Address(1, 2), Address(2, 2), Address(3, 2), Address(4, 2)};
+        QTest::newRow("two addresses with two each") << QList<QHostAddress>{a, a, b, b} << Address(0, 4) << 0 << 400;
+        QTest::newRow("many addresses of one network")
+            << QList<QHostAddress>{a, b, Address(0, 4), Address(0, 5), Address(0, 6)} << Address(5, 2) << 0 << 400;
+        QTest::newRow("addresses of many networks, a while behind") << networks << Address(5, 2) << 1500 << 400;
+        QTest::newRow("addresses of many networks, just begun") << networks << Address(5, 2) << 0 << 503;
+        QTest::newRow("an address at its share, a while behind") << QList<QHostAddress>{a} << a << 1500 << 503;
+    }
+
+    // The budget holds four largest bodies.
+    void uploads_get_through_while_slow_uploads_hold_the_budget()
+    {
+        QFETCH(QList<QHostAddress>, slow);
+        QFETCH(QHostAddress, from);
+        QFETCH(int, afterMs);
+        QFETCH(int, status);
+        ShowServiceFixture fixture;
+        const QString problem = fixture.Start({"--max-body-bytes", QString::number(kMiB), "--max-body-bytes-in-all",
+                                               QString::number(4 * kMiB), "--idle-timeout-ms", "30000"});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        std::vector<std::unique_ptr<QTcpSocket>> holding;
+        for (const QHostAddress& address : slow) {
+            holding.push_back(Connect(address, Port(fixture)));
+            // Asked for its body or not, it sends one byte and no more.
+            Exchange(*holding.back(), UploadHead(kMiB) + "Expect: 100-continue\r\n\r\n");
+            holding.back()->write("{");
+            holding.back()->waitForBytesWritten(1000);
+        }
+        QTest::qWait(afterMs);
+
+        const auto upload = Connect(from, Port(fixture));
+        QCOMPARE(LastStatusOf(Exchange(*upload, UploadHead(kMiB) + "\r\n" + QByteArray(kMiB, 'a'))), status);
     }
 
     void a_new_client_of_a_full_address_replaces_its_longest_idle_one()
