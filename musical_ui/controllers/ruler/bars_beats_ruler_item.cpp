@@ -195,6 +195,10 @@ QSGNode* BarsBeatsRulerItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         band->setOwnsTexture(true);
         band->setFiltering(QSGTexture::Nearest);
         root->appendChildNode(band);
+        // Below the lines and clear: see UpdateLinesBelow.
+        QSGRectangleNode* cleared = window->createRectangleNode();
+        cleared->setColor(Qt::transparent);
+        root->appendChildNode(cleared);
     }
     const double band = BandHeight();
     auto* bandNode = static_cast<QSGImageNode*>(root->firstChild());
@@ -218,8 +222,8 @@ QImage BarsBeatsRulerItem::PaintBand(double height) const
     return image;
 }
 
-// One rectangle node a line below the band, after the band's node; rectangle
-// nodes are drawn by every scene graph backend.
+// One rectangle node a line below the band, after the band's node and the
+// clear node; rectangle nodes are drawn by every scene graph backend.
 void BarsBeatsRulerItem::UpdateLinesBelow(QSGNode* root, double band) const
 {
     const double bottom = height();
@@ -243,7 +247,7 @@ void BarsBeatsRulerItem::UpdateLinesBelow(QSGNode* root, double band) const
     fills.erase(std::remove_if(fills.begin(), fills.end(),
                                [](const Fill& fill) { return fill.columns.right <= fill.columns.left; }),
                 fills.end());
-    const int wanted = static_cast<int>(fills.size()) + 1;
+    const int wanted = static_cast<int>(fills.size()) + 2;
     while (root->childCount() > wanted) {
         QSGNode* last = root->lastChild();
         root->removeChildNode(last);
@@ -251,12 +255,29 @@ void BarsBeatsRulerItem::UpdateLinesBelow(QSGNode* root, double band) const
     }
     while (root->childCount() < wanted)
         root->appendChildNode(window()->createRectangleNode());
-    QSGNode* node = root->firstChild()->nextSibling();
+    auto* cleared = static_cast<QSGRectangleNode*>(root->firstChild()->nextSibling());
+    bool moved = false;
+    QSGNode* node = cleared->nextSibling();
     for (const Fill& fill : fills) {
         auto* rectangle = static_cast<QSGRectangleNode*>(node);
-        rectangle->setRect(QRectF(fill.columns.left, band, fill.columns.right - fill.columns.left, bottom - band));
+        const QRectF rect(fill.columns.left, band, fill.columns.right - fill.columns.left, bottom - band);
+        if (rectangle->rect() != rect) {
+            rectangle->setRect(rect);
+            moved = true;
+        }
         rectangle->setColor(fill.color);
         node = node->nextSibling();
+    }
+    // The software scene graph draws again where a moved node was only when
+    // some of its new place shows: a line node moved wholly under an opaque
+    // node above it (the playhead on bar 1, which a node takes over from its
+    // neighbour whenever lines leave the view, or an earlier line in the same
+    // column) left its old column on screen. The clear node below the lines,
+    // changed with them, has their whole area drawn again.
+    const QRectF area(0, band, width(), std::max(0.0, bottom - band));
+    if (moved || cleared->rect() != area) {
+        cleared->setRect(area);
+        cleared->markDirty(QSGNode::DirtyMaterial);
     }
 }
 

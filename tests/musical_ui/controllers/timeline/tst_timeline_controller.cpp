@@ -39,6 +39,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QElapsedTimer>
+#include <QSGRendererInterface>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -198,6 +202,58 @@ public:
     std::unique_ptr<kivo::qt::MusicalMainController> main_;
     QQuickWindow* window_ = nullptr;
 };
+
+// What the strip's window shows once the ruler's fades have ended and two
+// frames in a row agree. On the software scene graph a grab draws only what
+// changed since the frame before, into what the window showed, as a frame
+// of the window does.
+QImage Settled(Strip& strip)
+{
+    const auto& lines = strip.controller_->Ruler()->Lines();
+    const auto fading = [&lines] {
+        return std::any_of(lines.begin(), lines.end(), [](const auto& line) { return line->IsFading(); });
+    };
+    (void)QTest::qWaitFor([&fading] { return !fading(); }, kWait);
+    QImage last = strip.window_.grabWindow();
+    (void)QTest::qWaitFor(
+        [&] {
+            QTest::qWait(50);
+            QImage now = strip.window_.grabWindow();
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        },
+        kWait);
+    return last;
+}
+
+// One zoom step as the user makes it: an animated zoom by key (or button),
+// run to its end, or one notch of the control wheel and the frame after it.
+void Zoom(Strip& strip, const QString& step)
+{
+    QObject* view = strip.View();
+    if (step.startsWith(QLatin1String("wheel"))) {
+        const QPoint at = strip.ContentPoint(100);
+        const int angle = step == QLatin1String("wheel in") ? 120 : -120;
+        QWheelEvent event(at, strip.window_.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&strip.window_, &event);
+        (void)strip.window_.grabWindow();
+        return;
+    }
+    QMetaObject::invokeMethod(view, step == QLatin1String("in") ? "zoomin" : "zoomout", Q_ARG(QVariant, 0.6),
+                              Q_ARG(QVariant, true));
+    QObject* animation = view->findChild<QObject*>(QStringLiteral("zoomAnimation"));
+    (void)QTest::qWaitFor([animation] { return !animation->property("running").toBool(); }, kWait);
+}
+
+QStringList Repeated(const QString& step, int times)
+{
+    QStringList steps;
+    for (int i = 0; i < times; ++i)
+        steps << step;
+    return steps;
+}
 
 } // namespace
 
@@ -463,6 +519,67 @@ private slots:
         QCOMPARE(strip.View()->property("viewStart").toInt(), 300);
         QCOMPARE(strip.Item("timelineFlickable")->property("contentX").toDouble(), 600.0);
     }
+
+    // A window on the software scene graph draws again only what changed.
+    // After zooms it shows what a fresh window shows at the zoom they end
+    // at: no line of a zoom's frames stays behind between the rows.
+    void zooms_leave_no_line_of_their_frames_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+
+        QTest::newRow("out twice, in three times") << QStringList{"out", "out", "in", "in", "in"};
+        QTest::newRow("in twice, out three times") << QStringList{"in", "in", "out", "out", "out"};
+        QTest::newRow("wheel in, then out") << Repeated("wheel in", 10) + Repeated("wheel out", 16);
+    }
+    void zooms_leave_no_line_of_their_frames()
+    {
+        QFETCH(QStringList, steps);
+
+        QImage zoomed;
+        double scale = 0;
+        QRect area;
+        {
+            Strip zooming;
+            zooming.LoadFirstSong();
+            QVERIFY(QTest::qWaitForWindowExposed(&zooming.window_));
+            QCOMPARE(zooming.window_.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+            (void)Settled(zooming);
+            for (const QString& step : steps)
+                Zoom(zooming, step);
+            zoomed = Settled(zooming);
+            scale = zooming.View()->property("viewScale").toDouble();
+            const QQuickItem* flick = zooming.Item("timelineFlickable");
+            area = flick->mapRectToScene(QRectF(0, 0, flick->width(), flick->height())).toAlignedRect();
+        }
+        QVERIFY(scale != 1.0);
+        Strip fresh;
+        fresh.LoadFirstSong();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh.window_));
+        fresh.View()->setProperty("viewScale", scale);
+        const QImage expected = Settled(fresh);
+        QCOMPARE(zoomed.size(), expected.size());
+
+        int differing = 0;
+        QPoint first;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (zoomed.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+        const QString folder = qEnvironmentVariable("KIVO_TEST_OUTPUT_DIR");
+        if (differing > 0 && !folder.isEmpty()) {
+            const QString name =
+                QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+            zoomed.save(QDir(folder).filePath(name + QStringLiteral("_zoomed.png")));
+            expected.save(QDir(folder).filePath(name + QStringLiteral("_fresh.png")));
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels of the strip differ from a fresh window's at "
+                                                           "scale %2, the first at (%3, %4)")
+                                                .arg(differing)
+                                                .arg(scale)
+                                                .arg(first.x())
+                                                .arg(first.y())));
+    }
+
     void the_ruler_draws_only_what_is_in_view()
     {
         Strip strip;
