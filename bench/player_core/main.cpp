@@ -3,7 +3,7 @@
 //                     [--jitter-seconds 40] [--load N] [--song-changes 30]
 //                     [--outputs-seconds 1200] [--outputs-ppm 100] [--timing 1] [--idle-seconds 0]
 //                     [--idle-system 0]
-//                     [--plain 1] [--stretched 1]
+//                     [--plain 1] [--stretched 1] [--help]
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
@@ -33,6 +33,7 @@
 
 #include "beat_recorder.h"
 #include "bench_common.h"
+#include "bench_options.h"
 #include "idle.h"
 #include "listening.h"
 #include "song_change.h"
@@ -53,10 +54,41 @@
 using namespace kivo::player;
 using namespace bench;
 
+namespace {
+
+const std::vector<Option> kOptions = {
+    {"--scale", "10", "tempo scale of the timing song (below 20)"},
+    {"--stems", "16", "stems of the cost, listening and song-change songs"},
+    {"--cost-seconds", "20", "seconds of the CPU cost (0: none)"},
+    {"--listen-seconds", "60", "seconds of each listening case (0: none)"},
+    {"--stem-seconds", "600", "length of the listening stems (at least 1.3 x the listening)"},
+    {"--jitter-seconds", "40", "seconds of the click against the output"},
+    {"--load", "N", "busy processes loading the machine (default one per core; 0: quiet)"},
+    {"--song-changes", "30", "song changes while playing (0: none)"},
+    {"--outputs-seconds", "1200", "seconds of the two outputs (0: none)"},
+    {"--outputs-ppm", "100", "how far the second output's crystal runs off the first's"},
+    {"--timing", "1", "the timing song's drift and jitter (0: none)"},
+    {"--idle-seconds", "0", "seconds at rest, per thread (0: none)"},
+    {"--idle-system", "0", "1: at rest on the audio system's default output"},
+    {"--plain", "1", "the listening case at 1.0/0 (0: none)"},
+    {"--stretched", "1", "the listening case at 0.8/+2 (0: none)"},
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    const CommandLine line = CheckCommandLine(args, kOptions);
+    if (line.help) {
+        std::fputs(qPrintable(Usage(QStringLiteral("bench_player_core"), kOptions)), stdout);
+        return 0;
+    }
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "%s\nbench_player_core --help lists the options.\n", qPrintable(line.error));
+        return 2;
+    }
     const double scale = Arg(args, "--scale", 10.0);
     const int stems = static_cast<int>(Arg(args, "--stems", 16));
     const double costSeconds = Arg(args, "--cost-seconds", 20.0);

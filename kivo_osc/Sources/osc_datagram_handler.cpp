@@ -7,14 +7,14 @@
 
 namespace kivo::osc {
 
-void HandleOscDatagram(const char* data, std::size_t size, OscProcInterface* procs, std::ostream& log)
+void HandleOscDatagram(const char* data, std::size_t size, OscProcInterface* procs, OscLogLimiter& log)
 {
     OscMessage message;
     try {
         std::size_t consumed = 0;
         message = ParseOscMessage(data, size, consumed);
     } catch (const std::exception& e) {
-        log << e.what() << "\n";
+        log.Write(e.what());
         return;
     }
     if (!procs)
@@ -23,8 +23,15 @@ void HandleOscDatagram(const char* data, std::size_t size, OscProcInterface* pro
         procs->MessageReceived(message);
         DispatchOscCommand(ParseOscCommandAddress(message.address), message, *procs);
     } catch (const std::exception& e) {
-        procs->Error(e.what(), "Unable to process OSC command");
+        if (log.Admit())
+            procs->Error(OscLogLimiter::Shortened(e.what()), "Unable to process OSC command");
     }
+}
+
+void HandleOscDatagram(const char* data, std::size_t size, OscProcInterface* procs, std::ostream& log)
+{
+    OscLogLimiter limiter(log);
+    HandleOscDatagram(data, size, procs, limiter);
 }
 
 } // namespace kivo::osc

@@ -23,6 +23,7 @@ namespace {
 const QLatin1String kVersionKey("version");
 const QLatin1String kEnabledKey("oscEnabled");
 const QLatin1String kPortKey("oscListenPort");
+const QLatin1String kAddressKey("oscListenAddress");
 
 QString FromUtf8(const std::string& text)
 {
@@ -41,6 +42,20 @@ std::optional<std::int32_t> ReadPort(const QJsonValue& value)
     if (std::floor(number) != number || number < 1 || number > kHighestPort)
         return std::nullopt;
     return static_cast<std::int32_t>(number);
+}
+
+// Nothing for every interface; a text that is no address gives the loopback
+// address rather than every interface.
+std::string ReadAddress(const QJsonValue& value, const std::string& path)
+{
+    if (value.isUndefined())
+        return {};
+    const QHostAddress address(value.toString());
+    if (value.isString() && !address.isNull())
+        return address.toString().toStdString();
+    std::cerr << "The osc settings file " << path << " holds no IP address as its oscListenAddress; the server "
+              << "listens on 127.0.0.1 only." << std::endl;
+    return "127.0.0.1";
 }
 
 } // namespace
@@ -83,6 +98,12 @@ void OscSettings::Read(const std::string& path)
         std::cerr << "The osc settings file " << path << " holds no port from 1 to 65535; the default port "
                   << kDefaultListenPort << " is used." << std::endl;
     oscListenPort = port.value_or(kDefaultListenPort);
+    oscListenAddress = ReadAddress(root.value(kAddressKey), path);
+}
+
+QHostAddress OscSettings::ListenAddress() const
+{
+    return oscListenAddress.empty() ? QHostAddress(QHostAddress::Any) : QHostAddress(FromUtf8(oscListenAddress));
 }
 
 bool OscSettings::Write(const std::string& path) const
@@ -96,6 +117,8 @@ bool OscSettings::Write(const std::string& path) const
     root.insert(kVersionKey, QLatin1String(kFormatVersion));
     root.insert(kEnabledKey, oscEnabled);
     root.insert(kPortKey, oscListenPort);
+    if (!oscListenAddress.empty())
+        root.insert(kAddressKey, FromUtf8(oscListenAddress));
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
 
     QSaveFile file(filePath);

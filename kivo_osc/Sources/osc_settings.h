@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QMetaType>
 #include <QtGlobal>
 
@@ -11,6 +12,9 @@ namespace kivo::osc {
 // The user's OSC server settings: whether the server runs and the UDP port
 // it listens on, kept in a small JSON file:
 //   {"oscEnabled": true, "oscListenPort": 55037, "version": "1.0"}
+// An "oscListenAddress" set by hand ("127.0.0.1", one interface's address)
+// keeps the server to that address; without it the server listens on every
+// interface, so that show control on another machine reaches it.
 // Neither operation throws; failures are written to the log.
 class OscSettings
 {
@@ -28,7 +32,7 @@ public:
     // be opened, is larger than kMaxFileBytes, is not a JSON object or is of
     // another version leaves them as they are. A file without a port from 1
     // to 65535 gives the default port (never one the system picks), said in
-    // the log.
+    // the log; an address that is not one gives the loopback address.
     void Read(const std::string& path);
     // Replaces the file at path (UTF-8) in one step, making its folder first.
     // Returns false, with a message on standard error, when nothing was
@@ -37,13 +41,19 @@ public:
 
     bool operator==(const OscSettings& other) const
     {
-        return oscEnabled == other.oscEnabled && oscListenPort == other.oscListenPort;
+        return oscEnabled == other.oscEnabled && oscListenPort == other.oscListenPort
+            && oscListenAddress == other.oscListenAddress;
     }
     bool operator!=(const OscSettings& other) const { return !(*this == other); }
 
     bool oscEnabled = kDefaultEnabled;
     // Users take it as an unsigned 16-bit port.
     std::int32_t oscListenPort = kDefaultListenPort;
+    // Empty: every interface.
+    std::string oscListenAddress;
+
+    // The address the server binds to.
+    QHostAddress ListenAddress() const;
 };
 
 } // namespace kivo::osc

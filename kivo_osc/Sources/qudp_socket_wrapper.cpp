@@ -6,8 +6,6 @@
 #include <QUdpSocket>
 #include <QVariant>
 
-#include <iostream>
-
 namespace kivo::osc {
 
 namespace {
@@ -59,8 +57,7 @@ void QUdpSocketWrapper::onReadyRead()
         if (Accepts(sender))
             emit datagramReceived(datagram);
         else
-            std::cerr << "OSC datagram from " << sender.toString().toStdString() << " port " << senderPort
-                      << " dropped: the sender is not on this machine's networks.\n";
+            emit datagramRefused(sender, senderPort);
     }
 }
 

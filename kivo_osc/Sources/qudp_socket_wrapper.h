@@ -12,7 +12,7 @@ class QUdpSocket;
 namespace kivo::osc {
 
 // The OSC server's socket: reads datagrams and hands on those whose sender
-// is this machine or on one of its subnets. Each ready-read pass reads a
+// is this machine or on one of its subnets; the others it names. Each ready-read pass reads a
 // bounded batch, so a flood leaves the event loop running.
 class QUdpSocketWrapper : public QObject
 {
@@ -30,6 +30,7 @@ public:
 
 signals:
     void datagramReceived(QByteArray datagram);
+    void datagramRefused(QHostAddress sender, quint16 senderPort);
 
 private slots:
     void onReadyRead();

@@ -168,6 +168,47 @@ private slots:
         QCOMPARE(log.contains(path), said);
     }
 
+    void listening_address_set_by_hand_data()
+    {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("none: every interface") << QByteArray() << QStringLiteral("0.0.0.0") << false;
+        QTest::newRow("loopback") << QByteArray(R"(,"oscListenAddress":"127.0.0.1")") << "127.0.0.1" << false;
+        QTest::newRow("IPv6 loopback") << QByteArray(R"(,"oscListenAddress":"::1")") << "::1" << false;
+        QTest::newRow("one interface") << QByteArray(R"(,"oscListenAddress":"192.168.1.20")") << "192.168.1.20"
+                                       << false;
+        // a slip of the hand keeps the server to this machine rather than open it to all
+        QTest::newRow("host name") << QByteArray(R"(,"oscListenAddress":"desk.local")") << "127.0.0.1" << true;
+        QTest::newRow("empty text") << QByteArray(R"(,"oscListenAddress":"")") << "127.0.0.1" << true;
+        QTest::newRow("number") << QByteArray(R"(,"oscListenAddress":127)") << "127.0.0.1" << true;
+    }
+
+    void listening_address_set_by_hand()
+    {
+        QFETCH(QByteArray, member);
+        QFETCH(QString, address);
+        QFETCH(bool, said);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("osc_settings.kivo"));
+        WriteFile(path, R"({"version":"1.0","oscEnabled":true,"oscListenPort":9000)" + member + "}");
+        StderrCapture capture;
+        OscSettings settings;
+        settings.oscListenAddress = "10.0.0.1";
+        settings.Read(path.toStdString());
+        QCOMPARE(QString::fromStdString(capture.text()).contains(QStringLiteral("oscListenAddress")), said);
+        const QHostAddress expected(address);
+        QCOMPARE(settings.ListenAddress(), address == QStringLiteral("0.0.0.0") ? QHostAddress(QHostAddress::Any)
+                                                                                : expected);
+
+        // Written back as it was read; a file without one stays without it.
+        QVERIFY(settings.Write(path.toStdString()));
+        QCOMPARE(ReadFile(path).contains("oscListenAddress"), !settings.oscListenAddress.empty());
+        OscSettings again;
+        again.Read(path.toStdString());
+        QCOMPARE(again, settings);
+    }
+
     // Valid settings but padded past the limit: refused, not read.
     void oversize_file_is_damaged()
     {

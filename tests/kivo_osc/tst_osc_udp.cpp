@@ -56,6 +56,27 @@ private:
     bool posted_ = false;
 };
 
+// Counts NextBar, the marker that all sent before it was read; reports its
+// failures through the interface's own Error, onto standard error.
+class LoggingProcs : public OscProcInterface
+{
+public:
+    explicit LoggingProcs(int* nextBars) : nextBars_(nextBars) {}
+    void NextBar(const std::string&, const std::string&) override { ++*nextBars_; }
+
+private:
+    int* nextBars_;
+};
+
+// An OSC string of text: its zero byte and padding.
+QByteArray OscString(const QByteArray& text)
+{
+    QByteArray bytes = text + '\0';
+    while (bytes.size() % 4 != 0)
+        bytes += '\0';
+    return bytes;
+}
+
 } // namespace
 
 class TestOscUdp : public QObject
@@ -88,6 +109,69 @@ private slots:
                                   QStringLiteral("The OSC string /kivo/pl is larger than buffer while zero padding.\n"),
                                   kTimeoutMs);
         QCOMPARE(calls, QStringList());
+    }
+
+    void flood_of_faulty_datagrams_leaves_a_short_log_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QByteArray junk(1200, 'j');
+        for (int i = 0; i < junk.size(); i += 40)
+            junk.replace(i, 4, "\x1b[2J");
+        // The padding is cut off: the reader names the whole string.
+        QTest::newRow("does not parse") << QByteArray("/kivo/" + junk + "\0", 6 + junk.size() + 1);
+        QTest::newRow("unknown address part") << OscString("/kivo/" + junk + "/play");
+    }
+
+    void flood_of_faulty_datagrams_leaves_a_short_log()
+    {
+        QFETCH(QByteArray, datagram);
+        int nextBars = 0;
+        OscServer server(kLoopback, 0, std::make_unique<LoggingProcs>(&nextBars));
+        StderrCapture capture;
+        QUdpSocket sender;
+        const QByteArray marker = EncodeOscMessage(QStringLiteral("/kivo/nextbar"));
+        const int rounds = 20;
+        const int perRound = 50; // a round fits any receive buffer
+        for (int round = 0; round < rounds; ++round) {
+            for (int i = 0; i < perRound; ++i)
+                QCOMPARE(sender.writeDatagram(datagram, kLoopback, server.port()), datagram.size());
+            QCOMPARE(sender.writeDatagram(marker, kLoopback, server.port()), marker.size());
+            QTRY_COMPARE_WITH_TIMEOUT(nextBars, round + 1, kTimeoutMs);
+        }
+        const QByteArray log = QByteArray::fromStdString(capture.text());
+        const QList<QByteArray> lines = log.split('\n');
+        // A few lines per ten seconds, however long the flood took; one a datagram would be a thousand.
+        QVERIFY2(lines.size() < 50, qPrintable(QString::number(lines.size())));
+        QVERIFY2(lines.size() > 1, log.constData());
+        for (const QByteArray& line : lines)
+            QVERIFY2(line.size() <= 240, line.constData());
+        QVERIFY(!log.contains('\x1b'));
+    }
+
+    // 127.0.0.2 is this machine too, but not the address 127.0.0.1.
+    void bound_to_the_address_it_is_given_data()
+    {
+        QTest::addColumn<QHostAddress>("address");
+        QTest::addColumn<bool>("heardOnOther");
+        QTest::newRow("loopback") << kLoopback << false;
+        QTest::newRow("every interface") << QHostAddress(QHostAddress::Any) << true;
+    }
+
+    void bound_to_the_address_it_is_given()
+    {
+        QFETCH(QHostAddress, address);
+        QFETCH(bool, heardOnOther);
+        QStringList calls;
+        OscServer server(address, 0, std::make_unique<RecordingProcs>(&calls));
+        QCOMPARE(server.address(), address);
+        QUdpSocket sender;
+        const QByteArray other = EncodeOscMessage(QStringLiteral("/kivo/prevbar"));
+        QCOMPARE(sender.writeDatagram(other, QHostAddress(QStringLiteral("127.0.0.2")), server.port()), other.size());
+        const QByteArray play = EncodeOscMessage(QStringLiteral("/kivo/play"));
+        QCOMPARE(sender.writeDatagram(play, kLoopback, server.port()), play.size());
+        QTRY_VERIFY_WITH_TIMEOUT(calls.contains(QStringLiteral("Play||")), kTimeoutMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(calls.contains(QStringLiteral("PrevBar||")), heardOnOther);
     }
 
     void second_server_on_the_port_throws()

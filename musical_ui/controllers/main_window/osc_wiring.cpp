@@ -89,7 +89,8 @@ void OscWiring::StartServer(const std::shared_ptr<Interface>& player)
     }
     auto bridge = std::make_unique<kivo::KivoOscCallbacks>(player, parts_().showName.toStdString());
     ConnectBridge(bridge.get());
-    server_ = std::make_unique<kivo::osc::OscServer>(static_cast<unsigned short>(port), std::move(bridge));
+    server_ = std::make_unique<kivo::osc::OscServer>(settings_.ListenAddress(), static_cast<unsigned short>(port),
+                                                     std::move(bridge));
     if (player) {
         player->SetOscControlDefaultPort(static_cast<unsigned short>(port));
         player->DoOscProcessing(true);
@@ -202,6 +203,8 @@ void OscWiring::onClearOscQueue()
 
 void OscWiring::onOscSettingsUpdated_(kivo::osc::OscSettings newSettings, CL::NetworkPathVectorT& newNetworks)
 {
+    // The window does not show the listening address; it stays as set by hand.
+    newSettings.oscListenAddress = settings_.oscListenAddress;
     try {
         const QString path = CurrentSettingsPath();
         if (!newSettings.Write(path.toStdString())) {

@@ -106,6 +106,7 @@ private slots:
     void devicesKeepTogether();
     void sustainedToneStaysSmooth_data();
     void sustainedToneStaysSmooth();
+    void loudPathIsNotClipped();
     void missingDeviceFallsBackOnce();
     void secondDeviceAtTheMainRate_data();
     void secondDeviceAtTheMainRate();
@@ -305,6 +306,28 @@ void PlayerOutputs::sustainedToneStaysSmooth()
                          * rate;
     QVERIFY2(std::fabs(apart) <= buffer, qPrintable(QString("%1 frames apart at the end").arg(apart)));
     qInfo("%.1f frames apart at the end", apart);
+}
+
+// Two effects on one path at twice the volume add up to four times a
+// tone's level on its device, which plays them loud but off its rails.
+void PlayerOutputs::loudPathIsNotClipped()
+{
+    const uint64_t read = Engine::EffectFilesDone();
+    OutputsRig r({Song("1", 120.0, 10, "")}, {Point(1920, 1, "Bell"), Point(1920, 2, "Gong")},
+                 {Effect("Bell", "bell.wav", "fx"), Effect("Gong", "gong.wav", "fx")}, 2.0);
+    r.devices.SetPresent("Second", true);
+    r.rig.player->onAddOutputhPath(CL::OutputPath("fx", "Effects", "Second", "Second"));
+    r.rig.player->LoadSong("1");
+    r.rig.player->SetVolume(2.0, kivo_audio::Linear);
+    QVERIFY(EffectsRead(read, 2));
+    QVERIFY(r.Prime());
+    bool ok = false;
+    r.Play(4.5, ok);
+    QVERIFY(ok);
+    const std::vector<float>& played = r.second.played.stereo;
+    QVERIFY2(Peak(played) > 0.9f, qPrintable(QString::number(Peak(played))));
+    const auto railed = std::count_if(played.begin(), played.end(), [](float v) { return std::fabs(v) >= 0.999f; });
+    QCOMPARE(railed, 0);
 }
 
 void PlayerOutputs::missingDeviceFallsBackOnce()

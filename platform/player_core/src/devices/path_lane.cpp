@@ -168,14 +168,15 @@ void PathLane::Stale(float* frames, unsigned count, uint64_t read, const Main& m
     }
 }
 
-void PathLane::Master(float* frames, unsigned count, const Main& main)
+void PathLane::Master(float* frames, unsigned count, unsigned rate, const Main& main)
 {
     for (unsigned i = 0; i < count; ++i) {
         const float g = masterFrom_ + (main.master - masterFrom_) * (i + 1) / count;
-        frames[2 * i] = std::clamp(frames[2 * i] * g, -1.0f, 1.0f);
-        frames[2 * i + 1] = std::clamp(frames[2 * i + 1] * g, -1.0f, 1.0f);
+        frames[2 * i] *= g;
+        frames[2 * i + 1] *= g;
     }
     masterFrom_ = main.master;
+    limiter_.Process(frames, count, rate);
 }
 
 // Between devices, nothing of the last one's stream carries over.
@@ -185,6 +186,7 @@ void PathLane::Rest()
     gentle_ = 0;
     phase_ = 0;
     last_[0] = last_[1] = 0.0f;
+    limiter_.Reset();
 }
 
 void PathLane::Callback(float* frames, unsigned count, unsigned rate, double streamSeconds, int64_t nowNs,
@@ -211,7 +213,7 @@ void PathLane::Callback(float* frames, unsigned count, unsigned rate, double str
     // The ring's next frame leaves once this buffer has played.
     timeline_.Played(ring_.ReadIndex(), 0, count, rate, nowNs, streamSeconds);
     timed_ = true;
-    Master(frames, count, main);
+    Master(frames, count, rate, main);
 }
 
 } // namespace kivo::player

@@ -2,6 +2,7 @@
 
 #include "rings/audio_ring.h"
 #include "devices/device_timeline.h"
+#include "devices/output_limiter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,7 +58,7 @@ private:
     void Jump(float* frames, unsigned count, double ahead, const Main& main);
     unsigned Take(float* frames, unsigned count, int fade, const Main& main);
     void Stale(float* frames, unsigned count, uint64_t read, const Main& main);
-    void Master(float* frames, unsigned count, const Main& main);
+    void Master(float* frames, unsigned count, unsigned rate, const Main& main);
     void Rest();
 
     AudioRing ring_{16384};
@@ -71,6 +72,7 @@ private:
     uint64_t staleSeen_ = 0;
     int staleFade_ = 0;
     float masterFrom_ = 1.0f;
+    OutputLimiter limiter_;
     unsigned span_ = 0;          // the largest buffer the device took
     int gentle_ = 0;             // 1: playing slower, -1: faster, to meet the main output
     double phase_ = 0;           // where the next frame falls, from the ring's next frame (-1, 0]

@@ -510,14 +510,16 @@ void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double
         rate_.store(rate, std::memory_order_release);
 
     const float master = master_.load(std::memory_order_relaxed);
-    float peak = 0;
     for (unsigned i = 0; i < count; ++i) {
         const float g = masterFrom_ + (master - masterFrom_) * (i + 1) / count;
-        frames[2 * i] = std::clamp(frames[2 * i] * g, -1.0f, 1.0f);
-        frames[2 * i + 1] = std::clamp(frames[2 * i + 1] * g, -1.0f, 1.0f);
-        peak = std::max(peak, std::max(std::fabs(frames[2 * i]), std::fabs(frames[2 * i + 1])));
+        frames[2 * i] *= g;
+        frames[2 * i + 1] *= g;
     }
     masterFrom_ = master;
+    limiter_.Process(frames, count, rate);
+    float peak = 0;
+    for (unsigned i = 0; i < 2 * count; ++i)
+        peak = std::max(peak, std::fabs(frames[i]));
     const int milli = static_cast<int>(peak * 1000.0f + 0.5f);
     int seenLevel = level_.load(std::memory_order_relaxed);
     while (milli > seenLevel && !level_.compare_exchange_weak(seenLevel, milli)) {

@@ -7,6 +7,7 @@
 #include "devices/device_burst.h"
 #include "devices/device_schedule.h"
 #include "devices/device_timeline.h"
+#include "devices/output_limiter.h"
 #include "devices/path_lane.h"
 #include "stretch/stretcher_pool.h"
 
@@ -182,6 +183,7 @@ private:
     uint64_t staleSeen_ = 0;
     int staleFade_ = 0;
     float masterFrom_ = 1.0f;
+    OutputLimiter limiter_;
     unsigned shed_ = 0; // frames queued beyond the depth, to pass over
     std::array<float, 128> shedFade_{};
 

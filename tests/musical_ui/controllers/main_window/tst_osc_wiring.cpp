@@ -272,6 +272,38 @@ private slots:
         QVERIFY(lone.errors.isEmpty());
     }
 
+    // The window shows no address: its OK keeps the one set by hand.
+    void listening_address_set_by_hand_binds_the_server_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QHostAddress>("bound");
+        QTest::newRow("none") << QString() << QHostAddress(QHostAddress::Any);
+        QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << QHostAddress(QHostAddress::LocalHost);
+    }
+
+    void listening_address_set_by_hand_binds_the_server()
+    {
+        QFETCH(QString, address);
+        QFETCH(QHostAddress, bound);
+        OscSettings settings(true, fixture::FreeUdpPort());
+        settings.oscListenAddress = address.toStdString();
+        LoneWiring lone(settings);
+        lone.wiring.StartOscServer();
+        QVERIFY(lone.wiring.GetServer());
+        QCOMPARE(lone.wiring.GetServer()->address(), bound);
+
+        const quint16 second = fixture::FreeUdpPort();
+        CL::NetworkPathVectorT networks;
+        lone.wiring.onOscSettingsUpdated_(OscSettings(true, second), networks);
+        QVERIFY(lone.wiring.GetServer());
+        QCOMPARE(lone.wiring.GetServer()->port(), second);
+        QCOMPARE(lone.wiring.GetServer()->address(), bound);
+        OscSettings written;
+        written.Read(lone.SettingsPath().toStdString());
+        QCOMPARE(QString::fromStdString(written.oscListenAddress), address);
+        QVERIFY(lone.errors.isEmpty());
+    }
+
     void port_outside_sixteen_bits_is_a_failure()
     {
         LoneWiring lone(OscSettings(true, 0));
