@@ -103,13 +103,28 @@ std::optional<HttpReply> CheckContent(const ServedShow& show, const CL::ChangeLo
     const std::vector<CL::ChangeLogFix> fixes = CL::FixesNeeded(log, songs);
     if (fixes.empty())
         return std::nullopt;
-    QString text = QString("The change log does not fit the show (%1 problems): ").arg(fixes.size());
+    QString text = "The change log does not fit the show, so it was not stored:";
     const std::size_t shown = std::min<std::size_t>(fixes.size(), 3);
     for (std::size_t i = 0; i < shown; ++i)
-        text += (i ? " " : "") + QString::fromStdString(fixes[i].description);
+        text += " " + QString::fromStdString(fixes[i].description);
     if (fixes.size() > shown)
-        text += " ...";
+        text += QString(" And %1 more.").arg(fixes.size() - shown);
     return Error(BadRequest, text);
+}
+
+// A version past the next major one after the newest would let one upload
+// take the last major version, 255, after which no player can share again.
+std::optional<HttpReply> CheckNextVersion(const ServedShow& show, const cmn::FileVersion& version)
+{
+    const auto newest = show.LatestLog();
+    const int next = newest ? newest->version.major + 1 : 1;
+    if (version.major <= next)
+        return std::nullopt;
+    const QString held = newest ? QString("the newest version it holds is %1")
+                                      .arg(QString::fromStdString(newest->version.GetAsString()))
+                                : QString("it holds no version yet");
+    return Error(Conflict, QString("Version %1 skips ahead: %2, so the next major version is %3.")
+                               .arg(QString::fromStdString(version.GetAsString()), held, QString::number(next)));
 }
 
 kivo_sec::DataVector Bytes(const QByteArray& data)
@@ -367,12 +382,15 @@ HttpReply ShowService::UploadLog(const HttpRequest& request)
     }
     if (!show->DirectorMatches(*director))
         return Error(Unauthorized, "The director token was not accepted.");
-    // Only a director gets the show file read for a check.
-    if (auto refusal = CheckContent(*show, log, *nameVersion))
-        return std::move(*refusal);
     if (show->FindLog(*nameVersion))
         return Error(Conflict, QString("Version %1 exists already on the web service.")
                                            .arg(QString::fromStdString(nameVersion->GetAsString())));
+    if (auto refusal = CheckNextVersion(*show, *nameVersion))
+        return std::move(*refusal);
+    // Only a director's upload of a version that can be stored gets the show
+    // file read for a check.
+    if (auto refusal = CheckContent(*show, log, *nameVersion))
+        return std::move(*refusal);
 
     QDir().mkpath(show->LogFolder());
     QSaveFile file(QDir(show->LogFolder()).filePath(name));

@@ -218,6 +218,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("says");
         const QByteArray plain = LogText({});
+        QTest::newRow("a major past the next one") << 1 << "Demo-%1.0.logdata" << plain << 409 << "skips ahead";
+        QTest::newRow("the last major version at once")
+            << -1 << "Demo-%1.255.logdata" << QByteArray(ShowServiceFixture::LogJson(255, 255)) << 409
+            << "skips ahead";
         QTest::newRow("leading zeros in the name") << 0 << "Demo-0%1.0.logdata" << plain << 400 << "file name";
         QTest::newRow("a version that is not its name's")
             << 0 << "Demo-%1.0.logdata" << QByteArray(ShowServiceFixture::LogJson(9, 9)) << 400 << "holds version 9.9";
@@ -260,6 +264,27 @@ private slots:
         QVERIFY2(error.contains(says), qPrintable(error));
         QCOMPARE(QDir(fixture_.LogsFolder()).entryList(QDir::Files), before);
         QCOMPARE(Get("api/v1/logs/latest").json()["major"].toInt(), next - 1);
+    }
+
+    void major_versions_are_taken_in_turn()
+    {
+        const int next = Get("api/v1/logs/latest").json()["major"].toInt() + 1;
+        auto share = [&](int major) {
+            const QByteArray data = ShowServiceFixture::LogJson(major, 0);
+            return Call("POST", "api/v1/logs", ShowServiceFixture::kCredential, {},
+                        Upload(major, 0, QString("Demo-%1.0.logdata").arg(major), ShowServiceFixture::kDirector, data))
+                .status;
+        };
+        QCOMPARE(share(next), 201);
+        QCOMPARE(share(next + 2), 409);
+        QCOMPARE(share(next + 1), 201);
+        // An older major's new minor version does not skip ahead.
+        QCOMPARE(Call("POST", "api/v1/logs", ShowServiceFixture::kCredential, {},
+                      Upload(next, 3, QString("Demo-%1.3.logdata").arg(next), ShowServiceFixture::kDirector,
+                             ShowServiceFixture::LogJson(next, 3)))
+                     .status,
+                 201);
+        QCOMPARE(Get("api/v1/logs/latest").json()["major"].toInt(), next + 1);
     }
 
     void non_loopback_address_needs_tls()
