@@ -2,6 +2,7 @@
 
 #include "kivo_core/current_show.h"
 #include "kivo_networking_http/file_name_rules.h"
+#include "kivo_player_core/show_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -98,6 +99,15 @@ QString ServedShow::KeyDataPath() const
     return QDir(QDir(folder_).filePath("files")).filePath(kivo::CurrentShow::kKeyDataFileName);
 }
 
+std::vector<CL::SongBounds> ServedShow::Songs() const
+{
+    const QString path = QDir(QDir(folder_).filePath("files")).filePath(kivo::player::ShowFile::fileName);
+    std::vector<CL::SongBounds> songs;
+    for (const auto& song : kivo::player::ShowFile::Read(path.toStdString()).songs)
+        songs.push_back({song.number, song.length});
+    return songs;
+}
+
 std::map<cmn::FileVersion, ServedShow::Log> ServedShow::Logs() const
 {
     std::map<cmn::FileVersion, Log> logs;
@@ -105,7 +115,7 @@ std::map<cmn::FileVersion, ServedShow::Log> ServedShow::Logs() const
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
         const std::string name = info.fileName().toStdString();
         const auto version = cmn::FileVersion::FromFileName(name);
-        if (!version || !kivo::networking::IsBareChangelogFileName(name))
+        if (!version || !kivo::networking::IsCanonicalChangelogFileName(name))
             continue;
         const auto modified = static_cast<quint32>(std::max<qint64>(0, info.lastModified().toSecsSinceEpoch()));
         auto found = logs.find(*version);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kivo_core/change_log_fixes.h"
 #include "kivo_core/file_version.h"
 
 #include <QByteArray>
@@ -46,8 +47,13 @@ public:
     // The absolute path of a listed show file, or nothing for an unsafe or missing name.
     std::optional<QString> FilePath(const QString& name) const;
     QString KeyDataPath() const;
+    // The songs of the show file players get, read as the player reads it;
+    // throws kivo::player::ShowFileError when it does not read.
+    std::vector<CL::SongBounds> Songs() const;
 
     // One entry per version; of several files of a version the newest counts.
+    // Only names as the player writes them count: a player looks its logs up
+    // by that text.
     std::map<cmn::FileVersion, Log> Logs() const;
     std::optional<Log> FindLog(const cmn::FileVersion& version) const;
     std::optional<Log> LatestLog() const;

@@ -1,6 +1,7 @@
 #include "show_service.h"
 
 #include "kivo_core/change_log_file.h"
+#include "kivo_core/change_log_fixes.h"
 #include "kivo_networking_http/file_name_rules.h"
 #include "kivo_networking_http/protocol.h"
 #include "kivo_security/key_data_file.h"
@@ -17,6 +18,9 @@
 #include <QSaveFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
+
+#include <algorithm>
+#include <iostream>
 
 namespace protocol = kivo::networking::protocol;
 
@@ -77,6 +81,50 @@ std::optional<QByteArray> StrictBase64(const QJsonValue& value)
     if (!decoded)
         return std::nullopt;
     return *decoded;
+}
+
+// What the players would have to change before they could play the log, or
+// nothing: such a log is refused rather than fixed on every player.
+std::optional<HttpReply> CheckContent(const ServedShow& show, const CL::ChangeLogData& log,
+                                      const cmn::FileVersion& version)
+{
+    if (log.version.major != version.major || log.version.minor != version.minor)
+        return Error(BadRequest, QString("The change log holds version %1, not the version %2 of its name.")
+                                     .arg(QString::fromStdString(log.version.GetAsString()),
+                                          QString::fromStdString(version.GetAsString())));
+    std::vector<CL::SongBounds> songs;
+    try {
+        songs = show.Songs();
+    } catch (const std::exception& error) {
+        std::cerr << "show_service: show " << show.Id().toStdString() << ": " << error.what() << std::endl;
+        return Error(InternalServerError, "The show's song list cannot be read on the web service, so the change "
+                                          "log cannot be checked.");
+    }
+    const std::vector<CL::ChangeLogFix> fixes = CL::FixesNeeded(log, songs);
+    if (fixes.empty())
+        return std::nullopt;
+    QString text = "The change log does not fit the show, so it was not stored:";
+    const std::size_t shown = std::min<std::size_t>(fixes.size(), 3);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += " " + QString::fromStdString(fixes[i].description);
+    if (fixes.size() > shown)
+        text += QString(" And %1 more.").arg(fixes.size() - shown);
+    return Error(BadRequest, text);
+}
+
+// A version past the next major one after the newest would let one upload
+// take the last major version, 255, after which no player can share again.
+std::optional<HttpReply> CheckNextVersion(const ServedShow& show, const cmn::FileVersion& version)
+{
+    const auto newest = show.LatestLog();
+    const int next = newest ? newest->version.major + 1 : 1;
+    if (version.major <= next)
+        return std::nullopt;
+    const QString held = newest ? QString("the newest version it holds is %1")
+                                      .arg(QString::fromStdString(newest->version.GetAsString()))
+                                : QString("it holds no version yet");
+    return Error(Conflict, QString("Version %1 skips ahead: %2, so the next major version is %3.")
+                               .arg(QString::fromStdString(version.GetAsString()), held, QString::number(next)));
 }
 
 kivo_sec::DataVector Bytes(const QByteArray& data)
@@ -317,15 +365,18 @@ HttpReply ShowService::UploadLog(const HttpRequest& request)
     if (!document.isObject() || !major || !minor || !director || !data)
         return Error(BadRequest, "The upload is malformed.");
     const auto nameVersion = cmn::FileVersion::FromFileName(name.toStdString());
-    if (!kivo::networking::IsBareChangelogFileName(name.toStdString()) || !nameVersion
+    // Players find a version's file by the text the player writes, so only
+    // that spelling is stored.
+    if (!kivo::networking::IsCanonicalChangelogFileName(name.toStdString()) || !nameVersion
         || *nameVersion != cmn::FileVersion(*major, *minor))
         return Error(BadRequest, "The change log's file name does not match its version.");
     if (data->size() > protocol::kMaxChangelogBytes)
         return Error(BadRequest, "The uploaded data is not a change-log file.");
     // Stored only when the players can read it: one unreadable log would stop
     // every player of the show at start.
+    CL::ChangeLogData log;
     try {
-        CL::ChangeLogFile::FromJson(data->toStdString(), name.toStdString());
+        log = CL::ChangeLogFile::FromJson(data->toStdString(), name.toStdString()).data;
     } catch (const std::exception& error) {
         return Error(BadRequest, QString("The uploaded data is not a change-log file: ") + error.what());
     }
@@ -334,6 +385,12 @@ HttpReply ShowService::UploadLog(const HttpRequest& request)
     if (show->FindLog(*nameVersion))
         return Error(Conflict, QString("Version %1 exists already on the web service.")
                                            .arg(QString::fromStdString(nameVersion->GetAsString())));
+    if (auto refusal = CheckNextVersion(*show, *nameVersion))
+        return std::move(*refusal);
+    // Only a director's upload of a version that can be stored gets the show
+    // file read for a check.
+    if (auto refusal = CheckContent(*show, log, *nameVersion))
+        return std::move(*refusal);
 
     QDir().mkpath(show->LogFolder());
     QSaveFile file(QDir(show->LogFolder()).filePath(name));

@@ -99,6 +99,12 @@ bool IsBareChangelogFileName(const std::string& name)
     return cmn::FileVersion::FromFileName(name).has_value();
 }
 
+bool IsCanonicalChangelogFileName(const std::string& name)
+{
+    const auto version = cmn::FileVersion::FromFileName(name);
+    return IsBareChangelogFileName(name) && EndsWith(name, "-" + version->GetAsString() + ".logdata");
+}
+
 bool IsSafeShowFileName(const std::string& name)
 {
     if (name.empty() || name.size() > kMaxPathLength || name.front() == '/' || HasForbiddenCharacter(name))

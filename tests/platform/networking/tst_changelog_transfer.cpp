@@ -322,19 +322,19 @@ private slots:
     void upload_then_list()
     {
         QTemporaryDir folder;
-        QFile file(folder.filePath("Mine-5.0.logdata"));
+        QFile file(folder.filePath("Mine-2.0.logdata"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ShowServiceFixture::LogJson(5, 0));
+        file.write(ShowServiceFixture::LogJson(2, 0));
         file.close();
         const std::string showFolder = folder.path().toStdString();
 
-        QVERIFY(UploadChangelog(kDirector, "Mine-5.0.logdata", 5, 0, ShowServiceFixture::kCredential, showFolder, 2));
-        QCOMPARE(Read(fixture_.LogsFolder() + "/Mine-5.0.logdata"), ShowServiceFixture::LogJson(5, 0));
+        QVERIFY(UploadChangelog(kDirector, "Mine-2.0.logdata", 2, 0, ShowServiceFixture::kCredential, showFolder, 2));
+        QCOMPARE(Read(fixture_.LogsFolder() + "/Mine-2.0.logdata"), ShowServiceFixture::LogJson(2, 0));
         const auto latest = Client().GetLatestLog();
-        QCOMPARE(int(latest.GetData().major), 5);
+        QCOMPARE(int(latest.GetData().major), 2);
 
         // The same version again, also under the full path the player may give.
-        QVERIFY(!UploadChangelog(kDirector, folder.filePath("Mine-5.0.logdata").toStdString(), 5, 0,
+        QVERIFY(!UploadChangelog(kDirector, folder.filePath("Mine-2.0.logdata").toStdString(), 2, 0,
                                  ShowServiceFixture::kCredential, showFolder, 2));
     }
 

@@ -60,6 +60,26 @@ private slots:
         QCOMPARE(IsSafeShowFileName(name.toStdString()), showFile);
     }
 
+    void canonical_log_names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("canonical");
+        QTest::newRow("as the player writes it") << "demo-1.1.logdata" << true;
+        QTest::newRow("zero parts") << "demo-0.0.logdata" << true;
+        QTest::newRow("the highest") << "demo-255.10.logdata" << true;
+        QTest::newRow("leading zero in the major") << "demo-01.1.logdata" << false;
+        QTest::newRow("leading zeros in both") << "demo-01.01.logdata" << false;
+        QTest::newRow("a zero written twice") << "demo-1.00.logdata" << false;
+        QTest::newRow("not a log name") << "../demo-1.1.logdata" << false;
+    }
+
+    void canonical_log_names()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, canonical);
+        QCOMPARE(IsCanonicalChangelogFileName(name.toStdString()), canonical);
+    }
+
     void bytes_that_are_not_utf8_are_refused_data()
     {
         QTest::addColumn<QByteArray>("name");

@@ -92,7 +92,7 @@ private slots:
         const auto& json = list.files.at(0);
         QCOMPARE(json.name, std::string("show.json"));
         QCOMPARE(json.fileType, std::string("FILE"));
-        QCOMPARE(json.sha256, QCryptographicHash::hash(R"({"format": 1, "name": "Demo Show"})",
+        QCOMPARE(json.sha256, QCryptographicHash::hash(ShowServiceFixture::ShowJson(),
                                                        QCryptographicHash::Sha256).toHex().toStdString());
         const auto& log = list.files.back();
         QCOMPARE(log.fileType, std::string("LOG"));

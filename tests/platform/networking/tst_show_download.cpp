@@ -205,7 +205,7 @@ private slots:
         fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show!"})");
         const auto restore = qScopeGuard([this] {
             QFile::remove(fixture_.LogsFolder() + "/zz-2.0.logdata");
-            fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show"})");
+            fixture_.WriteFile("show.json", ShowServiceFixture::ShowJson());
         });
         const DownloadPlan plan = PlanFor(folder.path());
         QCOMPARE(plan.size(), std::size_t(2));
@@ -316,7 +316,7 @@ private slots:
         fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show!"})");
         const auto restore = qScopeGuard([this, name] {
             QFile::remove(fixture_.LogsFolder() + "/" + name);
-            fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show"})");
+            fixture_.WriteFile("show.json", ShowServiceFixture::ShowJson());
         });
         const DownloadPlan plan = PlanFor(folder.path());
         QCOMPARE(plan.size(), std::size_t(2));
@@ -371,7 +371,7 @@ private slots:
         } catch (const DownloadException& error) {
             QVERIFY2(QString(error.what()).contains("show.json"), error.what());
         }
-        fixture_.WriteFile("show.json", R"({"format": 1, "name": "Demo Show"})");
+        fixture_.WriteFile("show.json", ShowServiceFixture::ShowJson());
         QCOMPARE(Read(folder.filePath("show.json")), QByteArray("{\"old\": true}"));
         QCOMPARE(FilesUnder(folder.path()), QStringList({"show.json"}));
     }

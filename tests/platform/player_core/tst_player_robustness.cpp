@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<cmn::KivoEvent>)
 
 namespace {
 
@@ -38,6 +41,8 @@ private slots:
     void badShowFile_data();
     void badShowFile();
     void changeLogWarnings();
+    void fixesAreTold_data();
+    void fixesAreTold();
     void newerChangeLogFails();
     void damagedNewestChangeLogIsSkipped_data();
     void damagedNewestChangeLogIsSkipped();
@@ -116,6 +121,49 @@ void PlayerRobustness::changeLogWarnings()
     QCOMPARE(player->GetLogVersion(), std::string("1.2"));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, player->SetChangelogFilename("../elsewhere-1.0.logdata"));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, player->LoadSong("77"));
+    player->Shutdown();
+}
+
+void PlayerRobustness::fixesAreTold_data()
+{
+    const uint32_t length = FixtureShow().songs.at(0).length;
+    QTest::addColumn<std::vector<cmn::KivoEvent>>("events");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("nothing to fix") << std::vector<cmn::KivoEvent>{CL::Marker(0, "a", 1), CL::Cut(960, length, 2, 0)}
+                                    << QStringList();
+    QTest::newRow("an id twice") << std::vector<cmn::KivoEvent>{CL::Marker(0, "a", 3), CL::Marker(960, "b", 3)}
+                                 << QStringList{"Marker 3 has the id of another Marker"};
+    QTest::newRow("no id") << std::vector<cmn::KivoEvent>{CL::Marker(480, "a", 0)} << QStringList{"has no id"};
+    QTest::newRow("a cut past the end") << std::vector<cmn::KivoEvent>{CL::Cut(960, length + 500, 1, 0)}
+                                        << QStringList{"Cut 1 ends at tick"};
+    QTest::newRow("a marker past the end") << std::vector<cmn::KivoEvent>{CL::Marker(length + 1, "late", 1)}
+                                           << QStringList{"Marker 1 starts at tick", "it is not played"};
+}
+
+// Every change the player makes to a log it loads reaches the
+// automatically-fixed notice, also when another file is switched to.
+void PlayerRobustness::fixesAreTold()
+{
+    QFETCH(std::vector<cmn::KivoEvent>, events);
+    QFETCH(QStringList, told);
+    QTemporaryDir dir;
+    kivo::player::ShowFile::Write(dir.filePath("show.json").toStdString(), FixtureShow());
+    CL::ChangeLogData data;
+    data.version = cmn::KIVOVersion(1, 0);
+    CL::SongLog one("1");
+    for (const cmn::KivoEvent& event : events)
+        one.Add(event);
+    data.songs["1"] = one;
+    CL::ChangeLogFile::Write(dir.filePath("show-1.0.logdata").toStdString(), data);
+
+    auto player = RealTimePlayer(dir.path());
+    for (int load = 0; load < 2; ++load) {
+        QCOMPARE(player->GetInvertedLoopEventCount(), told.isEmpty() ? 0 : 1);
+        const QString description = QString::fromStdString(player->GetInvertedLoopEventDescription());
+        for (const QString& part : told)
+            QVERIFY2(description.contains("Song 1: ") && description.contains(part), qPrintable(description));
+        player->SetChangelogFilename("show-1.0.logdata");
+    }
     player->Shutdown();
 }
 

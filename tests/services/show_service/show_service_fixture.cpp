@@ -47,7 +47,7 @@ ShowServiceFixture::ShowServiceFixture()
     QDir().mkpath(LogsFolder());
     WriteServiceJson(ShowFolder(), "Demo Show", kCredential, kDirector);
     kivo_sec::KeyDataFile::Write((FilesFolder() + "/show.keydata").toStdString(), keys_);
-    WriteFile("show.json", R"({"format": 1, "name": "Demo Show"})");
+    WriteFile("show.json", ShowJson());
     WriteFile("stems/click.wav", QByteArray(300000, 'w'));
     WriteLog("Demo-1.0.logdata", LogJson(1, 0));
     WriteLog("Demo-1.1.logdata", LogJson(1, 1));
@@ -138,6 +138,12 @@ void ShowServiceFixture::WriteLog(const QString& name, const QByteArray& json) c
     QFile file(LogsFolder() + "/" + name);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(json);
+}
+
+QByteArray ShowServiceFixture::ShowJson()
+{
+    return R"({"format": "1.0", "name": "Demo Show", "songs": [{"number": "1", "name": "One", "length": 7680,
+ "tempoMap": [{"tick": 0, "bpm": 120}]}]})";
 }
 
 QByteArray ShowServiceFixture::LogJson(int major, int minor)

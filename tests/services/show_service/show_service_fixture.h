@@ -60,6 +60,8 @@ public:
 
     void WriteFile(const QString& relativeName, const QByteArray& bytes) const;
     void WriteLog(const QString& name, const QByteArray& json) const;
+    // The show file of "demo": one song "1" of 7680 ticks (four bars of 4/4).
+    static QByteArray ShowJson();
     // A change log of that version, as the core library writes it.
     static QByteArray LogJson(int major, int minor);
     // A JSON object that is no change log.

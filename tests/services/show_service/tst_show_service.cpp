@@ -1,9 +1,12 @@
 #include "show_service_fixture.h"
 
+#include "kivo_core/change_log_file.h"
+#include "kivo_core/event_kinds.h"
 #include "kivo_security/key_data_file.h"
 #include "kivo_security/transfer_keys.h"
 #include "kivo_security/two_fish_cipher_stream.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -39,6 +42,19 @@ private:
     Answer Get(const QString& path, const QByteArray& credential = ShowServiceFixture::kCredential)
     {
         return Call("GET", path, credential);
+    }
+
+    // A change log of major version "%1" with these events, as the core
+    // library writes it; "%1" is put in by the test.
+    static QByteArray LogText(const std::vector<std::pair<std::string, cmn::KivoEvent>>& events)
+    {
+        CL::ChangeLogData data;
+        data.version = cmn::KIVOVersion(77, 0);
+        for (const auto& [song, event] : events) {
+            data.songs.try_emplace(song, song);
+            data.songs.at(song).Add(event);
+        }
+        return QByteArray::fromStdString(CL::ChangeLogFile::ToJson(data)).replace("\"major\": 77", "\"major\": %1");
     }
 
     QByteArray Upload(int major, int minor, const QString& name, const QByteArray& director, const QByteArray& data)
@@ -143,45 +159,132 @@ private slots:
 
     void upload_checks_director_and_refuses_existing_versions()
     {
-        const QByteArray data = ShowServiceFixture::LogJson(7, 0);
+        const QByteArray data = ShowServiceFixture::LogJson(2, 0);
         const QByteArray director = ShowServiceFixture::kDirector;
         auto post = [&](const QByteArray& body) {
             return Call("POST", "api/v1/logs", ShowServiceFixture::kCredential, {}, body);
         };
         QCOMPARE(post("{not json").status, 400);
-        QCOMPARE(post(Upload(7, 0, "Demo-7.1.logdata", director, data)).status, 400);
+        QCOMPARE(post(Upload(2, 0, "Demo-2.1.logdata", director, data)).status, 400);
         QCOMPARE(post(Upload(300, 0, "Demo-300.0.logdata", director, data)).status, 400);
-        QCOMPARE(post(Upload(7, 0, "../Demo-7.0.logdata", director, data)).status, 400);
+        QCOMPARE(post(Upload(2, 0, "../Demo-2.0.logdata", director, data)).status, 400);
         // Names that show as another name in a list: a right-to-left override, an isolate, a C1 control.
-        QCOMPARE(post(Upload(7, 0, QString::fromUtf8("Demo\u202Etxt.-7.0.logdata"), director, data)).status, 400);
-        QCOMPARE(post(Upload(7, 0, QString::fromUtf8("Demo\u2067-7.0.logdata"), director, data)).status, 400);
-        QCOMPARE(post(Upload(7, 0, QString::fromUtf8("Demo\u009B-7.0.logdata"), director, data)).status, 400);
-        QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", director, "not a log")).status, 400);
+        QCOMPARE(post(Upload(2, 0, QString::fromUtf8("Demo\u202Etxt.-2.0.logdata"), director, data)).status, 400);
+        QCOMPARE(post(Upload(2, 0, QString::fromUtf8("Demo\u2067-2.0.logdata"), director, data)).status, 400);
+        QCOMPARE(post(Upload(2, 0, QString::fromUtf8("Demo\u009B-2.0.logdata"), director, data)).status, 400);
+        QCOMPARE(post(Upload(2, 0, "Demo-2.0.logdata", director, "not a log")).status, 400);
         // A JSON object the change-log reader refuses would become the latest.
-        QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", director, ShowServiceFixture::NotAChangeLogJson())).status, 400);
-        QCOMPARE(post(Upload(7, 0, "Demo-7.0.logdata", "wrong director", data)).status, 401);
-        QVERIFY(!QFile::exists(fixture_.LogsFolder() + "/Demo-7.0.logdata"));
+        QCOMPARE(post(Upload(2, 0, "Demo-2.0.logdata", director, ShowServiceFixture::NotAChangeLogJson())).status, 400);
+        QCOMPARE(post(Upload(2, 0, "Demo-2.0.logdata", "wrong director", data)).status, 401);
+        QVERIFY(!QFile::exists(fixture_.LogsFolder() + "/Demo-2.0.logdata"));
 
-        const Answer stored = post(Upload(7, 0, "Demo-7.0.logdata", director, data));
+        const Answer stored = post(Upload(2, 0, "Demo-2.0.logdata", director, data));
         QCOMPARE(stored.status, 201);
-        QCOMPARE(stored.json()["major"].toInt(), 7);
-        QFile file(fixture_.LogsFolder() + "/Demo-7.0.logdata");
+        QCOMPARE(stored.json()["major"].toInt(), 2);
+        QFile file(fixture_.LogsFolder() + "/Demo-2.0.logdata");
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), data);
 
-        QCOMPARE(post(Upload(7, 0, "Other-7.0.logdata", director, ShowServiceFixture::LogJson(7, 0))).status, 409);
-        QCOMPARE(Get("api/v1/logs/latest").json()["major"].toInt(), 7);
+        QCOMPARE(post(Upload(2, 0, "Other-2.0.logdata", director, ShowServiceFixture::LogJson(2, 0))).status, 409);
+        QCOMPARE(Get("api/v1/logs/latest").json()["major"].toInt(), 2);
+    }
+
+    void logs_with_misleading_names_are_not_served_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a right-to-left override") << QString::fromUtf8("Demo\u202Eatadgol.9.9-\u202C-9.0.logdata");
+        // Players look a version's file up by "9.0.logdata".
+        QTest::newRow("leading zeros") << "Demo-09.00.logdata";
     }
 
     void logs_with_misleading_names_are_not_served()
     {
-        const QString name = QString::fromUtf8("Demo\u202Eatadgol.9.9-\u202C-9.0.logdata");
+        QFETCH(QString, name);
         fixture_.WriteLog(name, ShowServiceFixture::LogJson(9, 0));
         const int latest = Get("api/v1/logs/latest").json()["major"].toInt();
         int linkStatus = Get("api/v1/logs/link?major=9&minor=0").status;
         QFile::remove(fixture_.LogsFolder() + "/" + name);
         QVERIFY(latest != 9);
         QCOMPARE(linkStatus, 404);
+    }
+
+    // Each refused upload would otherwise be stored whole; the version is the
+    // next major one, so only what the row changes is wrong.
+    void refused_uploads_data()
+    {
+        QTest::addColumn<int>("ahead");    // majors past the next one
+        QTest::addColumn<QString>("name"); // "%1" for the major
+        QTest::addColumn<QByteArray>("data"); // "%1" for the major
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        const QByteArray plain = LogText({});
+        QTest::newRow("a major past the next one") << 1 << "Demo-%1.0.logdata" << plain << 409 << "skips ahead";
+        QTest::newRow("the last major version at once")
+            << -1 << "Demo-%1.255.logdata" << QByteArray(ShowServiceFixture::LogJson(255, 255)) << 409
+            << "skips ahead";
+        QTest::newRow("leading zeros in the name") << 0 << "Demo-0%1.0.logdata" << plain << 400 << "file name";
+        QTest::newRow("a version that is not its name's")
+            << 0 << "Demo-%1.0.logdata" << QByteArray(ShowServiceFixture::LogJson(9, 9)) << 400 << "holds version 9.9";
+        QTest::newRow("no version fields") << 0 << "Demo-%1.0.logdata"
+                                           << QByteArray(plain).replace("\"major\": %1", "\"major\": null") << 400
+                                           << "not a change-log file";
+        QTest::newRow("an event past the song's end")
+            << 0 << "Demo-%1.0.logdata" << LogText({{"1", CL::Cut(3840, 7700, 1, 0)}}) << 400 << "past the end";
+        QTest::newRow("an event starting past the end")
+            << 0 << "Demo-%1.0.logdata" << LogText({{"1", CL::Marker(9000, "late", 1)}}) << 400 << "not played";
+        QTest::newRow("a song the show lacks")
+            << 0 << "Demo-%1.0.logdata" << LogText({{"1", CL::Marker(0, "a", 1)}, {"12", CL::Marker(0, "b", 1)}})
+            << 400 << "no such song";
+        QTest::newRow("an id twice")
+            << 0 << "Demo-%1.0.logdata" << LogText({{"1", CL::Marker(0, "a", 3)}, {"1", CL::Marker(960, "b", 3)}})
+            << 400 << "the id of another Marker";
+        QTest::newRow("no id") << 0 << "Demo-%1.0.logdata" << LogText({{"1", CL::Marker(0, "a", 0)}}) << 400
+                               << "has no id";
+        QTest::newRow("a range ending before it starts")
+            << 0 << "Demo-%1.0.logdata" << LogText({{"1", CL::Vamp(3840, 1920, 1, 2)}}) << 400 << "swapped";
+    }
+
+    void refused_uploads()
+    {
+        QFETCH(int, ahead);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, data);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        const int next = Get("api/v1/logs/latest").json()["major"].toInt() + 1;
+        const int major = ahead < 0 ? 255 : next + ahead;
+        const int minor = ahead < 0 ? 255 : 0;
+        const QStringList before = QDir(fixture_.LogsFolder()).entryList(QDir::Files);
+        const QByteArray number = QByteArray::number(major);
+        const Answer answer = Call("POST", "api/v1/logs", ShowServiceFixture::kCredential, {},
+                                   Upload(major, minor, name.arg(major), ShowServiceFixture::kDirector,
+                                          QByteArray(data).replace("%1", number)));
+        QCOMPARE(answer.status, status);
+        const QString error = answer.json()["error"].toString();
+        QVERIFY2(error.contains(says), qPrintable(error));
+        QCOMPARE(QDir(fixture_.LogsFolder()).entryList(QDir::Files), before);
+        QCOMPARE(Get("api/v1/logs/latest").json()["major"].toInt(), next - 1);
+    }
+
+    void major_versions_are_taken_in_turn()
+    {
+        const int next = Get("api/v1/logs/latest").json()["major"].toInt() + 1;
+        auto share = [&](int major) {
+            const QByteArray data = ShowServiceFixture::LogJson(major, 0);
+            return Call("POST", "api/v1/logs", ShowServiceFixture::kCredential, {},
+                        Upload(major, 0, QString("Demo-%1.0.logdata").arg(major), ShowServiceFixture::kDirector, data))
+                .status;
+        };
+        QCOMPARE(share(next), 201);
+        QCOMPARE(share(next + 2), 409);
+        QCOMPARE(share(next + 1), 201);
+        // An older major's new minor version does not skip ahead.
+        QCOMPARE(Call("POST", "api/v1/logs", ShowServiceFixture::kCredential, {},
+                      Upload(next, 3, QString("Demo-%1.3.logdata").arg(next), ShowServiceFixture::kDirector,
+                             ShowServiceFixture::LogJson(next, 3)))
+                     .status,
+                 201);
+        QCOMPARE(Get("api/v1/logs/latest").json()["major"].toInt(), next + 1);
     }
 
     void non_loopback_address_needs_tls()

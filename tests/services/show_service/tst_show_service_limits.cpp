@@ -180,7 +180,7 @@ private slots:
         QVERIFY(received.startsWith("HTTP/1.1 200 "));
         QVERIFY(received.contains("\"major\":1,\"minor\":1"));
         QVERIFY(received.contains("HTTP/1.1 400 "));
-        QVERIFY(received.endsWith(R"({"format": 1, "name": "Demo Show"})"));
+        QVERIFY(received.endsWith(ShowServiceFixture::ShowJson()));
     }
 
     void idle_connections_leave_room_for_players_data()
@@ -309,7 +309,7 @@ private slots:
         QNetworkReply* reply = manager_.get(request);
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 15000);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-        QCOMPARE(reply->readAll(), QByteArray(R"({"format": 1, "name": "Demo Show"})"));
+        QCOMPARE(reply->readAll(), ShowServiceFixture::ShowJson());
         delete reply;
 
         QSslSocket socket;

@@ -14,6 +14,11 @@ namespace kivo::networking {
 // characters.
 bool IsBareChangelogFileName(const std::string& name);
 
+// A bare change-log name whose version is written as the player writes it,
+// "<base>-<major>.<minor>.logdata" without leading zeros: "Show-1.1.logdata",
+// not "Show-01.01.logdata", which names the same version.
+bool IsCanonicalChangelogFileName(const std::string& name);
+
 // A relative name inside a show folder: '/'-separated, no empty, "." or ".."
 // part, no leading '/', no '\\' or ':', no control characters. Change-log
 // names must be bare.

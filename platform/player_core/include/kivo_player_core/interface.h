@@ -5,6 +5,7 @@
 #include "kivo_player_core/show_data.h"
 
 #include "kit/numeric_string_compare.h"
+#include "kivo_core/change_log_fixes.h"
 #include "kivo_core/editor.h"
 #include "kivo_core/event_kinds.h"
 #include "kivo_core/network_path.h"
@@ -226,6 +227,8 @@ private:
     std::string tempoScaleWarnings_;
     std::string changeLogWarnings_;
     int invertedLoopCount_ = 0;
+    // Ids the editor gave anew to the loaded log's events.
+    std::vector<CL::ChangeLogFix> idFixes_;
     std::string invertedLoopDescription_;
 
     mutable std::mutex routingMutex_;

@@ -5,6 +5,7 @@
 #include "kivo_player_core/show_file.h"
 
 #include "kivo_core/change_log_file.h"
+#include "kivo_core/change_log_fixes.h"
 #include "kivo_core/event_bus.h"
 #include "kivo_core/key_names.h"
 
@@ -80,6 +81,28 @@ std::unique_ptr<kivo::player::MidiInput> OrSystem(std::unique_ptr<kivo::player::
     return midi ? std::move(midi) : kivo::player::MakeSystemMidiInput();
 }
 
+std::vector<CL::SongBounds> SongBoundsOf(const kivo::player::ShowData& show)
+{
+    std::vector<CL::SongBounds> bounds;
+    for (const auto& song : show.songs)
+        bounds.push_back({song.number, song.length});
+    return bounds;
+}
+
+// The ids the editor gives anew when it takes the log as read; afterwards
+// they can no longer be seen, so they are noted before.
+std::vector<CL::ChangeLogFix> IdFixes(const CL::ChangeLogData& data, const kivo::player::ShowData& show)
+{
+    std::vector<CL::ChangeLogFix> fixes = CL::FixesNeeded(data, SongBoundsOf(show));
+    fixes.erase(std::remove_if(fixes.begin(), fixes.end(),
+                               [](const CL::ChangeLogFix& fix) {
+                                   return fix.kind != CL::ChangeLogFix::Kind::MissingId
+                                          && fix.kind != CL::ChangeLogFix::Kind::DuplicateId;
+                               }),
+                fixes.end());
+    return fixes;
+}
+
 // One damaged change log must not keep the show from opening: it is skipped
 // with a warning naming it and the newest one that reads is loaded. A log too
 // new for this build still stops the opening, and so does a folder whose
@@ -121,6 +144,7 @@ Interface::Interface(const std::string& showFolder, const std::string& dataFolde
     , show_(kivo::player::ShowFile::ReadFolder(showFolder))
 {
     if (auto latest = ReadNewestReadableLog(std::filesystem::u8path(showFolder), changeLogWarnings_)) {
+        idFixes_ = IdFixes(latest->second.data, show_);
         editor_ = CL::Editor(std::move(latest->second));
         changeLogFile_ = latest->first.u8string();
     } else {
@@ -196,18 +220,20 @@ void Interface::ApplyChangeLogLocked()
     tempoScaleWarnings_.clear();
     invertedLoopCount_ = 0;
     invertedLoopDescription_.clear();
+    // The fixes made below, told in the automatically-fixed notice.
+    std::vector<CL::ChangeLogFix> fixes = idFixes_;
+    for (CL::ChangeLogFix& fix : CL::FixesNeeded(data, SongBoundsOf(show_)))
+        fixes.push_back(std::move(fix));
+    for (const CL::ChangeLogFix& fix : fixes) {
+        ++invertedLoopCount_;
+        invertedLoopDescription_ += fix.description + "\n";
+    }
 
     for (const auto& [number, log] : data.songs) {
         const auto it = std::find_if(show_.songs.begin(), show_.songs.end(),
                                      [&](const auto& s) { return s.number == number; });
-        if (it == show_.songs.end()) {
-            if (!log.Empty() || log.GetAttacca()) {
-                ++invertedLoopCount_;
-                invertedLoopDescription_ += "Song " + number + ": the show has no such song; its "
-                                            + std::to_string(log.Size()) + " edits are not played.\n";
-            }
+        if (it == show_.songs.end())
             continue;
-        }
         const size_t index = static_cast<size_t>(it - show_.songs.begin());
         kivo::player::SongPlan& plan = plans[index];
         plan.attacca = log.GetAttacca();
@@ -219,11 +245,10 @@ void Interface::ApplyChangeLogLocked()
             uint32_t start = e->start();
             uint32_t end = e->end();
             const bool range = codes::IsPairedCode(e->code());
-            if (range && end < start) {
+            if (range && end < start)
                 std::swap(start, end);
-                ++invertedLoopCount_;
-                invertedLoopDescription_ += Describe(number, *e, "ended before it started; its start and end were swapped.");
-            }
+            if (start > it->length)
+                continue;
             end = std::min(end, it->length);
             const kivo::player::PlanRange r{e->EventId(), start, end, e->int_value()};
             switch (e->code()) {
@@ -385,6 +410,7 @@ void Interface::SetChangelogFilename(const std::string& fileName)
     CL::ChangeLogFile::Loaded loaded = CL::ChangeLogFile::Read(path);
     engine_->Pause(false);
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    idFixes_ = IdFixes(loaded.data, show_);
     // The same editor object takes the other file, so pointers to it stay good.
     editor_ = CL::Editor(std::move(loaded));
     changeLogFile_ = path.u8string();

@@ -211,9 +211,16 @@ private slots:
             s.RemoveServedLogs();
             s.RemoveLocalLogs();
         }) << LoneStep() << "changelog-1.0.logdata" << "Share Complete";
-        QTest::newRow("an empty list beside a local 1.0 gives 2.0") << LonePrepare([](LoneVersions& s) {
+        // The service takes the next major version only: a local major it
+        // lacks makes the share skip ahead, which it refuses.
+        QTest::newRow("an empty list beside a local 1.0: 2.0 is refused") << LonePrepare([](LoneVersions& s) {
             s.RemoveServedLogs();
-        }) << LoneStep() << "demo-2.0.logdata" << "Share Complete";
+        }) << LoneStep() << QString() << "Save and Share Failed";
+        QTest::newRow("numbering started again, old local logs moved away") << LonePrepare([](LoneVersions& s) {
+            s.RemoveServedLogs();
+            s.WriteServedLog("Demo-1.0.logdata", 1, 0);
+            s.RemoveLocalLogs();
+        }) << LoneStep() << "changelog-2.0.logdata" << "Share Complete";
         QTest::newRow("the list fails") << LonePrepare() << LoneStep([](LoneVersions&) {
             kivo::networking::ServiceSettings::SetBaseUrl(DeadAddress().toStdString());
         }) << QString() << "Server Error on Share";
