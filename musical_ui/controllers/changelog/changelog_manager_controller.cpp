@@ -2,6 +2,7 @@
 
 #include "changelog_list_model.h"
 #include "checked_connect.h"
+#include "service_wait.h"
 
 #include "kivo_core/current_show.h"
 #include "kivo_core/file_version.h"
@@ -9,8 +10,10 @@
 #include "kivo_core/kivo_version.h"
 #include "kivo_networking_http/kivo_downloader.h"
 #include "kivo_networking_http/protocol.h"
+#include "kivo_networking_http/service_settings.h"
 #include "kivo_security/key_data_file.h"
 
+#include <QMetaObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariant>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace kivo::qt {
@@ -25,6 +29,8 @@ namespace kivo::qt {
 namespace {
 
 constexpr const char* kLogExtension = ".logdata";
+// The window's wait indicator for the server list's request.
+constexpr const char* kWaitIndicatorName = "serviceWaitIndicator";
 
 bool IsChangeLogPath(const std::filesystem::path& path)
 {
@@ -102,7 +108,18 @@ void ChangelogManagerController::RefreshLocalList()
 std::vector<CL::ChangeLog> ChangelogManagerController::GetAvailableLogs_()
 {
     webService_->SetCredential(currentShow_->GetCurrentShowInfo().GetCredential(), 0);
-    const auto result = webService_->GetAvailableLogs();
+    std::optional<kivo::networking::ApiResult<kivo::networking::ChangelogInfoList>> answer;
+    ShowListRequest(true);
+    try {
+        // Off the GUI thread: the window paints and its indicator turns
+        // meanwhile.
+        ServiceWait::Run([&] { answer = webService_->GetAvailableLogs(); });
+    } catch (...) {
+        ShowListRequest(false);
+        throw;
+    }
+    ShowListRequest(false);
+    const auto& result = *answer;
     std::vector<CL::ChangeLog> logs;
     if (result.GetStatus() != kivo::networking::NetworkApiInterface::API_SUCCESS) {
         std::cout << "Networking Issue: ";
@@ -119,6 +136,20 @@ std::vector<CL::ChangeLog> ChangelogManagerController::GetAvailableLogs_()
     for (const auto& info : result.GetData())
         logs.emplace_back(cmn::KIVOVersion(info.major, info.minor), info.modified);
     return logs;
+}
+
+void ChangelogManagerController::ShowListRequest(bool running)
+{
+    QObject* window = GetQmlObject();
+    QObject* indicator = window ? window->findChild<QObject*>(QLatin1String(kWaitIndicatorName)) : nullptr;
+    if (!indicator)
+        return;
+    // The request ends within its two bounds: connecting and answering.
+    const double seconds = 2.0 * kivo::networking::ServiceSettings::TimeoutMs() / 1000.0;
+    if (running)
+        QMetaObject::invokeMethod(indicator, "start", Q_ARG(QVariant, QVariant(seconds)));
+    else
+        QMetaObject::invokeMethod(indicator, "stop");
 }
 
 void ChangelogManagerController::RefreshServerList()

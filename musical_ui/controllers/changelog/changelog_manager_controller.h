@@ -62,6 +62,9 @@ public slots:
     std::vector<CL::ChangeLog> GetAvailableLogs_();
 
 private:
+    // The window's wait indicator turns while the server list is asked for.
+    void ShowListRequest(bool running);
+
     std::unique_ptr<ChangelogListModel> localModel_;
     std::unique_ptr<ChangelogListModel> serverModel_;
     std::shared_ptr<kivo::CurrentShow> currentShow_;

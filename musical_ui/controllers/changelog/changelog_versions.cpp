@@ -375,6 +375,8 @@ void ChangelogVersions::ShowManagerWindow()
         return;
     try {
         manager_->SetVisible(true);
+        // The edit bar's Share and Get Latest wait for the server list too.
+        RequestShown request(parts_.editController, RequestBoundSeconds());
         manager_->ShowWindow();
     } catch (const std::exception& failure) {
         ReleaseManager();

@@ -54,6 +54,11 @@ Window {
                 title: "Server Logs"
                 isLocal: false
                 onListHasFocus: localList.index = -1
+
+                WaitIndicator {
+                    objectName: "serviceWaitIndicator"
+                    anchors.centerIn: parent
+                }
             }
         }
 

@@ -107,6 +107,9 @@ EditTool {
 
             focus: true
             mainLabel.visible: false
+            // The longest list (nine values) shows whole in the small window:
+            // its rows give way down to 30 pixels before the list scrolls.
+            rowHeight: Math.max(30, Math.min(40, Math.floor((root.height - 2) / Math.max(1, count))))
             Layout.preferredWidth: panel.comboBoxWidth
             Layout.alignment: Qt.AlignHCenter
             onEnterPressed: root.accept()
@@ -127,7 +130,7 @@ EditTool {
                 required property int index
 
                 width: valueBox.width
-                height: 40
+                height: valueBox.rowHeight
                 padding: 0
                 hoverEnabled: true
 

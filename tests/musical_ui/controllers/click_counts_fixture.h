@@ -29,6 +29,16 @@ inline std::set<int> OfferedClickCounts()
     return counts;
 }
 
+inline void WriteShowOf(const QString& folder, const kivo::player::SongData& song, const char* name)
+{
+    kivo::player::ShowData show;
+    show.name = name;
+    show.songs = {song};
+    QDir().mkpath(folder);
+    kivo::player::ShowFile::Write(
+        QDir(folder).filePath(QLatin1String(kivo::player::ShowFile::fileName)).toStdString(), show);
+}
+
 // Song 1 of a show written into `folder`: four bars of 4/4, then four of 5/4
 // (bars 5 to 8).
 inline void WriteFiveFourShow(const QString& folder)
@@ -40,12 +50,20 @@ inline void WriteFiveFourShow(const QString& folder)
     song.audioEndTick = song.length;
     song.tempoMap = {{0, 120.0}};
     song.meterMap = {{0, 4, 4}, {4 * 1920, 5, 4}};
-    kivo::player::ShowData show;
-    show.name = "Five Four";
-    show.songs = {song};
-    QDir().mkpath(folder);
-    kivo::player::ShowFile::Write(
-        QDir(folder).filePath(QLatin1String(kivo::player::ShowFile::fileName)).toStdString(), show);
+    WriteShowOf(folder, song, "Five Four");
+}
+
+// Song 1 of a show written into `folder`: eight bars of one meter.
+inline void WriteOneMeterShow(const QString& folder, std::uint32_t numerator, std::uint32_t denominator)
+{
+    kivo::player::SongData song;
+    song.number = "1";
+    song.name = "One Meter";
+    song.length = 8 * numerator * (1920 / denominator);
+    song.audioEndTick = song.length;
+    song.tempoMap = {{0, 120.0}};
+    song.meterMap = {{0, numerator, denominator}};
+    WriteShowOf(folder, song, "One Meter");
 }
 
 } // namespace fixture

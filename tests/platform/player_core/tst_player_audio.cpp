@@ -19,6 +19,7 @@
 #include <sndfile.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -159,22 +160,26 @@ void PlayerAudio::clickOnEachMetersBeats_data()
     QTest::addColumn<QList<QPointF>>("runs");
     // A click range: first tick, end tick, clicks per bar; none when empty.
     QTest::addColumn<QList<uint>>("clicked");
-    QTest::newRow("6/8 after a two-eighth pick-up") << Varied::sixEight << QList<QPointF>{{62, 0.25}} << QList<uint>{};
+    // The bar/beat events: one on each of the meter's beats, whatever clicks.
+    QTest::addColumn<int>("meterBeats");
+    QTest::newRow("6/8 after a two-eighth pick-up") << Varied::sixEight << QList<QPointF>{{62, 0.25}} << QList<uint>{}
+                                                    << 62;
     QTest::newRow("5/4, bars 7 and 8 clicked in eighths")
-        << Varied::fiveFour << QList<QPointF>{{30, 0.4}, {20, 0.2}} << QList<uint>{6 * 2400, 8 * 2400, 10};
-    QTest::newRow("7/8") << Varied::sevenEight << QList<QPointF>{{56, 60.0 / 264}} << QList<uint>{};
+        << Varied::fiveFour << QList<QPointF>{{30, 0.4}, {20, 0.2}} << QList<uint>{6 * 2400, 8 * 2400, 10} << 40;
+    QTest::newRow("7/8") << Varied::sevenEight << QList<QPointF>{{56, 60.0 / 264}} << QList<uint>{} << 56;
     QTest::newRow("slower from bar 5") << Varied::changes << QList<QPointF>{{16, 0.5}, {24, 60.0 / 90}}
-                                       << QList<uint>{};
+                                       << QList<uint>{} << 40;
 }
 
 // The varied show's songs, clicked alone: an onset on each beat of the meter,
-// or of a click range over it, spaced by the tempo, each with its bar/beat
-// event.
+// or of a click range over it, spaced by the tempo; each of the meter's beats
+// has its bar/beat event at its click.
 void PlayerAudio::clickOnEachMetersBeats()
 {
     QFETCH(QString, song);
     QFETCH(QList<QPointF>, runs);
     QFETCH(QList<uint>, clicked);
+    QFETCH(int, meterBeats);
     SongData played;
     for (const SongData& s : kivo::demo::VariedShowWriter::Show().songs)
         if (s.number == song.toStdString())
@@ -209,13 +214,18 @@ void PlayerAudio::clickOnEachMetersBeats()
 
     const std::vector<int64_t> times = beats.Times();
     QCOMPARE(onsets.size(), expected.size());
-    QCOMPARE(times.size(), expected.size());
+    QCOMPARE(times.size(), size_t(meterBeats));
     for (size_t i = 0; i < onsets.size(); ++i) {
         const double heard = (onsets[i] - onsets[0]) * 1e-9;
         QVERIFY2(std::fabs(heard - expected[i]) <= 0.002,
                  qPrintable(QString("beat %1: heard at %2 s, due at %3 s").arg(i).arg(heard).arg(expected[i])));
-        QVERIFY2(std::llabs(onsets[i] - times[i]) <= 1'000'000,
-                 qPrintable(QString("beat %1: onset %2 ns from its event").arg(i).arg(onsets[i] - times[i])));
+    }
+    for (size_t i = 0; i < times.size(); ++i) {
+        const auto nearest = std::min_element(onsets.begin(), onsets.end(), [&](int64_t a, int64_t b) {
+            return std::llabs(a - times[i]) < std::llabs(b - times[i]);
+        });
+        QVERIFY2(std::llabs(*nearest - times[i]) <= 1'000'000,
+                 qPrintable(QString("event %1: %2 ns from the nearest onset").arg(i).arg(*nearest - times[i])));
     }
 }
 

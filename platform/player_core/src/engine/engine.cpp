@@ -29,7 +29,7 @@ constexpr int64_t fadeStepNs = 10'000'000;
 
 enum TriggerType {
     TVampEnd, TRepeatEnd, TSkipEnd, TCut, TPickupClear, TPage, TKey, TMeter, TTempo, TTranspose, TBeat,
-    TMarker, TOsc, TVampStart, TRepeatStart, TSkipStart, TCaesura, TSongEnd
+    TMeterBeat, TMarker, TOsc, TVampStart, TRepeatStart, TSkipStart, TCaesura, TSongEnd
 };
 
 int OrderOf(int type)
@@ -409,9 +409,14 @@ std::vector<Engine::Trigger> Engine::TriggersOf(const SongData& song, const Song
     auto add = [&triggers](uint32_t tick, int type, size_t index) {
         triggers.push_back(Trigger{tick, OrderOf(type), type, index});
     };
-    const auto& beats = timing.Beats(true);
+    // The clicks sound; the banner steps on the meter's beats, which a click
+    // change leaves where the score has them.
+    const auto& clicks = timing.Beats(true);
+    for (size_t i = 0; i < clicks.size(); ++i)
+        add(clicks[i].tick, TBeat, i);
+    const auto& beats = timing.Beats(false);
     for (size_t i = 0; i < beats.size(); ++i)
-        add(beats[i].tick, TBeat, i);
+        add(beats[i].tick, TMeterBeat, i);
     for (size_t i = 0; i < song.pages.size(); ++i)
         add(song.pages[i].tick, TPage, i);
     for (size_t i = 1; i < song.keyMap.size(); ++i)
@@ -485,6 +490,8 @@ bool Engine::HandleTriggerLocked(const Trigger& t, int64_t at)
 
     switch (t.type) {
     case TBeat:
+        return false;
+    case TMeterBeat:
         PublishBeatLocked(t.tick);
         return false;
     case TPage:
@@ -647,15 +654,17 @@ int Engine::TranspositionAtLocked(uint32_t tick) const
     return static_cast<int>(std::clamp<int64_t>(semitones, INT32_MIN, INT32_MAX));
 }
 
+// The meter's beat, as the lists and pickers name it: a click change that
+// clicks eighths still has the bar's quarters counted.
 void Engine::PublishBeatLocked(uint32_t tick)
 {
     const SongTiming& t = *timings_[song_];
-    const int i = t.IndexAtOrBefore(tick);
+    const int i = t.IndexAtOrBefore(tick, false);
     int bar = 0;
     uint32_t beat = 1;
     if (i >= 0) {
-        bar = t.Beats()[static_cast<size_t>(i)].bar;
-        beat = t.Beats()[static_cast<size_t>(i)].beat;
+        bar = t.Beats(false)[static_cast<size_t>(i)].bar;
+        beat = t.Beats(false)[static_cast<size_t>(i)].beat;
     }
     char text[32];
     std::snprintf(text, sizeof text, "%04d %02u", bar, beat);

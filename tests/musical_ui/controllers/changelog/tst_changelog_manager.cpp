@@ -1,3 +1,4 @@
+#include "failing_share_service.h"
 #include "rogue_service.h"
 #include "shared_demo_show.h"
 
@@ -8,9 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include "kivo_networking_http/service_settings.h"
 
 #include <ctime>
 
@@ -242,6 +247,53 @@ private slots:
         QCOMPARE(show_->LocalLogs(), local);
         QCOMPARE(show_->LogVersion(), std::string("1.0"));
         QVERIFY(Manager());
+    }
+
+    // A service that takes the list request and answers nothing: the window
+    // is up meanwhile, its wait indicator turns and the edit bar's Share,
+    // which would ask the service again, is off; when the request gives up
+    // the server list stays empty and the local list works.
+    void the_server_list_request_shows_its_wait()
+    {
+        show_ = std::make_unique<SharedDemoShow>(&factory_);
+        QVERIFY(show_->StartProblem().isEmpty());
+        show_->MarkEdited();
+        const auto restore = qScopeGuard([] {
+            kivo::networking::ServiceSettings::SetTimeoutMs(kivo::networking::ServiceSettings::kDefaultTimeoutMs);
+        });
+        kivo::networking::ServiceSettings::SetTimeoutMs(500);
+        fixture::FailingShareService silent(fixture::FailingShareService::Mode::Silent);
+        kivo::networking::ServiceSettings::SetBaseUrl(silent.BaseUrl().toStdString());
+
+        // Looked at while the service holds the request.
+        bool returned = false;
+        bool seen = false;
+        bool indicatorShown = false;
+        bool shareEnabled = true;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            // Once the window is on the screen.
+            if (seen || returned || !silent.Holding() || !Window() || !Window()->isExposed())
+                return;
+            seen = true;
+            QQuickItem* indicator = Item("serviceWaitIndicator");
+            indicatorShown = indicator && indicator->isVisible();
+            shareEnabled = show_->EditBarButton("shareButton")->isEnabled();
+        });
+        look.start(10);
+        show_->Controller()->ShowChangelogManager_();
+        returned = true;
+
+        QVERIFY(seen);
+        QVERIFY(indicatorShown);
+        QVERIFY(!shareEnabled);
+        QVERIFY(Window() && Window()->isVisible());
+        QVERIFY(!Item("serviceWaitIndicator")->isVisible());
+        QVERIFY(Versions(false).isEmpty());
+        QCOMPARE(Versions(true), QStringList{"1.0"});
+        QVERIFY(show_->EditBarButton("shareButton")->isEnabled());
+        QVERIFY(ClickRow(true, 0));
+        QVERIFY(Item("loadSelectedButton")->isEnabled());
     }
 
     void closing_the_window_releases_the_manager_later()

@@ -232,6 +232,56 @@ private slots:
         }
     }
 
+    // The list of a range in each meter opens inside the small tool window
+    // with every row whole; 24 and 30 beats give the longest lists.
+    void every_value_shows_whole_in_the_window_data()
+    {
+        QTest::addColumn<uint>("numerator");
+        QTest::addColumn<uint>("denominator");
+        QTest::addColumn<int>("values");
+        QTest::newRow("4/4") << 4u << 4u << 4;
+        QTest::newRow("12/8") << 12u << 8u << 7;
+        QTest::newRow("24/16") << 24u << 16u << 9;
+        QTest::newRow("30/8") << 30u << 8u << 9;
+    }
+
+    void every_value_shows_whole_in_the_window()
+    {
+        QFETCH(uint, numerator);
+        QFETCH(uint, denominator);
+        QFETCH(int, values);
+        const QString show = QDir(folder_->UserDataFolder())
+                                 .filePath(QStringLiteral("shows/meter%1-%2").arg(numerator).arg(denominator));
+        fixture::WriteOneMeterShow(show, numerator, denominator);
+        fixture::QuietPlayerFactory factory;
+        const std::shared_ptr<Interface> player(factory.CreatePlayer(show, nullptr));
+        player->LoadSong("1");
+        auto tool = std::make_unique<ClickToolController>(&engine_, player, nullptr, nullptr);
+        const std::uint32_t bar = numerator * (1920 / denominator);
+        tool->onClickButtonClicked(player->GetBarBeatByTick(0, false, true),
+                                   player->GetBarBeatByTick(bar, false, true));
+        tool->ConnectViewSignals();
+        ToolWindow window(tool->GetQmlObject());
+        QVERIFY(window.ShownActive());
+        QVERIFY(ClickOpen(window, "clickValueInput"));
+        QQuickItem* list = List(window, "clickValueInput");
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), values, kWaitMs);
+        auto* popup = Popup(window, "clickValueInput");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("opening").toBool(), kWaitMs);
+        QVERIFY(window.SaveScreenshot(QStringLiteral("ClickToolList%1-%2").arg(numerator).arg(denominator)));
+
+        const QRectF inside(QPointF(0, 0), window.Window()->size());
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QVERIFY2(inside.contains(shown), qPrintable(QStringLiteral("list at %1,%2 %3x%4 in a window of %5x%6")
+                                                        .arg(shown.x()).arg(shown.y()).arg(shown.width())
+                                                        .arg(shown.height()).arg(inside.width()).arg(inside.height())));
+        // Every row lies inside the list as it stands, unscrolled.
+        QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+        QVERIFY2(list->property("contentHeight").toReal() <= list->height(),
+                 qPrintable(QStringLiteral("rows %1 high in a list of %2")
+                                .arg(list->property("contentHeight").toReal()).arg(list->height())));
+    }
+
     void list_rows_drawn()
     {
         auto tool = OpenTool();

@@ -1,7 +1,8 @@
 // The edit tools, the side lists and the report on a show of its own: a 5/4
 // bar with a click of ten in force, and a 6/8 song with a two-eighth pick-up.
-// The tools, lists and report count the meter's beats, whatever click is in
-// force, and the pick-up's beats can be chosen and edited.
+// The tools, lists, report and status banner count the meter's beats,
+// whatever click is in force, and the pick-up's beats can be chosen and
+// edited.
 #include "tool_window_fixture.h"
 
 #include "edit_tool_dispatch.h"
@@ -10,6 +11,7 @@
 #include "export_manager.h"
 #include "marker_list_controller.h"
 #include "marker_list_model.h"
+#include "timeline_controller.h"
 #include "dialog_controller.h"
 #include "message_dialog_holder.h"
 
@@ -19,6 +21,7 @@
 #include "kivo_player_core/show_file.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <filesystem>
@@ -133,19 +136,21 @@ class TestMeterBeats : public QObject
         return QTest::qWaitFor([&] { return Editor().GetSelectedSongNumber() == song; }, kToolWaitMs);
     }
 
-    // Deletes the click change as the edit page does: selected, then Delete.
-    bool DeleteClick() const
+    // Deletes song 1's event of that kind as the edit page does: selected,
+    // then Delete.
+    bool DeleteEvent(codes::EventCode code) const
     {
-        const cmn::KivoEvent* click = nullptr;
+        const cmn::KivoEvent* found = nullptr;
         for (const auto& event : Main()->GetEditModel()->GetChangeLogPanelEvents())
-            if (event->code() == codes::kClick)
-                click = event.get();
-        if (!click)
+            if (event->code() == code)
+                found = event.get();
+        if (!found)
             return false;
-        Main()->GetEditModel()->SelectEvent(click);
+        Main()->GetEditModel()->SelectEvent(found);
         Edit()->DeleteRequested();
-        return Log("1").ByCode(codes::kClick).empty();
+        return Log("1").ByCode(code).empty();
     }
+    bool DeleteClick() const { return DeleteEvent(codes::kClick); }
 
     // The marker list's location text of the marker with that name.
     QString MarkerListText(const QString& name) const
@@ -195,6 +200,15 @@ class TestMeterBeats : public QObject
             return nullptr;
         return window;
     }
+
+    // The bar and beat the status banner shows.
+    QString BannerText(const char* name) const
+    {
+        QObject* banner = Main()->GetQmlObject()->property("statusBannerControl").value<QObject*>();
+        QObject* text = banner ? banner->findChild<QObject*>(QLatin1String(name)) : nullptr;
+        return text ? text->property("text").toString() : QStringLiteral("<no banner>");
+    }
+    QString BannerBarBeat() const { return BannerText("measureText") + " | " + BannerText("beatText"); }
 
     bool PressOk(const ToolWindow& window, char code) const
     {
@@ -319,6 +333,76 @@ private slots:
         QVERIFY(LoadSong("1"));
         QCOMPARE(MarkerListText(QStringLiteral("Bridge")), QStringLiteral("10.3"));
         QCOMPARE(EventListText(QStringLiteral("Caesura")), QStringLiteral("10.3"));
+    }
+
+    // A click on the timeline lands on the click's line the ruler draws
+    // there; the banner then names the meter's beat that holds it, as the
+    // lists do.
+    void a_timeline_click_seeks_to_the_click_and_the_banner_names_the_beat_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<uint>("tick");
+        QTest::addColumn<QString>("shown");
+        // Base pixels of 25 ticks; each click lies nearer the click's line
+        // than the meter's beats.
+        QTest::newRow("second eighth") << 701 << kBar10 + kEighth << "0010 | 01";
+        QTest::newRow("sixth eighth") << 739 << kBar10 + 5 * kEighth << "0010 | 03";
+        QTest::newRow("tenth eighth") << 778 << kBar10 + 9 * kEighth << "0010 | 05";
+        QTest::newRow("bar 11") << 787 << kBar11 << "0011 | 01";
+    }
+
+    void a_timeline_click_seeks_to_the_click_and_the_banner_names_the_beat()
+    {
+        QFETCH(int, x);
+        QFETCH(uint, tick);
+        QFETCH(QString, shown);
+        Main()->GetTimeline()->TimelineClicked_(x);
+        QCOMPARE(Main()->GetPlayer()->GetTickIndex(), tick);
+        QTRY_COMPARE_WITH_TIMEOUT(BannerBarBeat(), shown, kToolWaitMs);
+    }
+
+    // Played through bar 10, the banner steps through the meter's five
+    // beats, under a click of ten as under a click of one a bar.
+    void the_banner_counts_the_meters_beats_in_play_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("click of ten") << 10;
+        QTest::newRow("click of one") << 1;
+    }
+
+    void the_banner_counts_the_meters_beats_in_play()
+    {
+        QFETCH(int, clicks);
+        // Nothing holds the music inside the bar.
+        QVERIFY(DeleteEvent(codes::kCaesura));
+        if (clicks != 10) {
+            const cmn::KivoEvent* click = Log("1").Find(codes::kClick, kClickId);
+            QVERIFY(click);
+            QVERIFY(Edit()->onKivoEditEventIntValues(*click, clicks));
+            Edit()->RefreshAfterEdit({}, false);
+        }
+        const auto player = Main()->GetPlayer();
+        // The player clicks as the change log says: nine bars of 4/4, the
+        // clicks of bar 10 and three bars of 4/4.
+        QTRY_COMPARE_WITH_TIMEOUT(player->GetBarsBeats("1", true).Size(), std::size_t(9 * 4 + clicks + 3 * 4),
+                                  kToolWaitMs);
+        player->Seek(kBar10);
+        QTRY_COMPARE_WITH_TIMEOUT(BannerBarBeat(), QStringLiteral("0010 | 01"), kToolWaitMs);
+        QStringList seen{BannerBarBeat()};
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (seen.last() != BannerBarBeat())
+                seen << BannerBarBeat();
+        });
+        look.start(5);
+        player->Play();
+        // Five beats at 120 a minute, with room for a slow machine.
+        const bool reached = QTest::qWaitFor([&] { return seen.last().startsWith(QLatin1String("0011")); }, 15000);
+        look.stop();
+        player->Stop();
+        QVERIFY2(reached, qPrintable(seen.join(QLatin1String(", "))));
+        QCOMPARE(seen, QStringList({"0010 | 01", "0010 | 02", "0010 | 03", "0010 | 04", "0010 | 05",
+                                    "0011 | 01"}));
     }
 
     // The pick-up's bar heads the bar lists with its beats, and an edit
