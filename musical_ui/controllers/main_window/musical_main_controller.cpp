@@ -253,6 +253,12 @@ std::string MusicalMainController::LoadingEditsFailedMessage(const std::exceptio
     std::string text = error.what();
     while (!text.empty() && text.back() == '.')
         text.pop_back();
+    // A newer application reads a newer format, never an older one.
+    const auto* versionError = dynamic_cast<const CL::ChangeLogVersionError*>(&error);
+    if (versionError && versionError->IsOlderFormat())
+        return std::string("Loading show edits failed with the following error: ") + text
+            + ". \n\nThe event log is in the format of an older version of the application, which this version "
+              "cannot read. A newer version of the application cannot read it either.";
     return std::string("Loading show edits failed with the following error: ") + text
         + ". \n\nBecause the error is related to log versioning, you may be able to fix this issue by "
           "downloading the latest version of the application from the KIVO website.";
