@@ -28,6 +28,7 @@
 #include "show_manager.h"
 #include "timeline_controller.h"
 
+#include "kit/outside_text.h"
 #include "kivo_core/current_show.h"
 #include "kivo_core/directory.h"
 #include "kivo_core/editor.h"
@@ -147,6 +148,12 @@ QString FromUtf8(const std::string& text)
 std::string ToUtf8(const QString& text)
 {
     return text.toUtf8().toStdString();
+}
+
+// Names from the show's files and the show table, as the window shows them.
+QString Shown(const std::string& name)
+{
+    return FromUtf8(kit::outside_text::ForScreen(name));
 }
 
 } // namespace
@@ -295,13 +302,12 @@ void MusicalMainController::LoadCurrentShow()
     const std::filesystem::path showFolder =
         std::filesystem::u8path(userFolder) / kivo::CurrentShow::GetShowFolder(show);
     showName_ = FromUtf8(show.GetShowName());
-    const QString customerName = FromUtf8(show.GetCustomerName());
-    exportBaseName += QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName;
+    const QString shownNames = Shown(show.GetShowName()) + QStringLiteral(" - ") + Shown(show.GetCustomerName());
+    exportBaseName += QStringLiteral(" - ") + shownNames;
     SetProperty(View(), "exportBaseName", exportBaseName);
     // Titled before it first shows, so that its title bar never carries the
     // view's default name.
-    SetProperty(View(), "title",
-                product_->productName + QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName);
+    SetProperty(View(), "title", product_->productName + QStringLiteral(" - ") + shownNames);
     SetProperty(View(), "visible", true);
     showFolder_ = showFolder.u8string();
     userFolder_ = userFolder;
@@ -1301,7 +1307,7 @@ void MusicalMainController::DispatchPlayerEvent(notify::PlayerEventKind kind, in
             timeline_->SetPlayheadTick(value);
         break;
     case PlayerEventKind::SongTitle:
-        SetProperty(View(), "songTitle", text);
+        SetProperty(View(), "songTitle", Shown(ToUtf8(text)));
         break;
     case PlayerEventKind::SongLoaded:
         OnSongLoaded(text);
