@@ -4,6 +4,8 @@
 #include "checked_connect.h"
 #include "dialog_type.h"
 
+#include "kit/outside_text.h"
+
 #include <QUrl>
 #include <QVariantMap>
 
@@ -13,11 +15,14 @@ namespace {
 
 const QUrl kDialogWindowUrl(QStringLiteral("qrc:/qt/qml/com/velmoraworks/kivo_ui/qml/organisms/FlatDialogWindow.qml"));
 
+// Messages quote names from files and the web service; what they carry must
+// not reverse or break the text around them. The message's own lines stay.
 QVariantMap InitialProperties(const std::string& message, const std::string& title)
 {
+    using namespace kit::outside_text;
     return {
-        {QStringLiteral("title"), QString::fromStdString(title)},
-        {QStringLiteral("text"), QString::fromStdString(message)},
+        {QStringLiteral("title"), QString::fromStdString(ForScreen(title))},
+        {QStringLiteral("text"), QString::fromStdString(ForScreen(message, LineBreaks::Keep))},
     };
 }
 

@@ -7,6 +7,7 @@
 #include "player_factory.h"
 #include "show_downloader_controller.h"
 
+#include "kit/outside_text.h"
 #include "kivo_core/current_show.h"
 #include "kivo_core/directory.h"
 #include "kivo_core/errors.h"
@@ -22,6 +23,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QSettings>
+#include <QWindow>
 
 #include <filesystem>
 #include <iostream>
@@ -55,6 +57,12 @@ Launcher::Launcher(QQmlApplicationEngine* engine, std::unique_ptr<kivo::PlayerFa
     ApplyServiceAddress(userFolder.u8string());
 
     currentShow = std::make_shared<kivo::CurrentShow>(userFolder);
+    // A table that names a show which is not there is damaged: an empty
+    // window would not say why nothing plays.
+    if (!currentShow->GetCurrentShowId().empty() && !currentShow->HasCurrentShow())
+        throw kivo::CurrentShowError("The show table \"" + currentShow->GetTablePath().u8string() + "\" names \""
+                                     + currentShow->GetCurrentShowId()
+                                     + "\" as the current show, but no show with that id is installed.");
     // Without an installed show there is nothing to check.
     if (!currentShow->HasCurrentShow()) {
         LaunchMhMainController();
@@ -115,7 +123,7 @@ kivo::networking::DownloadPlan Launcher::GetShowDownloadPlan(const std::string& 
         const std::string message = files.GetDisplayMessage().empty()
             ? std::string("No error message. Possible network failure.")
             : files.GetDisplayMessage();
-        std::cerr << "Getting file list failed: " << message << std::endl;
+        std::cerr << "Getting file list failed: " << kit::outside_text::ForLog(message) << std::endl;
     }
     if (!files.HasData())
         return {};
@@ -136,7 +144,7 @@ void Launcher::StartFileCheck(const std::string& showFolder)
         try {
             plan = GetShowDownloadPlan(credential, showFolder, productType, &cancelFileCheck_);
         } catch (const std::exception& error) {
-            std::cerr << "Getting file list failed: " << error.what() << std::endl;
+            std::cerr << "Getting file list failed: " << kit::outside_text::ForLog(error.what()) << std::endl;
         }
         // The destructor joins this thread before this object goes.
         QMetaObject::invokeMethod(
@@ -221,11 +229,28 @@ void Launcher::LaunchMhMainController()
     try {
         OpenMainWindow(filesUpdated);
     } catch (const CL::ChangeLogVersionError& error) {
-        // The application stays open with the error and without main window.
         mainController.reset();
-        ShowErrorDialog(MusicalMainController::LoadingEditsFailedMessage(error),
-                        MusicalMainController::kLoadingEditsFailedTitle, nullptr);
+        FailStart(MusicalMainController::LoadingEditsFailedMessage(error),
+                  MusicalMainController::kLoadingEditsFailedTitle);
     }
+}
+
+void Launcher::FailStart(const std::string& message, const std::string& title)
+{
+    startFailed_ = true;
+    std::cerr << title << ": " << kit::outside_text::ForLog(message) << std::endl;
+    ShowErrorDialog(message, title, nullptr);
+    // Nothing can go on without the main window: the application ends once
+    // the user has read why, by OK or by closing the window.
+    auto* window = qobject_cast<QWindow*>(errorDialog->GetQmlObject());
+    if (window && window->isVisible())
+        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                CloseApp();
+        });
+    else
+        QMetaObject::invokeMethod(this, &Launcher::CloseApp, Qt::QueuedConnection);
+    emit StartFailed();
 }
 
 void Launcher::OpenMainWindow(bool filesUpdated)

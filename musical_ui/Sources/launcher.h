@@ -44,8 +44,10 @@ public:
     // installed, the download window at once while the file check runs on a
     // thread of its own; the download follows in that window, or the main
     // window opens. Without a show the main window opens at once. Opening the
-    // main window throws what it throws, except a change log too new to
-    // read, which is shown.
+    // main window throws what it throws, except a change log whose format
+    // cannot be read, which is shown before the application ends (see
+    // StartFailed). A show table that names a show which is not installed
+    // throws kivo::CurrentShowError.
     Launcher(QQmlApplicationEngine* engine, std::unique_ptr<kivo::PlayerFactory> playerFactory,
              QObject* parent = nullptr);
     ~Launcher() override;
@@ -67,6 +69,13 @@ public:
     ShowDownloaderController* GetShowDownloader() const { return showDownloader.get(); }
     DialogController* GetErrorDialog() const { return errorDialog.get(); }
     InputDialogController* GetSavePrompt() const { return savePrompt.get(); }
+    // The start could not go on; the application's exit says so.
+    bool HasStartFailed() const { return startFailed_; }
+
+signals:
+    // The start could not go on: its error is shown, and the event loop
+    // ends when the user closes it.
+    void StartFailed();
 
 public slots:
     // Opens the main window; only the first call does.
@@ -89,6 +98,7 @@ private:
     void ReleaseShowDownloader();
     void DeleteRetiredDownloader();
     void OpenMainWindow(bool filesUpdated);
+    void FailStart(const std::string& message, const std::string& title);
 
     std::unique_ptr<InputDialogController> savePrompt;
     bool closeAfterSave = false;
@@ -102,6 +112,7 @@ private:
     // A stopped download window whose worker is still winding down.
     std::unique_ptr<ShowDownloaderController> retiredDownloader_;
     bool mainWindowLaunched_ = false;
+    bool startFailed_ = false;
     ShowInfo show_;
     // Fetches the file list; joined before anything it reports to goes.
     std::thread fileCheck_;

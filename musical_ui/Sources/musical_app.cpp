@@ -109,8 +109,17 @@ void MusicalApp::Run(char** argv, std::unique_ptr<kivo::PlayerFactory>& factory,
                      [] { QCoreApplication::quit(); }, Qt::DirectConnection);
 
     launcher_ = std::make_unique<Launcher>(engine_.get(), std::move(factory));
+    Launcher* launcher = launcher_.get();
+    // Headless, no one closes the error window; its text is on standard
+    // error already.
+    const bool headless = !FatalErrorWindow::HasScreen();
+    if (headless)
+        QObject::connect(launcher, &Launcher::StartFailed, launcher, &Launcher::CloseApp, Qt::QueuedConnection);
 
-    QGuiApplication::exec();
+    if (!(headless && launcher->HasStartFailed()))
+        QGuiApplication::exec();
+    if (launcher->HasStartFailed())
+        exitStatus_ = kFailedStatus;
     guarded->RethrowPending();
 }
 

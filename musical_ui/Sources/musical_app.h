@@ -24,13 +24,14 @@ class MusicalApp : public QObject
 
 public:
     // The program's exit status when a start-up step or the event loop
-    // ended with an exception.
+    // ended with an exception, or the start could not go on.
     static constexpr int kFailedStatus = 1;
 
     MusicalApp(int argc, char** argv, std::unique_ptr<kivo::PlayerFactory> factory);
     ~MusicalApp() override;
 
-    // 0, or kFailedStatus once the error was logged (and shown, with a screen).
+    // 0, or kFailedStatus once the error was logged or the start failed (and
+    // shown, with a screen).
     int ExitStatus() const { return exitStatus_; }
 
 private:

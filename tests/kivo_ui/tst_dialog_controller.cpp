@@ -155,6 +155,22 @@ private slots:
         QVERIFY(qobject_cast<QWindow*>(window)->isVisible());
     }
 
+    // A message quotes names from files and the web service: their control
+    // and direction characters do not reach the window; the message's own
+    // lines do.
+    void quotedNamesLoseTheirControls()
+    {
+        const std::string rlo = "\xe2\x80\xae";
+        DialogController dialog("The file \"a" + rlo + "txt.exe\x1b[0m\" cannot be read.\n\nNothing was changed.",
+                                "Show " + rlo + "Name\r", 0, nullptr, &engine_);
+        QObject* window = dialog.GetQmlObject();
+        QVERIFY(window);
+        const QString replaced(QChar(0xFFFD));
+        QCOMPARE(window->property("text").toString(),
+                 "The file \"a" + replaced + "txt.exe" + replaced + "[0m\" cannot be read.\n\nNothing was changed.");
+        QCOMPARE(window->property("title").toString(), "Show " + replaced + "Name" + replaced);
+    }
+
     void typeNames_data()
     {
         QTest::addColumn<QString>("type");

@@ -84,6 +84,20 @@ private slots:
         QVERIFY2(shape.match(entry).hasMatch(), qPrintable(entry));
     }
 
+    // An exception's text quotes file names: a line feed or a direction
+    // character in one cannot forge or reverse a line of the log.
+    void names_in_an_exception_are_escaped()
+    {
+        std::ostringstream out;
+        ErrorLog log(out, "app", "1");
+        const std::size_t headerSize = out.str().size();
+        log.LogException(std::runtime_error("\"a\n123: forged\xe2\x80\xae.txt\" is damaged"));
+
+        const QString entry = QString::fromStdString(out.str().substr(headerSize));
+        QVERIFY2(entry.endsWith("\tException: \"a\\u000A123: forged\\u202E.txt\" is damaged\n\n"), qPrintable(entry));
+        QCOMPARE(entry.count('\n'), 4);
+    }
+
     void concurrent_entries_never_interleave()
     {
         std::ostringstream out;

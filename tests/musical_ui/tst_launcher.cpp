@@ -13,6 +13,7 @@
 #include "shared_qml_engine.h"
 #include "show_downloader_controller.h"
 
+#include "kivo_core/current_show.h"
 #include "kivo_networking_http/service_settings.h"
 
 #include <QCryptographicHash>
@@ -531,6 +532,68 @@ private slots:
             QCOMPARE(launcher.GetErrorDialog()->GetQmlObject()->property("title").toString(),
                      QString(kLoadingEditsFailed));
         }
+    }
+
+    // A change log in a format this application cannot read stops the
+    // start: the error says why, with the right advice, and the application
+    // ends once it is closed.
+    void a_change_log_it_cannot_read_ends_the_start_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("notSaid");
+        const QString newer = "downloading the latest version of the application";
+        QTest::newRow("newer format") << "2.0" << newer << "older version";
+        QTest::newRow("older format") << "0.1" << "the format of an older version of the application" << newer;
+    }
+
+    void a_change_log_it_cannot_read_ends_the_start()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, said);
+        QFETCH(QString, notSaid);
+        Start start(Service::Down, [format](Start& s) { s.Folder().SetChangeLogFormat(format); });
+        StderrCapture capture;
+        Launcher& launcher = start.Launch();
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.GetErrorDialog(), 20000);
+        QVERIFY(launcher.HasStartFailed());
+        QVERIFY(!launcher.GetMainController());
+        QObject* window = launcher.GetErrorDialog()->GetQmlObject();
+        QCOMPARE(window->property("title").toString(), QString(kLoadingEditsFailed));
+        const QString text = window->property("text").toString();
+        QVERIFY2(text.contains("has format " + format + ", which this version of the application cannot read"),
+                 qPrintable(text));
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY2(!text.contains(notSaid), qPrintable(text));
+        QVERIFY2(capture.Text().contains(said), "the reason is on standard error too");
+
+        QCOMPARE(RunLoop([&] { WindowOf(window)->close(); }), 0);
+    }
+
+    // A show table whose current show is not installed is refused with a
+    // reason that names the show; no empty window opens.
+    void a_current_show_that_is_not_installed_is_refused()
+    {
+        Start start(Service::Down, [](Start& s) {
+            const QString table = QDir(s.Folder().UserDataFolder()).filePath("shows.json");
+            QFile file(table);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+            file.close();
+            root.insert("current", "nope");
+            WriteFile(table, QJsonDocument(root).toJson());
+        });
+        WindowLog log;
+        QString reason;
+        try {
+            start.Launch();
+        } catch (const kivo::CurrentShowError& error) {
+            reason = QString::fromStdString(error.what());
+        }
+        QVERIFY2(reason.contains("names \"nope\" as the current show, but no show with that id is installed"),
+                 qPrintable(reason));
+        QVERIFY(!start.Get());
+        QCOMPARE(log.shown, QStringList());
     }
 
     // Closing the download window opens the main window at once and lets

@@ -9,6 +9,7 @@
 #include "mixer_value_scales.h"
 #include "string_value_list_model.h"
 
+#include "kit/outside_text.h"
 #include "kivo_player_core/pellora_interface.h"
 
 #include <QDebug>
@@ -137,7 +138,8 @@ void MixerControllerPL::buildMixerModel()
         nullptr, QStringLiteral("Vocal Parts"), QStringLiteral("Virtual instrument representation of vocal parts"));
 
     for (const auto& [id, name] : names) {
-        auto track = makeTrackItem(id, QString::fromStdString(name));
+        // Track names come from the show's files.
+        auto track = makeTrackItem(id, QString::fromStdString(kit::outside_text::ForScreen(name)));
         MixerSectionItem* section = player_->GetTrackIsVocalTrack(id) ? vocals.get() : instruments.get();
         section->tracksModel()->appendTrack(std::move(track));
     }

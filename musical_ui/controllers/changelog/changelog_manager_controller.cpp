@@ -4,6 +4,7 @@
 #include "checked_connect.h"
 #include "service_wait.h"
 
+#include "kit/outside_text.h"
 #include "kivo_core/current_show.h"
 #include "kivo_core/file_version.h"
 #include "kivo_core/hex.h"
@@ -98,8 +99,8 @@ void ChangelogManagerController::RefreshLocalList()
         try {
             localModel_->Add(CL::ChangeLog(entry.path(), keyDataFile_));
         } catch (const std::exception& failure) {
-            std::cerr << "The event log " << entry.path().filename().u8string()
-                      << " is left out of the list: " << failure.what() << std::endl;
+            std::cerr << "The event log " << kit::outside_text::ForLog(entry.path().filename().u8string())
+                      << " is left out of the list: " << kit::outside_text::ForLog(failure.what()) << std::endl;
         }
     }
     localModel_->SortByVersion();

@@ -4,6 +4,7 @@
 #include "show_manager.h"
 #include "svg_inline_object.h"
 
+#include "kit/outside_text.h"
 #include "kivo_core/current_show.h"
 #include "kivo_core/editor.h"
 #include "kivo_core/event_codes.h"
@@ -151,7 +152,9 @@ QString ExportManager::Escape(const QString& text)
 
 QString ExportManager::Escape(const std::string& text)
 {
-    return Escape(FromUtf8(text));
+    // Texts of the show's files: no control or direction character reaches
+    // the page.
+    return Escape(FromUtf8(kit::outside_text::ForScreen(text)));
 }
 
 CL::Editor& ExportManager::Editor()
@@ -245,7 +248,7 @@ QString ExportManager::MetadataTable()
     const QString today = Escape(FormattedDate(QDateTime::currentDateTime()));
 
     const std::pair<const char*, QString> items[] = {
-        {"Show Name", Escape(showName_)},
+        {"Show Name", Escape(showName_.toStdString())},
         {"Customer Name", customerName},
         {"Version", versionText},
         {"Log Date", logDate},

@@ -63,7 +63,9 @@ public:
     // Moves each paragraph outside the tables that the pages of the
     // document's page size would split to the next page, whole.
     static void KeepParagraphsOnOnePage(QTextDocument& document);
-    // Text escaped for HTML content and quoted attribute values.
+    // Text escaped for HTML content and quoted attribute values; a text of
+    // the show's files (std::string) also loses its control and direction
+    // characters.
     static QString Escape(const QString& text);
     static QString Escape(const std::string& text);
 

@@ -28,6 +28,7 @@
 #include "show_manager.h"
 #include "timeline_controller.h"
 
+#include "kit/outside_text.h"
 #include "kivo_core/current_show.h"
 #include "kivo_core/directory.h"
 #include "kivo_core/editor.h"
@@ -149,6 +150,12 @@ std::string ToUtf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
+// Names from the show's files and the show table, as the window shows them.
+QString Shown(const std::string& name)
+{
+    return FromUtf8(kit::outside_text::ForScreen(name));
+}
+
 } // namespace
 
 MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo::PlayerFactory* product,
@@ -253,6 +260,12 @@ std::string MusicalMainController::LoadingEditsFailedMessage(const std::exceptio
     std::string text = error.what();
     while (!text.empty() && text.back() == '.')
         text.pop_back();
+    // A newer application reads a newer format, never an older one.
+    const auto* versionError = dynamic_cast<const CL::ChangeLogVersionError*>(&error);
+    if (versionError && versionError->IsOlderFormat())
+        return std::string("Loading show edits failed with the following error: ") + text
+            + ". \n\nThe event log is in the format of an older version of the application, which this version "
+              "cannot read. A newer version of the application cannot read it either.";
     return std::string("Loading show edits failed with the following error: ") + text
         + ". \n\nBecause the error is related to log versioning, you may be able to fix this issue by "
           "downloading the latest version of the application from the KIVO website.";
@@ -289,13 +302,12 @@ void MusicalMainController::LoadCurrentShow()
     const std::filesystem::path showFolder =
         std::filesystem::u8path(userFolder) / kivo::CurrentShow::GetShowFolder(show);
     showName_ = FromUtf8(show.GetShowName());
-    const QString customerName = FromUtf8(show.GetCustomerName());
-    exportBaseName += QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName;
+    const QString shownNames = Shown(show.GetShowName()) + QStringLiteral(" - ") + Shown(show.GetCustomerName());
+    exportBaseName += QStringLiteral(" - ") + shownNames;
     SetProperty(View(), "exportBaseName", exportBaseName);
     // Titled before it first shows, so that its title bar never carries the
     // view's default name.
-    SetProperty(View(), "title",
-                product_->productName + QStringLiteral(" - ") + showName_ + QStringLiteral(" - ") + customerName);
+    SetProperty(View(), "title", product_->productName + QStringLiteral(" - ") + shownNames);
     SetProperty(View(), "visible", true);
     showFolder_ = showFolder.u8string();
     userFolder_ = userFolder;
@@ -1295,7 +1307,7 @@ void MusicalMainController::DispatchPlayerEvent(notify::PlayerEventKind kind, in
             timeline_->SetPlayheadTick(value);
         break;
     case PlayerEventKind::SongTitle:
-        SetProperty(View(), "songTitle", text);
+        SetProperty(View(), "songTitle", Shown(ToUtf8(text)));
         break;
     case PlayerEventKind::SongLoaded:
         OnSongLoaded(text);

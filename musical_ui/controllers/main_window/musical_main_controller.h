@@ -69,7 +69,8 @@ public:
 
     static constexpr const char* kMainViewUrl = "qrc:/qt/qml/com/velmoraworks/musical_ui/qml/main_window/MusicalMain.qml";
     static constexpr const char* kLoadingEditsFailedTitle = "Loading Edits Failed";
-    // The text of the error shown when a change log is too new to read.
+    // The text of the error shown when a change log's format cannot be read:
+    // too new, or too old.
     static std::string LoadingEditsFailedMessage(const std::exception& error);
 
     // Builds the window and loads the current show. Throws what the show load

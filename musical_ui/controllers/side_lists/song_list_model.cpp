@@ -1,8 +1,20 @@
 #include "song_list_model.h"
 
+#include "kit/outside_text.h"
+
 #include <algorithm>
 
 namespace kivo::qt {
+
+namespace {
+
+// Numbers and titles come from the show's files.
+QString Shown(const std::string& name)
+{
+    return QString::fromStdString(kit::outside_text::ForScreen(name));
+}
+
+} // namespace
 
 SongListModel::SongListModel(std::vector<SongListItem> items, QObject* parent)
     : QAbstractListModel(parent)
@@ -22,11 +34,11 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const
     const SongListItem& item = items_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case SongNumberRole:
-        return QString::fromStdString(item.songNumber);
+        return Shown(item.songNumber);
     case StatusRole:
         return StatusText(item.attacca);
     case SongNameRole:
-        return QString::fromStdString(item.songName);
+        return Shown(item.songName);
     default:
         return QVariant();
     }

@@ -274,7 +274,8 @@ ChangeLogFile::Loaded ChangeLogFile::FromJson(const std::string& json, const std
         reader.Fail("its format \"" + formatValue.toString().toStdString() + "\" is not a version");
     if (format->major > kFormatMajor || format->major == 0)
         throw ChangeLogVersionError("The change log \"" + fileNameForErrors + "\" has format " +
-                                    format->GetAsString() + ", which this version of the application cannot read.");
+                                    format->GetAsString() + ", which this version of the application cannot read.",
+                                    format->major == 0);
 
     Loaded loaded;
     loaded.readOnly = format->minor > kFormatMinor;

@@ -1,6 +1,6 @@
 // The application with this product's configuration, and a stand-in for the
 // user: it waits for the start-up error's message window, prints the window's
-// text and presses its OK. The program's exit status is the application's.
+// title and text and presses its OK. The program's exit status is the application's.
 #include "fatal_error_window.h"
 #include "musical_app.h"
 #include "pellora_player_factory.h"
@@ -24,8 +24,9 @@ namespace {
 
 QWindow* ErrorWindow()
 {
+    const QStringList titles{kivo::qt::FatalErrorWindow::kTitle, QStringLiteral("Loading Edits Failed")};
     for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->isVisible() && window->property("title").toString() == kivo::qt::FatalErrorWindow::kTitle)
+        if (window->isVisible() && titles.contains(window->property("title").toString()))
             return window;
     return nullptr;
 }
@@ -47,7 +48,8 @@ void WatchForTheErrorWindow()
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, clock] {
         QWindow* window = ErrorWindow();
         if (window && window->isExposed()) {
-            std::printf("ERROR WINDOW: %s\n", qPrintable(window->property("text").toString()));
+            std::printf("ERROR WINDOW: [%s] %s\nEND OF WINDOW\n", qPrintable(window->property("title").toString()),
+                        qPrintable(window->property("text").toString()));
             std::fflush(stdout);
             poll->stop();
             delete clock;

@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 namespace {
 
@@ -55,6 +59,13 @@ void WriteFile(const QString& path, const QByteArray& bytes)
         file.write(bytes);
 }
 
+void SetField(const QString& path, const QString& key, const QString& value)
+{
+    QJsonObject root = QJsonDocument::fromJson(ReadAll(path).toUtf8()).object();
+    root.insert(key, value);
+    WriteFile(path, QJsonDocument(root).toJson());
+}
+
 // The demo show installed under XDG_DATA_HOME = Home(), then damaged; the web
 // service's address is a loopback port where nothing listens.
 class DamagedShow
@@ -83,6 +94,10 @@ public:
             WriteFile(showJson, R"({"format": "1.0", "songs": "all of them"})");
         } else if (damage == "the only change log damaged") {
             WriteFile(log, R"({"kind": "settings", "values": [1, 2, 3, 4, 50]})");
+        } else if (damage.startsWith("change log format ")) {
+            SetField(log, "format", damage.mid(int(std::strlen("change log format "))));
+        } else if (damage == "the current show is not installed") {
+            SetField(QDir(user).filePath("shows.json"), "current", "nope");
         }
     }
 
@@ -101,6 +116,23 @@ void AddDamages()
     QTest::newRow("truncated show.json") << "truncated show.json" << "show.json";
     QTest::newRow("show.json of the wrong type") << "show.json of the wrong type" << "show.json";
     QTest::newRow("the only change log damaged") << "the only change log damaged" << "demo-1.0.logdata";
+}
+
+// Starts that cannot go on: what the user is told, in a window of that title.
+void AddStopsAtTheStart()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("notSaid");
+    const QString newer = "downloading the latest version of the application";
+    QTest::newRow("a change log too new") << "change log format 2.0" << "Loading Edits Failed"
+                                          << "has format 2.0, which this version" << "older version";
+    QTest::newRow("a change log too old") << "change log format 0.1" << "Loading Edits Failed"
+                                          << "format of an older version of the application" << newer;
+    QTest::newRow("the current show is not installed")
+        << "the current show is not installed" << "The Show Cannot Be Opened"
+        << "names \"nope\" as the current show, but no show with that id is installed" << QString();
 }
 
 } // namespace
@@ -159,6 +191,45 @@ private slots:
         QVERIFY2(shown.contains(named), qPrintable(shown));
         QCOMPARE(run.exitCode, 1);
         QVERIFY(show.LogText().contains(named));
+    }
+
+    // Headless: the reason on standard error and the failure status, at once.
+    void a_start_that_cannot_go_on_fails_data() { AddStopsAtTheStart(); }
+    void a_start_that_cannot_go_on_fails()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, said);
+        QFETCH(QString, notSaid);
+        DamagedShow show(damage);
+        const Run run = Start(PELLORA2_BINARY, show.Home(), show.Home());
+        QVERIFY2(!run.crashed, run.output.constData());
+        const QString output = QString::fromUtf8(run.output);
+        QVERIFY2(output.contains(said), qPrintable(output));
+        if (!notSaid.isEmpty())
+            QVERIFY2(!output.contains(notSaid), qPrintable(output));
+        QCOMPARE(run.exitCode, 1);
+    }
+
+    // On a desktop the user reads why in a window titled for what failed;
+    // closing it ends the program with the failure status.
+    void a_start_that_cannot_go_on_says_why_data() { AddStopsAtTheStart(); }
+    void a_start_that_cannot_go_on_says_why()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, title);
+        QFETCH(QString, said);
+        QFETCH(QString, notSaid);
+        DamagedShow show(damage);
+        const Run run = Start(DESKTOP_RUN, show.Home(), show.Home(), {"1366x768", FATAL_START_HARNESS_BINARY});
+        QVERIFY2(!run.crashed, run.output.constData());
+        const QString output = QString::fromUtf8(run.output);
+        const qsizetype at = output.indexOf("ERROR WINDOW: [" + title + "] ");
+        QVERIFY2(at >= 0, qPrintable(output));
+        const QString shown = output.mid(at, output.indexOf("\nEND OF WINDOW", at) - at);
+        QVERIFY2(shown.contains(said), qPrintable(shown));
+        if (!notSaid.isEmpty())
+            QVERIFY2(!shown.contains(notSaid), qPrintable(shown));
+        QCOMPARE(run.exitCode, 1);
     }
 
     void failing_log_folder_writes_the_log_in_the_working_folder()

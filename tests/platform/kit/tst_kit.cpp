@@ -1,5 +1,6 @@
 #include "kit/cout_buffer.h"
 #include "kit/numeric_string_compare.h"
+#include "kit/outside_text.h"
 #include "kit/path.h"
 
 #include <QtTest>
@@ -17,6 +18,9 @@ private slots:
     void splitPath_data();
     void splitPath();
     void coutBufferWritesWholeLines();
+    void outsideText_data();
+    void outsideText();
+    void outsideTextKeepsMeantLines();
 };
 
 void TestKit::numericOrder_data()
@@ -100,6 +104,66 @@ void TestKit::coutBufferWritesWholeLines()
     std::ostringstream plain;
     plain << "a" << kit::endl;
     QCOMPARE(QString::fromStdString(plain.str()), QStringLiteral("a\n"));
+}
+
+void TestKit::outsideText_data()
+{
+    // Byte texts: the name as it came, what the screen shows, what a log
+    // writes. "~" in the screen column stands for U+FFFD.
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("screen");
+    QTest::addColumn<QByteArray>("log");
+
+    QTest::newRow("plain") << QByteArray("Act 1 - Overture") << QByteArray("Act 1 - Overture")
+                           << QByteArray("Act 1 - Overture");
+    QTest::newRow("Cyrillic, Japanese, Arabic, Hebrew stay")
+        << QByteArray("Увертюра 序曲 افتتاحية פתיחה") << QByteArray("Увертюра 序曲 افتتاحية פתיחה")
+        << QByteArray("Увертюра 序曲 افتتاحية פתיחה");
+    QTest::newRow("line feed and carriage return") << QByteArray("a\nb\rc") << QByteArray("a~b~c")
+                                                   << QByteArray("a\\u000Ab\\u000Dc");
+    QTest::newRow("escape sequence") << QByteArray("\x1b[31mred") << QByteArray("~[31mred")
+                                     << QByteArray("\\u001B[31mred");
+    QTest::newRow("nul and DEL") << QByteArray("a\0b\x7f", 4) << QByteArray("a~b~") << QByteArray("a\\u0000b\\u007F");
+    QTest::newRow("C1 control") << QByteArray("a\xc2\x85" "b") << QByteArray("a~b") << QByteArray("a\\u0085b");
+    QTest::newRow("right-to-left override") << QByteArray("song\xe2\x80\xaegpj.exe")
+                                            << QByteArray("song~gpj.exe") << QByteArray("song\\u202Egpj.exe");
+    QTest::newRow("embeddings, pop, isolates")
+        << QByteArray("\xe2\x80\xaa\xe2\x80\xac\xe2\x81\xa6\xe2\x81\xa9") << QByteArray("~~~~")
+        << QByteArray("\\u202A\\u202C\\u2066\\u2069");
+    QTest::newRow("marks") << QByteArray("\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c") << QByteArray("~~~")
+                           << QByteArray("\\u200E\\u200F\\u061C");
+    QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8") << QByteArray("a~") << QByteArray("a\\u2028");
+    QTest::newRow("zero-width joiner stays") << QByteArray("\xe2\x80\x8d") << QByteArray("\xe2\x80\x8d")
+                                             << QByteArray("\xe2\x80\x8d");
+    QTest::newRow("stray bytes") << QByteArray("a\xff\xc3") << QByteArray("a~~") << QByteArray("a\\xFF\\xC3");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QByteArray("~~") << QByteArray("\\xC0\\xAF");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("~~~")
+                               << QByteArray("\\xED\\xA0\\x80");
+    QTest::newRow("cut sequence at the end") << QByteArray("a\xe2\x80") << QByteArray("a~~")
+                                             << QByteArray("a\\xE2\\x80");
+    QTest::newRow("four-byte character stays") << QByteArray("\xf0\x9f\x8e\xb5") << QByteArray("\xf0\x9f\x8e\xb5")
+                                               << QByteArray("\xf0\x9f\x8e\xb5");
+}
+
+void TestKit::outsideText()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, screen);
+    QFETCH(QByteArray, log);
+    using namespace kit::outside_text;
+    const std::string text = name.toStdString();
+    QByteArray shown = screen;
+    shown.replace("~", "\xef\xbf\xbd");
+    QCOMPARE(QByteArray::fromStdString(ForScreen(text)), shown);
+    QCOMPARE(QByteArray::fromStdString(ForLog(text)), log);
+}
+
+// Texts whose lines are meant keep their line feeds, and nothing else.
+void TestKit::outsideTextKeepsMeantLines()
+{
+    using namespace kit::outside_text;
+    QCOMPARE(QByteArray::fromStdString(ForScreen("one\n\ntwo\r\x1b", LineBreaks::Keep)),
+             QByteArray("one\n\ntwo\xef\xbf\xbd\xef\xbf\xbd"));
 }
 
 QTEST_APPLESS_MAIN(TestKit)

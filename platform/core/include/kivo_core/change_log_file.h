@@ -27,7 +27,8 @@ namespace CL {
 //
 // A file of a newer minor format is read as far as we understand it and
 // opened read-only (playback works, edits are refused, it must not be saved
-// back); a newer major format throws ChangeLogVersionError. A missing,
+// back); a newer major format, or the older major format 0, throws
+// ChangeLogVersionError. A missing,
 // damaged or truncated file throws ChangeLogFileError naming the file;
 // nothing is half loaded. Values past sound bounds (ticks, counts, half
 // steps, the number of events) are refused the same way, naming the value.

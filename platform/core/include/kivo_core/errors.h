@@ -18,11 +18,21 @@ public:
     explicit EditorHistoryNoActionError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// A change-log file whose format this application cannot read (a newer
-// major format). what() names the file.
+// A change-log file whose format this application cannot read: a newer
+// major format, or one older than any this application reads (major 0).
+// what() names the file.
 class ChangeLogVersionError : public std::runtime_error {
 public:
-    explicit ChangeLogVersionError(const std::string& message) : std::runtime_error(message) {}
+    explicit ChangeLogVersionError(const std::string& message, bool olderFormat = false)
+        : std::runtime_error(message), olderFormat_(olderFormat)
+    {
+    }
+
+    // True when a newer application would not help either.
+    bool IsOlderFormat() const { return olderFormat_; }
+
+private:
+    bool olderFormat_;
 };
 
 // A change-log file that cannot be read or written: missing, unreadable,

@@ -16,6 +16,11 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -26,6 +31,8 @@
 #include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -77,6 +84,37 @@ QString ExpectedExportBaseName()
 {
     return QStringLiteral("Export - ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
         + QStringLiteral(" - Demo Show - Velmora Works");
+}
+
+void EditJson(const QString& path, const std::function<void(QJsonObject&)>& edit)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    edit(root);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(root).toJson());
+}
+
+// The texts of the items of that name under an item, in their order on screen.
+QStringList ShownTexts(QQuickItem* under, const char* objectName)
+{
+    QList<QQuickItem*> items;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String(objectName))
+            items << item;
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(under);
+    std::sort(items.begin(), items.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    QStringList texts;
+    for (QQuickItem* item : items)
+        texts << item->property("text").toString();
+    return texts;
 }
 
 } // namespace
@@ -313,6 +351,58 @@ private slots:
         folder.InstallDemoShow();
         folder.SetChangeLogFormat(QStringLiteral("2.0"));
         QVERIFY_THROWS_EXCEPTION(CL::ChangeLogVersionError, Make());
+    }
+
+    // Names from the show's files and the show table reach the song list,
+    // the banner and the title bar without the characters that would break
+    // or reverse them; letters of other scripts stay.
+    void outside_names_are_shown_without_their_controls()
+    {
+        const QString rlo = QString(QChar(0x202E));
+        const QString isolate = QString(QChar(0x2066));
+        const QString replaced = QString(QChar(0xFFFD));
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        EditJson(QDir(folder.ShowFolder()).filePath("show.json"), [&](QJsonObject& root) {
+            QJsonArray songs = root.value("songs").toArray();
+            QJsonObject first = songs[0].toObject();
+            first.insert("name", "Увертюра " + rlo + "gpj.exe\x1b[2J" + isolate + " 序曲 פתיחה");
+            songs[0] = first;
+            root.insert("songs", songs);
+        });
+        EditJson(QDir(folder.UserDataFolder()).filePath("shows.json"), [&](QJsonObject& root) {
+            QJsonArray shows = root.value("shows").toArray();
+            QJsonObject show = shows[0].toObject();
+            show.insert("showName", "Demo" + rlo + "\nShow");
+            shows[0] = show;
+            root.insert("shows", shows);
+        });
+        const QString shownName = "Увертюра " + replaced + "gpj.exe" + replaced + "[2J" + replaced + " 序曲 פתיחה";
+
+        auto controller = Make();
+        QQuickWindow* view = View(*controller);
+        QVERIFY(view);
+        QCOMPARE(view->title(), "Pel|lora - Demo" + replaced + replaced + "Show - Velmora Works");
+        QVERIFY(view->property("exportBaseName").toString().endsWith("Demo" + replaced + replaced + "Show - Velmora Works"));
+
+        // The panel and its list carry the same name; the list counts rows.
+        QQuickItem* list = nullptr;
+        for (QQuickItem* item : view->findChildren<QQuickItem*>("songList"))
+            if (item->property("count").isValid())
+                list = item;
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() == 3, 5000);
+        QStringList names;
+        QTRY_VERIFY_WITH_TIMEOUT((names = ShownTexts(list, "songName")).size() == 3, 5000);
+        QCOMPARE(names.front(), shownName);
+
+        QObject* banner = view->property("statusBannerControl").value<QObject*>();
+        QVERIFY(banner);
+        controller->GetPlayer()->LoadSong("1");
+        const auto* title = banner->findChild<QObject*>("songTitle");
+        QVERIFY(title);
+        QTRY_VERIFY_WITH_TIMEOUT(title->property("text").toString().contains("Увертюра"), 5000);
+        QVERIFY2(title->property("text").toString().contains(shownName), qPrintable(title->property("text").toString()));
     }
 
     void loading_edits_failed_message_data()
