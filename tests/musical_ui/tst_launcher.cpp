@@ -442,12 +442,13 @@ private slots:
             << Service::Real << ServeChanged("Demo Show.score", cutInHalf) << Action::AcknowledgeError
             << QStringList{kDownloading, kError, kMain} << QString() << QString()
             << "\"Demo Show.score\", which this application cannot read";
-        QTest::newRow("an event log past the next major version is not installed")
+        QTest::newRow("an event log of the last major version is not installed")
             << Service::Real << Start::Prepare([](Start& s) {
                    WriteFile(s.ServedFolder() + "/logs/demo-255.255.logdata", LogWithFormat(255, 255, {}));
                })
             << Action::AcknowledgeError << QStringList{kDownloading, kError, kMain} << QString() << QString()
-            << "version 255.255, more than one major version past this show's newest, 1.0; it is not installed.";
+            << "version 255.255, the last major version, more than one major version past this show's newest, 1.0; "
+               "it is not installed.";
         QTest::newRow("a change log too new to load without a download")
             << Service::Down << Start::Prepare([](Start& s) { s.Folder().SetChangeLogFormat("2.0"); })
             << Action::None << QStringList{kDownloading, kMain, kLoadingEditsFailed} << QString() << QString()

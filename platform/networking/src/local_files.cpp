@@ -31,12 +31,16 @@ std::optional<cmn::FileVersion> NewestLocalChangelog(const std::string& showFold
 
 std::string VersionOutOfReach(const std::string& showFolder, const cmn::FileVersion& served)
 {
+    // Only the last major version is held back: a player that missed some
+    // shares must still catch up, and below it a later share can still go on.
+    if (served.major < kLastMajorVersion)
+        return {};
     const std::optional<cmn::FileVersion> newest = NewestLocalChangelog(showFolder);
-    if (!newest || served.major <= newest->major + 1)
+    if (newest && served.major <= newest->major + 1)
         return {};
     return "The web service offers the event log version " + served.GetAsString()
-        + ", more than one major version past this show's newest, " + newest->GetAsString()
-        + "; it is not installed.";
+        + ", the last major version, more than one major version past this show's newest, "
+        + (newest ? newest->GetAsString() : std::string("none")) + "; it is not installed.";
 }
 
 bool LocalFileMatches(const std::string& showFolder, const DownloadPlanItem& item)

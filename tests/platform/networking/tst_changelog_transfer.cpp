@@ -168,8 +168,9 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"Demo-9.0.logdata"});
     }
 
-    // A version more than one major past the show's newest local log is not
-    // installed: one hostile upload of 255.255 would end every later save.
+    // A log of the last major version more than one major past the show's
+    // newest local log is not installed: one hostile upload of 255.255 would
+    // end every later save; below it a player catches up.
     void a_version_out_of_reach_is_not_installed_data()
     {
         QTest::addColumn<QStringList>("local");
@@ -178,12 +179,14 @@ private slots:
         QTest::addColumn<bool>("installed");
         const QStringList one{"Demo-1.1.logdata"};
         QTest::newRow("255.255 after 1.1") << one << 255 << 255 << false;
-        QTest::newRow("3.0 after 1.1") << one << 3 << 0 << false;
-        QTest::newRow("2.9, the next major") << one << 2 << 9 << true;
+        // A player that missed shares catches up below the last major version.
+        QTest::newRow("3.0 after 1.1") << one << 3 << 0 << true;
+        QTest::newRow("254.0 after 1.1") << one << 254 << 0 << true;
+        QTest::newRow("255.0 after 254.3") << QStringList{"Demo-254.3.logdata"} << 255 << 0 << true;
         QTest::newRow("an older version") << QStringList{"Demo-4.0.logdata"} << 1 << 1 << true;
         // The newest that reads counts, as at start.
         QTest::newRow("past a newest that does not read")
-            << QStringList{"Demo-1.1.logdata", "Demo-200.0.logdata"} << 3 << 0 << false;
+            << QStringList{"Demo-1.1.logdata", "Demo-254.0.logdata"} << 255 << 1 << false;
     }
 
     void a_version_out_of_reach_is_not_installed()
@@ -205,7 +208,7 @@ private slots:
             QFile file(folder.filePath(log));
             QVERIFY(file.open(QIODevice::WriteOnly));
             const auto version = cmn::FileVersion::FromFileName(log.toStdString());
-            file.write(version->major == 200 ? QByteArray("no change log")
+            file.write(version->major == 254 && version->minor == 0 ? QByteArray("no change log")
                                              : ShowServiceFixture::LogJson(version->major, version->minor));
         }
         const QStringList before = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
@@ -217,8 +220,8 @@ private slots:
             QCOMPARE(Read(folder.filePath(name)), ShowServiceFixture::LogJson(major, minor));
         } catch (const std::runtime_error& error) {
             QVERIFY2(!installed, error.what());
-            QVERIFY2(QString(error.what()).contains(QString("version %1.%2, more than one major version past this "
-                                                            "show's newest, 1.1; it is not installed.")
+            QVERIFY2(QString(error.what()).contains(QString("version %1.%2, the last major version, more than one major "
+                                                            "version past this show's newest, 1.1; it is not installed.")
                                                         .arg(major)
                                                         .arg(minor)),
                      error.what());

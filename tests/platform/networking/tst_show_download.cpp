@@ -295,7 +295,7 @@ private slots:
         QTest::addColumn<int>("minor");
         QTest::addColumn<bool>("installed");
         QTest::newRow("255.255 after 1.1") << 255 << 255 << false;
-        QTest::newRow("3.0 after 1.1") << 3 << 0 << false;
+        QTest::newRow("3.0 after 1.1, shares missed") << 3 << 0 << true;
         QTest::newRow("2.7, the next major") << 2 << 7 << true;
         QTest::newRow("1.9, the same major") << 1 << 9 << true;
     }
@@ -327,7 +327,7 @@ private slots:
         } catch (const DownloadException& error) {
             QVERIFY2(!installed, error.what());
             const QString text = QString::fromUtf8(error.what());
-            QVERIFY2(text.contains(QString("version %1.%2, more than one major version past this show's newest, 1.1")
+            QVERIFY2(text.contains(QString("version %1.%2, the last major version, more than one major version past this show's newest, 1.1")
                                        .arg(major)
                                        .arg(minor)),
                      error.what());

@@ -41,7 +41,8 @@ public:
 // show's record with the name and customer the service gave (id and folder
 // stay empty). Throws DownloadException, whose text says that the previous
 // files were kept; nothing is written when the plan names an unsafe file, a
-// change log more than one major version past the show's newest local one,
+// change log of the last major version more than one past the show's newest
+// local one,
 // or more files than a file list may hold.
 ShowInfo PerformShowDownload(const std::string& credential,
                              const std::shared_ptr<kivo::networking::DownloadCallbacks>& callbacks,
