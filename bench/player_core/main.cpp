@@ -4,7 +4,7 @@
 //                     [--outputs-seconds 1200] [--outputs-ppm 100] [--timing 1] [--idle-seconds 0]
 //                     [--idle-system 0]
 //                     [--plain 1] [--stretched 1]
-//   bench_player_core --onsets 1|2
+//   bench_player_core --onsets 1|2|3
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
@@ -32,7 +32,8 @@
 // each device pulled.
 // Onsets (--onsets 1, alone): stretched stems' onsets against the click per
 // tempo and transposition, a drum stem's rise and pre-echo at 0.8/+2;
-// --onsets 2 adds the stretcher options it was chosen from, with their CPU.
+// --onsets 2 adds the stretcher options it was chosen from, with their CPU,
+// --onsets 3 their tables.
 #include "two_outputs.h"
 
 #include "beat_recorder.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
 
     // ---- stretched onsets
     if (const double onsets = Arg(args, "--onsets", 0.0); onsets > 0) {
-        BenchStemOnsets(onsets > 1);
+        BenchStemOnsets(onsets > 1, onsets > 2);
         return 0;
     }
 

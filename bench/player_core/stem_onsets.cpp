@@ -33,13 +33,28 @@ struct Setting
     int semitones;
 };
 
+// Where the finer engine's output came early by its reported start delay,
+// ms: factor(pitch) * (ratio * pitch - 1), fitted to this bench's onsets
+// over tempo 0.4..2.0 and an octave either way (within 2 ms).
+double EarlyMs(double timeRatio, double pitchScale)
+{
+    const double stretch = timeRatio * pitchScale - 1.0;
+    if (stretch <= 0.0)
+        return 0.0;
+    const double octaves = std::log2(pitchScale);
+    const double factor = octaves >= 0.0 ? 7.0 + 16.5 * octaves + 4.0 * octaves * octaves : 7.0 + 3.0 * octaves;
+    return factor * stretch;
+}
+
 // The same feeding and trimming as the player's stretcher, with other
-// options: the candidates it is measured against.
+// options: the candidates it is measured against. Corrected, the padding
+// is longer and the skip shorter by the delay the engine leaves out.
 class OptionStretcher
 {
 public:
-    OptionStretcher(RubberBandStretcher::Options options)
+    OptionStretcher(RubberBandStretcher::Options options, bool corrected = false)
         : stretcher_(std::make_unique<RubberBandStretcher>(rate, 2, options))
+        , corrected_(corrected)
     {
         stretcher_->setMaxProcessSize(4096);
         left_.resize(4096);
@@ -50,7 +65,9 @@ public:
         stretcher_->reset();
         stretcher_->setTimeRatio(timeRatio);
         stretcher_->setPitchScale(pitchScale);
-        const size_t pad = primed ? 0 : stretcher_->getPreferredStartPad();
+        const double early = corrected_ ? EarlyMs(timeRatio, pitchScale) * rate / 1000.0 : 0.0;
+        extra_ = static_cast<size_t>(std::ceil(early / timeRatio));
+        const size_t pad = primed ? 0 : Pad();
         std::fill(left_.begin(), left_.end(), 0.0f);
         std::fill(right_.begin(), right_.end(), 0.0f);
         for (size_t done = 0; done < pad;) {
@@ -59,9 +76,10 @@ public:
             stretcher_->process(in, n, false);
             done += n;
         }
-        skip_ = stretcher_->getStartDelay() + skip;
+        skip_ = stretcher_->getStartDelay() + skip
+            + static_cast<size_t>(std::lround(static_cast<double>(extra_) * timeRatio - early));
     }
-    size_t Pad() const { return stretcher_->getPreferredStartPad(); }
+    size_t Pad() const { return stretcher_->getPreferredStartPad() + extra_; }
     size_t Required() const { return stretcher_->getSamplesRequired(); }
     void Process(const float* interleaved, size_t frames)
     {
@@ -111,6 +129,8 @@ private:
     std::unique_ptr<RubberBandStretcher> stretcher_;
     std::vector<float> left_, right_;
     size_t skip_ = 0;
+    bool corrected_;
+    size_t extra_ = 0;
 };
 
 // Input seconds of the events: gaps of different lengths before each.
@@ -370,7 +390,7 @@ void PrintFigures(const char* name, const Figures& f)
 
 } // namespace
 
-void BenchStemOnsets(bool options)
+void BenchStemOnsets(bool options, bool tables)
 {
     const Figures ours = Measure([] { return std::make_unique<MixStretcher>(rate); }, true);
     PrintFigures("the player's stretcher", ours);
@@ -382,16 +402,23 @@ void BenchStemOnsets(bool options)
     {
         const char* name;
         R::Options options;
+        bool corrected;
     } candidates[] = {
-        {"R2 transients mixed (as before)", base | R::OptionTransientsMixed},
-        {"R2 transients crisp", base | R::OptionTransientsCrisp},
-        {"R2 crisp, short window", base | R::OptionTransientsCrisp | R::OptionWindowShort},
-        {"R2 crisp, percussive detector", base | R::OptionTransientsCrisp | R::OptionDetectorPercussive},
-        {"R3 finer", base | R::OptionEngineFiner},
-        {"R3 finer, short window", base | R::OptionEngineFiner | R::OptionWindowShort},
+        {"R2 transients mixed (the player's)", base | R::OptionTransientsMixed, false},
+        {"R2 mixed, short window", base | R::OptionTransientsMixed | R::OptionWindowShort, false},
+        {"R2 transients crisp", base | R::OptionTransientsCrisp, false},
+        {"R2 crisp, short window", base | R::OptionTransientsCrisp | R::OptionWindowShort, false},
+        {"R2 crisp, percussive detector", base | R::OptionTransientsCrisp | R::OptionDetectorPercussive, false},
+        {"R3 finer, start delay as reported", base | R::OptionEngineFiner, false},
+        {"R3 finer, short window", base | R::OptionEngineFiner | R::OptionWindowShort, false},
+        {"R3 finer, start delay corrected", base | R::OptionEngineFiner, true},
     };
     for (const auto& c : candidates)
-        PrintFigures(c.name, Measure([&] { return std::make_unique<OptionStretcher>(c.options); }, false));
+    {
+        if (tables)
+            std::printf("%s:\n", c.name);
+        PrintFigures(c.name, Measure([&] { return std::make_unique<OptionStretcher>(c.options, c.corrected); }, tables));
+    }
 }
 
 } // namespace bench

@@ -8,6 +8,7 @@ namespace bench {
 // a seek or a switch makes; then a drum stem's rise time and pre-echo against
 // the original at 0.8/+2; then the same figures and the CPU for the stretcher
 // options worth comparing.
-void BenchStemOnsets(bool options);
+// tables: each option's table too.
+void BenchStemOnsets(bool options, bool tables);
 
 } // namespace bench
