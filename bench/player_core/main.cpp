@@ -4,6 +4,7 @@
 //                     [--outputs-seconds 1200] [--outputs-ppm 100] [--timing 1] [--idle-seconds 0]
 //                     [--idle-system 0]
 //                     [--plain 1] [--stretched 1] [--help]
+//   bench_player_core --onsets 1|2|3
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
@@ -29,6 +30,10 @@
 // off the first's, both pulled on a virtual clock; prints the largest offset
 // between the two outputs, from where a sound on each starts in the frames
 // each device pulled.
+// Onsets (--onsets 1, alone): stretched stems' onsets against the click per
+// tempo and transposition, a drum stem's rise and pre-echo at 0.8/+2;
+// --onsets 2 adds the stretcher options it was chosen from, with their CPU,
+// --onsets 3 their tables.
 #include "two_outputs.h"
 
 #include "beat_recorder.h"
@@ -37,6 +42,7 @@
 #include "idle.h"
 #include "listening.h"
 #include "song_change.h"
+#include "stem_onsets.h"
 
 #include "kivo_player_core/pellora2_interface.h"
 #include "kivo_player_core/show_file.h"
@@ -72,6 +78,7 @@ const std::vector<Option> kOptions = {
     {"--idle-system", "0", "1: at rest on the audio system's default output"},
     {"--plain", "1", "the listening case at 1.0/0 (0: none)"},
     {"--stretched", "1", "the listening case at 0.8/+2 (0: none)"},
+    {"--onsets", "0", "alone: stretched stems' onsets against the click (2: with the options, 3: their tables)"},
 };
 
 } // namespace
@@ -92,6 +99,12 @@ int main(int argc, char** argv)
     const double scale = Arg(args, "--scale", 10.0);
     const int stems = static_cast<int>(Arg(args, "--stems", 16));
     const double costSeconds = Arg(args, "--cost-seconds", 20.0);
+
+    // ---- stretched onsets
+    if (const double onsets = Arg(args, "--onsets", 0.0); onsets > 0) {
+        BenchStemOnsets(onsets > 1, onsets > 2);
+        return 0;
+    }
 
     // ---- two outputs
     const double outputsSeconds = Arg(args, "--outputs-seconds", 1200.0);
