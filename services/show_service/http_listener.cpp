@@ -13,6 +13,11 @@ constexpr int kResumeAfterMs = 100;
 // A body is cut off for another only this far behind its pace, so an upload
 // that has only just begun is never taken for a slow one.
 constexpr qint64 kBodyGraceMs = 1000;
+// An address whose body was cut off gets no such grace for a while: else
+// slow uploaders of many networks, each back at once when cut off, keep
+// every held body just begun and no other upload ever finds room.
+constexpr qint64 kCutOffMemoryMs = 60000;
+constexpr int kCutOffMemorySize = 4096;
 
 int OpenSpareDescriptor()
 {
@@ -33,6 +38,7 @@ HttpListener::HttpListener(const ServiceLimits& limits, HttpConnection::Admissio
     , spareDescriptor_(OpenSpareDescriptor())
 {
     connect(this, &QTcpServer::acceptError, this, &HttpListener::OnAcceptError);
+    clock_.start();
     budget_.SetMakeRoom([this](const QHostAddress& peer, BodyBudget::Short what) { return MakeBodyRoom(peer, what); });
 }
 
@@ -127,15 +133,36 @@ bool HttpListener::MakeBodyRoom(const QHostAddress& peer, BodyBudget::Short what
         [&](const HttpConnection& connection) {
             if (connection.HeldBodyBytes() <= 0)
                 return false;
-            if (what == BodyBudget::Short::Network)
-                return BodyBudget::NetworkOf(connection.Peer()) == network;
-            return true;
+            if (what == BodyBudget::Short::Network && BodyBudget::NetworkOf(connection.Peer()) != network)
+                return false;
+            return connection.BehindMs() >= BodyGraceMs(connection.Peer());
         },
-        kBodyGraceMs);
+        0);
     if (!slowest)
         return false;
+    RememberCutOff(slowest->Peer());
     slowest->CutOffBody(); // its bytes go back to the budget at once
     return true;
+}
+
+qint64 HttpListener::BodyGraceMs(const QHostAddress& peer) const
+{
+    const auto cut = cutOff_.constFind(peer);
+    if (cut != cutOff_.constEnd() && clock_.elapsed() - cut.value() < kCutOffMemoryMs)
+        return 0;
+    return kBodyGraceMs;
+}
+
+void HttpListener::RememberCutOff(const QHostAddress& peer)
+{
+    const qint64 now = clock_.elapsed();
+    if (cutOff_.size() >= kCutOffMemorySize) {
+        for (auto it = cutOff_.begin(); it != cutOff_.end();)
+            it = now - it.value() >= kCutOffMemoryMs ? cutOff_.erase(it) : std::next(it);
+        if (cutOff_.size() >= kCutOffMemorySize)
+            cutOff_.clear(); // a flood of addresses: start the memory afresh
+    }
+    cutOff_.insert(peer, now);
 }
 
 void HttpListener::Forget(HttpConnection* connection)

@@ -3,6 +3,7 @@
 #include "http_connection.h"
 #include "service_limits.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QSslConfiguration>
@@ -18,7 +19,8 @@
 // address's own furthest behind when the address is at its share. Only a client finding every connection it could
 // replace ahead of its pace is turned away. An upload that does not fit the
 // body budget of its network or of all likewise makes room by cutting off
-// the slowest body there, once that body is a while behind. Running out of
+// the slowest body there, once that body is a while behind (at once for an
+// address whose body was cut off lately). Running out of
 // descriptors never stops it accepting for good.
 class HttpListener : public QTcpServer
 {
@@ -43,6 +45,9 @@ private:
     bool MakeRoom(const QHostAddress& peer);
     bool MakeRoomFor(const QHostAddress& peer);
     bool MakeBodyRoom(const QHostAddress& peer, BodyBudget::Short what);
+    // How far behind its pace a body of the address must be to be cut off.
+    qint64 BodyGraceMs(const QHostAddress& peer) const;
+    void RememberCutOff(const QHostAddress& peer);
     void Forget(HttpConnection* connection);
     void OnAcceptError();
 
@@ -55,5 +60,7 @@ private:
     int peerShare_;
     std::set<HttpConnection*> connections_;
     QHash<QHostAddress, int> perPeer_;
+    QHash<QHostAddress, qint64> cutOff_; // when an address's body was last cut off
+    QElapsedTimer clock_;
     int spareDescriptor_ = -1;
 };

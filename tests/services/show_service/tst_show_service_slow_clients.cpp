@@ -402,6 +402,44 @@ private slots:
         QCOMPARE(LastStatusOf(Exchange(*upload, UploadHead(kMiB) + "\r\n" + QByteArray(kMiB, 'a'))), status);
     }
 
+    // Slow uploaders of many networks, each back with a new slow body as
+    // soon as its last is cut off, leave only bodies just begun; an upload
+    // still gets through, as the addresses just cut off get no grace.
+    void uploads_get_through_while_cut_off_slow_uploads_come_back_at_once()
+    {
+        ShowServiceFixture fixture;
+        const QString problem = fixture.Start({"--max-body-bytes", QString::number(kMiB), "--max-body-bytes-in-all",
+                                               QString::number(4 * kMiB), "--idle-timeout-ms", "30000"});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QList<QHostAddress> networks{Address(1, 2), Address(2, 2), Address(3, 2), Address(4, 2)};
+        std::vector<std::unique_ptr<QTcpSocket>> holding;
+        const auto holdFrom = [&](const QHostAddress& address) {
+            auto socket = Connect(address, Port(fixture));
+            Exchange(*socket, UploadHead(kMiB) + "Expect: 100-continue\r\n\r\n");
+            socket->write("{");
+            socket->waitForBytesWritten(1000);
+            return socket;
+        };
+        for (const QHostAddress& address : networks)
+            holding.push_back(holdFrom(address));
+        QTest::qWait(1500);
+        // Each upload cuts off one of them, which comes straight back; after
+        // as many rounds as there are of them, every body held is new.
+        for (int round = 0; round <= networks.size(); ++round) {
+            const auto upload = Connect(Address(5, 2), Port(fixture));
+            QCOMPARE(LastStatusOf(Exchange(*upload, UploadHead(kMiB) + "\r\n" + QByteArray(kMiB, 'a'))), 400);
+            int cut = 0;
+            for (std::size_t i = 0; i < holding.size(); ++i) {
+                holding[i]->waitForReadyRead(0);
+                if (holding[i]->state() == QAbstractSocket::ConnectedState && LastStatusOf(holding[i]->peek(4096)) == 0)
+                    continue;
+                holding[i] = holdFrom(networks.at(static_cast<int>(i)));
+                ++cut;
+            }
+            QCOMPARE(cut, 1);
+        }
+    }
+
     void a_new_client_of_a_full_address_replaces_its_longest_idle_one()
     {
         ShowServiceFixture fixture;
