@@ -151,9 +151,8 @@ Item {
             tryVerify(() => glow.lightness !== first, 2000, "the glow pulses")
         }
 
-        // While the glow is hidden its animations hold still (a running
-        // one would render the window at full rate for nothing); shown, both
-        // run. The values are watched for longer than one 800 ms step.
+        // While the glow is hidden its pulse holds still (a running one
+        // would render the window for nothing); shown, it runs. The values are watched for longer than one 800 ms step.
         function test_glow_animates_only_while_shown_data() {
             return [
                 { tag: "not radiant", flags: { radiant: false }, shown: false },
@@ -167,12 +166,10 @@ Item {
             const holder = createTemporaryObject(holderItem, root, { visible: !data.hideParent })
             const button = createTemporaryObject(bubble, holder, data.flags)
             const glow = button.background.children[2]
-            const animations = [findChild(glow, "glowLightness"), findChild(glow, "glowHue")]
+            const step = findChild(glow, "glowStep")
+            verify(step)
             compare(glow.visible, data.shown)
-            for (const animation of animations) {
-                verify(animation)
-                compare(animation.running && !animation.paused, data.shown, animation.objectName)
-            }
+            compare(step.running, data.shown)
             const lightness = glow.lightness
             const hue = glow.hue
             if (data.shown) {
@@ -244,8 +241,7 @@ Item {
             const button = createTemporaryObject(bubble, root, { radiant: true })
             mouseMove(root, root.width - 1, root.height - 1) // off the face: hovered, its top is lighter
             const glow = button.background.children[2]
-            findChild(glow, "glowLightness").stop()
-            findChild(glow, "glowHue").stop()
+            findChild(glow, "glowStep").stop()
             glow.lightness = 0.35
             glow.hue = 0.547
             compare(offscreenPasses(button), [])

@@ -92,27 +92,35 @@ Button {
                 GradientStop { position: 1.0; color: glow.recoloured(face.bottomColor) }
             }
 
-            // Hidden (not radiant, disabled, or the button not shown) the glow
-            // holds still: a running animation would render the window at
-            // full frame rate with nothing to see. Shown again, each pulse
-            // resumes from where it stopped.
-            SequentialAnimation on lightness {
-                objectName: "glowLightness"
-                loops: Animation.Infinite
-                running: true
-                paused: !glow.visible
-                NumberAnimation { to: 0.35; duration: 800 }
-                NumberAnimation { to: 0.10; duration: 800 }
-                NumberAnimation { to: 0.16; duration: 800 }
-                NumberAnimation { to: 0.05; duration: 800 }
+            // The pulse, in 800 ms steps to each stop and round again, the
+            // first step from its start: `ms` into it.
+            function pulseAt(ms, start, stops) {
+                const loop = stops.length * 800
+                const into = ms % loop
+                const index = Math.floor(into / 800)
+                const from = index > 0 ? stops[index - 1] : ms < loop ? start : stops[stops.length - 1]
+                return from + (stops[index] - from) * (into % 800) / 800
             }
-            SequentialAnimation on hue {
-                objectName: "glowHue"
-                loops: Animation.Infinite
-                running: true
-                paused: !glow.visible
-                NumberAnimation { to: 0.547; duration: 800 }
-                NumberAnimation { to: 0.58; duration: 800 }
+
+            // Time into the pulse, held while the glow is hidden (not radiant,
+            // disabled, or the button not shown): shown again, it resumes
+            // from where it stopped.
+            property real pulseMs: 0
+
+            // A slow pulse needs a few steps a second, not the screen's rate:
+            // an animation would draw the window at its full frame rate
+            // while the player waits, this repaints the face alone 10
+            // times a second.
+            Timer {
+                objectName: "glowStep"
+                interval: 100
+                repeat: true
+                running: glow.visible
+                onTriggered: {
+                    glow.pulseMs += interval
+                    glow.lightness = glow.pulseAt(glow.pulseMs, 0.10, [0.35, 0.10, 0.16, 0.05])
+                    glow.hue = glow.pulseAt(glow.pulseMs, 0.547, [0.547, 0.58])
+                }
             }
         }
         Image {

@@ -1,0 +1,146 @@
+// How often the main window draws on the software scene graph (the one the
+// application picks where OpenGL is a software rasteriser): nothing while
+// the player rests, the Exit Vamp pulse at a few frames a second.
+#include "main_window_under_test.h"
+
+#include "musical_main_controller.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
+Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
+
+using kivo::qt::MusicalMainController;
+using Kind = notify::PlayerEventKind;
+
+namespace {
+
+struct Report
+{
+    Kind kind;
+    int value;
+    const char* text;
+};
+
+// Runs the event loop for `ms`. QTest::qWait sleeps between its rounds of
+// events, which would hold back timers and frames.
+void RunFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Waits until `window` has drawn nothing for `quietMs`, at most `limitMs`.
+bool Settle(QQuickWindow* window, int quietMs, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&quiet] { quiet.start(); });
+    while (quiet.elapsed() < quietMs && clock.elapsed() < limitMs)
+        QTest::qWait(20);
+    QObject::disconnect(connection);
+    return quiet.elapsed() >= quietMs;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Report>)
+
+class TestMainWindowFrames : public QObject
+{
+    Q_OBJECT
+
+private:
+    QObject* View() const { return controller_->GetQmlObject(); }
+    QQuickWindow* Window() const { return qobject_cast<QQuickWindow*>(View()); }
+
+    fixture::QuietPlayerFactory factory_;
+    std::unique_ptr<fixture::MainWindowUnderTest> window_;
+    MusicalMainController* controller_ = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+
+    void init()
+    {
+        window_ = std::make_unique<fixture::MainWindowUnderTest>(&factory_);
+        controller_ = window_->Controller();
+        QVERIFY(Window());
+        QVERIFY(QTest::qWaitForWindowExposed(Window(), 10000));
+        QVERIFY2(Settle(Window(), 500, 15000), "the main window keeps drawing after its start");
+    }
+
+    void cleanup()
+    {
+        controller_ = nullptr;
+        window_.reset();
+    }
+
+    // Each state the player may rest in, with the reports it sends on
+    // entering it: the holds light the Exit Vamp button, whose pulse needs
+    // a few frames a second, not the screen's 60.
+    void at_rest_the_window_draws_only_the_pulse_data()
+    {
+        QTest::addColumn<QList<Report>>("reports");
+        QTest::addColumn<bool>("pulse");
+        QTest::newRow("stopped") << QList<Report>{{Kind::PlaybackStopped, 0, ""}} << false;
+        QTest::newRow("paused") << QList<Report>{{Kind::PlaybackPaused, 0, ""}, {Kind::Playhead, 2400, ""}} << false;
+        QTest::newRow("stopped inside a vamp")
+            << QList<Report>{{Kind::PlaybackStopped, 0, ""}, {Kind::VampOn, 0, ""},
+                             {Kind::StatusFlowControl, 2, "Vamp"}, {Kind::Playhead, 7680, ""}}
+            << true;
+        QTest::newRow("held at a caesura")
+            << QList<Report>{{Kind::VampOn, 0, ""}, {Kind::StatusFlowControl, 0, "Caesura"},
+                             {Kind::Playhead, 19680, ""}, {Kind::PlaybackStopped, 0, ""}}
+            << true;
+        QTest::newRow("held at a skip's end")
+            << QList<Report>{{Kind::VampOn, 0, ""}, {Kind::StatusFlowControl, 0, "Skip"}, {Kind::Playhead, 9600, ""}}
+            << true;
+    }
+    void at_rest_the_window_draws_only_the_pulse()
+    {
+        QFETCH(QList<Report>, reports);
+        QFETCH(bool, pulse);
+        for (const Report& report : reports)
+            MusicalMainController::PlayerEventCallback(notify::PlayerEventId(report.kind), report.value, report.text,
+                                                       controller_);
+        auto* exitVamp = View()->findChild<QQuickItem*>(QStringLiteral("continueButton"));
+        QVERIFY(exitVamp);
+        QTRY_COMPARE_WITH_TIMEOUT(exitVamp->property("radiant").toBool(), pulse, 2000);
+        // The reports' own frames.
+        QTest::qWait(300);
+
+        QSignalSpy frames(Window(), &QQuickWindow::frameSwapped);
+        constexpr int kWatchMs = 2000;
+        RunFor(kWatchMs);
+        qInfo() << frames.count() << "frames in" << kWatchMs << "ms";
+        if (!pulse) {
+            QCOMPARE(frames.count(), 0);
+            return;
+        }
+        // 10 steps a second; at the screen's rate it would be 120.
+        QVERIFY2(frames.count() >= 5, qPrintable(QStringLiteral("%1 frames: the pulse stands still").arg(frames.count())));
+        QVERIFY2(frames.count() <= 40, qPrintable(QStringLiteral("%1 frames in %2 ms").arg(frames.count()).arg(kWatchMs)));
+    }
+
+};
+
+QTEST_MAIN(TestMainWindowFrames)
+#include "tst_main_window_frames.moc"
