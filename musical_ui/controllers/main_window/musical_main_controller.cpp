@@ -2,6 +2,7 @@
 
 #include "about_window_controller.h"
 #include "checked_connect.h"
+#include "frame_pacer.h"
 #include "responsive_menu_controller.h"
 
 #include "kivo_networking_http/service_settings.h"
@@ -171,6 +172,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     , oscManager_(retiredManagers_)
 {
     FitToScreen(View());
+    FramePacer::Install(qobject_cast<QQuickWindow*>(View()));
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
     ConnectOscWiring();

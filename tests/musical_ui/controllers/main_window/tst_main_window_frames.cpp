@@ -1,12 +1,16 @@
 // How often the main window draws on the software scene graph (the one the
 // application picks where OpenGL is a software rasteriser): nothing while
-// the player rests, the Exit Vamp pulse at a few frames a second.
+// the player rests, the Exit Vamp pulse at a few frames a second, never more
+// frames than the screen shows.
 #include "main_window_under_test.h"
 
+#include "frame_pacer.h"
 #include "musical_main_controller.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -20,6 +24,7 @@
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
 
+using kivo::qt::FramePacer;
 using kivo::qt::MusicalMainController;
 using Kind = notify::PlayerEventKind;
 
@@ -140,6 +145,48 @@ private slots:
         QVERIFY2(frames.count() <= 40, qPrintable(QStringLiteral("%1 frames in %2 ms").arg(frames.count()).arg(kWatchMs)));
     }
 
+    // Changes far more often than the screen's frames: the window draws at
+    // the screen's rate, not at theirs. A small window, so that its frames
+    // cost next to nothing and could come as fast as the changes.
+    void frames_keep_to_the_screens_rate()
+    {
+        QVERIFY2(Window()->findChild<QObject*>(QStringLiteral("framePacer")), "the main window is paced");
+        cleanup();
+
+        QQuickWindow window;
+        window.resize(200, 100);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nRectangle { width: 20; height: 20; color: \"red\" }", QUrl());
+        std::unique_ptr<QQuickItem> block(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(block, qPrintable(component.errorString()));
+        block->setParentItem(window.contentItem());
+        FramePacer::Install(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        int step = 0;
+        QTimer changer;
+        changer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&changer, &QTimer::timeout, block.get(), [&block, &step] { block->setX(++step % 100); });
+        changer.start(2);
+        RunFor(200);
+
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        QElapsedTimer clock;
+        clock.start();
+        RunFor(1500);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        changer.stop();
+        const double screenHz = 1000.0 / FramePacer::FrameMs(&window);
+        const QString counts = QStringLiteral("%1 frames in %2 s, %3 changes, screen %4 Hz")
+                                   .arg(frames.count())
+                                   .arg(seconds)
+                                   .arg(step)
+                                   .arg(screenHz);
+        qInfo().noquote() << counts;
+        QVERIFY2(frames.count() > 0, qPrintable(counts));
+        QVERIFY2(frames.count() <= screenHz * seconds + 2, qPrintable(counts));
+    }
 };
 
 QTEST_MAIN(TestMainWindowFrames)
