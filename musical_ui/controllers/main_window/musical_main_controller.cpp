@@ -3,6 +3,7 @@
 #include "about_window_controller.h"
 #include "checked_connect.h"
 #include "frame_pacer.h"
+#include "player_event_coalescer.h"
 #include "responsive_menu_controller.h"
 
 #include "kivo_networking_http/service_settings.h"
@@ -172,7 +173,13 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, kivo
     , oscManager_(retiredManagers_)
 {
     FitToScreen(View());
-    FramePacer::Install(qobject_cast<QQuickWindow*>(View()));
+    auto* window = qobject_cast<QQuickWindow*>(View());
+    FramePacer::Install(window);
+    playerReports_ = std::make_unique<PlayerEventCoalescer>(
+        [this](notify::PlayerEventKind kind, int value, QString text) {
+            DispatchPlayerEvent(kind, value, std::move(text));
+        },
+        [window = QPointer<QQuickWindow>(window)] { return FramePacer::FrameMs(window); });
     eventObserver_.SetCallbackFunc(&MusicalMainController::PlayerEventCallback, this);
     RegisterPlayerEvents(eventObserver_);
     ConnectOscWiring();
@@ -1247,7 +1254,12 @@ void MusicalMainController::PostPlayerEvent(int id, int value, const char* text)
     // The controller is the context: a call still queued when the controller
     // goes is discarded with it, so none runs on a destroyed controller.
     QMetaObject::invokeMethod(
-        this, [this, id, value, copy] { DispatchPlayerEvent(id, value, copy.trimmed()); }, Qt::QueuedConnection);
+        this,
+        [this, id, value, copy] {
+            if (notify::IsPlayerEventId(id))
+                playerReports_->Receive(static_cast<notify::PlayerEventKind>(id), value, copy.trimmed());
+        },
+        Qt::QueuedConnection);
 }
 
 void MusicalMainController::DispatchPlayerEvent(int id, int value, QString text)

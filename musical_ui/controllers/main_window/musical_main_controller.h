@@ -51,6 +51,7 @@ class MidiManagerController;
 class MixerController;
 class OscWiring;
 class OutputRouting;
+class PlayerEventCoalescer;
 class OscManagerController;
 class TimelineController;
 
@@ -296,6 +297,9 @@ private:
     // last rebuilt for the permission now held.
     bool permissionBuilt_ = false;
     std::unique_ptr<OscWiring> osc_;
+    // The player's reports on their way to the view, the frequent ones one
+    // per frame.
+    std::unique_ptr<PlayerEventCoalescer> playerReports_;
     std::shared_ptr<kivo::AppSettings> settings_;
     QString showName_;
     ReadOnlyQuery readOnlyQuery_;

@@ -1,14 +1,16 @@
 // How often the main window draws on the software scene graph (the one the
 // application picks where OpenGL is a software rasteriser): nothing while
 // the player rests, the Exit Vamp pulse at a few frames a second, never more
-// frames than the screen shows.
+// frames than the screen shows, and one update of each report per frame.
 #include "main_window_under_test.h"
 
 #include "frame_pacer.h"
 #include "musical_main_controller.h"
+#include "timeline_units.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -20,6 +22,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+#include <thread>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
@@ -35,6 +38,28 @@ struct Report
     Kind kind;
     int value;
     const char* text;
+};
+
+// How many times an object's property was changed.
+class ChangeCounter : public QObject
+{
+    Q_OBJECT
+
+public:
+    ChangeCounter(QObject* object, const char* name)
+    {
+        const QMetaObject* meta = object->metaObject();
+        const QMetaProperty property = meta->property(meta->indexOfProperty(name));
+        valid = property.hasNotifySignal()
+            && QObject::connect(object, property.notifySignal(), this,
+                                metaObject()->method(metaObject()->indexOfSlot("Count()")));
+    }
+
+    bool valid = false;
+    int changes = 0;
+
+public slots:
+    void Count() { ++changes; }
 };
 
 // Runs the event loop for `ms`. QTest::qWait sleeps between its rounds of
@@ -143,6 +168,48 @@ private slots:
         // 10 steps a second; at the screen's rate it would be 120.
         QVERIFY2(frames.count() >= 5, qPrintable(QStringLiteral("%1 frames: the pulse stands still").arg(frames.count())));
         QVERIFY2(frames.count() <= 40, qPrintable(QStringLiteral("%1 frames in %2 ms").arg(frames.count()).arg(kWatchMs)));
+    }
+
+    // A burst of reports of where the player is: each shown value changes
+    // once per frame at most, and the last report of each is what is shown.
+    void reports_update_the_window_once_per_frame()
+    {
+        auto* playhead = View()->findChild<QQuickItem*>(QStringLiteral("playhead"));
+        QVERIFY(playhead);
+        ChangeCounter playheadChanges(playhead, "basePos");
+        ChangeCounter levelChanges(View(), "volumeLevelPercent");
+        ChangeCounter barChanges(View(), "measure");
+        QVERIFY(playheadChanges.valid && levelChanges.valid && barChanges.valid);
+        QSignalSpy frames(Window(), &QQuickWindow::frameSwapped);
+
+        constexpr int kBurst = 300;
+        std::thread player([this] {
+            for (int i = 1; i <= kBurst; ++i) {
+                MusicalMainController::PlayerEventCallback(notify::PlayerEventId(Kind::Playhead), 25 * i, "",
+                                                           controller_);
+                MusicalMainController::PlayerEventCallback(notify::PlayerEventId(Kind::StatusVolume), i, "",
+                                                           controller_);
+                const QByteArray bar = QByteArray::number(i).rightJustified(4, '0') + " 01";
+                MusicalMainController::PlayerEventCallback(notify::PlayerEventId(Kind::BarBeat), 0, bar.constData(),
+                                                           controller_);
+            }
+        });
+        player.join();
+        QTRY_COMPARE_WITH_TIMEOUT(View()->property("volumeLevelPercent").toDouble(), kBurst / 1000.0, 5000);
+        QTest::qWait(200);
+        QCOMPARE(playhead->property("basePos").toInt(), kivo::qt::timeline::PlayheadBasePixel(25 * kBurst));
+        QCOMPARE(View()->property("measure").toString(), QStringLiteral("0300"));
+
+        const int limit = static_cast<int>(frames.count()) + 1;
+        const QString counts = QStringLiteral("%1 frames; playhead %2, level %3, bar %4 changes")
+                                   .arg(frames.count())
+                                   .arg(playheadChanges.changes)
+                                   .arg(levelChanges.changes)
+                                   .arg(barChanges.changes);
+        qInfo().noquote() << counts;
+        QVERIFY2(playheadChanges.changes <= limit, qPrintable(counts));
+        QVERIFY2(levelChanges.changes <= limit, qPrintable(counts));
+        QVERIFY2(barChanges.changes <= limit, qPrintable(counts));
     }
 
     // Changes far more often than the screen's frames: the window draws at
