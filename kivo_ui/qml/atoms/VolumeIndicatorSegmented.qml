@@ -95,8 +95,10 @@ Item {
                         width: Math.max(0, Math.min(segment.width, meter.litWidth(segment.index)))
                         height: parent.height
                         radius: meter.radius
-                        color: meter.fill > segment.start
-                               ? meter.interpolateColor(meter.startColor, meter.endColor, segment.start) : "#444"
+                        // Worked out again only when the fill crosses the
+                        // segment's start, not at every level.
+                        readonly property bool reached: meter.fill > segment.start
+                        color: reached ? meter.interpolateColor(meter.startColor, meter.endColor, segment.start) : "#444"
                         visible: width > 0
                     }
                     // A yellow glow in from the lit part's ends, drawn as a
