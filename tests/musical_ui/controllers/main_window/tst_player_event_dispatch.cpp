@@ -75,6 +75,27 @@ private:
     QObject* banner_;
 };
 
+// Notes, at each transposition the banner shows, the level the view holds.
+class LevelAtTransposition : public QObject
+{
+    Q_OBJECT
+
+public:
+    LevelAtTransposition(QObject* view, QObject* banner) : view_(view), banner_(banner) {}
+
+    QList<QPair<int, double>> seen;
+
+public slots:
+    void Record()
+    {
+        seen.append({banner_->property("transpose").toInt(), view_->property("volumeLevelPercent").toDouble()});
+    }
+
+private:
+    QObject* view_;
+    QObject* banner_;
+};
+
 } // namespace
 
 class TestPlayerEventDispatch : public QObject
@@ -372,6 +393,32 @@ private slots:
         const auto* title = Banner()->findChild<QObject*>(QStringLiteral("songTitle"));
         QVERIFY(title);
         QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
+    // Level reports reach the window at most once per frame, yet none
+    // arrives after a report the player made later: at each transposition
+    // the meter shows the level posted just before it.
+    void held_reports_go_before_later_ones()
+    {
+        constexpr int kCount = 200;
+        QObject* banner = Banner();
+        const QMetaProperty property =
+            banner->metaObject()->property(banner->metaObject()->indexOfProperty("transpose"));
+        LevelAtTransposition recorder(View(), banner);
+        QVERIFY(QObject::connect(banner, property.notifySignal(), &recorder,
+                                 recorder.metaObject()->method(recorder.metaObject()->indexOfSlot("Record()"))));
+        std::thread player([this] {
+            for (int i = 1; i <= kCount; ++i) {
+                MusicalMainController::PlayerEventCallback(notify::PlayerEventId(Kind::StatusVolume), i, "",
+                                                           controller_);
+                MusicalMainController::PlayerEventCallback(notify::PlayerEventId(Kind::Transposition), i, "",
+                                                           controller_);
+            }
+        });
+        player.join();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.seen.size(), kCount, 10000);
+        for (const auto& [transpose, level] : recorder.seen)
+            QCOMPARE(level, transpose / 1000.0);
     }
 
     void posted_events_arrive_in_order_on_the_gui_thread()
