@@ -1,8 +1,9 @@
 // Starts the application on the demo show and prints, over a stretch at rest
 // (stopped, nothing changing) and a stretch while playing, the frames each
 // window rendered and the CPU the whole process used, with the threads that
-// used it. Each run of the application is followed by one of the bare window
-// (bench/bare_window: Basic controls on the same Qt modules, none of the
+// used it; then, for the application alone, stretches at rest stopped
+// inside a vamp, paused and held at a caesura. Each run of the application
+// is followed by one of the bare window (bench/bare_window: Basic controls on the same Qt modules, none of the
 // application's code; while "playing" one 2-pixel line moves across it), the
 // floor it is compared with; the ratios are taken pair by pair. The bare
 // window runs twice: on the scene graph Qt picks by itself, and on the
@@ -85,6 +86,10 @@ struct Run
 {
     Stretch rest;
     Stretch playing;
+    // The application's alone (see FrameLoadProbe).
+    Stretch vamp;
+    Stretch paused;
+    Stretch caesura;
 };
 
 Run RunChildOnce(const char* who, const QString& program, const QStringList& arguments,
@@ -98,7 +103,7 @@ Run RunChildOnce(const char* who, const QString& program, const QStringList& arg
     // through.
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, arguments);
-    const int limitMs = (2 * stretchSeconds + 60) * 1000;
+    const int limitMs = (5 * stretchSeconds + 80) * 1000;
     if (!child.waitForFinished(limitMs)) {
         child.kill();
         child.waitForFinished(5000);
@@ -110,7 +115,8 @@ Run RunChildOnce(const char* who, const QString& program, const QStringList& arg
         if (!line.isEmpty() && !line.startsWith("STRETCH"))
             std::printf("    %s\n", line.constData());
     }
-    return Run{ReadStretch(output, "rest"), ReadStretch(output, "playing")};
+    return Run{ReadStretch(output, "rest"), ReadStretch(output, "playing"), ReadStretch(output, "rest-vamp"),
+               ReadStretch(output, "rest-paused"), ReadStretch(output, "rest-caesura")};
 }
 
 double Median(std::vector<double> values)
@@ -211,6 +217,22 @@ int RunParent(int argc, char** argv)
         };
         add("at rest: frames per second", &Stretch::FramesPerSecond, &Run::rest);
         add("at rest: % of a core", &Stretch::CorePercent, &Run::rest);
+        // The application's other states at rest, against the bare window's
+        // one rest.
+        const auto addState = [&](const char* name, double (Stretch::*figure)() const, Stretch Run::*stretch) {
+            if (!(application.*stretch).seen)
+                return;
+            double values[Table::kFloors];
+            for (int i = 0; i < Table::kFloors; ++i)
+                values[i] = ((*floors[i]).rest.*figure)();
+            table.Add(name, (application.*stretch.*figure)(), values);
+        };
+        addState("in a vamp: frames per second", &Stretch::FramesPerSecond, &Run::vamp);
+        addState("in a vamp: % of a core", &Stretch::CorePercent, &Run::vamp);
+        addState("paused: frames per second", &Stretch::FramesPerSecond, &Run::paused);
+        addState("paused: % of a core", &Stretch::CorePercent, &Run::paused);
+        addState("at a caesura: frames per second", &Stretch::FramesPerSecond, &Run::caesura);
+        addState("at a caesura: % of a core", &Stretch::CorePercent, &Run::caesura);
         add("playing: frames per second", &Stretch::FramesPerSecond, &Run::playing);
         add("playing: % of a core", &Stretch::CorePercent, &Run::playing);
         add("playing: CPU ms per frame", &Stretch::MsPerFrame, &Run::playing);
@@ -218,7 +240,8 @@ int RunParent(int argc, char** argv)
     }
     std::printf("%d of %d runs complete\n", complete, runs);
     table.Print();
-    std::printf("goals: at rest 0 frames and under 2 %% of a core; playing 60 frames per second and CPU per frame "
+    std::printf("goals: at rest 0 frames (in a vamp and at a caesura the Exit Vamp pulse's few) and under 2 %% of a "
+                "core; playing 60 frames per second and CPU per frame "
                 "at most 2x the bare window's\n");
     std::printf("(\"bare, soft.\": the bare window on the software scene graph)\n");
     std::printf("(\"Qt's\" leaves out the player's threads: those without a name or named kivo-...)\n");

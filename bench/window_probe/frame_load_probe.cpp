@@ -57,6 +57,11 @@ const char* GraphicsApiName(const QQuickWindow* window)
 constexpr int kSettleMs = 3000;
 // After play(), before the playing stretch.
 constexpr int kPlaySettleMs = 1000;
+// After entering a state at rest: the jump or the song change done.
+constexpr int kStateSettleMs = 1500;
+// From bar 10 of the second song to its caesura at bar 11, with the song
+// change before.
+constexpr int kCaesuraSettleMs = 7000;
 
 } // namespace
 
@@ -154,9 +159,20 @@ void FrameLoadProbe::BeginRestStretch()
     start_ = Take();
     QTimer::singleShot(stretchSeconds_ * 1000, this, [this] {
         Report("rest", start_, Take());
-        if (main_)
-            QMetaObject::invokeMethod(main_, "play");
-        QTimer::singleShot(kPlaySettleMs, this, [this] { BeginPlaying(); });
+        const auto play = [this] {
+            Call("play");
+            QTimer::singleShot(kPlaySettleMs, this, [this] { BeginPlaying(); });
+        };
+        if (!HasRestStates()) {
+            play();
+            return;
+        }
+        MeasureState(
+            "rest-vamp", [this] { Call("jumpToBar", QStringLiteral("5")); }, kStateSettleMs,
+            [this, play] {
+                Call("jumpToBar", QStringLiteral("1"));
+                QTimer::singleShot(kStateSettleMs, this, play);
+            });
     });
 }
 
@@ -165,9 +181,60 @@ void FrameLoadProbe::BeginPlaying()
     start_ = Take();
     QTimer::singleShot(stretchSeconds_ * 1000, this, [this] {
         Report("playing", start_, Take());
-        if (main_)
-            QMetaObject::invokeMethod(main_, "stop");
-        QCoreApplication::exit(0);
+        if (!HasRestStates()) {
+            Call("stop");
+            QCoreApplication::exit(0);
+            return;
+        }
+        const auto caesura = [this] {
+            MeasureState(
+                "rest-caesura",
+                [this] {
+                    Call("stop");
+                    Call("nextSong");
+                    QTimer::singleShot(kStateSettleMs, this, [this] {
+                        Call("jumpToBar", QStringLiteral("10"));
+                        Call("play");
+                    });
+                },
+                kCaesuraSettleMs,
+                [this] {
+                    Call("stop");
+                    QCoreApplication::exit(0);
+                });
+        };
+        MeasureState("rest-paused", [this] { Call("pause"); }, kStateSettleMs, caesura);
+    });
+}
+
+bool FrameLoadProbe::HasRestStates() const
+{
+    return main_ && main_->metaObject()->indexOfSignal("jumpToBar(QString)") >= 0;
+}
+
+void FrameLoadProbe::Call(const char* signal, const QString& argument) const
+{
+    if (!main_)
+        return;
+    if (argument.isNull())
+        QMetaObject::invokeMethod(main_, signal);
+    else
+        QMetaObject::invokeMethod(main_, signal, Q_ARG(QString, argument));
+}
+
+void FrameLoadProbe::MeasureState(const char* stretch, const std::function<void()>& enter, int settleMs,
+                                  const std::function<void()>& next)
+{
+    enter();
+    QTimer::singleShot(settleMs, this, [this, stretch, next] {
+        std::printf("%s: flow \"%s\", Exit Vamp lit: %s\n", stretch,
+                    qPrintable(main_ ? main_->property("flowControlLabel").toString() : QString()),
+                    main_ && main_->property("highlightContinueButton").toBool() ? "yes" : "no");
+        start_ = Take();
+        QTimer::singleShot(stretchSeconds_ * 1000, this, [this, stretch, next] {
+            Report(stretch, start_, Take());
+            next();
+        });
     });
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <map>
 #include <string>
 
@@ -51,6 +53,12 @@ private:
     void BeginRest();
     void BeginRestStretch();
     void BeginPlaying();
+    // The application's own states at rest, entered through its window's
+    // signals after the plain rest and the playing stretch.
+    bool HasRestStates() const;
+    void MeasureState(const char* stretch, const std::function<void()>& enter, int settleMs,
+                      const std::function<void()>& next);
+    void Call(const char* signal, const QString& argument = QString()) const;
     void Report(const char* stretch, const Sample& from, const Sample& to) const;
 
     int stretchSeconds_;
