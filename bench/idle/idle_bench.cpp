@@ -67,6 +67,7 @@ struct Stretch
 
     double FramesPerSecond() const { return frames / wall; }
     double CorePercent() const { return 100.0 * cpu / wall; }
+    double WindowCorePercent() const { return 100.0 * windowCpu / wall; }
     // CPU milliseconds per rendered frame.
     double MsPerFrame() const { return frames > 0 ? 1000.0 * cpu / frames : 0.0; }
     double WindowMsPerFrame() const { return frames > 0 ? 1000.0 * windowCpu / frames : 0.0; }
@@ -217,6 +218,7 @@ int RunParent(int argc, char** argv)
         };
         add("at rest: frames per second", &Stretch::FramesPerSecond, &Run::rest);
         add("at rest: % of a core", &Stretch::CorePercent, &Run::rest);
+        add("at rest: % of a core, Qt's", &Stretch::WindowCorePercent, &Run::rest);
         // The application's other states at rest, against the bare window's
         // one rest.
         const auto addState = [&](const char* name, double (Stretch::*figure)() const, Stretch Run::*stretch) {
@@ -229,10 +231,13 @@ int RunParent(int argc, char** argv)
         };
         addState("in a vamp: frames per second", &Stretch::FramesPerSecond, &Run::vamp);
         addState("in a vamp: % of a core", &Stretch::CorePercent, &Run::vamp);
+        addState("in a vamp: % of a core, Qt's", &Stretch::WindowCorePercent, &Run::vamp);
         addState("paused: frames per second", &Stretch::FramesPerSecond, &Run::paused);
         addState("paused: % of a core", &Stretch::CorePercent, &Run::paused);
+        addState("paused: % of a core, Qt's", &Stretch::WindowCorePercent, &Run::paused);
         addState("at a caesura: frames per second", &Stretch::FramesPerSecond, &Run::caesura);
         addState("at a caesura: % of a core", &Stretch::CorePercent, &Run::caesura);
+        addState("at a caesura: % of a core, Qt's", &Stretch::WindowCorePercent, &Run::caesura);
         add("playing: frames per second", &Stretch::FramesPerSecond, &Run::playing);
         add("playing: % of a core", &Stretch::CorePercent, &Run::playing);
         add("playing: CPU ms per frame", &Stretch::MsPerFrame, &Run::playing);

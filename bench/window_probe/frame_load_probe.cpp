@@ -132,13 +132,14 @@ void FrameLoadProbe::ApplySettings() const
     }
 }
 
-void FrameLoadProbe::Grab() const
+void FrameLoadProbe::Grab(const QString& suffix) const
 {
     const QString folder = qEnvironmentVariable("BENCH_GRAB_DIR");
     if (folder.isEmpty() || !main_)
         return;
     const bool bare = main_->objectName() == QLatin1String("bareWindow");
-    const QString name = bare ? QStringLiteral("bare_window.png") : QStringLiteral("main_window.png");
+    const QString name = (bare ? QStringLiteral("bare_window") : QStringLiteral("main_window")) + suffix
+        + QStringLiteral(".png");
     const QString path = QDir(folder).filePath(name);
     if (!main_->grabWindow().save(path))
         std::printf("could not save %s\n", qPrintable(path));
@@ -231,6 +232,9 @@ void FrameLoadProbe::MeasureState(const char* stretch, const std::function<void(
                     qPrintable(main_ ? main_->property("flowControlLabel").toString() : QString()),
                     main_ && main_->property("highlightContinueButton").toBool() ? "yes" : "no");
         start_ = Take();
+        const QString suffix = QLatin1Char('_') + QString::fromLatin1(stretch);
+        QTimer::singleShot(500, this, [this, suffix] { Grab(suffix + QStringLiteral("_1")); });
+        QTimer::singleShot(800, this, [this, suffix] { Grab(suffix + QStringLiteral("_2")); });
         QTimer::singleShot(stretchSeconds_ * 1000, this, [this, stretch, next] {
             Report(stretch, start_, Take());
             next();

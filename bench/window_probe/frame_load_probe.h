@@ -26,7 +26,9 @@ namespace bench {
 // where WINDOW_CPU leaves out the player's threads (no name, or "kivo-...").
 // Before the stretch at rest, BENCH_SET (see ApplySettings) changes items of
 // the window, and with BENCH_GRAB_DIR set the window is saved there as
-// main_window.png or bare_window.png, to compare its look between builds;
+// main_window.png or bare_window.png, to compare its look between builds
+// (in each of the application's other states at rest twice, 300 ms apart,
+// as main_window_<stretch>_<1|2>.png, to see the Exit Vamp pulse move);
 // with BENCH_CENSUS set the window's items are counted part by part
 // (ItemCensus).
 class FrameLoadProbe : public QObject
@@ -49,7 +51,8 @@ private:
     static QString Name(QQuickWindow* window, bool isMain);
     Sample Take() const;
     void ApplySettings() const;
-    void Grab() const;
+    // Saves the window as <main|bare>_window<suffix>.png under BENCH_GRAB_DIR.
+    void Grab(const QString& suffix = QString()) const;
     void BeginRest();
     void BeginRestStretch();
     void BeginPlaying();
