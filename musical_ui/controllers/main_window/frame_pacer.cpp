@@ -6,6 +6,7 @@
 #include <QSGRendererInterface>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivo::qt {
@@ -37,6 +38,7 @@ FramePacer::FramePacer(QQuickWindow* window)
     , window_(window)
 {
     setObjectName(QStringLiteral("framePacer"));
+    clock_.start();
     deferred_.setSingleShot(true);
     deferred_.setTimerType(Qt::PreciseTimer);
     connect(&deferred_, &QTimer::timeout, this, &FramePacer::DrawDeferred);
@@ -47,15 +49,16 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::UpdateRequest || watched != window_ || drawing_)
         return QObject::eventFilter(watched, event);
     const double frameMs = FrameMs(window_);
-    const double sinceMs = sinceFrame_.isValid() ? sinceFrame_.nsecsElapsed() / 1e6 : frameMs;
-    if (sinceMs >= frameMs) {
-        sinceFrame_.start();
+    const double nowMs = clock_.nsecsElapsed() / 1e6;
+    const double frameStartMs = std::floor(nowMs / frameMs) * frameMs;
+    if (frameStartMs > drawnFrameMs_ + frameMs / 2) {
+        drawnFrameMs_ = frameStartMs;
         return false;
     }
-    // The scene graph still holds its update as pending; the frame comes
-    // when the screen's frame is over.
+    // The scene graph still holds its update as pending; it is drawn at the
+    // start of the next screen frame.
     if (!deferred_.isActive())
-        deferred_.start(static_cast<int>(std::ceil(frameMs - sinceMs)));
+        deferred_.start(std::max(0, static_cast<int>(std::ceil(drawnFrameMs_ + frameMs - nowMs))));
     return true;
 }
 
@@ -63,7 +66,8 @@ void FramePacer::DrawDeferred()
 {
     if (!window_)
         return;
-    sinceFrame_.start();
+    const double frameMs = FrameMs(window_);
+    drawnFrameMs_ = std::floor(clock_.nsecsElapsed() / 1e6 / frameMs) * frameMs;
     drawing_ = true;
     QEvent update(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window_, &update);

@@ -14,9 +14,10 @@ namespace kivo::qt {
 // That scene graph draws as soon as anything changed, a few milliseconds
 // after the change, with no vertical sync to wait for; changes that come
 // apart (an animation's step, a report from the player) each get a frame of
-// their own, more frames than the screen shows. An update asked for sooner
-// than one screen frame after the last one waits until then, and takes every
-// change made meanwhile with it.
+// their own, more frames than the screen shows. Time is cut into screen
+// frames, and the window draws at most once in each: an update asked for in
+// a frame already drawn waits for the next one, and takes every change made
+// meanwhile with it.
 class FramePacer : public QObject
 {
 public:
@@ -37,7 +38,9 @@ private:
     void DrawDeferred();
 
     QPointer<QQuickWindow> window_;
-    QElapsedTimer sinceFrame_;
+    QElapsedTimer clock_;
+    // Where the screen frame last drawn in began, in milliseconds on clock_.
+    double drawnFrameMs_ = -1e9;
     QTimer deferred_;
     bool drawing_ = false;
 };
