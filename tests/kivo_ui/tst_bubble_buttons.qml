@@ -181,6 +181,32 @@ Item {
             }
         }
 
+        // The pulse's steps of 800 ms: lightness to 0.35, 0.10, 0.16 and
+        // 0.05 from 0.10, hue to 0.547 and 0.58 from 0.547; each round
+        // after the first starts where the last one ended.
+        function test_glow_pulse_values_data() {
+            return [
+                { tag: "start", ms: 0, lightness: 0.10, hue: 0.547 },
+                { tag: "first step half way", ms: 400, lightness: 0.225, hue: 0.547 },
+                { tag: "first step done", ms: 800, lightness: 0.35, hue: 0.547 },
+                { tag: "second step half way", ms: 1200, lightness: 0.225, hue: 0.5635 },
+                { tag: "third step done", ms: 2400, lightness: 0.16, hue: 0.547 },
+                { tag: "second round", ms: 3200, lightness: 0.05, hue: 0.58 },
+                { tag: "second round half way", ms: 3600, lightness: 0.20, hue: 0.5635 }
+            ]
+        }
+
+        function test_glow_pulse_values(data) {
+            const button = createTemporaryObject(bubble, root, { radiant: true })
+            const glow = button.background.children[2]
+            const step = findChild(glow, "glowStep")
+            step.stop()
+            glow.pulseMs = data.ms - step.interval
+            step.triggered()
+            fuzzyCompare(glow.lightness, data.lightness, 1e-9)
+            fuzzyCompare(glow.hue, data.hue, 1e-9)
+        }
+
         // The lightness pulse stops where it is while disabled and goes on
         // from there once enabled again.
         function test_glow_resumes_where_it_stopped() {
