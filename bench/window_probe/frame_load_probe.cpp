@@ -234,7 +234,7 @@ void FrameLoadProbe::MeasureState(const char* stretch, const std::function<void(
         start_ = Take();
         const QString suffix = QLatin1Char('_') + QString::fromLatin1(stretch);
         QTimer::singleShot(500, this, [this, suffix] { Grab(suffix + QStringLiteral("_1")); });
-        QTimer::singleShot(800, this, [this, suffix] { Grab(suffix + QStringLiteral("_2")); });
+        QTimer::singleShot(1150, this, [this, suffix] { Grab(suffix + QStringLiteral("_2")); });
         QTimer::singleShot(stretchSeconds_ * 1000, this, [this, stretch, next] {
             Report(stretch, start_, Take());
             next();

@@ -27,7 +27,7 @@ namespace bench {
 // Before the stretch at rest, BENCH_SET (see ApplySettings) changes items of
 // the window, and with BENCH_GRAB_DIR set the window is saved there as
 // main_window.png or bare_window.png, to compare its look between builds
-// (in each of the application's other states at rest twice, 300 ms apart,
+// (in each of the application's other states at rest twice, 650 ms apart,
 // as main_window_<stretch>_<1|2>.png, to see the Exit Vamp pulse move);
 // with BENCH_CENSUS set the window's items are counted part by part
 // (ItemCensus).
