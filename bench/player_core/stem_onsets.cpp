@@ -3,6 +3,7 @@
 #include "bench_common.h"
 
 #include "stretch/mix_stretcher.h"
+#include "stretch/start_offset.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,15 +48,20 @@ double EarlyMs(double timeRatio, double pitchScale)
     return factor * stretch;
 }
 
+// How a candidate lines its output up: by the start delay the engine
+// reports, by that corrected with the fit above, or by the offset measured
+// with clicks through the same stretcher at each setting.
+enum class Delay { Reported, Fitted, Measured };
+
 // The same feeding and trimming as the player's stretcher, with other
 // options: the candidates it is measured against. Corrected, the padding
 // is longer and the skip shorter by the delay the engine leaves out.
 class OptionStretcher
 {
 public:
-    OptionStretcher(RubberBandStretcher::Options options, bool corrected = false)
+    OptionStretcher(RubberBandStretcher::Options options, Delay delay = Delay::Reported)
         : stretcher_(std::make_unique<RubberBandStretcher>(rate, 2, options))
-        , corrected_(corrected)
+        , delay_(delay)
     {
         stretcher_->setMaxProcessSize(4096);
         left_.resize(4096);
@@ -62,11 +69,15 @@ public:
     }
     void Reset(double timeRatio, double pitchScale, size_t skip, bool primed)
     {
+        double early = delay_ == Delay::Fitted ? EarlyMs(timeRatio, pitchScale) * rate / 1000.0 : 0.0;
+        if (delay_ == Delay::Measured) {
+            Calibrate(timeRatio, pitchScale);
+            early = -measured_[std::make_pair(timeRatio, pitchScale)];
+        }
         stretcher_->reset();
         stretcher_->setTimeRatio(timeRatio);
         stretcher_->setPitchScale(pitchScale);
-        const double early = corrected_ ? EarlyMs(timeRatio, pitchScale) * rate / 1000.0 : 0.0;
-        extra_ = static_cast<size_t>(std::ceil(early / timeRatio));
+        extra_ = early > 0 ? static_cast<size_t>(std::ceil(early / timeRatio)) : 0;
         const size_t pad = primed ? 0 : Pad();
         std::fill(left_.begin(), left_.end(), 0.0f);
         std::fill(right_.begin(), right_.end(), 0.0f);
@@ -78,6 +89,13 @@ public:
         }
         skip_ = stretcher_->getStartDelay() + skip
             + static_cast<size_t>(std::lround(static_cast<double>(extra_) * timeRatio - early));
+    }
+    // Measured once per setting, before it is played.
+    void Calibrate(double timeRatio, double pitchScale)
+    {
+        const auto key = std::make_pair(timeRatio, pitchScale);
+        if (delay_ == Delay::Measured && !measured_.count(key))
+            measured_[key] = kivo::player::MeasureStartOffset(*stretcher_, rate, timeRatio, pitchScale);
     }
     size_t Pad() const { return stretcher_->getPreferredStartPad() + extra_; }
     size_t Required() const { return stretcher_->getSamplesRequired(); }
@@ -129,9 +147,17 @@ private:
     std::unique_ptr<RubberBandStretcher> stretcher_;
     std::vector<float> left_, right_;
     size_t skip_ = 0;
-    bool corrected_;
+    Delay delay_;
     size_t extra_ = 0;
+    std::map<std::pair<double, double>, double> measured_;
 };
+
+void Calibrate(OptionStretcher& s, double ratio, double pitch)
+{
+    s.Calibrate(ratio, pitch);
+}
+
+void Calibrate(MixStretcher&, double, double) {}
 
 // Input seconds of the events: gaps of different lengths before each.
 const std::vector<double> eventSeconds = {0.30, 0.83, 1.21, 1.86, 2.33, 2.95, 3.52};
@@ -190,6 +216,7 @@ template <class S>
 std::vector<float> Stretch(S& s, const std::vector<float>& mono, size_t from, bool primed, double ratio,
                            double pitch, double& cpu)
 {
+    Calibrate(s, ratio, pitch);
     timespec t0{}, t1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
     s.Reset(ratio, pitch, 0, primed);
@@ -402,22 +429,26 @@ void BenchStemOnsets(bool options, bool tables)
     {
         const char* name;
         R::Options options;
-        bool corrected;
+        Delay delay;
     } candidates[] = {
-        {"R2 transients mixed (the player's)", base | R::OptionTransientsMixed, false},
-        {"R2 mixed, short window", base | R::OptionTransientsMixed | R::OptionWindowShort, false},
-        {"R2 transients crisp", base | R::OptionTransientsCrisp, false},
-        {"R2 crisp, short window", base | R::OptionTransientsCrisp | R::OptionWindowShort, false},
-        {"R2 crisp, percussive detector", base | R::OptionTransientsCrisp | R::OptionDetectorPercussive, false},
-        {"R3 finer, start delay as reported", base | R::OptionEngineFiner, false},
-        {"R3 finer, short window", base | R::OptionEngineFiner | R::OptionWindowShort, false},
-        {"R3 finer, start delay corrected", base | R::OptionEngineFiner, true},
+        {"R2 transients mixed (the player's)", base | R::OptionTransientsMixed, Delay::Reported},
+        {"R2 mixed, short window", base | R::OptionTransientsMixed | R::OptionWindowShort, Delay::Reported},
+        {"R2 mixed, short window, measured", base | R::OptionTransientsMixed | R::OptionWindowShort, Delay::Measured},
+        {"R2 smooth, short window, measured", base | R::OptionTransientsSmooth | R::OptionWindowShort, Delay::Measured},
+        {"R2 transients crisp", base | R::OptionTransientsCrisp, Delay::Reported},
+        {"R2 crisp, short window", base | R::OptionTransientsCrisp | R::OptionWindowShort, Delay::Reported},
+        {"R2 crisp, short window, measured", base | R::OptionTransientsCrisp | R::OptionWindowShort, Delay::Measured},
+        {"R3 finer, start delay as reported", base | R::OptionEngineFiner, Delay::Reported},
+        {"R3 finer, short window", base | R::OptionEngineFiner | R::OptionWindowShort, Delay::Reported},
+        {"R3 finer, short window, measured", base | R::OptionEngineFiner | R::OptionWindowShort, Delay::Measured},
+        {"R3 finer, start delay corrected", base | R::OptionEngineFiner, Delay::Fitted},
+        {"R3 finer, start delay measured", base | R::OptionEngineFiner, Delay::Measured},
     };
     for (const auto& c : candidates)
     {
         if (tables)
             std::printf("%s:\n", c.name);
-        PrintFigures(c.name, Measure([&] { return std::make_unique<OptionStretcher>(c.options, c.corrected); }, tables));
+        PrintFigures(c.name, Measure([&] { return std::make_unique<OptionStretcher>(c.options, c.delay); }, tables));
     }
 }
 
