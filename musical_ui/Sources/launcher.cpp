@@ -23,6 +23,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QSettings>
+#include <QTimer>
 #include <QWindow>
 
 #include <filesystem>
@@ -36,6 +37,9 @@ constexpr int kErrorType = 0;
 constexpr int kWarningType = 1;
 constexpr int kInformationType = 2;
 const char* const kGeneralSettingsFileName = "general_settings.kivo";
+// Long enough for a service on a good connection, short enough that a slow
+// one does not leave the screen empty for long.
+std::atomic<int> checkingWindowDelayMs{500};
 
 std::string ToUtf8(const QString& text)
 {
@@ -131,12 +135,21 @@ kivo::networking::DownloadPlan Launcher::GetShowDownloadPlan(const std::string& 
                                                      showFolder);
 }
 
+int Launcher::CheckingWindowDelay()
+{
+    return checkingWindowDelayMs.load();
+}
+
+void Launcher::SetCheckingWindowDelay(int ms)
+{
+    checkingWindowDelayMs.store(ms);
+}
+
 void Launcher::StartFileCheck(const std::string& showFolder)
 {
-    // A slow service must not leave the screen empty: the download window
-    // says what happens while the list is fetched off the GUI thread.
-    MakeShowDownloader();
-    showDownloader->SetStatus(kCheckingStatus);
+    // The list is fetched off the GUI thread. A window built for a check
+    // that is over at once would cost the first frame and show nothing.
+    QTimer::singleShot(CheckingWindowDelay(), this, &Launcher::ShowCheckingWindow);
     const std::string credential = show_.GetCredential();
     const int productType = playerFactory->productType;
     fileCheck_ = std::thread([this, credential, showFolder, productType] {
@@ -146,11 +159,22 @@ void Launcher::StartFileCheck(const std::string& showFolder)
         } catch (const std::exception& error) {
             std::cerr << "Getting file list failed: " << kit::outside_text::ForLog(error.what()) << std::endl;
         }
+        fileCheckOver_.store(true);
         // The destructor joins this thread before this object goes.
         QMetaObject::invokeMethod(
             this, [this, plan = std::move(plan)]() mutable { FileCheckDone(std::move(plan)); },
             Qt::QueuedConnection);
     });
+}
+
+void Launcher::ShowCheckingWindow()
+{
+    // A slow service must not leave the screen empty: the download window
+    // says what happens.
+    if (mainWindowLaunched_ || showDownloader || fileCheckOver_.load())
+        return;
+    MakeShowDownloader();
+    showDownloader->SetStatus(kCheckingStatus);
 }
 
 void Launcher::FileCheckDone(kivo::networking::DownloadPlan plan)
