@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QSettings>
 #include <QTimer>
@@ -53,6 +54,10 @@ Launcher::Launcher(QQmlApplicationEngine* engine, std::unique_ptr<kivo::PlayerFa
     : QObject(parent)
     , playerFactory(std::move(playerFactory))
     , engine(engine)
+    , mainViewLoad_(engine ? std::make_unique<QQmlComponent>(
+                            engine, QUrl(QString::fromLatin1(MusicalMainController::kMainViewUrl)),
+                            QQmlComponent::Asynchronous)
+                           : nullptr)
 {
     const std::filesystem::path userFolder =
         std::filesystem::u8path(ToUtf8(kivo::paths::UserDataBasePath()))
@@ -86,6 +91,7 @@ Launcher::~Launcher()
     retiredDownloader_.reset();
     showDownloader.reset();
     mainController.reset();
+    mainViewLoad_.reset();
     if (savePrompt) {
         // Its window is nobody's child; no event loop runs to delete it later.
         delete savePrompt->GetQmlObject();
@@ -281,6 +287,7 @@ void Launcher::OpenMainWindow(bool filesUpdated)
 {
     mainController.reset();
     mainController = std::make_unique<MusicalMainController>(engine, playerFactory.get());
+    mainViewLoad_.reset();
     connect(mainController.get(), &MusicalMainController::Closing, this, &Launcher::ClosingSaveQuery);
     connect(mainController.get(), &MusicalMainController::SaveCompleted, this, &Launcher::CloseAfterSave);
     // Said only when the files did arrive: a cancelled or failed download

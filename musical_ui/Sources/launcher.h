@@ -12,6 +12,7 @@
 #include <thread>
 
 class QQmlApplicationEngine;
+class QQmlComponent;
 
 namespace kivo {
 class CurrentShow;
@@ -116,6 +117,10 @@ private:
     std::unique_ptr<ShowDownloaderController> showDownloader;
     std::unique_ptr<kivo::PlayerFactory> playerFactory;
     QQmlApplicationEngine* engine = nullptr;
+    // The main view's documents, loaded by the QML type loader's thread
+    // while the start-up does its own work, so the main window need not
+    // wait for them; gone once the main window is made.
+    std::unique_ptr<QQmlComponent> mainViewLoad_;
     // A stopped download window whose worker is still winding down.
     std::unique_ptr<ShowDownloaderController> retiredDownloader_;
     bool mainWindowLaunched_ = false;
