@@ -21,8 +21,10 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QSettings>
+#include <QTimer>
 #include <QWindow>
 
 #include <filesystem>
@@ -36,6 +38,9 @@ constexpr int kErrorType = 0;
 constexpr int kWarningType = 1;
 constexpr int kInformationType = 2;
 const char* const kGeneralSettingsFileName = "general_settings.kivo";
+// Long enough for a service on a good connection, short enough that a slow
+// one does not leave the screen empty for long.
+std::atomic<int> checkingWindowDelayMs{500};
 
 std::string ToUtf8(const QString& text)
 {
@@ -49,6 +54,10 @@ Launcher::Launcher(QQmlApplicationEngine* engine, std::unique_ptr<kivo::PlayerFa
     : QObject(parent)
     , playerFactory(std::move(playerFactory))
     , engine(engine)
+    , mainViewLoad_(engine ? std::make_unique<QQmlComponent>(
+                            engine, QUrl(QString::fromLatin1(MusicalMainController::kMainViewUrl)),
+                            QQmlComponent::Asynchronous)
+                           : nullptr)
 {
     const std::filesystem::path userFolder =
         std::filesystem::u8path(ToUtf8(kivo::paths::UserDataBasePath()))
@@ -82,6 +91,7 @@ Launcher::~Launcher()
     retiredDownloader_.reset();
     showDownloader.reset();
     mainController.reset();
+    mainViewLoad_.reset();
     if (savePrompt) {
         // Its window is nobody's child; no event loop runs to delete it later.
         delete savePrompt->GetQmlObject();
@@ -131,12 +141,21 @@ kivo::networking::DownloadPlan Launcher::GetShowDownloadPlan(const std::string& 
                                                      showFolder);
 }
 
+int Launcher::CheckingWindowDelay()
+{
+    return checkingWindowDelayMs.load();
+}
+
+void Launcher::SetCheckingWindowDelay(int ms)
+{
+    checkingWindowDelayMs.store(ms);
+}
+
 void Launcher::StartFileCheck(const std::string& showFolder)
 {
-    // A slow service must not leave the screen empty: the download window
-    // says what happens while the list is fetched off the GUI thread.
-    MakeShowDownloader();
-    showDownloader->SetStatus(kCheckingStatus);
+    // The list is fetched off the GUI thread. A window built for a check
+    // that is over at once would cost the first frame and show nothing.
+    QTimer::singleShot(CheckingWindowDelay(), this, &Launcher::ShowCheckingWindow);
     const std::string credential = show_.GetCredential();
     const int productType = playerFactory->productType;
     fileCheck_ = std::thread([this, credential, showFolder, productType] {
@@ -146,11 +165,22 @@ void Launcher::StartFileCheck(const std::string& showFolder)
         } catch (const std::exception& error) {
             std::cerr << "Getting file list failed: " << kit::outside_text::ForLog(error.what()) << std::endl;
         }
+        fileCheckOver_.store(true);
         // The destructor joins this thread before this object goes.
         QMetaObject::invokeMethod(
             this, [this, plan = std::move(plan)]() mutable { FileCheckDone(std::move(plan)); },
             Qt::QueuedConnection);
     });
+}
+
+void Launcher::ShowCheckingWindow()
+{
+    // A slow service must not leave the screen empty: the download window
+    // says what happens.
+    if (mainWindowLaunched_ || showDownloader || fileCheckOver_.load())
+        return;
+    MakeShowDownloader();
+    showDownloader->SetStatus(kCheckingStatus);
 }
 
 void Launcher::FileCheckDone(kivo::networking::DownloadPlan plan)
@@ -257,6 +287,7 @@ void Launcher::OpenMainWindow(bool filesUpdated)
 {
     mainController.reset();
     mainController = std::make_unique<MusicalMainController>(engine, playerFactory.get());
+    mainViewLoad_.reset();
     connect(mainController.get(), &MusicalMainController::Closing, this, &Launcher::ClosingSaveQuery);
     connect(mainController.get(), &MusicalMainController::SaveCompleted, this, &Launcher::CloseAfterSave);
     // Said only when the files did arrive: a cancelled or failed download

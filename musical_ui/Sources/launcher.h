@@ -12,6 +12,7 @@
 #include <thread>
 
 class QQmlApplicationEngine;
+class QQmlComponent;
 
 namespace kivo {
 class CurrentShow;
@@ -41,12 +42,13 @@ public:
     static constexpr const char* kCheckingStatus = "Checking the show's files with the web service...";
 
     // Starts the start-up: the user-data folder, then, with a show
-    // installed, the download window at once while the file check runs on a
-    // thread of its own; the download follows in that window, or the main
-    // window opens. Without a show the main window opens at once. Opening the
-    // main window throws what it throws, except a change log whose format
-    // cannot be read, which is shown before the application ends (see
-    // StartFailed). A show table that names a show which is not installed
+    // installed, the file check on a thread of its own; the download window
+    // comes only once there is something to download or the check has taken
+    // CheckingWindowDelay(), and the download follows in that window, or the
+    // main window opens. Without a show the main window opens at once.
+    // Opening the main window throws what it throws, except a change log
+    // whose format cannot be read, which is shown before the application
+    // ends (see StartFailed). A show table that names a show which is not installed
     // throws kivo::CurrentShowError.
     Launcher(QQmlApplicationEngine* engine, std::unique_ptr<kivo::PlayerFactory> playerFactory,
              QObject* parent = nullptr);
@@ -61,6 +63,11 @@ public:
                                                               const std::string& showFolder, int productType,
                                                               const std::atomic<bool>* cancel);
     static QString MakeFilesUpdatedMessage(const kivo::networking::DownloadPlan& plan);
+    // How long a file check may take before the download window says that
+    // it runs; a service that answers sooner shows no window but the main
+    // one. For the whole process.
+    static int CheckingWindowDelay();
+    static void SetCheckingWindowDelay(int ms);
     void ShowErrorDialog(const std::string& message, const std::string& title, QObject* parent);
     QObject* CreateSavePrompt(const QString& acceptText, const QString& cancelText);
 
@@ -91,6 +98,7 @@ private:
     void StartFileCheck(const std::string& showFolder);
     void FileCheckDone(kivo::networking::DownloadPlan plan);
     void CancelFileCheck();
+    void ShowCheckingWindow();
     void MakeShowDownloader();
     void StartDownload(kivo::networking::DownloadPlan plan, const ShowInfo& show);
     // Lets the download window go without waiting for its worker: stopped
@@ -109,6 +117,10 @@ private:
     std::unique_ptr<ShowDownloaderController> showDownloader;
     std::unique_ptr<kivo::PlayerFactory> playerFactory;
     QQmlApplicationEngine* engine = nullptr;
+    // The main view's documents, loaded by the QML type loader's thread
+    // while the start-up does its own work, so the main window need not
+    // wait for them; gone once the main window is made.
+    std::unique_ptr<QQmlComponent> mainViewLoad_;
     // A stopped download window whose worker is still winding down.
     std::unique_ptr<ShowDownloaderController> retiredDownloader_;
     bool mainWindowLaunched_ = false;
@@ -117,6 +129,7 @@ private:
     // Fetches the file list; joined before anything it reports to goes.
     std::thread fileCheck_;
     std::atomic<bool> cancelFileCheck_{false};
+    std::atomic<bool> fileCheckOver_{false};
 };
 
 } // namespace kivo::qt

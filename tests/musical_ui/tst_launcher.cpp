@@ -304,6 +304,26 @@ Start::Prepare ServeChanged(const QString& name, const std::function<QByteArray(
 
 enum class Action { None, AcknowledgeError, Cancel };
 
+// The time a file check may take before the download window says that it
+// runs, for one test: the window's own rows make it 0, the others make it
+// longer than any check here takes, so that which windows come does not
+// depend on the machine's speed.
+class CheckingWindowDelay
+{
+public:
+    explicit CheckingWindowDelay(int ms)
+        : saved_(Launcher::CheckingWindowDelay())
+    {
+        Launcher::SetCheckingWindowDelay(ms);
+    }
+    ~CheckingWindowDelay() { Launcher::SetCheckingWindowDelay(saved_); }
+
+private:
+    int saved_;
+};
+
+constexpr int kNoCheckingWindow = 600000;
+
 bool ClickIn(QObject* window, const char* name)
 {
     QQuickItem* item = kivo::test::FindItem(window, name);
@@ -391,13 +411,13 @@ private slots:
                       R"({"kind": "settings", "values": [1, 2, 3, 4, 50]})");
         });
 
-        // With a show installed the download window is there first, while
-        // the service is asked.
-        QTest::newRow("service down") << Service::Down << Start::Prepare() << Action::None
-                                      << QStringList{kDownloading, kMain} << QString() << "Getting file list failed: "
-                                      << QString();
+        // A check that is over before the download window would say that
+        // it runs shows no window but the main one; a download shows its
+        // window first.
+        QTest::newRow("service down") << Service::Down << Start::Prepare() << Action::None << QStringList{kMain}
+                                      << QString() << "Getting file list failed: " << QString();
         QTest::newRow("nothing to download") << Service::Real << Start::Prepare() << Action::None
-                                             << QStringList{kDownloading, kMain} << QString() << QString() << QString();
+                                             << QStringList{kMain} << QString() << QString() << QString();
         QTest::newRow("a changed show file")
             << Service::Real << changeFile << Action::None << QStringList{kDownloading, kMain, kFilesUpdated}
             << "The show files have been repaired or updated to the latest version." << QString() << QString();
@@ -451,7 +471,7 @@ private slots:
                "it is not installed.";
         QTest::newRow("a change log too new to load without a download")
             << Service::Down << Start::Prepare([](Start& s) { s.Folder().SetChangeLogFormat("2.0"); })
-            << Action::None << QStringList{kDownloading, kMain, kLoadingEditsFailed} << QString() << QString()
+            << Action::None << QStringList{kMain, kLoadingEditsFailed} << QString() << QString()
             << QString();
         QTest::newRow("a hash mismatch") << Service::StalledThenDamaged << Start::Prepare() << Action::AcknowledgeError
                                          << QStringList{kDownloading, kError, kMain} << QString() << QString()
@@ -470,6 +490,7 @@ private slots:
         QFETCH(QString, standardError);
         QFETCH(QString, errorText);
 
+        const CheckingWindowDelay delay(kNoCheckingWindow);
         Start start(service, prepare);
         QVERIFY2(start.StartProblem().isEmpty(), qPrintable(start.StartProblem()));
         const std::map<QString, QByteArray> showBefore = Snapshot(start.ShowFolder());
@@ -477,16 +498,22 @@ private slots:
         StderrCapture capture;
         Launcher& launcher = start.Launch();
 
-        ShowDownloaderController* downloader = launcher.GetShowDownloader();
-        QPointer<QObject> downloadView = downloader ? downloader->GetQmlObject() : nullptr;
+        // The download window, once the download has begun in it.
+        QPointer<QObject> downloadView;
+        const auto takeView = [&] {
+            if (!downloadView && launcher.GetShowDownloader())
+                downloadView = launcher.GetShowDownloader()->GetQmlObject();
+            return downloadView != nullptr;
+        };
         if (service == Service::Stalled || service == Service::StalledThenDamaged) {
-            QVERIFY(downloader);
             QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->Stalled(), 10000);
+            QVERIFY(takeView());
             QVERIFY(!launcher.GetMainController());
         }
         if (service == Service::StalledThenDamaged)
             start.Stalled()->Release();
         if (action == Action::AcknowledgeError) {
+            QTRY_VERIFY_WITH_TIMEOUT(takeView(), 20000);
             QObject* errorWindow = downloadView ? downloadView->findChild<QObject*>("errorWindow") : nullptr;
             QVERIFY(errorWindow);
             QTRY_VERIFY_WITH_TIMEOUT(errorWindow->property("visible").toBool(), 10000);
@@ -601,11 +628,13 @@ private slots:
     // the worker end by itself; its late completion opens nothing more.
     void close_during_the_download()
     {
+        const CheckingWindowDelay delay(kNoCheckingWindow);
         Start start(Service::Stalled);
         WindowLog log;
         Launcher& launcher = start.Launch();
-        QPointer<QObject> view = launcher.GetShowDownloader()->GetQmlObject();
         QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->Stalled(), 10000);
+        QVERIFY(launcher.GetShowDownloader());
+        QPointer<QObject> view = launcher.GetShowDownloader()->GetQmlObject();
 
         QTRY_VERIFY_WITH_TIMEOUT(WindowOf(view) && WindowOf(view)->isVisible(), 5000);
         WindowOf(view)->close();
@@ -625,11 +654,13 @@ private slots:
     // for the worker outlasts it.
     void close_while_an_error_is_being_reported()
     {
+        const CheckingWindowDelay delay(kNoCheckingWindow);
         Start start(Service::StalledThenDamaged);
         Launcher& launcher = start.Launch();
-        ShowDownloaderController* downloader = launcher.GetShowDownloader();
-        QPointer<QObject> view = downloader->GetQmlObject();
         QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->Stalled(), 10000);
+        ShowDownloaderController* downloader = launcher.GetShowDownloader();
+        QVERIFY(downloader);
+        QPointer<QObject> view = downloader->GetQmlObject();
 
         std::atomic<bool> reporting{false};
         std::atomic<bool> closed{false};
@@ -662,13 +693,14 @@ private slots:
     // in that same window.
     void a_window_is_on_screen_before_the_file_list_arrives()
     {
+        const CheckingWindowDelay delay(0);
         Start start(Service::SlowList);
         WindowLog log;
         QElapsedTimer timer;
         timer.start();
         Launcher& launcher = start.Launch();
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(launcher.GetShowDownloader());
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.GetShowDownloader(), 5000);
         QPointer<QObject> view = launcher.GetShowDownloader()->GetQmlObject();
         QTRY_VERIFY_WITH_TIMEOUT(WindowOf(view) && WindowOf(view)->isVisible(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->ListingAsked(), 5000);
@@ -687,9 +719,11 @@ private slots:
     // at once; the list that arrives later changes nothing.
     void cancel_while_checking_opens_the_main_window()
     {
+        const CheckingWindowDelay delay(0);
         Start start(Service::SlowList);
         WindowLog log;
         Launcher& launcher = start.Launch();
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.GetShowDownloader(), 5000);
         QPointer<QObject> view = launcher.GetShowDownloader()->GetQmlObject();
         QTRY_VERIFY_WITH_TIMEOUT(start.Stalled()->ListingAsked(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(WindowOf(view) && WindowOf(view)->isVisible(), 5000);

@@ -102,6 +102,9 @@ void ShowDownloaderController::SetViewVisibleLater(bool visible)
     QMetaObject::invokeMethod(
         this,
         [this, visible] {
+            // A window stopped or cancelled meanwhile stays hidden.
+            if (visible && (stopped_ || cancel_.load()))
+                return;
             if (QObject* view = GetQmlObject())
                 CheckedSetProperty(view, "visible", visible);
         },

@@ -1,5 +1,7 @@
 #include "sfx/audio_devices.h"
 
+#include "sfx/audio_system.h"
+
 #include <rtaudio/RtAudio.h>
 
 #include <iostream>
@@ -30,11 +32,10 @@ std::vector<AudioDevice> DeviceControlWin32::GetOutputDevices() const
     }
     std::vector<AudioDevice> devices;
     try {
-        RtAudio audio;
-        audio.showWarnings(false);
-        const unsigned count = audio.getDeviceCount();
+        const std::unique_ptr<RtAudio> audio = AudioSystem::Open();
+        const unsigned count = audio ? audio->getDeviceCount() : 0;
         for (unsigned i = 0; i < count; ++i) {
-            const RtAudio::DeviceInfo info = audio.getDeviceInfo(i);
+            const RtAudio::DeviceInfo info = audio->getDeviceInfo(i);
             // The name is also the identifier: it stays the same across runs.
             if (info.probed && info.outputChannels > 0)
                 devices.push_back(AudioDevice{info.name, info.name});

@@ -1,16 +1,21 @@
 #include "demo_show_writer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -230,6 +235,57 @@ private slots:
         if (!notSaid.isEmpty())
             QVERIFY2(!shown.contains(notSaid), qPrintable(shown));
         QCOMPARE(run.exitCode, 1);
+    }
+
+    // Up to the first frame the application runs no other program: probing
+    // the audio devices starts no JACK server and no sound server (the JACK
+    // client library runs jackd just to find its folder), nothing else is
+    // spawned. Traced on the real binary until its first frame is drawn.
+    void the_start_runs_no_other_program()
+    {
+        const QString strace = QStandardPaths::findExecutable("strace");
+        if (strace.isEmpty())
+            QSKIP("strace (package strace) traces the programs a process runs");
+        DamagedShow show("none");
+        const QString trace = QDir(show.Home()).filePath("execve.trace");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", show.Home());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // Says when a frame has been drawn.
+        env.insert("QT_LOGGING_RULES", "qt.scenegraph.time.renderloop=true");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(show.Home());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(strace, {"-f", "-qq", "-e", "trace=execve", "-o", trace, PELLORA2_BINARY});
+        QVERIFY(process.waitForStarted(10000));
+        const QByteArray drawn = "Frame rendered";
+        QByteArray output;
+        QDeadlineTimer deadline(60000);
+        while (!output.contains(drawn) && process.state() == QProcess::Running
+               && !deadline.hasExpired()) {
+            process.waitForReadyRead(200);
+            output += process.readAll();
+        }
+        // strace leaves the program running when it is ended itself: the
+        // program goes first, by the process id the trace begins with.
+        const QStringList lines = ReadAll(trace).split('\n');
+        const qint64 traced = lines.first().section(' ', 0, 0).toLongLong();
+        if (traced > 0)
+            ::kill(static_cast<pid_t>(traced), SIGTERM);
+        if (!process.waitForFinished(20000)) {
+            if (traced > 0)
+                ::kill(static_cast<pid_t>(traced), SIGKILL);
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        QVERIFY2(output.contains(drawn), output.constData());
+        QStringList others;
+        for (const QString& line : lines) {
+            if (line.contains("execve(") && !line.contains(PELLORA2_BINARY) && !line.contains("ENOENT"))
+                others << line;
+        }
+        QVERIFY2(others.isEmpty(), qPrintable(others.join('\n')));
     }
 
     void failing_log_folder_writes_the_log_in_the_working_folder()

@@ -1,6 +1,7 @@
 #include "kivo_player_core/audio_output.h"
 
 #include "devices/output_device_choice.h"
+#include "sfx/audio_system.h"
 
 #include <rtaudio/RtAudio.h>
 
@@ -33,8 +34,11 @@ public:
         Stop();
         render_ = std::move(render);
         try {
-            audio_ = std::make_unique<RtAudio>();
-            audio_->showWarnings(false);
+            audio_ = kivo::audio::AudioSystem::Open();
+            if (!audio_) {
+                std::cerr << "Audio: no audio system to play on; the music plays to the silent output" << std::endl;
+                return false;
+            }
             const auto picked = OutputDeviceChoice([this] { return ListDevices(*audio_); }, std::cerr).Pick(deviceUid);
             if (!picked) {
                 audio_.reset();
