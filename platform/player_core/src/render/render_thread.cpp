@@ -34,6 +34,10 @@ constexpr unsigned maxDepthFrames = 7680;
 // loaded machine, while the render thread ran on: the buffers it owes are
 // rendered ahead, for a hold-up up to this long. One away for longer stopped.
 constexpr int64_t owedNs = 150'000'000;
+// Late callbacks in a row that caught nothing up, before the device counts
+// as playing on from where it came back; and the most it is skipped ahead by.
+constexpr unsigned steadyLateCallbacks = 3;
+constexpr int64_t maxBehindFrames = 1 << 24;
 constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
@@ -484,27 +488,61 @@ unsigned RenderThread::Shed(float* frames, unsigned count)
     return got;
 }
 
+// Frames the device fell behind the ring's placement and will not catch
+// up: back after a hold-up longer than it may owe (it ran dry and plays on
+// from where it came back), or late by as much in three callbacks in a row
+// (each a whole buffer after the last). 0 while on time, and while it may
+// be catching up (callbacks one after another, each less late).
+unsigned RenderThread::Behind(int64_t nowNs, unsigned count, unsigned rate)
+{
+    const int64_t late = rate_.load(std::memory_order_relaxed) == rate ? timeline_.LateNs(ring_.ReadIndex(), rate, nowNs) : 0;
+    const int64_t period = static_cast<int64_t>(count) * 1'000'000'000LL / rate;
+    const bool isLate = late > 2 * period;
+    lateRun_ = isLate && late > lateNs_ - period / 2 ? lateRun_ + 1 : 0;
+    lateNs_ = late;
+    const int64_t burstNs = static_cast<int64_t>(burst_.Frames()) * 1'000'000'000LL / rate;
+    // Held up counts from two buffers late, as the device's schedule has it.
+    const bool stopped = late - 2 * period > owedNs + burstNs;
+    if (!isLate || (!stopped && lateRun_ < steadyLateCallbacks))
+        return 0;
+    return static_cast<unsigned>(std::min<int64_t>(late * rate / 1'000'000'000LL, maxBehindFrames));
+}
+
+// The ring's frames the device is behind by are passed over, and what the
+// ring lacks of them the renderer skips, so that what plays next is what
+// the clock says; false while the render thread holds the renderer.
+bool RenderThread::SkipBehind(unsigned frames, unsigned rate)
+{
+    if (!chunks_.Hold())
+        return false;
+    const unsigned ahead = chunks_.Ahead();
+    shed_ = std::min(frames, ahead);
+    if (frames > ahead && current_ && !holding_ && !resting_.load(std::memory_order_relaxed))
+        chunks_.Renderer().SkipAhead(static_cast<double>(frames - ahead) / rate);
+    chunks_.Let();
+    schedule_.Rebase();
+    lateRun_ = 0;
+    return true;
+}
+
 void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double streamSeconds)
 {
     const int64_t now = clock_->NowNs();
-    if (schedule_.HeldNs(now) > owedNs) {
-        // Back after a stop: what was rendered for the buffers it owed
-        // before that counted as one is not to be played.
-        const unsigned keep = Depth() + count + chunkFrames;
-        const unsigned ahead = chunks_.Ahead();
-        shed_ = ahead > keep ? ahead - keep : 0;
-    }
+    const unsigned behind = Behind(now, count, rate);
+    const bool skipped = behind > 0 && SkipBehind(behind, rate);
     schedule_.Called(now, count, rate);
     burst_.Called(now, count, rate);
     demanded_.fetch_add(count, std::memory_order_relaxed);
     if (rate_.load(std::memory_order_relaxed) == rate)
-        chunks_.RenderLate(count, rate, current_, holding_, resting_);
+        chunks_.RenderLate(count + shed_, rate, current_, holding_, resting_);
     const unsigned got = Take(frames, count);
     std::fill(frames + 2 * got, frames + 2 * count, 0.0f);
     burst_.Took(got, count);
     AdaptAhead(got, count, rate);
 
-    timeline_.Played(ring_.ReadIndex() - got, got, count, rate, now, streamSeconds);
+    // Placed anew only where the frames it was behind by were passed over:
+    // until it is plain whether a late device catches up, as before.
+    timeline_.Played(ring_.ReadIndex() - got, got, count, rate, now, streamSeconds, !skipped);
     SeeCallbackFrames(count);
     if (rate_.load(std::memory_order_relaxed) != rate)
         rate_.store(rate, std::memory_order_release);

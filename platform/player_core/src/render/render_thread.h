@@ -124,6 +124,8 @@ private:
     bool WantsWake() const;
     void AdaptAhead(unsigned got, unsigned count, unsigned rate);
     void SeeCallbackFrames(unsigned count);
+    unsigned Behind(int64_t nowNs, unsigned count, unsigned rate);
+    bool SkipBehind(unsigned frames, unsigned rate);
     void WakeUp();
     unsigned Take(float* frames, unsigned count);
     void SilenceStale(float* frames, unsigned count, uint64_t read, uint64_t stale);
@@ -184,7 +186,9 @@ private:
     int staleFade_ = 0;
     float masterFrom_ = 1.0f;
     OutputLimiter limiter_;
-    unsigned shed_ = 0; // frames queued beyond the depth, to pass over
+    unsigned shed_ = 0; // frames to pass over: the device fell behind the clock by them
+    int64_t lateNs_ = 0;   // how late the last callback played the ring against its placement
+    unsigned lateRun_ = 0; // callbacks in a row that came late and caught nothing up
     std::array<float, 128> shedFade_{};
 
     // Written by the render thread.
