@@ -16,6 +16,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 using namespace kivo::player;
@@ -128,6 +132,7 @@ class PlayerResume : public QObject
 private slots:
     void holdUpResumesOnTheGrid_data();
     void holdUpResumesOnTheGrid();
+    void holdUpIsToldOnceWithItsLength();
     void rangeBoundaryOnIrregularBuffersIsNoJump();
 };
 
@@ -181,6 +186,36 @@ void PlayerResume::holdUpResumesOnTheGrid()
     }
     const QString fault = GridFault(after.OnsetNs(), ticks.front(), period, resumed, after.leftNs.back() - 100'000'000);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// The device's thread held up twice, as a sound server's starving client
+// thread is: the log says so once, with how long.
+void PlayerResume::holdUpIsToldOnceWithItsLength()
+{
+    std::ostringstream said;
+    std::streambuf* const was = std::cerr.rdbuf(said.rdbuf());
+    const auto restore = qScopeGuard([was] { std::cerr.rdbuf(was); });
+    {
+        AudioRig rig({Song("1", 96.0, 32, "")});
+        QVERIFY(rig.Prime(512));
+        rig.player->Play();
+        Take take;
+        QVERIFY(PullOnTime(rig, 0.5, take));
+        for (int held = 0; held < 2; ++held) {
+            QVERIFY(rig.out->WaitFilled());
+            QVERIFY(rig.clock->AdvanceMs(300));
+            QVERIFY(PullOnTime(rig, 0.5, take));
+        }
+    } // the render thread has ended
+    const std::string log = said.str();
+    const auto lines = std::count(log.begin(), log.end(), '\n');
+    const std::string told = "the output's thread was held up ";
+    const size_t at = log.find(told);
+    QVERIFY2(at != std::string::npos, log.c_str());
+    QCOMPARE(log.find(told, at + told.size()), std::string::npos);
+    const int ms = std::atoi(log.c_str() + at + told.size());
+    QVERIFY2(ms >= 300 && ms <= 320, log.c_str());
+    QVERIFY2(lines == 2, log.c_str()); // with the render thread's own at its start
 }
 
 // Through a sound server whose client is asked for buffers of varying size,

@@ -38,6 +38,10 @@ constexpr int64_t owedNs = 150'000'000;
 // as playing on from where it came back; and the most it is skipped ahead by.
 constexpr unsigned steadyLateCallbacks = 3;
 constexpr int64_t maxBehindFrames = 1 << 24;
+// Held up this long, the device thread (a sound server's client thread) did
+// not get the processor: said once in the log. A server that asks for its
+// buffers in bursts comes some 50 ms late each time.
+constexpr int64_t starvedNs = 100'000'000;
 constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
@@ -295,7 +299,22 @@ void RenderThread::Run()
             chunks_.Let();
             KeepWorst(worstPassNs, SteadyNs() - woke);
         }
+        TellHeldUp();
     }
+}
+
+// Once: the output's thread was held up, with how long and how often.
+void RenderThread::TellHeldUp()
+{
+    if (heldUpTold_ || heldUps_.load(std::memory_order_relaxed) == 0)
+        return;
+    heldUpTold_ = true;
+    const int64_t worst = worstHeldNs_.load(std::memory_order_relaxed);
+    const int64_t into = firstHeldNs_.load(std::memory_order_relaxed);
+    const std::string line = "Audio: the output's thread was held up " + std::to_string(std::lround(worst / 1e6))
+        + " ms, " + std::to_string(std::lround(into / 1e9)) + " s after the output started (it did not get the "
+        + "processor in time; on a sound server, its client thread starved): the music goes on where the clock says\n";
+    std::cerr << line << std::flush;
 }
 
 void RenderThread::Fill()
@@ -488,6 +507,19 @@ unsigned RenderThread::Shed(float* frames, unsigned count)
     return got;
 }
 
+void RenderThread::NoteHeldUp(int64_t nowNs, unsigned count, unsigned rate)
+{
+    if (playedFromNs_ == 0)
+        playedFromNs_ = nowNs;
+    // Held up counts from two buffers late.
+    const int64_t held = schedule_.HeldNs(nowNs) + 2 * static_cast<int64_t>(count) * 1'000'000'000LL / std::max(rate, 1u);
+    if (schedule_.HeldNs(nowNs) == 0 || held < starvedNs)
+        return;
+    if (heldUps_.fetch_add(1, std::memory_order_relaxed) == 0)
+        firstHeldNs_.store(nowNs - playedFromNs_, std::memory_order_relaxed);
+    KeepWorst(worstHeldNs_, held);
+}
+
 // Frames the device fell behind the ring's placement and will not catch
 // up: back after a hold-up longer than it may owe (it ran dry and plays on
 // from where it came back), or late by as much in three callbacks in a row
@@ -528,6 +560,7 @@ bool RenderThread::SkipBehind(unsigned frames, unsigned rate)
 void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double streamSeconds)
 {
     const int64_t now = clock_->NowNs();
+    NoteHeldUp(now, count, rate);
     const unsigned behind = Behind(now, count, rate);
     const bool skipped = behind > 0 && SkipBehind(behind, rate);
     schedule_.Called(now, count, rate);

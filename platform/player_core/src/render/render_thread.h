@@ -113,6 +113,7 @@ public:
 
 private:
     void Run();
+    void TellHeldUp();
     void Fill();
     std::shared_ptr<AudioRenderer> MakeRenderer();
     void StockRenderer();
@@ -124,6 +125,7 @@ private:
     bool WantsWake() const;
     void AdaptAhead(unsigned got, unsigned count, unsigned rate);
     void SeeCallbackFrames(unsigned count);
+    void NoteHeldUp(int64_t nowNs, unsigned count, unsigned rate);
     unsigned Behind(int64_t nowNs, unsigned count, unsigned rate);
     bool SkipBehind(unsigned frames, unsigned rate);
     void WakeUp();
@@ -174,6 +176,14 @@ private:
     int heldLevel_ = 0;         // the engine's
     int64_t heldLevelNs_ = 0;
     std::atomic<uint64_t> underruns_{0};
+    // Callbacks that came after the device thread was held up for long (on
+    // a sound server: its client thread starved), the longest, and whether
+    // the render thread has said so.
+    std::atomic<uint64_t> heldUps_{0};
+    std::atomic<int64_t> worstHeldNs_{0};
+    std::atomic<int64_t> firstHeldNs_{0};
+    int64_t playedFromNs_ = 0;
+    bool heldUpTold_ = false;
     std::atomic<uint64_t> demanded_{0}; // frames the device asked for
     uint64_t skipAt_ = 0;               // the replaced frames of staleSeen_ start here
     bool skipPending_ = false;
