@@ -136,25 +136,33 @@ private slots:
     void rangeBoundaryOnIrregularBuffersIsNoJump();
 };
 
+enum class HoldUp { DeviceCatchesUp, DevicePlaysOn, RenderThread };
+Q_DECLARE_METATYPE(HoldUp)
+
 void PlayerResume::holdUpResumesOnTheGrid_data()
 {
+    QTest::addColumn<HoldUp>("holdUp");
     QTest::addColumn<int>("heldMs");
-    QTest::addColumn<bool>("device"); // false: the render thread is held up
-    QTest::newRow("device held up 120 ms, plays on") << 120 << true;
-    QTest::newRow("device held up 200 ms") << 200 << true;
-    QTest::newRow("device held up 300 ms") << 300 << true;
-    QTest::newRow("device held up 500 ms") << 500 << true;
-    QTest::newRow("render thread held up 400 ms") << 400 << false;
+    QTest::newRow("device held up 100 ms, catches up") << HoldUp::DeviceCatchesUp << 100;
+    QTest::newRow("device held up 150 ms, catches up") << HoldUp::DeviceCatchesUp << 150;
+    QTest::newRow("device held up 120 ms, plays on") << HoldUp::DevicePlaysOn << 120;
+    QTest::newRow("device held up 200 ms, plays on") << HoldUp::DevicePlaysOn << 200;
+    QTest::newRow("device held up 300 ms, plays on") << HoldUp::DevicePlaysOn << 300;
+    QTest::newRow("device held up 500 ms, plays on") << HoldUp::DevicePlaysOn << 500;
+    QTest::newRow("render thread held up 400 ms") << HoldUp::RenderThread << 400;
 }
 
-// The device's thread loses its core for a while and then plays on from
-// where it came back (it ran dry meanwhile), or the render thread does
-// while the device plays on: the click goes on where the clock says, each
-// beat after the hold-up heard on the grid of those before it.
+// The device's thread loses its core for a while, then takes the buffers it
+// missed one after another (its converter kept time), or plays on from
+// where it came back (it ran dry meanwhile); or the render thread loses its
+// core while the device plays on. The click goes on where the clock says:
+// each beat after the hold-up is heard on the grid of those before it, none
+// lost. A device that plays on is told apart from one catching up by its
+// next callbacks: the grid holds from the fourth buffer on.
 void PlayerResume::holdUpResumesOnTheGrid()
 {
+    QFETCH(HoldUp, holdUp);
     QFETCH(int, heldMs);
-    QFETCH(bool, device);
     AudioRig rig({Song("1", 96.0, 32, "")});
     QVERIFY(rig.Prime(512));
     rig.player->Play();
@@ -166,25 +174,35 @@ void PlayerResume::holdUpResumesOnTheGrid()
     QVERIFY2(GridFault(ticks, ticks.front(), period, ticks.front(), before.leftNs.back()).isEmpty(),
              "the click is off the grid before the hold-up");
 
-    int64_t resumed = 0;
+    QVERIFY(rig.out->WaitFilled());
+    int64_t from = 0;
     Take after;
-    if (device) {
-        QVERIFY(rig.out->WaitFilled());
-        QVERIFY(rig.clock->AdvanceMs(heldMs));
+    if (holdUp == HoldUp::RenderThread) {
+        rig.clock->HoldRenderThread(heldMs * 1'000'000LL);
+        from = rig.clock->NowNs();
+        rig.out->waitsForEngine = false; // the device plays on
+        QVERIFY(PullOnTime(rig, (heldMs + 1000) / 1000.0, after));
+    } else {
+        // Whole buffers, so that the ones it missed are its hold-up.
+        const long missed = std::lround(heldMs * 1e-3 * rate / 512);
+        QVERIFY(rig.clock->Advance(missed * 512 * 1'000'000'000LL / rate));
         // The render thread's passes meanwhile, as a device held up finds them.
         const uint64_t passes = RenderThread::passes.load();
         for (int i = 0; i < 200 && RenderThread::passes.load() < passes + 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        resumed = rig.clock->NowNs();
+        if (holdUp == HoldUp::DeviceCatchesUp) {
+            rig.out->waitsForEngine = false;
+            std::vector<float> block(2 * 512);
+            for (long b = 0; b < missed; ++b)
+                QVERIFY(rig.out->Pull(block.data(), 512));
+            rig.out->waitsForEngine = true;
+            from = rig.clock->NowNs();
+        } else {
+            from = rig.clock->NowNs() + 3 * 512 * 1'000'000'000LL / rate;
+        }
         QVERIFY(PullOnTime(rig, 1.5, after));
-    } else {
-        QVERIFY(rig.out->WaitFilled());
-        rig.clock->HoldRenderThread(heldMs * 1'000'000LL);
-        resumed = rig.clock->NowNs();
-        rig.out->waitsForEngine = false; // the device plays on
-        QVERIFY(PullOnTime(rig, (heldMs + 1000) / 1000.0, after));
     }
-    const QString fault = GridFault(after.OnsetNs(), ticks.front(), period, resumed, after.leftNs.back() - 100'000'000);
+    const QString fault = GridFault(after.OnsetNs(), ticks.front(), period, from, after.leftNs.back() - 100'000'000);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 

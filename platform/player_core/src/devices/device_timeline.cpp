@@ -6,7 +6,7 @@
 namespace kivo::player {
 
 void DeviceTimeline::Played(uint64_t read, unsigned got, unsigned count, unsigned rate, int64_t nowNs,
-                            double streamSeconds, bool keepPlacement)
+                            double streamSeconds)
 {
     if (rate == 0)
         return;
@@ -26,7 +26,7 @@ void DeviceTimeline::Played(uint64_t read, unsigned got, unsigned count, unsigne
         offset = std::min(offset, offsets_[i]);
     // Later by more than two buffers is no waking late: the device stopped
     // for a while (not pulled, or it ran dry) and plays on from now.
-    if (!keepPlacement && sample - offset > 2 * static_cast<int64_t>(count) * 1'000'000'000LL / rate) {
+    if (sample - offset > 2 * static_cast<int64_t>(count) * 1'000'000'000LL / rate) {
         seen_ = 0;
         offset = sample;
     }
@@ -57,13 +57,6 @@ std::optional<double> DeviceTimeline::IndexAt(int64_t at, unsigned rate) const
     if (ns == 0 || rate == 0)
         return std::nullopt;
     return static_cast<double>(mapped) + (at - ns) * 1e-9 * rate;
-}
-
-int64_t DeviceTimeline::LateNs(uint64_t index, unsigned rate, int64_t nowNs) const
-{
-    if (rate != rate_ || ns_.load(std::memory_order_relaxed) == 0)
-        return 0;
-    return nowNs - LeavesAt(index, rate);
 }
 
 int64_t DeviceTimeline::LeavesAt(uint64_t index, unsigned rate) const

@@ -22,13 +22,7 @@ public:
     // The callback took `got` of `count` frames from the ring, starting at
     // ring frame `read`; streamSeconds is the device's time of its first
     // frame, negative when the device reports none.
-    // keepPlacement: the device came late and may be catching up, so the
-    // placement stands however late it came.
-    void Played(uint64_t read, unsigned got, unsigned count, unsigned rate, int64_t nowNs, double streamSeconds,
-                bool keepPlacement = false);
-    // The callback's: how much later than placed ring frame `index` leaves
-    // when played at nowNs; 0 before the first callback.
-    int64_t LateNs(uint64_t index, unsigned rate, int64_t nowNs) const;
+    void Played(uint64_t read, unsigned got, unsigned count, unsigned rate, int64_t nowNs, double streamSeconds);
     // The clock time at which ring frame `index` leaves the device (its own
     // latency not counted); 0 before the first callback.
     int64_t LeavesAt(uint64_t index, unsigned rate) const;

@@ -35,13 +35,18 @@ constexpr unsigned maxDepthFrames = 7680;
 // rendered ahead, for a hold-up up to this long. One away for longer stopped.
 constexpr int64_t owedNs = 150'000'000;
 // Late callbacks in a row that caught nothing up, before the device counts
-// as playing on from where it came back; and the most it is skipped ahead by.
+// as playing on from where it came back; later than this for longer than a
+// device's catching up takes, it slipped (less is drift or a late wake-up);
+// and the most it is skipped ahead by.
 constexpr unsigned steadyLateCallbacks = 3;
+constexpr int64_t slipNs = 2'000'000;
+constexpr int64_t settleNs = 100'000'000;
 constexpr int64_t maxBehindFrames = 1 << 24;
 // Held up this long, the device thread (a sound server's client thread) did
 // not get the processor: said once in the log. A server that asks for its
 // buffers in bursts comes some 50 ms late each time.
 constexpr int64_t starvedNs = 100'000'000;
+constexpr int64_t stoppedNs = 1'000'000'000;
 constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
@@ -355,6 +360,8 @@ void RenderThread::Fill()
     }
     bool first = true;
     while (ahead < depth || first) {
+        if (!first && chunks_.Wanted())
+            break; // the callback renders what it lacks itself
         const unsigned want = std::min({chunkFrames, depth > ahead ? depth - ahead : 0u, ring_.Space()});
         chunks_.RenderChunk(snapshot, want, rate, first && replaces, skipFrom);
         first = false;
@@ -513,31 +520,82 @@ void RenderThread::NoteHeldUp(int64_t nowNs, unsigned count, unsigned rate)
         playedFromNs_ = nowNs;
     // Held up counts from two buffers late.
     const int64_t held = schedule_.HeldNs(nowNs) + 2 * static_cast<int64_t>(count) * 1'000'000'000LL / std::max(rate, 1u);
-    if (schedule_.HeldNs(nowNs) == 0 || held < starvedNs)
+    // Later than a second the device stopped and starts over (a stream
+    // that opens or is moved), no thread that starved.
+    if (schedule_.HeldNs(nowNs) == 0 || held < starvedNs || held > stoppedNs)
         return;
     if (heldUps_.fetch_add(1, std::memory_order_relaxed) == 0)
         firstHeldNs_.store(nowNs - playedFromNs_, std::memory_order_relaxed);
     KeepWorst(worstHeldNs_, held);
 }
 
-// Frames the device fell behind the ring's placement and will not catch
-// up: back after a hold-up longer than it may owe (it ran dry and plays on
-// from where it came back), or late by as much in three callbacks in a row
-// (each a whole buffer after the last). 0 while on time, and while it may
-// be catching up (callbacks one after another, each less late).
+// How much later than the grid the device plays the ring's next frame: the
+// placement of the ring's frames as it was while the device kept time,
+// which a late device does not move.
+int64_t RenderThread::LateNs(int64_t nowNs, unsigned rate) const
+{
+    if (!gridSet_ || rate != gridRate_)
+        return 0;
+    const auto frames = static_cast<double>(static_cast<int64_t>(ring_.ReadIndex() - gridIndex_));
+    return nowNs - gridNs_ - static_cast<int64_t>(std::llround(frames * 1e9 / rate));
+}
+
+// Frames the device fell behind the grid and will not catch up: back after
+// a hold-up longer than it may owe, or late by as much in three callbacks in
+// a row, each a whole buffer after the last (it
+// ran dry and plays on from where it came back); or late by more than a
+// little all through a tenth of a second and more (it caught up only in
+// part, as a sound server's client that was held up longer than the
+// server's buffer). 0 while on time, and while it may be catching up
+// (callbacks one after another, each less late: the buffers it missed are
+// played in turn).
 unsigned RenderThread::Behind(int64_t nowNs, unsigned count, unsigned rate)
 {
-    const int64_t late = rate_.load(std::memory_order_relaxed) == rate ? timeline_.LateNs(ring_.ReadIndex(), rate, nowNs) : 0;
+    const int64_t late = LateNs(nowNs, rate);
     const int64_t period = static_cast<int64_t>(count) * 1'000'000'000LL / rate;
     const bool isLate = late > 2 * period;
     lateRun_ = isLate && late > lateNs_ - period / 2 ? lateRun_ + 1 : 0;
     lateNs_ = late;
-    const int64_t burstNs = static_cast<int64_t>(burst_.Frames()) * 1'000'000'000LL / rate;
-    // Held up counts from two buffers late, as the device's schedule has it.
-    const bool stopped = late - 2 * period > owedNs + burstNs;
-    if (!isLate || (!stopped && lateRun_ < steadyLateCallbacks))
-        return 0;
-    return static_cast<unsigned>(std::min<int64_t>(late * rate / 1'000'000'000LL, maxBehindFrames));
+    lates_[latesSeen_++ % lates_.size()] = {late, nowNs, count};
+    int64_t least = late;
+    int64_t oldestNs = nowNs;
+    uint64_t taken = 0;
+    unsigned oldestCount = 0;
+    for (size_t i = 0; i < std::min<size_t>(latesSeen_, lates_.size()); ++i) {
+        least = std::min(least, lates_[i].late);
+        taken += lates_[i].count;
+        if (lates_[i].nowNs <= oldestNs) {
+            oldestNs = lates_[i].nowNs;
+            oldestCount = lates_[i].count;
+        }
+    }
+    // Only a device that plays at its pace again slipped: one that takes
+    // less than its frames' time is held up still.
+    const int64_t span = nowNs - oldestNs;
+    const bool paced = static_cast<double>(taken - oldestCount) >= 0.9 * static_cast<double>(span) * rate * 1e-9;
+    const bool slipped = latesSeen_ >= lates_.size() && span >= settleNs && paced && least > slipNs;
+    // Back after a hold-up longer than it may owe: it ran dry meanwhile.
+    const bool stopped = late - 2 * period > owedNs;
+    if (isLate && (stopped || lateRun_ >= steadyLateCallbacks))
+        return static_cast<unsigned>(std::min<int64_t>(late * rate / 1'000'000'000LL, maxBehindFrames));
+    if (slipped)
+        return static_cast<unsigned>(std::min<int64_t>(least * rate / 1'000'000'000LL, maxBehindFrames));
+    return 0;
+}
+
+// After the callback: the grid follows the device's placement while the
+// device keeps time (its drift, its earliest callbacks), and from where the
+// frames it was behind by were passed over.
+void RenderThread::FollowGrid(bool skipped, unsigned rate)
+{
+    if (gridSet_ && rate == gridRate_ && !skipped && lateNs_ > slipNs)
+        return;
+    gridIndex_ = ring_.ReadIndex();
+    gridNs_ = timeline_.LeavesAt(gridIndex_, rate);
+    gridRate_ = rate;
+    gridSet_ = gridNs_ != 0;
+    if (skipped)
+        latesSeen_ = 0;
 }
 
 // The ring's frames the device is behind by are passed over, and what the
@@ -573,9 +631,8 @@ void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double
     burst_.Took(got, count);
     AdaptAhead(got, count, rate);
 
-    // Placed anew only where the frames it was behind by were passed over:
-    // until it is plain whether a late device catches up, as before.
-    timeline_.Played(ring_.ReadIndex() - got, got, count, rate, now, streamSeconds, !skipped);
+    timeline_.Played(ring_.ReadIndex() - got, got, count, rate, now, streamSeconds);
+    FollowGrid(skipped, rate);
     SeeCallbackFrames(count);
     if (rate_.load(std::memory_order_relaxed) != rate)
         rate_.store(rate, std::memory_order_release);

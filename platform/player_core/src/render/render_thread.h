@@ -126,7 +126,9 @@ private:
     void AdaptAhead(unsigned got, unsigned count, unsigned rate);
     void SeeCallbackFrames(unsigned count);
     void NoteHeldUp(int64_t nowNs, unsigned count, unsigned rate);
+    int64_t LateNs(int64_t nowNs, unsigned rate) const;
     unsigned Behind(int64_t nowNs, unsigned count, unsigned rate);
+    void FollowGrid(bool skipped, unsigned rate);
     bool SkipBehind(unsigned frames, unsigned rate);
     void WakeUp();
     unsigned Take(float* frames, unsigned count);
@@ -197,8 +199,22 @@ private:
     float masterFrom_ = 1.0f;
     OutputLimiter limiter_;
     unsigned shed_ = 0; // frames to pass over: the device fell behind the clock by them
-    int64_t lateNs_ = 0;   // how late the last callback played the ring against its placement
+    // Where the ring's frames leave while the device keeps time: ring frame
+    // gridIndex_ at gridNs_.
+    uint64_t gridIndex_ = 0;
+    int64_t gridNs_ = 0;
+    unsigned gridRate_ = 0;
+    bool gridSet_ = false;
+    int64_t lateNs_ = 0;   // how late the last callback played the ring against the grid
     unsigned lateRun_ = 0; // callbacks in a row that came late and caught nothing up
+    struct Late
+    {
+        int64_t late = 0;
+        int64_t nowNs = 0;
+        unsigned count = 0;
+    };
+    std::array<Late, 16> lates_{}; // the last callbacks'
+    size_t latesSeen_ = 0;
     std::array<float, 128> shedFade_{};
 
     // Written by the render thread.
