@@ -36,10 +36,12 @@ constexpr unsigned maxDepthFrames = 7680;
 constexpr int64_t owedNs = 150'000'000;
 // Late callbacks in a row that caught nothing up, before the device counts
 // as playing on from where it came back; later than this for longer than a
-// device's catching up takes, it slipped (less is drift or a late wake-up);
-// and the most it is skipped ahead by.
+// device's catching up takes, it slipped (less is drift, or the placement
+// moving with a sound server's late wake-ups under load: skipping those
+// made jumps of a few ms every few beats); and the most it is skipped
+// ahead by.
 constexpr unsigned steadyLateCallbacks = 3;
-constexpr int64_t slipNs = 2'000'000;
+constexpr int64_t slipNs = 15'000'000;
 constexpr int64_t settleNs = 100'000'000;
 constexpr int64_t maxBehindFrames = 1 << 24;
 // Held up this long, the device thread (a sound server's client thread) did
