@@ -5,6 +5,7 @@
 //                     [--idle-system 0]
 //                     [--plain 1] [--stretched 1] [--help]
 //   bench_player_core --onsets 1|2|3
+//   bench_player_core --server-seconds 600 [--load N] [--stems 16]
 // (the player takes tempo scales below 20)
 // Timing: a 10-minute song with tempo changes, played at the tempo scale so
 // that it takes 10/scale minutes; prints the drift of the reported position
@@ -34,6 +35,10 @@
 // tempo and transposition, a drum stem's rise and pre-echo at 0.8/+2;
 // --onsets 2 adds the stretcher options it was chosen from, with their CPU,
 // --onsets 3 their tables.
+// Sound server (--server-seconds, alone): the player through a private
+// pulseaudio's null sink, recorded from its monitor, the machine loaded:
+// the tone's silent runs, and lost beats and jumps of the click, also where
+// ranges of transposition and tempo scale meet.
 #include "two_outputs.h"
 
 #include "beat_recorder.h"
@@ -41,6 +46,7 @@
 #include "bench_options.h"
 #include "idle.h"
 #include "listening.h"
+#include "server_take.h"
 #include "song_change.h"
 #include "stem_onsets.h"
 
@@ -78,6 +84,8 @@ const std::vector<Option> kOptions = {
     {"--idle-system", "0", "1: at rest on the audio system's default output"},
     {"--plain", "1", "the listening case at 1.0/0 (0: none)"},
     {"--stretched", "1", "the listening case at 0.8/+2 (0: none)"},
+    {"--server-seconds", "0", "alone: seconds through a private sound server, recorded (default load: twice the cores)"},
+    {"--server-keep", "0", "1: the sound server's recording kept as server-take.raw"},
     {"--onsets", "0", "alone: stretched stems' onsets against the click (2: with the options, 3: their tables)"},
 };
 
@@ -104,6 +112,16 @@ int main(int argc, char** argv)
     if (const double onsets = Arg(args, "--onsets", 0.0); onsets > 0) {
         BenchStemOnsets(onsets > 1, onsets > 2);
         return 0;
+    }
+
+    // ---- through a sound server
+    if (const double server = Arg(args, "--server-seconds", 0.0); server > 0) {
+        ServerTakeOptions take;
+        take.seconds = server;
+        take.stems = stems;
+        take.keep = Arg(args, "--server-keep", 0.0) > 0;
+        take.load = static_cast<int>(Arg(args, "--load", 2 * std::thread::hardware_concurrency()));
+        return BenchServerTake(take) ? 0 : 1;
     }
 
     // ---- two outputs

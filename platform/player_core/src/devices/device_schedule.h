@@ -24,6 +24,9 @@ public:
     // Frames it owes, held up for at most maxNs; 0 when on time, or when held
     // up for longer: then it stopped, and will not catch up.
     unsigned Owed(int64_t nowNs, unsigned rate, int64_t maxNs) const;
+    // The device plays on from where it came back: its next callback starts
+    // the schedule anew.
+    void Rebase() { lastCount_ = 0; }
     // From when on the device counts as held up; 0 before its first callback.
     int64_t HeldFromNs() const { return heldFrom_.load(std::memory_order_acquire); }
 

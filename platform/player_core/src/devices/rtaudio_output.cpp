@@ -1,6 +1,7 @@
 #include "kivo_player_core/audio_output.h"
 
 #include "devices/output_device_choice.h"
+#include "devices/thread_priority.h"
 #include "sfx/audio_system.h"
 
 #include <rtaudio/RtAudio.h>
@@ -56,10 +57,11 @@ public:
             unsigned frames = 512;
             RtAudio::StreamOptions options;
             options.flags = RTAUDIO_SCHEDULE_REALTIME; // refused quietly where not permitted
-            options.priority = 70;
+            options.priority = callbackPriority;
             audio_->openStream(&out, nullptr, RTAUDIO_FLOAT32, sampleRate_, &frames, &RtAudioOutput::Callback, this,
                                &options);
             audio_->startStream();
+            RaiseServerClient();
             const long latency = audio_->getStreamLatency();
             latency_ = latency > 0 ? static_cast<unsigned>(latency) : frames;
             name_ = info.name;
@@ -92,6 +94,27 @@ public:
     unsigned SampleRate() const override { return audio_ ? sampleRate_ : 0; }
 
 private:
+    // A sound server's client library moves the callback's frames to the
+    // server on an I/O thread of its own, at normal priority: on a desktop
+    // busier than its cores that thread starves, the callback waits for it
+    // and the server runs dry. It gets real-time priority just below the
+    // callback's where permitted.
+    void RaiseServerClient()
+    {
+        if (audio_->getCurrentApi() != RtAudio::LINUX_PULSE)
+            return;
+        std::string refusal;
+        const ThreadPriority got = RaiseThreadsNamed("threaded-ml", clientPriority, &refusal);
+        const std::string line = got == ThreadPriority::RealTime
+            ? "Audio: the sound server's client thread at real-time priority\n"
+            : "Audio: the sound server's client thread at normal priority, it may starve on a busy desktop: " + refusal
+                + "\n";
+        std::cerr << line << std::flush;
+    }
+
+    static constexpr int callbackPriority = 70;
+    static constexpr int clientPriority = callbackPriority - 1;
+
     static int Callback(void* output, void*, unsigned int frames, double streamTime, RtAudioStreamStatus, void* user)
     {
         auto* self = static_cast<RtAudioOutput*>(user);

@@ -11,4 +11,9 @@ namespace kivo::player {
 enum class ThreadPriority { RealTime, Raised, Normal };
 ThreadPriority RaiseThisThread(int realTimePriority, std::string* refusal = nullptr);
 
+// The same for the process's threads of this name (another library's, such
+// as a sound server client's own I/O thread); the least any of them got,
+// Normal when there is none.
+ThreadPriority RaiseThreadsNamed(const std::string& name, int realTimePriority, std::string* refusal = nullptr);
+
 } // namespace kivo::player

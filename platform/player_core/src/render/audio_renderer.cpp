@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kivo::player {
 
@@ -331,6 +332,14 @@ bool AudioRenderer::Render(const Snapshot& s, float* frames, unsigned count, uns
     // A path is placed once; after that it advances by samples and the
     // engine's position follows what is heard.
     const double tauNow = s.route ? (firstNs - s.route->anchorNs) / 1e9 : 0.0;
+    const double skip = std::exchange(skipSeconds_, 0.0);
+    if (skip > 0 && !newPath && !ranOn_ && active_ && s.advancing) {
+        // Faded in from the silence the device left; a stretched path's
+        // lanes start afresh there.
+        tailLeft_ = 0;
+        Adopt(s, tau_ + skip);
+        SeatLanes(true, rate);
+    }
     if (newPath) {
         drop = s.generation != generation_ && !s.smooth;
         // A replaced path is dropped with a short fade by the output; one that

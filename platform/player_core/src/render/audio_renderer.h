@@ -100,6 +100,11 @@ public:
     // renderer where this song ends, so its anchor is not read.
     static std::shared_ptr<const Route> RunOnRoute(const SongTiming& timing, uint32_t startTick);
 
+    // The device fell behind the clock by this much and will not catch up:
+    // the playing path goes on that much further along at the next block,
+    // as from a seek within it. Nothing when it does not advance.
+    void SkipAhead(double seconds) { skipSeconds_ += seconds; }
+
     // A stretched lane waits for a stretcher the pool has not made yet.
     bool AwaitsStretcher() const { return lanes_ && lanes_->Awaiting(); }
 
@@ -205,6 +210,7 @@ private:
     // engine hands over its path.
     std::shared_ptr<const Snapshot::RunOn> runOn_;
     bool ranOn_ = false;
+    double skipSeconds_ = 0;
     double ranOnFrom_ = 0; // this song's route time where the next one began
     uint64_t awaited_ = ~0ull; // a path held back for its first chunks
     std::vector<int64_t> wants_;

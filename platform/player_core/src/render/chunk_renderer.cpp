@@ -1,6 +1,7 @@
 #include "render/chunk_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace kivo::player {
@@ -13,6 +14,24 @@ ChunkRenderer::ChunkRenderer(Parts parts, std::shared_ptr<AudioRenderer> rendere
     busBlocks_.resize(maxLanes * chunkFrames * 2);
     for (size_t k = 0; k < maxLanes; ++k)
         buses_[k] = busBlocks_.data() + k * chunkFrames * 2;
+}
+
+namespace {
+// Longer than a chunk takes, well within a callback's period.
+constexpr auto handOverWait = std::chrono::microseconds(1500);
+} // namespace
+
+bool ChunkRenderer::HoldForCallback()
+{
+    if (Hold())
+        return true;
+    wanted_.store(true, std::memory_order_relaxed);
+    const auto until = std::chrono::steady_clock::now() + handOverWait;
+    bool held = false;
+    while (!(held = Hold()) && std::chrono::steady_clock::now() < until) {
+    }
+    wanted_.store(false, std::memory_order_relaxed);
+    return held;
 }
 
 std::shared_ptr<AudioRenderer> ChunkRenderer::Replace(std::shared_ptr<AudioRenderer> fresh)
@@ -104,7 +123,7 @@ void ChunkRenderer::RenderLate(unsigned count, unsigned rate, const std::unique_
                                const bool& holding, const std::atomic<bool>& resting)
 {
     const unsigned ahead = Ahead();
-    if (ahead >= count || !callbacksRender.load(std::memory_order_relaxed) || !Hold())
+    if (ahead >= count || !callbacksRender.load(std::memory_order_relaxed) || !HoldForCallback())
         return;
     if (current && !holding && !resting.load(std::memory_order_relaxed) && rate == renderedRate_
         && current->generation == renderedGeneration_) {

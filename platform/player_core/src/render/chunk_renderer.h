@@ -48,6 +48,12 @@ public:
     // The flag: true when this caller now holds the renderer.
     bool Hold() { return !rendering_.exchange(true, std::memory_order_acquire); }
     void Let() { rendering_.store(false, std::memory_order_release); }
+    // The callback's, with the ring short: the render thread's pass gives
+    // the renderer up after its chunk in progress, and the callback waits
+    // that long at most, rather than play a gap that shifts what follows.
+    bool HoldForCallback();
+    // The pass is asked to give the renderer up.
+    bool Wanted() const { return wanted_.load(std::memory_order_relaxed); }
 
     // The holder's.
     AudioRenderer& Renderer() { return *renderer_; }
@@ -89,6 +95,7 @@ private:
     std::array<float*, maxLanes> buses_{};
     // Held by whoever renders: the thread's pass, or a callback it left short.
     std::atomic<bool> rendering_{false};
+    std::atomic<bool> wanted_{false};
 
     // Written by the holder. Frames of a replaced path end at staleBefore_;
     // those from skipFrom_ on are skipped unplayed.

@@ -34,6 +34,21 @@ constexpr unsigned maxDepthFrames = 7680;
 // loaded machine, while the render thread ran on: the buffers it owes are
 // rendered ahead, for a hold-up up to this long. One away for longer stopped.
 constexpr int64_t owedNs = 150'000'000;
+// Late callbacks in a row that caught nothing up, before the device counts
+// as playing on from where it came back; later than this for longer than a
+// device's catching up takes, it slipped (less is drift, or the placement
+// moving with a sound server's late wake-ups under load: skipping those
+// made jumps of a few ms every few beats); and the most it is skipped
+// ahead by.
+constexpr unsigned steadyLateCallbacks = 3;
+constexpr int64_t slipNs = 15'000'000;
+constexpr int64_t settleNs = 100'000'000;
+constexpr int64_t maxBehindFrames = 1 << 24;
+// Held up this long, the device thread (a sound server's client thread) did
+// not get the processor: said once in the log. A server that asks for its
+// buffers in bursts comes some 50 ms late each time.
+constexpr int64_t starvedNs = 100'000'000;
+constexpr int64_t stoppedNs = 1'000'000'000;
 constexpr unsigned minAheadPeriods = 2;
 constexpr unsigned maxAheadPeriods = 6;
 constexpr uint64_t calmSeconds = 60;
@@ -291,7 +306,22 @@ void RenderThread::Run()
             chunks_.Let();
             KeepWorst(worstPassNs, SteadyNs() - woke);
         }
+        TellHeldUp();
     }
+}
+
+// Once: the output's thread was held up, with how long and how often.
+void RenderThread::TellHeldUp()
+{
+    if (heldUpTold_ || heldUps_.load(std::memory_order_relaxed) == 0)
+        return;
+    heldUpTold_ = true;
+    const int64_t worst = worstHeldNs_.load(std::memory_order_relaxed);
+    const int64_t into = firstHeldNs_.load(std::memory_order_relaxed);
+    const std::string line = "Audio: the output's thread was held up " + std::to_string(std::lround(worst / 1e6))
+        + " ms, " + std::to_string(std::lround(into / 1e9)) + " s after the output started (it did not get the "
+        + "processor in time; on a sound server, its client thread starved): the music goes on where the clock says\n";
+    std::cerr << line << std::flush;
 }
 
 void RenderThread::Fill()
@@ -332,6 +362,8 @@ void RenderThread::Fill()
     }
     bool first = true;
     while (ahead < depth || first) {
+        if (!first && chunks_.Wanted())
+            break; // the callback renders what it lacks itself
         const unsigned want = std::min({chunkFrames, depth > ahead ? depth - ahead : 0u, ring_.Space()});
         chunks_.RenderChunk(snapshot, want, rate, first && replaces, skipFrom);
         first = false;
@@ -484,27 +516,125 @@ unsigned RenderThread::Shed(float* frames, unsigned count)
     return got;
 }
 
+void RenderThread::NoteHeldUp(int64_t nowNs, unsigned count, unsigned rate)
+{
+    if (playedFromNs_ == 0)
+        playedFromNs_ = nowNs;
+    // Held up counts from two buffers late.
+    const int64_t held = schedule_.HeldNs(nowNs) + 2 * static_cast<int64_t>(count) * 1'000'000'000LL / std::max(rate, 1u);
+    // Later than a second the device stopped and starts over (a stream
+    // that opens or is moved), no thread that starved.
+    if (schedule_.HeldNs(nowNs) == 0 || held < starvedNs || held > stoppedNs)
+        return;
+    if (heldUps_.fetch_add(1, std::memory_order_relaxed) == 0)
+        firstHeldNs_.store(nowNs - playedFromNs_, std::memory_order_relaxed);
+    KeepWorst(worstHeldNs_, held);
+}
+
+// How much later than the grid the device plays the ring's next frame: the
+// placement of the ring's frames as it was while the device kept time,
+// which a late device does not move.
+int64_t RenderThread::LateNs(int64_t nowNs, unsigned rate) const
+{
+    if (!gridSet_ || rate != gridRate_)
+        return 0;
+    const auto frames = static_cast<double>(static_cast<int64_t>(ring_.ReadIndex() - gridIndex_));
+    return nowNs - gridNs_ - static_cast<int64_t>(std::llround(frames * 1e9 / rate));
+}
+
+// Frames the device fell behind the grid and will not catch up: back after
+// a hold-up longer than it may owe, or late by as much in three callbacks in
+// a row, each a whole buffer after the last (it
+// ran dry and plays on from where it came back); or late by more than a
+// little all through a tenth of a second and more (it caught up only in
+// part, as a sound server's client that was held up longer than the
+// server's buffer). 0 while on time, and while it may be catching up
+// (callbacks one after another, each less late: the buffers it missed are
+// played in turn).
+unsigned RenderThread::Behind(int64_t nowNs, unsigned count, unsigned rate)
+{
+    const int64_t late = LateNs(nowNs, rate);
+    const int64_t period = static_cast<int64_t>(count) * 1'000'000'000LL / rate;
+    const bool isLate = late > 2 * period;
+    lateRun_ = isLate && late > lateNs_ - period / 2 ? lateRun_ + 1 : 0;
+    lateNs_ = late;
+    lates_[latesSeen_++ % lates_.size()] = {late, nowNs, count};
+    int64_t least = late;
+    int64_t oldestNs = nowNs;
+    uint64_t taken = 0;
+    unsigned oldestCount = 0;
+    for (size_t i = 0; i < std::min<size_t>(latesSeen_, lates_.size()); ++i) {
+        least = std::min(least, lates_[i].late);
+        taken += lates_[i].count;
+        if (lates_[i].nowNs <= oldestNs) {
+            oldestNs = lates_[i].nowNs;
+            oldestCount = lates_[i].count;
+        }
+    }
+    // Only a device that plays at its pace again slipped: one that takes
+    // less than its frames' time is held up still.
+    const int64_t span = nowNs - oldestNs;
+    const bool paced = static_cast<double>(taken - oldestCount) >= 0.9 * static_cast<double>(span) * rate * 1e-9;
+    const bool slipped = latesSeen_ >= lates_.size() && span >= settleNs && paced && least > slipNs;
+    // Back after a hold-up longer than it may owe: it ran dry meanwhile.
+    const bool stopped = late - 2 * period > owedNs;
+    if (isLate && (stopped || lateRun_ >= steadyLateCallbacks))
+        return static_cast<unsigned>(std::min<int64_t>(late * rate / 1'000'000'000LL, maxBehindFrames));
+    if (slipped)
+        return static_cast<unsigned>(std::min<int64_t>(least * rate / 1'000'000'000LL, maxBehindFrames));
+    return 0;
+}
+
+// After the callback: the grid follows the device's placement while the
+// device keeps time (its drift, its earliest callbacks), and from where the
+// frames it was behind by were passed over.
+void RenderThread::FollowGrid(bool skipped, unsigned rate)
+{
+    if (gridSet_ && rate == gridRate_ && !skipped && lateNs_ > slipNs)
+        return;
+    gridIndex_ = ring_.ReadIndex();
+    gridNs_ = timeline_.LeavesAt(gridIndex_, rate);
+    gridRate_ = rate;
+    gridSet_ = gridNs_ != 0;
+    if (skipped)
+        latesSeen_ = 0;
+}
+
+// The ring's frames the device is behind by are passed over, and what the
+// ring lacks of them the renderer skips, so that what plays next is what
+// the clock says; false while the render thread holds the renderer.
+bool RenderThread::SkipBehind(unsigned frames, unsigned rate)
+{
+    if (!chunks_.Hold())
+        return false;
+    const unsigned ahead = chunks_.Ahead();
+    shed_ = std::min(frames, ahead);
+    if (frames > ahead && current_ && !holding_ && !resting_.load(std::memory_order_relaxed))
+        chunks_.Renderer().SkipAhead(static_cast<double>(frames - ahead) / rate);
+    chunks_.Let();
+    schedule_.Rebase();
+    lateRun_ = 0;
+    return true;
+}
+
 void RenderThread::Callback(float* frames, unsigned count, unsigned rate, double streamSeconds)
 {
     const int64_t now = clock_->NowNs();
-    if (schedule_.HeldNs(now) > owedNs) {
-        // Back after a stop: what was rendered for the buffers it owed
-        // before that counted as one is not to be played.
-        const unsigned keep = Depth() + count + chunkFrames;
-        const unsigned ahead = chunks_.Ahead();
-        shed_ = ahead > keep ? ahead - keep : 0;
-    }
+    NoteHeldUp(now, count, rate);
+    const unsigned behind = Behind(now, count, rate);
+    const bool skipped = behind > 0 && SkipBehind(behind, rate);
     schedule_.Called(now, count, rate);
     burst_.Called(now, count, rate);
     demanded_.fetch_add(count, std::memory_order_relaxed);
     if (rate_.load(std::memory_order_relaxed) == rate)
-        chunks_.RenderLate(count, rate, current_, holding_, resting_);
+        chunks_.RenderLate(count + shed_, rate, current_, holding_, resting_);
     const unsigned got = Take(frames, count);
     std::fill(frames + 2 * got, frames + 2 * count, 0.0f);
     burst_.Took(got, count);
     AdaptAhead(got, count, rate);
 
     timeline_.Played(ring_.ReadIndex() - got, got, count, rate, now, streamSeconds);
+    FollowGrid(skipped, rate);
     SeeCallbackFrames(count);
     if (rate_.load(std::memory_order_relaxed) != rate)
         rate_.store(rate, std::memory_order_release);

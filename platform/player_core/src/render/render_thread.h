@@ -113,6 +113,7 @@ public:
 
 private:
     void Run();
+    void TellHeldUp();
     void Fill();
     std::shared_ptr<AudioRenderer> MakeRenderer();
     void StockRenderer();
@@ -124,6 +125,11 @@ private:
     bool WantsWake() const;
     void AdaptAhead(unsigned got, unsigned count, unsigned rate);
     void SeeCallbackFrames(unsigned count);
+    void NoteHeldUp(int64_t nowNs, unsigned count, unsigned rate);
+    int64_t LateNs(int64_t nowNs, unsigned rate) const;
+    unsigned Behind(int64_t nowNs, unsigned count, unsigned rate);
+    void FollowGrid(bool skipped, unsigned rate);
+    bool SkipBehind(unsigned frames, unsigned rate);
     void WakeUp();
     unsigned Take(float* frames, unsigned count);
     void SilenceStale(float* frames, unsigned count, uint64_t read, uint64_t stale);
@@ -172,6 +178,14 @@ private:
     int heldLevel_ = 0;         // the engine's
     int64_t heldLevelNs_ = 0;
     std::atomic<uint64_t> underruns_{0};
+    // Callbacks that came after the device thread was held up for long (on
+    // a sound server: its client thread starved), the longest, and whether
+    // the render thread has said so.
+    std::atomic<uint64_t> heldUps_{0};
+    std::atomic<int64_t> worstHeldNs_{0};
+    std::atomic<int64_t> firstHeldNs_{0};
+    int64_t playedFromNs_ = 0;
+    bool heldUpTold_ = false;
     std::atomic<uint64_t> demanded_{0}; // frames the device asked for
     uint64_t skipAt_ = 0;               // the replaced frames of staleSeen_ start here
     bool skipPending_ = false;
@@ -184,7 +198,23 @@ private:
     int staleFade_ = 0;
     float masterFrom_ = 1.0f;
     OutputLimiter limiter_;
-    unsigned shed_ = 0; // frames queued beyond the depth, to pass over
+    unsigned shed_ = 0; // frames to pass over: the device fell behind the clock by them
+    // Where the ring's frames leave while the device keeps time: ring frame
+    // gridIndex_ at gridNs_.
+    uint64_t gridIndex_ = 0;
+    int64_t gridNs_ = 0;
+    unsigned gridRate_ = 0;
+    bool gridSet_ = false;
+    int64_t lateNs_ = 0;   // how late the last callback played the ring against the grid
+    unsigned lateRun_ = 0; // callbacks in a row that came late and caught nothing up
+    struct Late
+    {
+        int64_t late = 0;
+        int64_t nowNs = 0;
+        unsigned count = 0;
+    };
+    std::array<Late, 16> lates_{}; // the last callbacks'
+    size_t latesSeen_ = 0;
     std::array<float, 128> shedFade_{};
 
     // Written by the render thread.

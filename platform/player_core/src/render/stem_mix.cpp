@@ -8,6 +8,9 @@ namespace kivo::player {
 
 namespace {
 constexpr int64_t chunkFrames = SongStems::chunkFrames;
+// A step this close to one stem frame per frame reads within this many
+// frames of one over a run: read as one.
+constexpr double unitTolerance = 1e-6;
 
 // Frames [j0, j1) of one decoded chunk whose first frame is chunkStart: the
 // same arithmetic as frame by frame, without a test per frame.
@@ -33,6 +36,42 @@ void MixRun(float* out, const float* data, int64_t chunkStart, unsigned ch, doub
             out[2 * j + 1] += r * (g.right0 + (g.right1 - g.right0) * t) * w;
         }
     }
+}
+
+// A run that reads one stem frame per output frame (no tempo scale, the
+// stem at the device's rate): the same interpolation at one fraction,
+// without the position's arithmetic per frame, so that it vectorises.
+template <bool Steady, unsigned Ch>
+void MixUnitRun(float* out, const float* a, float frac, unsigned j0, unsigned j1, const StemGains& g,
+                const float* weight, const float* ramp)
+{
+    for (unsigned j = j0; j < j1; ++j) {
+        const float* f = a + static_cast<size_t>(j - j0) * Ch;
+        const float l = f[0] + (f[Ch] - f[0]) * frac;
+        const float r = Ch > 1 ? f[1] + (f[Ch + 1] - f[1]) * frac : l;
+        const float w = weight[j];
+        if constexpr (Steady) {
+            out[2 * j] += l * g.left0 * w;
+            out[2 * j + 1] += r * g.right0 * w;
+        } else {
+            const float t = ramp[j];
+            out[2 * j] += l * (g.left0 + (g.left1 - g.left0) * t) * w;
+            out[2 * j + 1] += r * (g.right0 + (g.right1 - g.right0) * t) * w;
+        }
+    }
+}
+
+template <bool Steady>
+void MixUnit(float* out, const float* data, int64_t chunkStart, unsigned ch, double pos, unsigned j0, unsigned j1,
+             const StemGains& g, const float* weight, const float* ramp)
+{
+    const auto idx = static_cast<int64_t>(pos);
+    const float frac = static_cast<float>(pos - static_cast<double>(idx));
+    const float* a = data + static_cast<size_t>(idx - chunkStart) * ch;
+    if (ch == 1)
+        MixUnitRun<Steady, 1>(out, a, frac, j0, j1, g, weight, ramp);
+    else
+        MixUnitRun<Steady, 2>(out, a, frac, j0, j1, g, weight, ramp);
 }
 } // namespace
 
@@ -73,6 +112,11 @@ bool MixStemFrames(const SongStems& stems, size_t stem, float* frames, unsigned 
         const float* data = stems.Pin(c, stem, slot);
         if (!data) {
             missing = true; // not decoded in time: this stem is silent here
+        } else if (std::fabs(step - 1.0) * (stop - j) < unitTolerance && ch <= 2) {
+            if (steady)
+                MixUnit<true>(out, data, c * chunkFrames, ch, pos, j, stop, g, weight, ramp);
+            else
+                MixUnit<false>(out, data, c * chunkFrames, ch, pos, j, stop, g, weight, ramp);
         } else if (steady) {
             MixRun<true>(out, data, c * chunkFrames, ch, from, step, first, j, stop, g, weight, ramp);
         } else {
