@@ -14,7 +14,8 @@ using kivo::player::ShowData;
 using kivo::player::ShowFile;
 using kivo::player::ShowFileError;
 
-// Declared ahead of the tables: the code generator reads no raw strings.
+// Declared ahead of its tables, whose raw strings the meta-object compiler
+// misreads.
 class TestShowFileReading : public QObject
 {
     Q_OBJECT
