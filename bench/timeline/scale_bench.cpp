@@ -367,6 +367,9 @@ int RunChild(int argc, char** argv, const std::string& which, int runs)
     const double opened = static_cast<double>(bench::MonotonicNs() - kProcessStart) / 1e6;
     const double shown = UntilShown(*window, sinceStart, [&] { return main->GetEditModel()->GetSongNumber() == "1"; });
     const double firstFrame = shown < 0 ? -1 : opened + shown;
+    // Less swayed by a busy machine than the clock: the main thread's
+    // processor time since the process began.
+    const double firstFrameCpu = ThreadCpuMs();
     const double peakAtFirst = StatusMb("VmHWM:");
     Settle(*window, 500);
 
@@ -374,8 +377,10 @@ int RunChild(int argc, char** argv, const std::string& which, int runs)
     const bool software = renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
     std::printf("%s (%s scene graph, %s):\n", which.c_str(), software ? "software" : "hardware",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("  first frame            %7.0f ms, peak memory by then %.0f MB (goal: 3000 ms, 500 MB) %s\n", firstFrame,
-                peakAtFirst, firstFrame >= 0 && firstFrame <= 3000 && peakAtFirst <= 500 ? "met" : "NOT MET");
+    std::printf("  first frame            %7.0f ms (main thread %.0f ms), peak memory by then %.0f MB (goal: 3000 ms,"
+                " 500 MB) %s\n",
+                firstFrame, firstFrameCpu, peakAtFirst,
+                firstFrame >= 0 && firstFrame <= 3000 && peakAtFirst <= 500 ? "met" : "NOT MET");
 
     Interface& player = *main->GetPlayer();
     const Interface::SongNameMap songs = player.GetSongNamesBySongNumber();
