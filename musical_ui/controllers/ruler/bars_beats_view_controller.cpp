@@ -179,9 +179,11 @@ void BarsBeatsViewController::LayoutInView(bool initializing)
         const ruler::LineDecision& decision = decisions_[i];
         if (decision.label != ruler::Label::Unchanged)
             line.SetShowLabel(decision.label == ruler::Label::Shown);
-        // A beat below the fade threshold stays hidden whatever its decision.
+        // A beat coming into view below the fade threshold stays hidden, as
+        // the zoom there faded it; a new layout shows those that fit.
         if (entering)
-            line.ShowNow(decision.visible && (line.IsBar() || viewScale_ >= BarController::kFadeThreshold));
+            line.ShowNow(decision.visible
+                         && (initializing || line.IsBar() || viewScale_ >= BarController::kFadeThreshold));
         else if (decision.visible)
             line.FadeIn(now);
         else
