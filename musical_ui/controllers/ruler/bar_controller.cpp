@@ -14,7 +14,7 @@ BarController::BarController(const QString& label, int basePosition, bool isBar,
     , basePosition_(basePosition)
     , labelWidth_(labelWidth)
 {
-    SetViewScale(initialScale, true);
+    SetViewScale(initialScale, true, 0);
 }
 
 std::int64_t BarController::Now()
@@ -33,7 +33,7 @@ int BarController::Width() const
     return qRound(labelWidth_ + 4);
 }
 
-void BarController::SetViewScale(double scale, bool initializing)
+void BarController::SetViewScale(double scale, bool initializing, std::int64_t nowMs)
 {
     if (scale == viewScale_)
         return;
@@ -44,9 +44,9 @@ void BarController::SetViewScale(double scale, bool initializing)
     if (initializing)
         ShowNow(shown);
     else if (shown)
-        FadeIn();
+        FadeIn(nowMs);
     else
-        FadeOut();
+        FadeOut(nowMs);
 }
 
 void BarController::ShowNow(bool visible)
@@ -56,11 +56,10 @@ void BarController::ShowNow(bool visible)
     opacity_ = 1.0;
 }
 
-void BarController::FadeIn()
+void BarController::FadeIn(std::int64_t now)
 {
     if (viewScale_ < fadeThreshold_ && !isBar_)
         return;
-    const std::int64_t now = Now();
     if (!IsVisibleAt(now)) {
         // Faded out to the end: the fade-in starts from nothing.
         if (fading_)
@@ -68,19 +67,18 @@ void BarController::FadeIn()
         fading_ = false;
     }
     visible_ = true;
-    FadeTo(1.0);
+    FadeTo(1.0, now);
 }
 
-void BarController::FadeOut()
+void BarController::FadeOut(std::int64_t now)
 {
-    if (!IsVisibleAt(Now()))
+    if (!IsVisibleAt(now))
         return;
-    FadeTo(0.0);
+    FadeTo(0.0, now);
 }
 
-void BarController::FadeTo(double opacity)
+void BarController::FadeTo(double opacity, std::int64_t now)
 {
-    const std::int64_t now = Now();
     if (fading_ && opacity_ == opacity && now - fadeStart_ < kFadeMs)
         return;
     const double current = OpacityAt(now);

@@ -16,14 +16,18 @@ public:
     // Position in base pixels; the label's natural width in pixels.
     BarController(const QString& label, int basePosition, bool isBar, double initialScale, double labelWidth);
 
-    // Initializing shows or hides at once; otherwise the line fades.
-    void SetViewScale(double scale, bool initializing);
+    // Initializing shows or hides at once; otherwise the line fades. Each
+    // takes the ruler's clock read once for all lines of a layout.
+    void SetViewScale(double scale, bool initializing, std::int64_t nowMs);
+    void SetViewScale(double scale, bool initializing) { SetViewScale(scale, initializing, Now()); }
     // Shows or hides the line at once.
     void ShowNow(bool visible);
     // Each is asked for on every scale step of a zoom; a fade already
     // running the asked way goes on.
-    void FadeIn();
-    void FadeOut();
+    void FadeIn(std::int64_t nowMs);
+    void FadeOut(std::int64_t nowMs);
+    void FadeIn() { FadeIn(Now()); }
+    void FadeOut() { FadeOut(Now()); }
 
     bool IsBar() const { return isBar_; }
     bool IsEndBar() const { return isEndBar_; }
@@ -59,7 +63,7 @@ public:
     static constexpr std::int64_t kFadeMs = 500;
 
 private:
-    void FadeTo(double opacity);
+    void FadeTo(double opacity, std::int64_t now);
 
     double viewScale_ = 1.0;
     bool isBar_ = true;

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QSGRectangleNode>
 #include <QSGTransformNode>
 
 #include <algorithm>
@@ -98,6 +97,12 @@ void BarsBeatsRulerItem::SetLines(const std::vector<std::unique_ptr<BarControlle
     Refresh();
 }
 
+void BarsBeatsRulerItem::SetLaidOut(std::size_t begin, std::size_t end)
+{
+    laidBegin_ = begin;
+    laidEnd_ = end;
+}
+
 void BarsBeatsRulerItem::Refresh()
 {
     update();
@@ -118,8 +123,11 @@ bool BarsBeatsRulerItem::AnyFading() const
     if (!lines_)
         return false;
     const std::int64_t now = BarController::Now();
-    return std::any_of(lines_->begin(), lines_->end(),
-                       [now](const std::unique_ptr<BarController>& line) { return line->IsFadingAt(now); });
+    const std::size_t end = std::min(laidEnd_, lines_->size());
+    for (std::size_t i = laidBegin_; i < end; ++i)
+        if ((*lines_)[i]->IsFadingAt(now))
+            return true;
+    return false;
 }
 
 void BarsBeatsRulerItem::FollowViewport()
@@ -140,6 +148,7 @@ void BarsBeatsRulerItem::FollowViewport()
     setPosition(QPointF(left, 0));
     setSize(QSizeF(width, region_->height()));
     update();
+    emit viewportFollowed();
 }
 
 bool BarsBeatsRulerItem::InView(const BarController& line, double left, double right) const
@@ -160,7 +169,8 @@ std::vector<std::size_t> BarsBeatsRulerItem::DrawnLines() const
     const std::int64_t now = BarController::Now();
     const double left = x();
     const double right = x() + width();
-    for (std::size_t i = lines_->size(); i-- > 0;) {
+    const std::size_t end = std::min(laidEnd_, lines_->size());
+    for (std::size_t i = end; i-- > std::min(laidBegin_, end);) {
         const BarController& line = *(*lines_)[i];
         if (line.IsVisibleAt(now) && line.OpacityAt(now) > 0.0 && InView(line, left, right))
             drawn.push_back(i);
@@ -187,25 +197,27 @@ QSGNode* BarsBeatsRulerItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         // A transform node, not a plain one: the software scene graph gives a
         // node added later the place and clip its parent had when last
         // visited, and records them only for transform, clip and opacity
-        // nodes; under a plain node the lines added on a zoom or a new song
-        // took the window's origin and no clip, and were drawn over the
-        // window's top.
+        // nodes.
         root = new QSGTransformNode;
-        QSGImageNode* band = window->createImageNode();
-        band->setOwnsTexture(true);
-        band->setFiltering(QSGTexture::Nearest);
-        root->appendChildNode(band);
-        // Below the lines and clear: see UpdateLinesBelow.
-        QSGRectangleNode* cleared = window->createRectangleNode();
-        cleared->setColor(Qt::transparent);
-        root->appendChildNode(cleared);
+        for (int i = 0; i < 2; ++i) {
+            QSGImageNode* picture = window->createImageNode();
+            picture->setOwnsTexture(true);
+            picture->setFiltering(QSGTexture::Nearest);
+            root->appendChildNode(picture);
+        }
     }
     const double band = BandHeight();
     auto* bandNode = static_cast<QSGImageNode*>(root->firstChild());
     bandNode->setTexture(window->createTextureFromImage(PaintBand(band)));
     bandNode->setRect(QRectF(0, 0, width(), band));
     bandNode->setSourceRect(QRectF(QPointF(0, 0), bandNode->texture()->textureSize()));
-    UpdateLinesBelow(root, band);
+    // The lines below the band are the same in every row of pixels. A new
+    // picture marks the node's whole area to be drawn again, so that no
+    // line of an earlier frame stays behind where no line lies now.
+    auto* stripNode = static_cast<QSGImageNode*>(root->lastChild());
+    stripNode->setTexture(window->createTextureFromImage(PaintStrip()));
+    stripNode->setRect(QRectF(0, band, width(), std::max(0.0, height() - band)));
+    stripNode->setSourceRect(QRectF(QPointF(0, 0), stripNode->texture()->textureSize()));
     return root;
 }
 
@@ -222,63 +234,33 @@ QImage BarsBeatsRulerItem::PaintBand(double height) const
     return image;
 }
 
-// One rectangle node a line below the band, after the band's node and the
-// clear node; rectangle nodes are drawn by every scene graph backend.
-void BarsBeatsRulerItem::UpdateLinesBelow(QSGNode* root, double band) const
+// One row of the lines below the band: each on the whole columns it
+// covers, earlier lines over later ones.
+QImage BarsBeatsRulerItem::PaintStrip() const
 {
-    const double bottom = height();
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    QImage image(std::max(1, static_cast<int>(std::ceil(width() * ratio))), 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!lines_ || height() <= BandHeight())
+        return image;
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
     const std::int64_t now = BarController::Now();
     const double left = x();
-    struct Fill
-    {
-        Columns columns;
-        QColor color;
+    const auto fill = [&](Columns columns, const QColor& color) {
+        if (columns.right > columns.left)
+            painter.fillRect(QRect(columns.left, 0, columns.right - columns.left, 1), color);
     };
-    std::vector<Fill> fills;
-    for (std::size_t i : bottom > band ? DrawnLines() : std::vector<std::size_t>()) {
+    for (std::size_t i : DrawnLines()) {
         const BarController& line = *(*lines_)[i];
         const double x = line.ExactX() - left;
         QColor color = LineColor(line.IsBar());
         color.setAlphaF(static_cast<float>(line.OpacityAt(now)));
-        fills.push_back({ColumnsOf(x, 1, width()), color});
+        fill(ColumnsOf(x, 1, width()), color);
         if (line.IsEndBar())
-            fills.push_back({ColumnsOf(x + kEndMarkX, kEndMarkWidth, width()), color});
+            fill(ColumnsOf(x + kEndMarkX, kEndMarkWidth, width()), color);
     }
-    fills.erase(std::remove_if(fills.begin(), fills.end(),
-                               [](const Fill& fill) { return fill.columns.right <= fill.columns.left; }),
-                fills.end());
-    const int wanted = static_cast<int>(fills.size()) + 2;
-    while (root->childCount() > wanted) {
-        QSGNode* last = root->lastChild();
-        root->removeChildNode(last);
-        delete last;
-    }
-    while (root->childCount() < wanted)
-        root->appendChildNode(window()->createRectangleNode());
-    auto* cleared = static_cast<QSGRectangleNode*>(root->firstChild()->nextSibling());
-    bool moved = false;
-    QSGNode* node = cleared->nextSibling();
-    for (const Fill& fill : fills) {
-        auto* rectangle = static_cast<QSGRectangleNode*>(node);
-        const QRectF rect(fill.columns.left, band, fill.columns.right - fill.columns.left, bottom - band);
-        if (rectangle->rect() != rect) {
-            rectangle->setRect(rect);
-            moved = true;
-        }
-        rectangle->setColor(fill.color);
-        node = node->nextSibling();
-    }
-    // The software scene graph draws again where a moved node was only when
-    // some of its new place shows: a line node moved wholly under an opaque
-    // node above it (the playhead on bar 1, which a node takes over from its
-    // neighbour whenever lines leave the view, or an earlier line in the same
-    // column) left its old column on screen. The clear node below the lines,
-    // changed with them, has their whole area drawn again.
-    const QRectF area(0, band, width(), std::max(0.0, bottom - band));
-    if (moved || cleared->rect() != area) {
-        cleared->setRect(area);
-        cleared->markDirty(QSGNode::DirtyMaterial);
-    }
+    return image;
 }
 
 void BarsBeatsRulerItem::PaintLines(QPainter* painter) const

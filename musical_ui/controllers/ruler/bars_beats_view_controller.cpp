@@ -12,6 +12,9 @@
 #include <QQuickItem>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kivo::qt {
 
 BarsBeatsViewController::BarsBeatsViewController(QQuickItem* barsRegion, EditModel* editModel,
@@ -28,6 +31,7 @@ BarsBeatsViewController::BarsBeatsViewController(QQuickItem* barsRegion, EditMod
     fadeBox_ = barsRegion_->property("audioFadeBoxControl").value<QQuickItem*>();
     rulerItem_ = new BarsBeatsRulerItem(barsRegion_);
     rulerItem_->SetLines(&lines_);
+    connect(rulerItem_, &BarsBeatsRulerItem::viewportFollowed, this, &BarsBeatsViewController::FollowView);
 }
 
 BarsBeatsViewController::~BarsBeatsViewController()
@@ -45,8 +49,17 @@ BarsBeatsRulerItem* BarsBeatsViewController::RulerItem() const
 void BarsBeatsViewController::ReleaseLines()
 {
     lines_.clear();
-    if (rulerItem_)
+    basePositions_.clear();
+    widths_.clear();
+    kinds_.clear();
+    decisions_.clear();
+    laidBegin_ = laidEnd_ = 0;
+    widest_ = 0;
+    inOrder_ = true;
+    if (rulerItem_) {
+        rulerItem_->SetLaidOut(0, 0);
         rulerItem_->Refresh();
+    }
 }
 
 void BarsBeatsViewController::Layout()
@@ -71,12 +84,20 @@ void BarsBeatsViewController::LayoutSong(const BarsBeatsEventSequence* bars, std
 
     const std::vector<ruler::LineSpec> specs = ruler::PlanLines(bars, songLength, ticksPerPixel_);
     lines_.reserve(specs.size());
+    basePositions_.reserve(specs.size());
+    widths_.reserve(specs.size());
+    kinds_.reserve(specs.size());
     for (const ruler::LineSpec& spec : specs) {
         const QString label = QString::fromStdString(spec.label);
         auto line = std::make_unique<BarController>(label, spec.basePosition, spec.isBar, viewScale_,
                                                     labelWidths_.Of(label));
         line->SetEndBar(spec.isEndBar);
         line->SetPickup(spec.isPickup);
+        inOrder_ = inOrder_ && (basePositions_.empty() || basePositions_.back() <= spec.basePosition);
+        basePositions_.push_back(spec.basePosition);
+        widths_.push_back(static_cast<std::uint16_t>(std::clamp(line->Width(), 0, 65535)));
+        widest_ = std::max(widest_, line->Width());
+        kinds_.push_back(static_cast<std::uint8_t>((spec.isBar ? 1 : 0) | (spec.isPickup ? 2 : 0)));
         lines_.push_back(std::move(line));
     }
 
@@ -105,33 +126,75 @@ void BarsBeatsViewController::ScaleChanged(double scale, bool initializing)
     if (scale == viewScale_)
         return;
     viewScale_ = scale;
-    for (const auto& line : lines_)
-        line->SetViewScale(scale, initializing);
     ResolveCollisions(initializing);
 }
 
 void BarsBeatsViewController::ResolveCollisions(bool initializing)
 {
-    std::vector<ruler::LineGeometry> geometry;
-    geometry.reserve(lines_.size());
-    for (const auto& line : lines_)
-        geometry.push_back({line->IsBar(), line->GetX(), line->GetRightEdge(), line->IsPickup()});
+    const double scale = viewScale_;
+    ruler::ResolveCollisionsOf(
+        lines_.size(),
+        [this, scale](std::size_t i) {
+            const int x = qRound(basePositions_[i] * scale);
+            return ruler::LineGeometry{(kinds_[i] & 1) != 0, x, x + widths_[i], (kinds_[i] & 2) != 0};
+        },
+        labelGap_, scale >= BarController::kFadeThreshold, decisions_);
+    LayoutInView(initializing);
+}
 
-    const std::vector<ruler::LineDecision> decisions =
-        ruler::ResolveCollisions(geometry, labelGap_, viewScale_ >= BarController::kFadeThreshold);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
+void BarsBeatsViewController::FollowView()
+{
+    LayoutInView(false);
+}
+
+std::pair<std::size_t, std::size_t> BarsBeatsViewController::InView() const
+{
+    if (!rulerItem_ || !inOrder_ || viewScale_ <= 0)
+        return {0, lines_.size()};
+    // Beside the view as far as a line's label reaches, and a margin, so
+    // that a line coming into view on a scroll has been laid out already.
+    constexpr double kMargin = 256;
+    const double left = (rulerItem_->x() - kMargin - widest_) / viewScale_;
+    const double right = (rulerItem_->x() + rulerItem_->width() + kMargin) / viewScale_;
+    const auto first = std::lower_bound(basePositions_.begin(), basePositions_.end(), std::floor(left),
+                                        [](int position, double at) { return position < at; });
+    const auto last = std::upper_bound(first, basePositions_.end(), std::ceil(right),
+                                       [](double at, int position) { return at < position; });
+    return {static_cast<std::size_t>(first - basePositions_.begin()),
+            static_cast<std::size_t>(last - basePositions_.begin())};
+}
+
+// Lines that stay in view fade as before; those that come into it take the
+// scale and their decision at once.
+void BarsBeatsViewController::LayoutInView(bool initializing)
+{
+    if (decisions_.size() != lines_.size())
+        return;
+    const auto [begin, end] = InView();
+    const std::int64_t now = BarController::Now();
+    for (std::size_t i = begin; i < end; ++i) {
         BarController& line = *lines_[i];
-        if (decisions[i].label != ruler::Label::Unchanged)
-            line.SetShowLabel(decisions[i].label == ruler::Label::Shown);
-        if (initializing)
-            line.ShowNow(decisions[i].visible);
-        else if (decisions[i].visible)
-            line.FadeIn();
+        const bool entering = initializing || i < laidBegin_ || i >= laidEnd_;
+        line.SetViewScale(viewScale_, entering, now);
+        const ruler::LineDecision& decision = decisions_[i];
+        if (decision.label != ruler::Label::Unchanged)
+            line.SetShowLabel(decision.label == ruler::Label::Shown);
+        // A beat coming into view below the fade threshold stays hidden, as
+        // the zoom there faded it; a new layout shows those that fit.
+        if (entering)
+            line.ShowNow(decision.visible
+                         && (initializing || line.IsBar() || viewScale_ >= BarController::kFadeThreshold));
+        else if (decision.visible)
+            line.FadeIn(now);
         else
-            line.FadeOut();
+            line.FadeOut(now);
     }
-    if (rulerItem_)
+    laidBegin_ = begin;
+    laidEnd_ = end;
+    if (rulerItem_) {
+        rulerItem_->SetLaidOut(begin, end);
         rulerItem_->Refresh();
+    }
 }
 
 } // namespace kivo::qt

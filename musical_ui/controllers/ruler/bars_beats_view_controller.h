@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ruler_label_widths.h"
+#include "ruler_layout.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QQuickItem;
@@ -23,6 +25,9 @@ class EditModel;
 // ruler item, shades the audio in, out and fade regions, and hides labels
 // and lines that would run into each other at the current scale. The lines
 // are records drawn by one item (BarsBeatsRulerItem), not views of their own.
+// Only the lines in view and a margin beside it are laid out (scale, fades,
+// labels); the collision pass, whose decisions depend on every line before,
+// runs over plain figures of all lines.
 class BarsBeatsViewController : public QObject
 {
     Q_OBJECT
@@ -45,11 +50,18 @@ public:
 
     double ViewScale() const { return viewScale_; }
     const std::vector<std::unique_ptr<BarController>>& Lines() const { return lines_; }
+    // The lines laid out at the current scale and view, [first, second).
+    std::pair<std::size_t, std::size_t> LaidOut() const { return {laidBegin_, laidEnd_}; }
     // The item that draws the lines; null without a ruler item.
     BarsBeatsRulerItem* RulerItem() const;
 
+private slots:
+    void FollowView();
+
 private:
     void ReleaseLines();
+    void LayoutInView(bool initializing);
+    std::pair<std::size_t, std::size_t> InView() const;
     void WriteAudioRegions(int linesZ, std::uint32_t songLength, std::uint32_t audioEnd,
                            std::uint32_t startTick);
 
@@ -62,6 +74,16 @@ private:
     int labelGap_ = 20;
     bool audioFadeEnabled_ = false;
     std::vector<std::unique_ptr<BarController>> lines_;
+    // Per line, what the collision pass reads, and its decisions at the
+    // current scale.
+    std::vector<int> basePositions_;
+    std::vector<std::uint16_t> widths_;
+    std::vector<std::uint8_t> kinds_;
+    std::vector<ruler::LineDecision> decisions_;
+    bool inOrder_ = true;
+    int widest_ = 0;
+    std::size_t laidBegin_ = 0;
+    std::size_t laidEnd_ = 0;
     RulerLabelWidths labelWidths_;
 };
 

@@ -62,67 +62,10 @@ AudioRegions PlanAudioRegions(std::uint32_t songLength, std::uint32_t audioEnd, 
 std::vector<LineDecision> ResolveCollisions(const std::vector<LineGeometry>& lines, int labelGap,
                                             bool scaleAtLeastOne)
 {
-    std::vector<LineDecision> decisions(lines.size());
-    std::vector<std::size_t> pendingBeats;
-    bool groupHidden = false;
-    bool haveLastShown = false;
-    std::size_t lastShown = 0;
-
-    auto show = [&](std::size_t i) {
-        decisions[i].visible = true;
-        decisions[i].label = Label::Shown;
-    };
-    // Whether it hid a beat label.
-    auto hide = [&](std::size_t i) {
-        if (lines[i].isBar && !lines[i].isPickup) {
-            decisions[i].visible = false;
-            return false;
-        }
-        // The pick-up's line stands for its first beat.
-        decisions[i].label = Label::Hidden;
-        decisions[i].visible = scaleAtLeastOne;
-        return !lines[i].isBar;
-    };
-
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const LineGeometry& line = lines[i];
-        if (line.isBar) {
-            for (std::size_t beat : pendingBeats)
-                decisions[beat].label = groupHidden ? Label::Hidden : Label::Shown;
-            pendingBeats.clear();
-            groupHidden = false;
-        } else {
-            pendingBeats.push_back(i);
-        }
-
-        bool hidBeatLabel = false;
-        if (!haveLastShown) {
-            show(i);
-            haveLastShown = true;
-            lastShown = i;
-        } else {
-            const LineGeometry& last = lines[lastShown];
-            // A label's width holds a pixel of room after it: a label that
-            // ends just before the next line leaves it and its label clear.
-            const bool twoBars = last.isBar && line.isBar && !last.isPickup;
-            const int reach = last.rightEdge + (twoBars ? labelGap : 0);
-            const bool collides = reach >= line.x;
-            const bool isLastLine = i + 1 == lines.size();
-            const bool wins = line.isBar && (!last.isBar || last.isPickup);
-            if (!collides) {
-                show(i);
-                lastShown = i;
-            } else if (isLastLine || wins) {
-                show(i);
-                hidBeatLabel = hide(lastShown);
-                lastShown = i;
-            } else {
-                hidBeatLabel = hide(i);
-            }
-        }
-        if (hidBeatLabel)
-            groupHidden = true;
-    }
+    std::vector<LineDecision> decisions;
+    ResolveCollisionsOf(
+        lines.size(), [&lines](std::size_t i) -> const LineGeometry& { return lines[i]; }, labelGap, scaleAtLeastOne,
+        decisions);
     return decisions;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ struct LineGeometry
     bool isPickup = false;
 };
 
-enum class Label { Unchanged, Shown, Hidden };
+enum class Label : std::uint8_t { Unchanged, Shown, Hidden };
 
 struct LineDecision
 {
@@ -84,6 +85,79 @@ struct LineDecision
 // all hidden; the pick-up's own label counts for no bar.
 std::vector<LineDecision> ResolveCollisions(const std::vector<LineGeometry>& lines, int labelGap,
                                             bool scaleAtLeastOne);
+
+// The same over count lines, the i-th given by lineAt(i): the ruler's own
+// lines need no list of their geometry made at every zoom step.
+template <typename GeometryAt>
+void ResolveCollisionsOf(std::size_t count, GeometryAt&& lineAt, int labelGap, bool scaleAtLeastOne,
+                         std::vector<LineDecision>& decisions)
+{
+    decisions.assign(count, LineDecision{});
+    std::vector<std::size_t> pendingBeats;
+    bool groupHidden = false;
+    bool haveLastShown = false;
+    std::size_t lastShown = 0;
+
+    auto show = [&](std::size_t i) {
+        decisions[i].visible = true;
+        decisions[i].label = Label::Shown;
+    };
+    // Whether it hid a beat label.
+    auto hide = [&](std::size_t i, const LineGeometry& hidden) {
+        if (hidden.isBar && !hidden.isPickup) {
+            decisions[i].visible = false;
+            return false;
+        }
+        // The pick-up's line stands for its first beat.
+        decisions[i].label = Label::Hidden;
+        decisions[i].visible = scaleAtLeastOne;
+        return !hidden.isBar;
+    };
+
+    LineGeometry last;
+    for (std::size_t i = 0; i < count; ++i) {
+        const LineGeometry line = lineAt(i);
+        if (line.isBar) {
+            for (std::size_t beat : pendingBeats)
+                decisions[beat].label = groupHidden ? Label::Hidden : Label::Shown;
+            pendingBeats.clear();
+            groupHidden = false;
+        } else {
+            pendingBeats.push_back(i);
+        }
+
+        bool hidBeatLabel = false;
+        if (!haveLastShown) {
+            show(i);
+            haveLastShown = true;
+            lastShown = i;
+            last = line;
+        } else {
+            // A label's width holds a pixel of room after it: a label that
+            // ends just before the next line leaves it and its label clear.
+            const bool twoBars = last.isBar && line.isBar && !last.isPickup;
+            const int reach = last.rightEdge + (twoBars ? labelGap : 0);
+            const bool collides = reach >= line.x;
+            const bool isLastLine = i + 1 == count;
+            const bool wins = line.isBar && (!last.isBar || last.isPickup);
+            if (!collides) {
+                show(i);
+                lastShown = i;
+                last = line;
+            } else if (isLastLine || wins) {
+                show(i);
+                hidBeatLabel = hide(lastShown, last);
+                lastShown = i;
+                last = line;
+            } else {
+                hidBeatLabel = hide(i, line);
+            }
+        }
+        if (hidBeatLabel)
+            groupHidden = true;
+    }
+}
+
 
 } // namespace ruler
 } // namespace kivo::qt

@@ -58,6 +58,26 @@ private slots:
         QCOMPARE(timing.AudioSecondsAt(tick), audioSeconds);
         QCOMPARE(timing.TickAt(seconds), tick);
     }
+
+    // A long song's grid is held once when no click range changes it, and
+    // the click-edited one holds the ranges' clicks where there are some.
+    void the_beat_grid_is_held_once_without_click_ranges()
+    {
+        SongData song;
+        song.length = 20 * 1920;
+        song.tempoMap = {{0, 120}};
+        song.meterMap = {{0, 4, 4}, {8 * 1920, 3, 4}};
+        const SongTiming plain(song, 1.0, {}, {});
+        QCOMPARE(&plain.Beats(true), &plain.Beats(false));
+        QCOMPARE(plain.Beats().size(), std::size_t(8 * 4 + 16 * 3));
+        QCOMPARE(plain.BarTicks().size(), std::size_t(8 + 16));
+        QVERIFY(plain.Beats().capacity() < plain.Beats().size() + 16);
+
+        const SongTiming clicked(song, 1.0, {}, {{0, 1920, 8}});
+        QCOMPARE(clicked.Beats(false).size(), std::size_t(8 * 4 + 16 * 3));
+        QCOMPARE(clicked.Beats(true).size(), std::size_t(8 + 7 * 4 + 16 * 3));
+        QCOMPARE(clicked.BarTicks().size(), std::size_t(8 + 16));
+    }
 };
 
 QTEST_MAIN(TestSongTiming)

@@ -65,7 +65,7 @@ public:
     // The grid, in tick order; with clickEdited the click ranges change the beats.
     const std::vector<BeatRecord>& Beats(bool clickEdited = true) const
     {
-        return clickEdited ? clickBeats_ : plainBeats_;
+        return clickEdited && clickEdited_ ? clickBeats_ : plainBeats_;
     }
     // Index of the last record at or before tick, or -1.
     int IndexAtOrBefore(uint32_t tick, bool clickEdited = true) const;
@@ -86,6 +86,8 @@ private:
         double factor; // global scale times the ranges' factors
     };
     std::vector<BeatRecord> BuildGrid(const std::vector<ClickRange>& clicks) const;
+    // At least the records of the grid without click ranges.
+    size_t MeterBeatCount() const;
     // The scale factor at each of the ascending edges.
     std::vector<double> FactorsAt(const std::vector<uint32_t>& edges) const;
 
@@ -99,7 +101,9 @@ private:
     std::vector<Segment> segments_;
     std::vector<Segment> audioSegments_;
     std::vector<BeatRecord> plainBeats_;
+    // Only when click ranges change it.
     std::vector<BeatRecord> clickBeats_;
+    bool clickEdited_ = false;
 };
 
 } // namespace kivo::player

@@ -412,9 +412,16 @@ std::vector<Engine::Trigger> Engine::TriggersOf(const SongData& song, const Song
     // The clicks sound; the banner steps on the meter's beats, which a click
     // change leaves where the score has them.
     const auto& clicks = timing.Beats(true);
+    const auto& beats = timing.Beats(false);
+    // Held at once: a long song's million beats grown one by one were copied over and over.
+    triggers.reserve(clicks.size() + beats.size() + song.pages.size() + song.keyMap.size() + song.meterMap.size()
+                     + song.tempoMap.size() + plan.markers.size() + plan.oscCues.size() + plan.caesuras.size()
+                     + plan.cuts.size()
+                     + 2 * (plan.tempoScales.size() + plan.transpositions.size() + plan.vamps.size()
+                            + plan.repeats.size() + plan.skips.size())
+                     + 2);
     for (size_t i = 0; i < clicks.size(); ++i)
         add(clicks[i].tick, TBeat, i);
-    const auto& beats = timing.Beats(false);
     for (size_t i = 0; i < beats.size(); ++i)
         add(beats[i].tick, TMeterBeat, i);
     for (size_t i = 0; i < song.pages.size(); ++i)

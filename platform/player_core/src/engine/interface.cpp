@@ -753,6 +753,7 @@ TL::TimelineSequence<TL::BarsBeats> Interface::GetBarsBeats(const std::string& s
 {
     std::vector<TL::BarsBeats> records;
     const auto timing = engine_->Timing(SongIndex(songNumber));
+    records.reserve(timing->Beats(clickEdited).size());
     for (const auto& r : timing->Beats(clickEdited))
         records.push_back(ToRecord(r));
     return TL::TimelineSequence<TL::BarsBeats>(std::move(records));

@@ -11,7 +11,11 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -26,51 +30,109 @@ namespace {
     throw ShowFileError("Show file " + path + ": " + what);
 }
 
-uint32_t ReadTick(const QJsonObject& o, const char* key, const std::string& path, const std::string& where,
+// The parser's reason in lower case, without its full stop, as the rest of
+// the message reads.
+std::string ParseErrorText(rapidjson::ParseErrorCode code)
+{
+    std::string text = rapidjson::GetParseError_En(code);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+using Json = rapidjson::Value;
+
+const Json& EmptyObject()
+{
+    static const Json empty(rapidjson::kObjectType);
+    return empty;
+}
+
+// An object's member, the last one of that name as other JSON readers take
+// it; null when it has none or is no object.
+const Json* Member(const Json& o, const char* key)
+{
+    if (!o.IsObject())
+        return nullptr;
+    const rapidjson::SizeType length = static_cast<rapidjson::SizeType>(std::strlen(key));
+    const Json* found = nullptr;
+    for (auto m = o.MemberBegin(); m != o.MemberEnd(); ++m)
+        if (m->name.GetStringLength() == length && std::memcmp(m->name.GetString(), key, length) == 0)
+            found = &m->value;
+    return found;
+}
+
+// The value as an object; anything else reads as an empty one.
+const Json& ObjectOf(const Json& v)
+{
+    return v.IsObject() ? v : EmptyObject();
+}
+
+uint32_t ReadTick(const Json& o, const char* key, const std::string& path, const std::string& where,
                   bool required = true, uint32_t fallback = 0)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined()) {
+    const Json* v = Member(o, key);
+    if (!v) {
         if (required)
             Fail(path, where + " has no \"" + key + "\"");
         return fallback;
     }
-    const double d = v.toDouble(-1);
-    if (!v.isDouble() || d < 0 || d > 4294967295.0 || d != static_cast<double>(static_cast<uint64_t>(d)))
+    const double d = v->IsNumber() ? v->GetDouble() : -1;
+    if (d < 0 || d > 4294967295.0 || d != static_cast<double>(static_cast<uint64_t>(d)))
         Fail(path, where + " has a bad \"" + key + "\"");
     return static_cast<uint32_t>(d);
 }
 
-int ReadSmall(const QJsonObject& o, const char* key, int lo, int hi, int fallback, const std::string& path,
+int ReadSmall(const Json& o, const char* key, int lo, int hi, int fallback, const std::string& path,
               const std::string& where)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
+    const Json* v = Member(o, key);
+    if (!v)
         return fallback;
-    const double d = v.toDouble(lo - 1.0);
-    if (!v.isDouble() || d < lo || d > hi || d != static_cast<int>(d))
+    const double d = v->IsNumber() ? v->GetDouble() : lo - 1.0;
+    if (d < lo || d > hi || d != static_cast<int>(d))
         Fail(path, where + " has a bad \"" + key + "\"");
     return static_cast<int>(d);
 }
 
-std::string Text(const QJsonObject& o, const char* key)
+std::string Text(const Json& o, const char* key)
 {
-    return o.value(QLatin1String(key)).toString().toStdString();
+    const Json* v = Member(o, key);
+    return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
 }
 
-QJsonArray ArrayOf(const QJsonObject& o, const char* key, const std::string& path, const std::string& where,
-                   size_t most, const char* what)
+double Real(const Json& o, const char* key, double fallback)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
-        return {};
-    if (!v.isArray())
+    const Json* v = Member(o, key);
+    return v && v->IsNumber() ? v->GetDouble() : fallback;
+}
+
+bool Flag(const Json& o, const char* key, bool fallback)
+{
+    const Json* v = Member(o, key);
+    return v && v->IsBool() ? v->GetBool() : fallback;
+}
+
+const Json& EmptyArray()
+{
+    static const Json empty(rapidjson::kArrayType);
+    return empty;
+}
+
+const Json& ArrayOf(const Json& o, const char* key, const std::string& path, const std::string& where, size_t most,
+                    const char* what)
+{
+    const Json* v = Member(o, key);
+    if (!v)
+        return EmptyArray();
+    if (!v->IsArray())
         Fail(path, where + ": \"" + key + "\" is not a list");
-    const QJsonArray list = v.toArray();
-    if (static_cast<size_t>(list.size()) > most)
-        Fail(path, where + " has " + std::to_string(list.size()) + " " + what + ", more than the "
+    if (static_cast<size_t>(v->Size()) > most)
+        Fail(path, where + " has " + std::to_string(v->Size()) + " " + what + ", more than the "
                        + std::to_string(most) + " a show may have");
-    return list;
+    return *v;
 }
 
 // A path relative to the show folder that cannot leave it.
@@ -108,7 +170,7 @@ uint64_t BeatCount(const SongData& song)
     return beats;
 }
 
-SongData ReadSong(const QJsonObject& s, const std::string& path)
+SongData ReadSong(const Json& s, const std::string& path)
 {
     SongData song;
     song.number = Text(s, "number");
@@ -129,17 +191,17 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
         Fail(path, where + " has start or audio ticks outside the song");
     song.attacca = static_cast<uint8_t>(ReadSmall(s, "attacca", 0, 2, 0, path, where));
 
-    for (const QJsonValue& v : ArrayOf(s, "tempoMap", path, where, ShowFile::maxTempoPoints, "tempo points")) {
-        const QJsonObject o = v.toObject();
-        TempoPoint p{ReadTick(o, "tick", path, where + " tempo"), o.value(QLatin1String("bpm")).toDouble(0)};
+    for (const Json& v : ArrayOf(s, "tempoMap", path, where, ShowFile::maxTempoPoints, "tempo points").GetArray()) {
+        const Json& o = ObjectOf(v);
+        TempoPoint p{ReadTick(o, "tick", path, where + " tempo"), Real(o, "bpm", 0)};
         if (!(p.bpm >= 1.0 && p.bpm <= 1000.0))
             Fail(path, where + " has a tempo outside 1 to 1000 BPM");
         song.tempoMap.push_back(p);
     }
     if (song.tempoMap.empty())
         Fail(path, where + " has no tempo map");
-    for (const QJsonValue& v : ArrayOf(s, "meterMap", path, where, ShowFile::maxMeterPoints, "meter points")) {
-        const QJsonObject o = v.toObject();
+    for (const Json& v : ArrayOf(s, "meterMap", path, where, ShowFile::maxMeterPoints, "meter points").GetArray()) {
+        const Json& o = ObjectOf(v);
         MeterPoint m{ReadTick(o, "tick", path, where + " meter"),
                      static_cast<uint32_t>(ReadSmall(o, "numerator", 1, 32, 4, path, where + " meter")),
                      static_cast<uint32_t>(ReadSmall(o, "denominator", 1, 32, 4, path, where + " meter"))};
@@ -150,27 +212,27 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
     }
     if (song.meterMap.empty())
         song.meterMap.push_back(MeterPoint{});
-    for (const QJsonValue& v : ArrayOf(s, "keyMap", path, where, ShowFile::maxKeyPoints, "key points")) {
-        const QJsonObject o = v.toObject();
+    for (const Json& v : ArrayOf(s, "keyMap", path, where, ShowFile::maxKeyPoints, "key points").GetArray()) {
+        const Json& o = ObjectOf(v);
         song.keyMap.push_back(KeyPoint{ReadTick(o, "tick", path, where + " key"),
                                        ReadSmall(o, "sharpsFlats", -7, 7, 0, path, where + " key"),
                                        ReadSmall(o, "mode", 0, 1, 0, path, where + " key")});
     }
-    for (const QJsonValue& v : ArrayOf(s, "pages", path, where, ShowFile::maxPages, "page starts")) {
-        const QJsonObject o = v.toObject();
+    for (const Json& v : ArrayOf(s, "pages", path, where, ShowFile::maxPages, "page starts").GetArray()) {
+        const Json& o = ObjectOf(v);
         PageStart p{static_cast<uint32_t>(ReadSmall(o, "page", 1, 100000, 1, path, where + " page")),
                     ReadTick(o, "tick", path, where + " page")};
         song.pages.push_back(p);
     }
     std::set<int> trackIds;
-    for (const QJsonValue& v : ArrayOf(s, "tracks", path, where, ShowFile::maxTracks, "tracks")) {
-        const QJsonObject o = v.toObject();
+    for (const Json& v : ArrayOf(s, "tracks", path, where, ShowFile::maxTracks, "tracks").GetArray()) {
+        const Json& o = ObjectOf(v);
         TrackData t;
         t.id = static_cast<uint16_t>(ReadSmall(o, "id", 0, 65535, -1, path, where + " track"));
-        if (o.value(QLatin1String("id")).isUndefined() || !trackIds.insert(t.id).second)
+        if (!Member(o, "id") || !trackIds.insert(t.id).second)
             Fail(path, where + " has a track without a unique id");
         t.name = Text(o, "name");
-        t.vocal = o.value(QLatin1String("vocal")).toBool(false);
+        t.vocal = Flag(o, "vocal", false);
         t.program = static_cast<uint8_t>(ReadSmall(o, "program", 0, 127, 0, path, where + " track"));
         t.volume = static_cast<uint8_t>(ReadSmall(o, "volume", 0, 127, 100, path, where + " track"));
         t.pan = static_cast<uint8_t>(ReadSmall(o, "pan", 0, 127, 64, path, where + " track"));
@@ -202,14 +264,14 @@ SongData ReadSong(const QJsonObject& s, const std::string& path)
 }
 
 // A text value that may be left out; any other type is refused.
-std::string OptionalText(const QJsonObject& o, const char* key, const std::string& path, const std::string& where)
+std::string OptionalText(const Json& o, const char* key, const std::string& path, const std::string& where)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
+    const Json* v = Member(o, key);
+    if (!v)
         return {};
-    if (!v.isString())
+    if (!v->IsString())
         Fail(path, where + ": \"" + key + "\" is not a text");
-    return v.toString().toStdString();
+    return std::string(v->GetString(), v->GetStringLength());
 }
 
 std::string Range(double lo, double hi)
@@ -217,23 +279,22 @@ std::string Range(double lo, double hi)
     return QStringLiteral("%1 to %2").arg(lo).arg(hi).toStdString();
 }
 
-double ReadReal(const QJsonObject& o, const char* key, double lo, double hi, double fallback, const std::string& path,
+double ReadReal(const Json& o, const char* key, double lo, double hi, double fallback, const std::string& path,
                 const std::string& where)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
+    const Json* v = Member(o, key);
+    if (!v)
         return fallback;
-    const double d = v.toDouble();
-    if (!v.isDouble() || !(d >= lo && d <= hi))
+    const double d = v->IsNumber() ? v->GetDouble() : 0;
+    if (!v->IsNumber() || !(d >= lo && d <= hi))
         Fail(path, where + " has a bad \"" + key + "\" (" + Range(lo, hi) + ")");
     return d;
 }
 
-SoundEffectData ReadSoundEffect(const QJsonValue& v, const std::string& path)
+SoundEffectData ReadSoundEffect(const Json& o, const std::string& path)
 {
-    if (!v.isObject())
+    if (!o.IsObject())
         Fail(path, "a sound effect is not an object");
-    const QJsonObject o = v.toObject();
     SoundEffectData e;
     e.name = OptionalText(o, "name", path, "a sound effect");
     if (e.name.empty())
@@ -248,10 +309,10 @@ SoundEffectData ReadSoundEffect(const QJsonValue& v, const std::string& path)
     e.pan = ReadReal(o, "pan", -1, 1, 0, path, where);
     e.fadeInSeconds = ReadReal(o, "fadeIn", 0, ShowFile::maxEffectFadeSeconds, 0, path, where);
     e.fadeOutSeconds = ReadReal(o, "fadeOut", 0, ShowFile::maxEffectFadeSeconds, 0, path, where);
-    const QJsonValue loop = o.value(QLatin1String("loop"));
-    if (!loop.isUndefined() && !loop.isBool())
+    const Json* loop = Member(o, "loop");
+    if (loop && !loop->IsBool())
         Fail(path, where + ": \"loop\" is not true or false");
-    e.loop = loop.toBool(false);
+    e.loop = loop && loop->GetBool();
     // A path the show no longer has is kept: the player plays it on the main output.
     e.outputPath = OptionalText(o, "outputPath", path, where);
     return e;
@@ -314,16 +375,19 @@ ShowData ShowFile::Read(const std::string& path)
 ShowData ShowFile::FromJson(const QByteArray& bytes, const std::string& path)
 {
     RefuseOversizedLists(bytes, path);
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        Fail(path, "malformed JSON at offset " + std::to_string(error.offset) + ": "
-                       + error.errorString().toStdString());
-    if (!doc.isObject())
+    // Iterative: no nesting depth reaches the stack. UTF-8 is checked, as
+    // the texts become the show's names.
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(bytes.constData(),
+                                                                                       static_cast<size_t>(bytes.size()));
+    if (doc.HasParseError())
+        Fail(path, "malformed JSON at offset " + std::to_string(doc.GetErrorOffset()) + ": "
+                       + ParseErrorText(doc.GetParseError()));
+    if (!doc.IsObject())
         Fail(path, "is not a JSON object");
-    const QJsonObject root = doc.object();
+    const Json& root = doc;
 
-    const QStringList format = root.value(QLatin1String("format")).toString().split(QLatin1Char('.'));
+    const QStringList format = QString::fromStdString(Text(root, "format")).split(QLatin1Char('.'));
     bool ok = false;
     const int major = format.value(0).toInt(&ok);
     if (!ok || format.size() != 2)
@@ -335,21 +399,22 @@ ShowData ShowFile::FromJson(const QByteArray& bytes, const std::string& path)
     ShowData show;
     show.name = Text(root, "name");
     std::set<std::string> numbers;
-    for (const QJsonValue& v : ArrayOf(root, "songs", path, "the show", ShowFile::maxSongs, "songs")) {
-        SongData song = ReadSong(v.toObject(), path);
+    for (const Json& v : ArrayOf(root, "songs", path, "the show", ShowFile::maxSongs, "songs").GetArray()) {
+        SongData song = ReadSong(ObjectOf(v), path);
         if (!numbers.insert(song.number).second)
             Fail(path, "song number " + song.number + " is used twice");
         show.songs.push_back(std::move(song));
     }
     if (show.songs.empty())
         Fail(path, "lists no songs");
-    for (const QJsonValue& v : ArrayOf(root, "outputPaths", path, "the show", ShowFile::maxTracks, "output paths")) {
-        const QJsonObject o = v.toObject();
+    for (const Json& v :
+         ArrayOf(root, "outputPaths", path, "the show", ShowFile::maxTracks, "output paths").GetArray()) {
+        const Json& o = ObjectOf(v);
         show.outputPaths.push_back({Text(o, "id"), Text(o, "name"), Text(o, "deviceId"), Text(o, "deviceName")});
     }
     std::set<std::string> effectNames;
-    for (const QJsonValue& v :
-         ArrayOf(root, "soundEffects", path, "the show", ShowFile::maxSoundEffects, "sound effects")) {
+    for (const Json& v :
+         ArrayOf(root, "soundEffects", path, "the show", ShowFile::maxSoundEffects, "sound effects").GetArray()) {
         SoundEffectData effect = ReadSoundEffect(v, path);
         if (!effectNames.insert(effect.name).second)
             Fail(path, "sound effect \"" + effect.name + "\" is listed twice");

@@ -77,7 +77,23 @@ SongTiming::SongTiming(const SongData& song, double tempoScale, std::vector<Temp
         ++i;
     }
     plainBeats_ = BuildGrid({});
-    clickBeats_ = clicks.empty() ? plainBeats_ : BuildGrid(clicks);
+    // Without click ranges both grids are one: a long song's grid is not held twice.
+    if (!clicks.empty())
+        clickBeats_ = BuildGrid(clicks);
+    clickEdited_ = !clicks.empty();
+}
+
+size_t SongTiming::MeterBeatCount() const
+{
+    uint64_t beats = 0;
+    for (size_t i = 0; i < meter_.size(); ++i) {
+        const uint64_t from = meter_[i].tick;
+        const uint64_t to = i + 1 < meter_.size() ? meter_[i + 1].tick : length_;
+        if (to > from)
+            beats += (to - from) / TicksPerBeat(meter_[i]) + 2;
+    }
+    const uint64_t pickup = startTick_ / std::max<uint64_t>(1, TicksPerBeat(MeterAt(startTick_))) + 1;
+    return static_cast<size_t>(std::min<uint64_t>(beats + pickup, uint64_t(1) << 24));
 }
 
 std::vector<double> SongTiming::FactorsAt(const std::vector<uint32_t>& edges) const
@@ -211,6 +227,11 @@ KeyPoint SongTiming::KeyAt(uint32_t tick) const
 std::vector<BeatRecord> SongTiming::BuildGrid(const std::vector<ClickRange>& clicks) const
 {
     std::vector<BeatRecord> grid;
+    // The meter's beats, a bar cut short by a change and the pick-up's
+    // beats held at once: a long song's grid grown record by record was
+    // copied over and over.
+    if (clicks.empty())
+        grid.reserve(MeterBeatCount());
     // Ticks are summed in 64 bits: a bar that ends past the last 32-bit tick
     // must end the grid, not wrap to its start.
     const uint64_t length = length_;
@@ -285,7 +306,7 @@ int SongTiming::IndexAtOrBefore(uint32_t tick, bool clickEdited) const
 std::vector<uint32_t> SongTiming::BarTicks() const
 {
     std::vector<uint32_t> bars;
-    for (const BeatRecord& r : clickBeats_)
+    for (const BeatRecord& r : Beats(true))
         if (r.beat == 1)
             bars.push_back(r.tick);
     return bars;

@@ -23,6 +23,7 @@
 #include "kivo_core/event_kinds.h"
 #include "kivo_core/kivo_event.h"
 #include "kivo_player_core/interface.h"
+#include "kivo_player_core/show_file.h"
 
 #include <QColor>
 #include <QPointer>
@@ -78,9 +79,12 @@ QQmlEngine& StripEngine()
 class Strip
 {
 public:
-    explicit Strip(fixture::FixtureShow show = fixture::FixtureShow::Demo)
+    // bars: the first song runs on to that many bars, when given.
+    explicit Strip(fixture::FixtureShow show = fixture::FixtureShow::Demo, int bars = 0)
     {
         folder_.Install(show);
+        if (bars > 0)
+            LengthenFirstSong(bars);
         player_ = factory_.CreatePlayer(folder_.ShowFolder(), nullptr);
         showManager_ = std::make_shared<kivo::ShowManager>(player_);
         editModel_ = std::make_shared<kivo::qt::EditModel>(showManager_, false);
@@ -110,6 +114,14 @@ public:
     }
 
     void LoadFirstSong() { controller_->OnSongLoaded(player_->GetCurrentSongNumber()); }
+    void LengthenFirstSong(int bars) const
+    {
+        const std::string path = QDir(folder_.ShowFolder()).filePath(QLatin1String(kivo::player::ShowFile::fileName)).toStdString();
+        kivo::player::ShowData show = kivo::player::ShowFile::Read(path);
+        show.songs.front().length = static_cast<std::uint32_t>(bars) * 1920;
+        show.songs.front().audioEndTick = show.songs.front().length;
+        kivo::player::ShowFile::Write(path, show);
+    }
 
     QObject* View() const { return timeline_; }
     QQuickItem* Item(const char* objectName) const
@@ -227,16 +239,26 @@ QImage Settled(Strip& strip)
     return last;
 }
 
-// One zoom step as the user makes it: an animated zoom by key (or button),
-// run to its end, or one notch of the control wheel and the frame after it.
+// One zoom or scroll step as the user makes it: an animated zoom by key (or
+// button), run to its end, or one notch of the wheel (with the control key
+// a zoom) and the frame after it; "jump <base pixel>" moves the view there
+// as the song list's choice of a marker does.
 void Zoom(Strip& strip, const QString& step)
 {
     QObject* view = strip.View();
-    if (step.startsWith(QLatin1String("wheel"))) {
-        const QPoint at = strip.ContentPoint(100);
-        const int angle = step == QLatin1String("wheel in") ? 120 : -120;
+    if (step.startsWith(QLatin1String("jump "))) {
+        QMetaObject::invokeMethod(view, "setViewStart", Q_ARG(int, step.mid(5).toInt()));
+        (void)strip.window_.grabWindow();
+        return;
+    }
+    if (step.startsWith(QLatin1String("wheel")) || step.startsWith(QLatin1String("scroll"))) {
+        // Over the strip wherever it shows the song.
+        const QQuickItem* flick = strip.Item("timelineFlickable");
+        const QPoint at = flick->mapToScene(QPointF(flick->width() / 2, 30)).toPoint();
+        const bool zoom = step.startsWith(QLatin1String("wheel"));
+        const int angle = step == QLatin1String("wheel in") || step == QLatin1String("scroll right") ? 120 : -120;
         QWheelEvent event(at, strip.window_.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
-                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+                          zoom ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&strip.window_, &event);
         (void)strip.window_.grabWindow();
         return;
@@ -526,20 +548,34 @@ private slots:
     void zooms_leave_no_line_of_their_frames_data()
     {
         QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("bars");
 
-        QTest::newRow("out twice, in three times") << QStringList{"out", "out", "in", "in", "in"};
-        QTest::newRow("in twice, out three times") << QStringList{"in", "in", "out", "out", "out"};
-        QTest::newRow("wheel in, then out") << Repeated("wheel in", 10) + Repeated("wheel out", 16);
+        QTest::newRow("out twice, in three times") << QStringList{"out", "out", "in", "in", "in"} << 0;
+        QTest::newRow("in twice, out three times") << QStringList{"in", "in", "out", "out", "out"} << 0;
+        QTest::newRow("wheel in, then out") << Repeated("wheel in", 10) + Repeated("wheel out", 16) << 0;
+        // Lines come into view that were not laid out before.
+        QTest::newRow("in, scrolled on, out") << QStringList{"in", "in"} + Repeated("scroll right", 30)
+                + QStringList{"out", "out", "out"} << 0;
+        QTest::newRow("a long song: jump, zoom, scroll back")
+            << QStringList{"jump 40000", "in", "in"} + Repeated("scroll left", 40) + QStringList{"out", "jump 900"}
+                + Repeated("wheel out", 12) + Repeated("scroll right", 20)
+            << 3000;
+        QTest::newRow("a long song: out to the least, across it, in")
+            << Repeated("wheel out", 30) + QStringList{"jump 60000"} + Repeated("scroll right", 10)
+                + Repeated("wheel in", 20) + Repeated("scroll left", 24)
+            << 3000;
     }
     void zooms_leave_no_line_of_their_frames()
     {
         QFETCH(QStringList, steps);
+        QFETCH(int, bars);
 
         QImage zoomed;
         double scale = 0;
+        double contentX = 0;
         QRect area;
         {
-            Strip zooming;
+            Strip zooming(fixture::FixtureShow::Demo, bars);
             zooming.LoadFirstSong();
             QVERIFY(QTest::qWaitForWindowExposed(&zooming.window_));
             QCOMPARE(zooming.window_.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
@@ -549,13 +585,15 @@ private slots:
             zoomed = Settled(zooming);
             scale = zooming.View()->property("viewScale").toDouble();
             const QQuickItem* flick = zooming.Item("timelineFlickable");
+            contentX = flick->property("contentX").toDouble();
             area = flick->mapRectToScene(QRectF(0, 0, flick->width(), flick->height())).toAlignedRect();
         }
         QVERIFY(scale != 1.0);
-        Strip fresh;
+        Strip fresh(fixture::FixtureShow::Demo, bars);
         fresh.LoadFirstSong();
         QVERIFY(QTest::qWaitForWindowExposed(&fresh.window_));
         fresh.View()->setProperty("viewScale", scale);
+        fresh.Item("timelineFlickable")->setProperty("contentX", contentX);
         const QImage expected = Settled(fresh);
         QCOMPARE(zoomed.size(), expected.size());
 
@@ -607,6 +645,41 @@ private slots:
         QVERIFY(inView < lines.size());
         for (std::size_t i : drawn)
             QVERIFY(lines[i]->GetRightEdge() >= 270 && lines[i]->GetX() <= 980);
+    }
+
+    // A long song's lines are laid out (scale, fades, labels) only in view
+    // and beside it, at every zoom and scroll, and those drawn are at the
+    // scale of the view.
+    void the_ruler_lays_out_only_what_is_in_view()
+    {
+        Strip strip(fixture::FixtureShow::Demo, 20000);
+        strip.LoadFirstSong();
+        const kivo::qt::BarsBeatsViewController* ruler = strip.controller_->Ruler();
+        const auto& lines = ruler->Lines();
+        QVERIFY(lines.size() > 50000);
+        const auto check = [&](const char* where) {
+            const auto [begin, end] = ruler->LaidOut();
+            const double scale = strip.View()->property("viewScale").toDouble();
+            const std::vector<std::size_t> drawn = ruler->RulerItem()->DrawnLines();
+            // The view's 710 pixels, a margin of 256 either side and a label.
+            const double span = (710 + 2 * 256 + 40) / scale;
+            QVERIFY2(end > begin && end - begin <= span / (480 / 25.0 * 0.75) + 2, where);
+            QVERIFY2(!drawn.empty(), where);
+            for (std::size_t i : drawn) {
+                QVERIFY2(i >= begin && i < end, where);
+                QCOMPARE(lines[i]->ViewScale(), scale);
+            }
+        };
+        check("at the start");
+        QMetaObject::invokeMethod(strip.View(), "setViewStart", Q_ARG(int, 500000));
+        check("in the middle");
+        strip.View()->setProperty("viewScale", 2.5);
+        check("zoomed in");
+        for (int i = 0; i < 20; ++i)
+            Zoom(strip, QStringLiteral("scroll right"));
+        check("scrolled");
+        strip.View()->setProperty("viewScale", strip.View()->property("minScale").toDouble());
+        check("zoomed out to the least");
     }
 
     // A row's picture is drawn again every frame while the playhead moves,
