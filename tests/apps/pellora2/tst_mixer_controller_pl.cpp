@@ -268,7 +268,7 @@ private slots:
         QVERIFY(view_);
         player_ = makePlayer();
         settings_ = std::make_shared<kivo::AppSettings>(
-            std::make_unique<QSettings>(folder_.filePath("general_settings.kivo"), QSettings::IniFormat));
+            kivo::AppSettings::OpenStore(folder_.filePath("general_settings.kivo")));
     }
 
     void cleanup()
