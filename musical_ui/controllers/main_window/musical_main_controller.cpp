@@ -1404,6 +1404,9 @@ void MusicalMainController::OnSongLoaded(const QString& songNumber)
     auto* mixerView = View()->property("mixerControl").value<QObject*>();
     if (!mixerView)
         return;
+    // Kept across the show's songs, so that the view keeps its delegates.
+    if (mixer_ && mixer_->FollowSong(settings_))
+        return;
     // The new controller takes the mixer view over before the old one goes.
     std::unique_ptr<MixerController> previous = std::move(mixer_);
     mixer_ = product_->CreateMixerController(mixerView, engine_, player_, settings_);
