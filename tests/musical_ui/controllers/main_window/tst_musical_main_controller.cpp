@@ -468,6 +468,47 @@ private slots:
         }
     }
 
+    // The window's mixer follows a song change with the delegates it has: the
+    // demo's songs each have a piano and a melody.
+    void the_mixer_keeps_its_delegates_across_songs()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        auto controller = Make();
+        QQuickWindow* view = View(*controller);
+        auto* mixer = qobject_cast<QQuickItem*>(view->property("mixerControl").value<QObject*>());
+        QVERIFY(mixer);
+        const auto names = [mixer] {
+            QList<QQuickItem*> found;
+            QList<QQuickItem*> pending{mixer};
+            while (!pending.isEmpty()) {
+                QQuickItem* item = pending.takeFirst();
+                if (item->objectName() == QLatin1String("nameText"))
+                    found << item;
+                pending.append(item->childItems());
+            }
+            return found;
+        };
+        QObject* banner = view->property("statusBannerControl").value<QObject*>();
+        const auto* title = banner ? banner->findChild<QObject*>("songTitle") : nullptr;
+        QVERIFY(title);
+        controller->GetPlayer()->LoadSong("1");
+        QTRY_VERIFY_WITH_TIMEOUT(title->property("text").toString().contains("Overture") && names().size() == 2, 5000);
+        QList<QPointer<QQuickItem>> before;
+        for (QQuickItem* name : names())
+            before << name;
+
+        controller->GetPlayer()->LoadSong("2");
+        QTRY_VERIFY_WITH_TIMEOUT(title->property("text").toString().contains("Opening Number"), 5000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QQuickItem*> after = names();
+        QCOMPARE(after.size(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QVERIFY2(before.at(row) == after.at(row), "a delegate was built anew");
+            QCOMPARE(after.at(row)->property("text").toString(), row == 0 ? QStringLiteral("Piano") : QStringLiteral("Melody"));
+        }
+    }
+
     void registrations_in_order()
     {
         const std::vector<PlayerEventKind> expected = {
