@@ -858,6 +858,7 @@ private slots:
             before << name;
         QCOMPARE(before.size(), 5);
         QPointer<MixerModel> model = this->model();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         player_->LoadSong(song.toStdString());
         std::map<std::uint16_t, int> programs;
