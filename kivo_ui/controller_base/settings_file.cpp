@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -97,7 +98,7 @@ void SettingsFile::TakeInChanges()
         if (!ReadFile(now) || now == known_)
             return;
     } catch (const kit::FileReadError& failure) {
-        qWarning().noquote() << QStringLiteral("The settings file %1 is not read: %2; it is replaced.")
+        qWarning().noquote() << QStringLiteral("The settings file %1 is not read: %2; what changed in it is not taken in.")
                                     .arg(path_, QString::fromStdString(failure.what()));
         return;
     }
