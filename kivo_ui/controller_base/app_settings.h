@@ -1,11 +1,11 @@
 #pragma once
 
+#include "settings_file.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
-
-class QSettings;
 
 namespace kivo {
 
@@ -19,15 +19,16 @@ public:
     // A handful of keys: far past this is no settings file.
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
-    explicit AppSettings(std::unique_ptr<QSettings> store);
-    // The INI store of the settings file at path. A file past kMaxFileBytes
-    // or not a regular file (a named pipe would block) is not read but
-    // logged: the settings are the defaults, and what changes stays in
-    // memory, leaving the file as it was.
-    static std::unique_ptr<QSettings> OpenStore(const QString& path);
+    explicit AppSettings(std::unique_ptr<SettingsFile> store);
+    // The INI store of the settings file at path, read through the
+    // regular-file reader. A file past kMaxFileBytes or not a regular file (a
+    // named pipe would block) is not read but logged: the settings are the
+    // defaults, and what changes stays in memory, leaving the file as it was.
+    static std::unique_ptr<SettingsFile> OpenStore(const QString& path);
     ~AppSettings() override;
 
     bool Load();
+    // Writes the file anew, atomically; false when it could not.
     bool Save();
 
     double GetDefaultVolume() const;
@@ -54,7 +55,7 @@ private:
     double fallbackVolume_ = 1.0;
     double fallbackClickVolume_ = 1.0;
     QString fallbackOutputDevice_;
-    std::unique_ptr<QSettings> store_;
+    std::unique_ptr<SettingsFile> store_;
     double volume_ = 1.0;
     double clickVolume_ = 1.0;
     QString outputDevice_;

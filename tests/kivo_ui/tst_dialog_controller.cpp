@@ -84,7 +84,7 @@ private:
 
     std::shared_ptr<AppSettings> OpenSettings() const
     {
-        return std::make_shared<AppSettings>(std::make_unique<QSettings>(SettingsPath(), QSettings::IniFormat));
+        return std::make_shared<AppSettings>(AppSettings::OpenStore(SettingsPath()));
     }
 
     std::unique_ptr<DialogController> Notice(std::shared_ptr<AppSettings> settings, const std::string& id,

@@ -127,12 +127,10 @@ void MixerControllerPL::loadInstrumentLists()
     drumKitList_ = MakeList(GeneralMidiDrumKits());
 }
 
-void MixerControllerPL::buildMixerModel()
+std::vector<std::unique_ptr<MixerSectionItem>> MixerControllerPL::makeSections()
 {
     const std::map<std::uint16_t, std::string> names = player_->GetTrackNamesByTrackId();
 
-    auto model = std::make_unique<MixerModel>();
-    KeepFromQml(model.get());
     auto instruments = std::make_unique<MixerSectionItem>(nullptr, QStringLiteral("Instruments"), QString());
     auto vocals = std::make_unique<MixerSectionItem>(
         nullptr, QStringLiteral("Vocal Parts"), QStringLiteral("Virtual instrument representation of vocal parts"));
@@ -144,6 +142,7 @@ void MixerControllerPL::buildMixerModel()
         section->tracksModel()->appendTrack(std::move(track));
     }
 
+    std::vector<std::unique_ptr<MixerSectionItem>> sections;
     for (auto* owned : {&instruments, &vocals}) {
         MixerSectionItem* section = owned->get();
         if (section->tracksModel()->rowCount() == 0)
@@ -152,16 +151,48 @@ void MixerControllerPL::buildMixerModel()
         section->setMuted(section->allTracksMuted());
         KeepFromQml(section);
         KeepFromQml(section->tracksModel());
-        section->setParent(model.get());
-        model->appendSection(owned->release());
+        sections.push_back(std::move(*owned));
     }
+    return sections;
+}
 
+void MixerControllerPL::buildMixerModel()
+{
+    auto model = std::make_unique<MixerModel>();
+    KeepFromQml(model.get());
+    for (std::unique_ptr<MixerSectionItem>& section : makeSections()) {
+        section->setParent(model.get());
+        model->appendSection(section.release());
+    }
     mixerModel_ = std::move(model);
-    for (int row = 0; row < mixerModel_->rowCount(); ++row)
-        connectSection(mixerModel_->sectionAt(row));
+    connectSections();
 
     if (QObject* view = GetQmlObject())
         view->setProperty("mixerModel", QVariant::fromValue(mixerModel_.get()));
+}
+
+void MixerControllerPL::connectSections()
+{
+    for (int row = 0; row < mixerModel_->rowCount(); ++row)
+        connectSection(mixerModel_->sectionAt(row));
+}
+
+bool MixerControllerPL::FollowSong(std::shared_ptr<kivo::AppSettings> settings)
+{
+    QObject* view = GetQmlObject();
+    if (!player_ || !mixerModel_ || !instrumentList_ || !view
+        || view->property("mixerModel").value<QObject*>() != mixerModel_.get())
+        return false;
+    // Handled while a player notification is: nothing may escape.
+    try {
+        setUpControls(std::move(settings));
+        mixerModel_->updateSections(makeSections());
+        connectSections();
+    } catch (const std::exception& e) {
+        qWarning() << "The mixer could not follow the song:" << e.what();
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<MixerTrackItem> MixerControllerPL::makeTrackItem(std::uint16_t trackId, const QString& name)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Interface;
 class PelloraInterface;
@@ -31,6 +32,8 @@ public:
                       std::shared_ptr<kivo::AppSettings> settings);
     ~MixerControllerPL() override;
 
+    bool FollowSong(std::shared_ptr<kivo::AppSettings> settings) override;
+
 private slots:
     void instrumentTrackRequested(int trackId, int value);
     void muteTrackRequested(int trackId, bool value);
@@ -49,6 +52,10 @@ private:
     void refresh();
     void loadInstrumentLists();
     void buildMixerModel();
+    // The player's tracks of the current song, by section; sections without
+    // tracks left out.
+    std::vector<std::unique_ptr<MixerSectionItem>> makeSections();
+    void connectSections();
     std::unique_ptr<MixerTrackItem> makeTrackItem(std::uint16_t trackId, const QString& name);
     void connectSection(MixerSectionItem* section);
     void setTrackMuted(int trackId, bool value, bool refreshSection);

@@ -1,6 +1,7 @@
 #include "musical_main_controller.h"
 
 #include "about_window_controller.h"
+#include "album_artwork_provider.h"
 #include "checked_connect.h"
 #include "frame_pacer.h"
 #include "player_event_coalescer.h"
@@ -31,6 +32,7 @@
 #include "timeline_controller.h"
 
 #include "kit/outside_text.h"
+#include "kit/regular_file.h"
 #include "kivo_core/current_show.h"
 #include "kivo_core/directory.h"
 #include "kivo_core/editor.h"
@@ -53,6 +55,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -80,6 +83,10 @@ const char* const kRehearsalNoticeText =
     "automatically to Morven|hall.";
 const char* const kGeneralSettingsFileName = "general_settings.kivo";
 const char* const kAlbumArtworkFileName = "AlbumArtwork.jpg";
+// An album image shown 75 pixels high: a cover is some hundred KB, a
+// print-quality one of 3000 x 3000 pixels a few MB. Past this it is no album
+// image, and reading it would hold the window.
+constexpr std::uint64_t kMaxAlbumArtworkBytes = 16 * 1024 * 1024;
 constexpr int kErrorType = 0;
 constexpr int kInformationType = 2;
 const char* const kPerformanceEssentialsCheckbox = "I have completed the performance essentials steps.";
@@ -785,11 +792,21 @@ void MusicalMainController::LoadAndDisplayAlbumArtwork_()
     const QString showFolder = FromUtf8(currentShow_->GetDataFolder().u8string()) + QStringLiteral("/")
         + FromUtf8(kivo::CurrentShow::GetShowFolder(currentShow_->GetCurrentShowInfo()).u8string());
     const QString path = QDir(showFolder).filePath(QString::fromLatin1(kAlbumArtworkFileName));
-    if (QFileInfo(path).isFile()) {
-        SetProperty(View(), "albumArtImageUrl", QUrl::fromLocalFile(path));
-        return;
+    try {
+        // Read here, through the reader every show file goes through: the
+        // image would open a pipe or a device by its name and read it whole.
+        const std::string image = kit::ReadRegularFile(std::filesystem::u8path(ToUtf8(path)), kMaxAlbumArtworkBytes);
+        if (engine_) {
+            SetProperty(View(), "albumArtImageUrl",
+                        AlbumArtworkProvider::On(*engine_).Hold(QByteArray::fromStdString(image)));
+            return;
+        }
+    } catch (const kit::FileReadError& failure) {
+        if (failure.kind() == kit::FileReadError::Kind::Missing)
+            qDebug() << "Artwork file not found at:" << path;
+        else
+            qWarning().noquote() << "The album artwork" << path << "is not shown:" << failure.what();
     }
-    qDebug() << "Artwork file not found at:" << path;
     SetProperty(View(), "albumArtImageUrl", QUrl());
     SetProperty(View(), "showAlbumArtImage", false);
 }
@@ -1400,6 +1417,9 @@ void MusicalMainController::OnSongLoaded(const QString& songNumber)
         return;
     auto* mixerView = View()->property("mixerControl").value<QObject*>();
     if (!mixerView)
+        return;
+    // Kept across the show's songs, so that the view keeps its delegates.
+    if (mixer_ && mixer_->FollowSong(settings_))
         return;
     // The new controller takes the mixer view over before the old one goes.
     std::unique_ptr<MixerController> previous = std::move(mixer_);

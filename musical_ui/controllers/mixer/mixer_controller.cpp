@@ -9,4 +9,9 @@ MixerController::MixerController(QObject* mixerView, QQmlEngine* engine)
 
 MixerController::~MixerController() = default;
 
+bool MixerController::FollowSong(std::shared_ptr<kivo::AppSettings>)
+{
+    return false;
+}
+
 } // namespace kivo::qt

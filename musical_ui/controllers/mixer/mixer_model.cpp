@@ -3,6 +3,8 @@
 #include "mixer_section_item.h"
 #include "mixer_tracks_model.h"
 
+#include <algorithm>
+
 namespace kivo::qt {
 
 MixerModel::MixerModel(QObject* parent)
@@ -19,6 +21,38 @@ void MixerModel::appendSection(MixerSectionItem* section)
     beginInsertRows({}, n, n);
     sections_.append(section);
     endInsertRows();
+}
+
+void MixerModel::updateSections(std::vector<std::unique_ptr<MixerSectionItem>> sections)
+{
+    const auto named = [&](const QString& name) {
+        return std::any_of(sections.begin(), sections.end(), [&](const auto& s) { return s->name() == name; });
+    };
+    for (int row = int(sections_.size()) - 1; row >= 0; --row) {
+        if (named(sections_[row]->name()))
+            continue;
+        beginRemoveRows({}, row, row);
+        MixerSectionItem* gone = sections_.takeAt(row);
+        endRemoveRows();
+        delete gone;
+    }
+    for (std::size_t at = 0; at < sections.size(); ++at) {
+        const int row = int(at);
+        std::unique_ptr<MixerSectionItem>& fresh = sections[at];
+        MixerSectionItem* kept = sectionAt(row);
+        if (kept && kept->name() == fresh->name()) {
+            kept->setTooltip(fresh->tooltip());
+            kept->setMuted(fresh->isMuted());
+            kept->setSolo(fresh->isSolo());
+            kept->tracksModel()->replaceTracks(fresh->tracksModel()->takeTracks());
+            announceRowChanged(row);
+            continue;
+        }
+        fresh->setParent(this);
+        beginInsertRows({}, row, row);
+        sections_.insert(row, fresh.release());
+        endInsertRows();
+    }
 }
 
 MixerSectionItem* MixerModel::sectionAt(int row) const

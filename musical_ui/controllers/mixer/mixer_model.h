@@ -3,6 +3,9 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <memory>
+#include <vector>
+
 namespace kivo::qt {
 
 class MixerSectionItem;
@@ -27,6 +30,11 @@ public:
 
     // The caller makes the model the section's parent first.
     void appendSection(MixerSectionItem* section);
+    // Shows other sections, in their order: a row whose section has the same
+    // name as one of them stays (and with it the view's delegates of it and
+    // of its tracks), taking that section's flags and tracks; the other rows
+    // go and the other sections come as rows of their own.
+    void updateSections(std::vector<std::unique_ptr<MixerSectionItem>> sections);
     // Null for a row the model does not have.
     MixerSectionItem* sectionAt(int row) const;
     // Row of the first section holding the track, -1 when none does.

@@ -23,6 +23,7 @@ public:
     MixerTracksModel* tracksModel() const { return tracksModel_; }
 
     void setName(const QString& name) { name_ = name; }
+    void setTooltip(const QString& tooltip) { tooltip_ = tooltip; }
     void setMuted(bool muted) { muted_ = muted; }
     void setSolo(bool solo) { solo_ = solo; }
 

@@ -3,6 +3,8 @@
 #include "mixer_value_scales.h"
 #include "string_value_list_model.h"
 
+#include <algorithm>
+
 namespace kivo::qt {
 
 MixerTracksModel::MixerTracksModel(QObject* parent)
@@ -18,6 +20,41 @@ void MixerTracksModel::appendTrack(std::unique_ptr<MixerTrackItem> track)
     beginInsertRows({}, n, n);
     tracks_.push_back(std::move(track));
     endInsertRows();
+}
+
+void MixerTracksModel::replaceTracks(std::vector<std::unique_ptr<MixerTrackItem>> tracks)
+{
+    const std::size_t kept = std::min(tracks_.size(), tracks.size());
+    if (tracks.size() < tracks_.size()) {
+        beginRemoveRows({}, int(kept), int(tracks_.size()) - 1);
+        tracks_.resize(kept);
+        endRemoveRows();
+    }
+    // The items a row showed go only once the view shows the new ones.
+    std::vector<std::unique_ptr<MixerTrackItem>> shown(kept);
+    for (std::size_t row = 0; row < kept; ++row) {
+        shown[row] = std::move(tracks_[row]);
+        tracks_[row] = std::move(tracks[row]);
+    }
+    if (kept > 0)
+        emit dataChanged(index(0), index(int(kept) - 1));
+    if (tracks.size() > kept) {
+        beginInsertRows({}, int(kept), int(tracks.size()) - 1);
+        for (std::size_t row = kept; row < tracks.size(); ++row)
+            tracks_.push_back(std::move(tracks[row]));
+        endInsertRows();
+    }
+}
+
+std::vector<std::unique_ptr<MixerTrackItem>> MixerTracksModel::takeTracks()
+{
+    if (tracks_.empty())
+        return {};
+    beginResetModel();
+    std::vector<std::unique_ptr<MixerTrackItem>> taken = std::move(tracks_);
+    tracks_.clear();
+    endResetModel();
+    return taken;
 }
 
 MixerTrackItem* MixerTracksModel::trackAt(int row) const

@@ -32,6 +32,11 @@ public:
     ~MixerTracksModel() override;
 
     void appendTrack(std::unique_ptr<MixerTrackItem> track);
+    // Shows other tracks in the rows it has (the view keeps its delegates of
+    // them and shows the new values), adding or removing rows past them.
+    void replaceTracks(std::vector<std::unique_ptr<MixerTrackItem>> tracks);
+    // The tracks, leaving the model empty.
+    std::vector<std::unique_ptr<MixerTrackItem>> takeTracks();
     // Null for a row the model does not have.
     MixerTrackItem* trackAt(int row) const;
     // dataChanged for every role of the row.

@@ -55,8 +55,16 @@ ScoreViewController::ScoreViewController(QObject* scoreView, std::shared_ptr<Int
 ScoreViewController::~ScoreViewController()
 {
     // The reading thread posts its end to this controller.
-    if (reader_.joinable())
-        reader_.join();
+    StopRead();
+}
+
+void ScoreViewController::StopRead()
+{
+    if (!reader_.joinable())
+        return;
+    stop_.Request();
+    reader_.join();
+    stop_.Reset();
 }
 
 void ScoreViewController::LoadScorePages()
@@ -77,8 +85,8 @@ void ScoreViewController::visibleChanged_()
 
 void ScoreViewController::StartRead()
 {
-    if (reader_.joinable())
-        reader_.join();
+    // The pages of an earlier read would be dropped unseen.
+    StopRead();
     pageUrls_.clear();
     scoreFile_.clear();
     pagesWaiting_ = false;
@@ -106,7 +114,7 @@ void ScoreViewController::StartRead()
     auto promise = std::make_shared<std::promise<ScoreRead>>();
     reading_ = promise->get_future();
     reader_ = std::thread([this, promise, path = *file, keyData, name = scoreFile_] {
-        promise->set_value(ReadPages(path, keyData, name));
+        promise->set_value(ReadPages(path, keyData, name, stop_));
         // Queued: discarded with the controller, which waits for this thread.
         QMetaObject::invokeMethod(this, [this] { FinishRead(); }, Qt::QueuedConnection);
     });
@@ -144,13 +152,15 @@ std::optional<std::filesystem::path> ScoreViewController::FindScoreFile()
 }
 
 ScoreViewController::ScoreRead ScoreViewController::ReadPages(const std::filesystem::path& file,
-                                                             const std::filesystem::path& keyData, const QString& name)
+                                                             const std::filesystem::path& keyData, const QString& name,
+                                                             const kit::StopRequest& stop)
 {
     ScoreRead done;
     try {
         // The key data is read only now: a show without a score needs none.
         const kivo_sec::KeyData keys = kivo_sec::KeyDataFile::Read(keyData);
-        kivo_sec::ScoreFileReader::Result read = kivo_sec::ScoreFileReader::ReadFile(file, keys);
+        kivo_sec::ScoreFileReader::Result read =
+            kivo_sec::ScoreFileReader::ReadFile(file, keys, kivo_sec::ScoreFileReader::Limits(), stop);
         done.pages.reserve(read.pages.size());
         for (kivo_sec::ScoreFileReader::Page& page : read.pages)
             done.pages.append(std::move(page.png));
@@ -159,6 +169,10 @@ ScoreViewController::ScoreRead ScoreViewController::ReadPages(const std::filesys
             if (done.pages.isEmpty())
                 done.failed = read.problem.toStdString();
         }
+    } catch (const kit::StopRequest::Stopped&) {
+        // Nobody waits for these pages any more.
+        qDebug() << "Reading the score" << name << "was stopped.";
+        done.pages.clear();
     } catch (const std::exception& failure) {
         qWarning() << "Reading the score" << name << "failed:" << failure.what();
         done.pages.clear();

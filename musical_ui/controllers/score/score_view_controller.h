@@ -2,6 +2,8 @@
 
 #include "qml_controller.h"
 
+#include "kit/stop_request.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -76,9 +78,12 @@ private:
     void FinishRead();
     // The score file in the show folder; none when the show has no score.
     std::optional<std::filesystem::path> FindScoreFile();
-    // On the reading thread: nothing of the controller is touched.
+    // Ends the read in flight, if any, at its next step and waits for it.
+    void StopRead();
+    // On the reading thread: nothing of the controller is touched but the
+    // stop request.
     static ScoreRead ReadPages(const std::filesystem::path& file, const std::filesystem::path& keyData,
-                               const QString& name);
+                               const QString& name, const kit::StopRequest& stop);
     void ShowPages(const QStringList& urls);
 
     std::shared_ptr<Interface> player_;
@@ -93,6 +98,9 @@ private:
     // The read in flight; invalid once its pages were taken.
     std::future<ScoreRead> reading_;
     std::thread reader_;
+    // Asked when the controller goes or a new read begins: a read nobody
+    // waits for any more ends at once.
+    kit::StopRequest stop_;
 };
 
 } // namespace kivo::qt

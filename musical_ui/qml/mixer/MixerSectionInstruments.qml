@@ -105,6 +105,7 @@ MixerSection {
                 volumeScaledDb: model.volumeScaledDb
                 pan: model.pan
                 instrumentModel: model.instrumentModel
+                instrument: model.instrument
                 muteToolTip: "Mute Track"
                 soloToolTip: "Solo Track"
 
@@ -114,7 +115,7 @@ MixerSection {
                 onPanSet: (value) => model.pan = value
                 onVolumeSet: (value) => model.volumeScaledDb = value
 
-                Component.onCompleted: currentInstrumentIndex = instrumentControl.indexOfValue(model.instrument)
+                Component.onCompleted: showInstrument()
             }
         }
     }

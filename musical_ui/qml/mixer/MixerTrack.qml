@@ -24,9 +24,13 @@ Item {
     property bool enableMute: true
     property string muteToolTip: "Mute Track"
     property string soloToolTip: "Solo Track"
-    property alias instrumentModel: instrumentBox.model
+    property var instrumentModel: null
     property alias currentInstrumentIndex: instrumentBox.currentIndex
     property alias instrumentControl: instrumentBox
+    // The program the model holds, shown in the box; a delegate kept for
+    // another song's track shows that track's.
+    property int instrument: -1
+    property bool showingInstrument: false
 
     implicitHeight: row.implicitHeight
     implicitWidth: row.implicitWidth
@@ -35,6 +39,18 @@ Item {
     // would end a plain binding; follow the model explicitly instead.
     onPanChanged: panDial.value = pan
     onVolumeScaledDbChanged: volumeSlider.value = volumeScaledDb
+    onInstrumentChanged: showInstrument()
+    onInstrumentModelChanged: showInstrument()
+
+    // Gives the box the list and chooses the model's program in it, sending
+    // neither back as a choice (a new list alone would choose its first row).
+    function showInstrument() {
+        showingInstrument = true
+        if (instrumentBox.model !== instrumentModel)
+            instrumentBox.model = instrumentModel
+        instrumentBox.currentIndex = instrumentBox.indexOfValue(instrument)
+        showingInstrument = false
+    }
 
     RowLayout {
         id: row
@@ -113,7 +129,7 @@ Item {
             // No value is sent while nothing is chosen, e.g. for a program
             // that is not in the list.
             onCurrentIndexChanged: {
-                if (isCompleted && currentIndex >= 0)
+                if (isCompleted && currentIndex >= 0 && !root.showingInstrument)
                     root.instrumentSet(valueAt(currentIndex))
             }
             onActivated: (index) => {

@@ -107,22 +107,29 @@ int RegularFile::Release()
     return std::exchange(fd_, -1);
 }
 
-std::string RegularFile::ReadAll()
+std::string RegularFile::ReadAll(const StopRequest* stop)
 {
     constexpr std::size_t kBlock = 64 * 1024;
+    // The buffer is filled a step at a time: a stop is seen between steps,
+    // and a large file's buffer is never cleared in one go before it is read.
+    constexpr std::size_t kStep = 1024 * 1024;
+    StopRequest::Check(stop);
     std::string bytes;
     // Room for one byte past the size, which tells a file that grew since
     // it was opened without moving what was read.
     bytes.reserve(static_cast<std::size_t>(size_) + 1);
-    bytes.resize(static_cast<std::size_t>(size_));
+    std::size_t room = static_cast<std::size_t>(size_);
     std::size_t done = 0;
     for (;;) {
-        if (done == bytes.size()) {
+        if (done == room) {
             if (done > maxBytes_)
                 throw TooLarge(done, maxBytes_);
             const std::uint64_t left = maxBytes_ + 1 - done;
-            bytes.resize(done + static_cast<std::size_t>(std::min<std::uint64_t>(done == size_ ? 1 : kBlock, left)));
+            room = done + static_cast<std::size_t>(std::min<std::uint64_t>(done == size_ ? 1 : kBlock, left));
         }
+        if (bytes.size() == done)
+            bytes.resize(std::min(room, done + kStep));
+        StopRequest::Check(stop);
         const ssize_t got = ::read(fd_, bytes.data() + done, bytes.size() - done);
         if (got < 0) {
             if (errno == EINTR)
@@ -139,9 +146,9 @@ std::string RegularFile::ReadAll()
     return bytes;
 }
 
-std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes)
+std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes, const StopRequest* stop)
 {
-    return RegularFile::Open(path, maxBytes).ReadAll();
+    return RegularFile::Open(path, maxBytes).ReadAll(stop);
 }
 
 } // namespace kit

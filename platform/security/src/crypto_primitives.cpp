@@ -4,6 +4,7 @@
 
 #include <gcrypt.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +30,10 @@ void Check(gcry_error_t error, const char* what)
         throw SecurityError(std::string("Cipher failure (") + what + "): " + gcry_strerror(error));
 }
 
+// The most one library call works on before a stop is checked again; a
+// whole number of cipher blocks, so the counter runs on unbroken.
+constexpr std::size_t kStepBytes = 1024 * 1024;
+
 struct MacCloser
 {
     void operator()(gcry_mac_hd_t handle) const { gcry_mac_close(handle); }
@@ -46,14 +51,19 @@ std::string HmacSha256(const std::string& key, const std::string& data)
     return HmacSha256(key, data.data(), data.size());
 }
 
-std::string HmacSha256(const std::string& key, const char* data, std::size_t size)
+std::string HmacSha256(const std::string& key, const char* data, std::size_t size, const kit::StopRequest* stop)
 {
     EnsureInitialised();
     gcry_mac_hd_t raw = nullptr;
     Check(gcry_mac_open(&raw, GCRY_MAC_HMAC_SHA256, 0, nullptr), "mac open");
     std::unique_ptr<gcry_mac_handle, MacCloser> handle(raw);
     Check(gcry_mac_setkey(raw, key.data(), key.size()), "mac key");
-    Check(gcry_mac_write(raw, data, size), "mac write");
+    for (std::size_t done = 0; done < size;) {
+        kit::StopRequest::Check(stop);
+        const std::size_t step = std::min(size - done, kStepBytes);
+        Check(gcry_mac_write(raw, data + done, step), "mac write");
+        done += step;
+    }
     std::string out(kTagSize, '\0');
     size_t length = out.size();
     Check(gcry_mac_read(raw, out.data(), &length), "mac read");
@@ -76,7 +86,8 @@ std::string TwofishCtr(const std::string& key, const std::string& iv, const std:
     return out;
 }
 
-void TwofishCtrInPlace(const std::string& key, const std::string& iv, char* data, std::size_t size)
+void TwofishCtrInPlace(const std::string& key, const std::string& iv, char* data, std::size_t size,
+                       const kit::StopRequest* stop)
 {
     EnsureInitialised();
     gcry_cipher_hd_t raw = nullptr;
@@ -84,8 +95,12 @@ void TwofishCtrInPlace(const std::string& key, const std::string& iv, char* data
     std::unique_ptr<gcry_cipher_handle, CipherCloser> handle(raw);
     Check(gcry_cipher_setkey(raw, key.data(), key.size()), "cipher key");
     Check(gcry_cipher_setctr(raw, iv.data(), iv.size()), "cipher counter");
-    if (size > 0)
-        Check(gcry_cipher_encrypt(raw, data, size, nullptr, 0), "cipher");
+    for (std::size_t done = 0; done < size;) {
+        kit::StopRequest::Check(stop);
+        const std::size_t step = std::min(size - done, kStepBytes);
+        Check(gcry_cipher_encrypt(raw, data + done, step, nullptr, 0), "cipher");
+        done += step;
+    }
 }
 
 bool ConstantTimeEqual(const std::string& a, const std::string& b)

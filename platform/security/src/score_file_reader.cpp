@@ -84,7 +84,7 @@ struct EntryRead
 // before each byte is held: neither the header's size nor a sparse entry's
 // holes are trusted.
 EntryRead ReadEntryData(archive* a, archive_entry* entry, const QString& path, const ScoreFileReader::Limits& limits,
-                        qint64 room, QByteArray& out)
+                        qint64 room, QByteArray& out, const kit::StopRequest* stop)
 {
     const bool sized = archive_entry_size_is_set(entry);
     const la_int64_t declared = archive_entry_size(entry);
@@ -99,6 +99,7 @@ EntryRead ReadEntryData(archive* a, archive_entry* entry, const QString& path, c
     size_t length = 0;
     la_int64_t offset = 0;
     for (;;) {
+        kit::StopRequest::Check(stop);
         const int result = archive_read_data_block(a, &block, &length, &offset);
         if (result == ARCHIVE_EOF)
             break;
@@ -118,18 +119,28 @@ EntryRead ReadEntryData(archive* a, archive_entry* entry, const QString& path, c
 
 // The file's plain content, the cap checked before anything is read, held
 // once: the buffer read is deciphered in place.
-std::string Decoded(const std::filesystem::path& path, const KeyData& keys, qint64 cap)
+std::string Decoded(const std::filesystem::path& path, const KeyData& keys, qint64 cap, const kit::StopRequest* stop)
 {
     std::string bytes;
     try {
-        bytes = kit::ReadRegularFile(path, static_cast<std::uint64_t>(cap));
+        bytes = kit::ReadRegularFile(path, static_cast<std::uint64_t>(cap), stop);
     } catch (const kit::FileReadError& failure) {
         if (failure.kind() == kit::FileReadError::Kind::TooLarge)
             throw SecurityError("the file is " + kit::ByteCountText(failure.bytes()) + ", more than the "
                                 + kit::ByteCountText(static_cast<std::uint64_t>(cap)) + " a score may have.");
         throw SecurityError(std::string("the file is not read: ") + failure.what() + ".");
     }
-    return TwoFishCipherStream::Decode(std::move(bytes), keys, "'" + path.filename().string() + "'");
+    return TwoFishCipherStream::Decode(std::move(bytes), keys, "'" + path.filename().string() + "'", stop);
+}
+
+ScoreFileReader::Result ReadWhole(const std::filesystem::path& path, const KeyData& keys,
+                                  const ScoreFileReader::Limits& limits, const kit::StopRequest* stop)
+{
+    const std::string plain = Decoded(path, keys, limits.fileBytes, stop);
+    if (plain.size() < ScoreFileWriter::kHeaderSize)
+        throw SecurityError("the score file is too short to hold a score.");
+    return ScoreFileReader::ReadArchive(plain.data() + ScoreFileWriter::kHeaderSize,
+                                        plain.size() - ScoreFileWriter::kHeaderSize, limits, stop);
 }
 
 } // namespace
@@ -142,11 +153,13 @@ ScoreFileReader::Result ScoreFileReader::ReadFile(const std::filesystem::path& p
 ScoreFileReader::Result ScoreFileReader::ReadFile(const std::filesystem::path& path, const KeyData& keys,
                                                   const Limits& limits)
 {
-    const std::string plain = Decoded(path, keys, limits.fileBytes);
-    if (plain.size() < ScoreFileWriter::kHeaderSize)
-        throw SecurityError("the score file is too short to hold a score.");
-    return ReadArchive(plain.data() + ScoreFileWriter::kHeaderSize, plain.size() - ScoreFileWriter::kHeaderSize,
-                       limits);
+    return ReadWhole(path, keys, limits, nullptr);
+}
+
+ScoreFileReader::Result ScoreFileReader::ReadFile(const std::filesystem::path& path, const KeyData& keys,
+                                                  const Limits& limits, const kit::StopRequest& stop)
+{
+    return ReadWhole(path, keys, limits, &stop);
 }
 
 ScoreFileReader::Result ScoreFileReader::ReadArchive(const char* data, std::size_t size)
@@ -154,7 +167,8 @@ ScoreFileReader::Result ScoreFileReader::ReadArchive(const char* data, std::size
     return ReadArchive(data, size, Limits());
 }
 
-ScoreFileReader::Result ScoreFileReader::ReadArchive(const char* data, std::size_t size, const Limits& limits)
+ScoreFileReader::Result ScoreFileReader::ReadArchive(const char* data, std::size_t size, const Limits& limits,
+                                                     const kit::StopRequest* stop)
 {
     Result result;
     ArchivePtr reader = OpenReader(data, size, result.problem);
@@ -164,6 +178,7 @@ ScoreFileReader::Result ScoreFileReader::ReadArchive(const char* data, std::size
     int entries = 0;
     qint64 pagesBytes = 0;
     for (;;) {
+        kit::StopRequest::Check(stop);
         archive_entry* entry = nullptr;
         const int header = archive_read_next_header(a, &entry);
         if (header == ARCHIVE_EOF)
@@ -185,8 +200,8 @@ ScoreFileReader::Result ScoreFileReader::ReadArchive(const char* data, std::size
         if (!IsPagePath(path))
             continue;
         QByteArray png;
-        const EntryRead read =
-            ReadEntryData(a, entry, path, limits, std::min(limits.pageBytes, limits.pagesBytes - pagesBytes), png);
+        const qint64 room = std::min(limits.pageBytes, limits.pagesBytes - pagesBytes);
+        const EntryRead read = ReadEntryData(a, entry, path, limits, room, png, stop);
         if (read.refused)
             result.pages.clear();
         if (!read.problem.isEmpty()) {

@@ -97,7 +97,8 @@ std::string TwoFishCipherStream::Decode(const std::string& enciphered, const Key
     return Decode(std::string(enciphered), keys, what);
 }
 
-std::string TwoFishCipherStream::Decode(std::string&& enciphered, const KeyData& keys, const std::string& what)
+std::string TwoFishCipherStream::Decode(std::string&& enciphered, const KeyData& keys, const std::string& what,
+                                        const kit::StopRequest* stop)
 {
     if (enciphered.size() < sizeof kMagic || enciphered.compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0)
         throw SecurityError(what + " is not an enciphered file.");
@@ -116,13 +117,13 @@ std::string TwoFishCipherStream::Decode(std::string&& enciphered, const KeyData&
     if (!crypto::ConstantTimeEqual(enciphered.substr(kCheckAt, kCheckSize), streamKeys.check))
         throw SecurityError(what + " was enciphered with other keys than this show's key data.");
     const std::size_t tagAt = enciphered.size() - crypto::kTagSize;
-    const std::string expectedTag = crypto::HmacSha256(streamKeys.mac, enciphered.data(), tagAt);
+    const std::string expectedTag = crypto::HmacSha256(streamKeys.mac, enciphered.data(), tagAt, stop);
     if (!crypto::ConstantTimeEqual(enciphered.substr(tagAt), expectedTag))
         throw SecurityError(what + " is damaged or has been tampered with.");
     const std::string iv = enciphered.substr(kIvAt, crypto::kIvSize);
     char* text = enciphered.data() + kHeaderSize;
     const auto size = static_cast<std::size_t>(length);
-    crypto::TwofishCtrInPlace(streamKeys.cipher, iv, text, size);
+    crypto::TwofishCtrInPlace(streamKeys.cipher, iv, text, size, stop);
     std::memmove(enciphered.data(), text, size);
     enciphered.resize(size);
     return std::move(enciphered);

@@ -35,6 +35,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
+#include <map>
 
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_kivo_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_velmoraworks_musical_uiPlugin)
@@ -93,7 +94,8 @@ public:
 };
 
 // Song 1: three instrument tracks (9 is the drums) and two vocal parts.
-// Song 2: vocal parts only. Song 3: no tracks.
+// Song 2: vocal parts only. Song 3: no tracks. Song 4: as many tracks as
+// song 1 in each section, with other names and values, the drums first.
 kivo::player::ShowData MixerShow()
 {
     using namespace kivo::player;
@@ -119,6 +121,11 @@ kivo::player::ShowData MixerShow()
                    {21, "Alto", true, 53, 100, 64, ""}}),
         song("2", {{3, "Tenor", true, 52, 100, 64, ""}, {4, "Bass Voice", true, 53, 100, 64, ""}}),
         song("3", {}),
+        song("4", {{9, "Kit", false, 0, 110, 40, ""},
+                   {10, "Strings", false, 48, 64, 127, ""},
+                   {11, "Guitar", false, 24, 90, 20, ""},
+                   {22, "Tenor", true, 52, 80, 30, ""},
+                   {23, "Baritone", true, 54, 70, 100, ""}}),
     };
     return show;
 }
@@ -133,6 +140,32 @@ QQuickItem* FindItem(QQuickItem* root, const QString& objectName, int nth = 0)
         pending.append(item->childItems());
     }
     return nullptr;
+}
+
+// What the view shows, a line per section and per track, in order.
+QStringList Shown(QQuickItem* root)
+{
+    QStringList lines;
+    for (int s = 0; QQuickItem* title = FindItem(root, "titleText", s); ++s)
+        lines << QStringLiteral("section %1").arg(title->property("text").toString());
+    for (int s = 0; QQuickItem* mute = FindItem(root, "sectionMuteButton", s); ++s)
+        lines << QStringLiteral("section %1 m%2 s%3")
+                     .arg(s)
+                     .arg(mute->property("checked").toBool())
+                     .arg(FindItem(root, "sectionSoloButton", s)->property("checked").toBool());
+    for (int t = 0; QQuickItem* name = FindItem(root, "nameText", t); ++t) {
+        QQuickItem* box = FindItem(root, "instrumentBox", t);
+        lines << QStringLiteral("%1 m%2 s%3 pan %4 volume %5 list %6 index %7 value %8")
+                     .arg(name->property("text").toString())
+                     .arg(FindItem(root, "muteButton", t)->property("checked").toBool())
+                     .arg(FindItem(root, "soloButton", t)->property("checked").toBool())
+                     .arg(FindItem(root, "panDial", t)->property("value").toDouble(), 0, 'f', 4)
+                     .arg(FindItem(root, "volumeSlider", t)->property("value").toDouble(), 0, 'f', 4)
+                     .arg(box->property("count").toInt())
+                     .arg(box->property("currentIndex").toInt())
+                     .arg(box->property("currentValue").toString());
+    }
+    return lines;
 }
 
 } // namespace
@@ -268,7 +301,7 @@ private slots:
         QVERIFY(view_);
         player_ = makePlayer();
         settings_ = std::make_shared<kivo::AppSettings>(
-            std::make_unique<QSettings>(folder_.filePath("general_settings.kivo"), QSettings::IniFormat));
+            kivo::AppSettings::OpenStore(folder_.filePath("general_settings.kivo")));
     }
 
     void cleanup()
@@ -796,6 +829,69 @@ private slots:
         QVERIFY(write(1, MixerTracksModel::IsMutedRole, true));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors[0][1].value<std::string>(), std::string("Error Muting Track"));
+    }
+
+    // A song change keeps the view's delegates where the new song's sections
+    // hold as many tracks, and the view shows just what a mixer made anew for
+    // that song shows: no mute, solo, program or list of the old song stays,
+    // and nothing is sent to the player.
+    void a_song_change_keeps_the_delegates_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<QList<int>>("keptRows"); // old row of each new track row kept, -1 new
+        QTest::newRow("as many tracks") << "4" << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("vocal parts only") << "2" << QList<int>{3, 4};
+        QTest::newRow("no tracks") << "3" << QList<int>{};
+    }
+
+    void a_song_change_keeps_the_delegates()
+    {
+        QFETCH(QString, song);
+        QFETCH(QList<int>, keptRows);
+        build();
+        auto* root = qobject_cast<QQuickItem*>(view_.get());
+        // The old song's own state: Bass muted and Soprano soloed from the view.
+        QMetaObject::invokeMethod(FindItem(root, "muteButton", 1), "clicked");
+        QMetaObject::invokeMethod(FindItem(root, "soloButton", 3), "clicked");
+        QList<QPointer<QQuickItem>> before;
+        for (int t = 0; QQuickItem* name = FindItem(root, "nameText", t); ++t)
+            before << name;
+        QCOMPARE(before.size(), 5);
+        QPointer<MixerModel> model = this->model();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        player_->LoadSong(song.toStdString());
+        std::map<std::uint16_t, int> programs;
+        for (const auto& [id, name] : player_->GetTrackNamesByTrackId())
+            programs[id] = player_->GetTrackProgramId(id);
+        QVERIFY(controller_->FollowSong(settings_));
+        QCOMPARE(this->model(), model.data());
+
+        QList<int> kept;
+        for (int t = 0; QQuickItem* name = FindItem(root, "nameText", t); ++t)
+            kept << int(before.indexOf(name));
+        QCOMPARE(kept, keptRows);
+        for (const auto& [id, program] : programs)
+            QCOMPARE(int(player_->GetTrackProgramId(id)), program);
+
+        // The same song in a mixer made anew.
+        std::unique_ptr<QObject> freshView = makeView();
+        QVERIFY(freshView);
+        kivo::qt::PelloraPlayerFactory factory;
+        auto fresh = factory.CreateMixerController(freshView.get(), engine_.get(), player_, settings_);
+        QCOMPARE(Shown(root), Shown(qobject_cast<QQuickItem*>(freshView.get())));
+        QStringList names;
+        for (int t = 0; QQuickItem* name = FindItem(root, "nameText", t); ++t)
+            names << name->property("text").toString();
+        QStringList expected;
+        for (const auto& [id, name] : player_->GetTrackNamesByTrackId())
+            if (!player_->GetTrackIsVocalTrack(id))
+                expected << QString::fromStdString(name);
+        for (const auto& [id, name] : player_->GetTrackNamesByTrackId())
+            if (player_->GetTrackIsVocalTrack(id))
+                expected << QString::fromStdString(name);
+        QCOMPARE(names, expected);
+        fresh.reset();
     }
 
     void the_view_keeps_the_newest_controller()

@@ -1,6 +1,10 @@
 #include "app_settings.h"
 
+#include "bounded_child.h"
+#include "planted_files.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,7 +15,7 @@ namespace {
 
 std::unique_ptr<kivo::AppSettings> Open(const QString& path)
 {
-    return std::make_unique<kivo::AppSettings>(std::make_unique<QSettings>(path, QSettings::IniFormat));
+    return std::make_unique<kivo::AppSettings>(kivo::AppSettings::OpenStore(path));
 }
 
 void WriteFile(const QString& path, const QByteArray& text)
@@ -21,7 +25,15 @@ void WriteFile(const QString& path, const QByteArray& text)
     file.write(text);
 }
 
+QByteArray ReadBack(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
+
+using test_support::Planted;
 
 class TestAppSettings : public QObject
 {
@@ -152,6 +164,82 @@ private slots:
             QCOMPARE(kept.readAll(), file);
         }
         QFile::remove(Path());
+    }
+
+    // The file is read once, through the regular-file reader; a file put in
+    // its place after that is replaced by the next save, never read: a pipe
+    // would hold the window for good, a device or a large file would be read
+    // and taken in whole. The save runs in a child process, bounded.
+    void a_file_planted_after_the_read_is_replaced_data()
+    {
+        QTest::addColumn<Planted>("planted");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("named pipe") << Planted::NamedPipe << true;
+        // A save writes through a link only to a regular file: it would
+        // replace what the link names (as root, even /dev/zero, which is why
+        // the link here names a pipe of the test's own).
+        QTest::newRow("link to a named pipe") << Planted::LinkToDevZero << false;
+        QTest::newRow("oversize") << Planted::Oversize << true;
+    }
+
+    void a_file_planted_after_the_read_is_replaced()
+    {
+        QFETCH(Planted, planted);
+        QFETCH(bool, replaced);
+        WriteFile(Path(), "[General]\ndefaultVolume=0.5\n");
+        const test_support::ChildOutcome outcome = test_support::RunInChild(
+            [&] {
+                kivo::AppSettings settings(kivo::AppSettings::OpenStore(Path()));
+                settings.Load();
+                QFile::remove(Path());
+                if (planted == Planted::Oversize) {
+                    // A key of its own past the cap.
+                    QByteArray large("[General]\nplanted=1\n");
+                    large.append(QByteArray(kivo::AppSettings::kMaxFileBytes, '\n'));
+                    WriteFile(Path(), large);
+                } else if (planted == Planted::LinkToDevZero) {
+                    if (!test_support::Plant(Path() + ".pipe", Planted::NamedPipe)
+                        || !QFile::link(Path() + ".pipe", Path()))
+                        return std::string("not planted");
+                } else if (!test_support::Plant(Path(), planted)) {
+                    return std::string("not planted");
+                }
+                settings.SetDefaultVolume(0.25);
+                return std::string(settings.Save() ? "saved" : "not saved");
+            },
+            5000);
+        QVERIFY2(outcome.finished, "the save did not return");
+        QCOMPARE(QString::fromStdString(outcome.text), replaced ? QStringLiteral("saved") : QStringLiteral("not saved"));
+        const QFileInfo file(Path());
+        QCOMPARE(file.isFile() && !file.isSymLink(), replaced);
+        if (replaced) {
+            QSettings raw(Path(), QSettings::IniFormat);
+            QCOMPARE(raw.allKeys().size(), 4);
+            QCOMPARE(raw.value("defaultVolume").toDouble(), 0.25);
+        } else {
+            // The pipe is still a pipe.
+            struct stat status{};
+            QCOMPARE(::lstat(QFile::encodeName(Path() + ".pipe").constData(), &status), 0);
+            QVERIFY(S_ISFIFO(status.st_mode));
+        }
+        QFile::remove(Path());
+        QFile::remove(Path() + ".pipe");
+    }
+
+    // What was changed by hand while the application ran is kept by its next
+    // save, as the store always did.
+    void a_hand_edit_meanwhile_is_kept()
+    {
+        WriteFile(Path(), "[General]\ndefaultVolume=0.5\n");
+        kivo::AppSettings settings(kivo::AppSettings::OpenStore(Path()));
+        settings.Load();
+        WriteFile(Path(), "[General]\ndefaultVolume=0.5\nwebServiceBaseUrl=http://127.0.0.1:9/\n");
+        settings.SetDefaultVolume(0.25);
+        QVERIFY(settings.Save());
+        QSettings raw(Path(), QSettings::IniFormat);
+        QCOMPARE(raw.value("webServiceBaseUrl").toString(), QStringLiteral("http://127.0.0.1:9/"));
+        QCOMPARE(raw.value("defaultVolume").toDouble(), 0.25);
+        QVERIFY(ReadBack(Path()).startsWith("[General]"));
     }
 
     void never_show_values_data()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/stop_request.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -45,8 +47,9 @@ public:
     // The size when it was opened.
     std::uint64_t Size() const { return size_; }
     // The whole content, at most the cap it was opened with, even when the
-    // file grew since; throws FileReadError.
-    std::string ReadAll();
+    // file grew since; throws FileReadError, or StopRequest::Stopped once
+    // `stop` is requested.
+    std::string ReadAll(const StopRequest* stop = nullptr);
     // Hands the descriptor to the caller, who closes it from then on.
     int Release();
 
@@ -59,8 +62,9 @@ private:
 };
 
 // The whole content of a regular file of at most maxBytes; throws
-// FileReadError.
-std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+// FileReadError, or StopRequest::Stopped once `stop` is requested.
+std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+                            const StopRequest* stop = nullptr);
 
 // "12 MB" for a byte count, for the messages of a cap.
 std::string ByteCountText(std::uint64_t bytes);

@@ -2,6 +2,8 @@
 
 #include "kivo_security/key_data.h"
 
+#include "kit/stop_request.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -51,10 +53,16 @@ public:
     // a good cipher stream is a problem of the result instead.
     static Result ReadFile(const std::filesystem::path& path, const KeyData& keys);
     static Result ReadFile(const std::filesystem::path& path, const KeyData& keys, const Limits& limits);
+    // The same, ended early with kit::StopRequest::Stopped once `stop` is
+    // requested: between reads of the file, steps of its deciphering and
+    // blocks of the archive.
+    static Result ReadFile(const std::filesystem::path& path, const KeyData& keys, const Limits& limits,
+                           const kit::StopRequest& stop);
 
     // The archive alone, without the header, held in memory.
     static Result ReadArchive(const char* data, std::size_t size);
-    static Result ReadArchive(const char* data, std::size_t size, const Limits& limits);
+    static Result ReadArchive(const char* data, std::size_t size, const Limits& limits,
+                              const kit::StopRequest* stop = nullptr);
 
     // The digits right before the final extension; 0 when there are none.
     static int PageNumber(const QString& path);

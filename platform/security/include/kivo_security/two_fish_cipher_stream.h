@@ -3,6 +3,8 @@
 #include "kivo_security/cipher_stream.h"
 #include "kivo_security/key_data.h"
 
+#include "kit/stop_request.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,8 +32,10 @@ public:
     // `what` names the data in error texts (a file name, "the download").
     static std::string Decode(const std::string& enciphered, const KeyData& keys, const std::string& what);
     // The same in the buffer itself, which becomes the plain content: the
-    // data is never held twice.
-    static std::string Decode(std::string&& enciphered, const KeyData& keys, const std::string& what);
+    // data is never held twice. Ends with kit::StopRequest::Stopped once
+    // `stop` is requested.
+    static std::string Decode(std::string&& enciphered, const KeyData& keys, const std::string& what,
+                              const kit::StopRequest* stop = nullptr);
 };
 
 } // namespace kivo_sec

@@ -5,6 +5,7 @@
 #include "edit_model.h"
 #include "message_dialog_holder.h"
 #include "musical_main_controller.h"
+#include "planted_files.h"
 #include "player_event_registrations.h"
 #include "shared_qml_engine.h"
 #include "show_manager.h"
@@ -422,34 +423,89 @@ private slots:
         QVERIFY2(text.find("..") == std::string::npos, text.c_str());
     }
 
+    // The artwork is read through the regular-file reader and served to the
+    // banner's image from memory; what is put in its place is not shown and
+    // holds nothing up.
     void album_artwork_data()
     {
-        QTest::addColumn<bool>("present");
-        QTest::newRow("present") << true;
-        QTest::newRow("missing") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("present") << "present" << true;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("named pipe") << "pipe" << false;
+        QTest::newRow("link to /dev/zero") << "zero" << false;
+        QTest::newRow("past the cap") << "oversize" << false;
     }
     void album_artwork()
     {
-        QFETCH(bool, present);
+        QFETCH(QString, kind);
+        QFETCH(bool, shown);
         fixture::UserFolder folder;
         folder.InstallDemoShow();
-        if (!present)
+        const QString artwork = QDir(folder.ShowFolder()).absoluteFilePath(QStringLiteral("AlbumArtwork.jpg"));
+        if (kind != "present")
             folder.RemoveShowFile(QStringLiteral("AlbumArtwork.jpg"));
+        if (kind == "pipe")
+            QVERIFY(test_support::Plant(artwork, test_support::Planted::NamedPipe));
+        else if (kind == "zero")
+            QVERIFY(test_support::Plant(artwork, test_support::Planted::LinkToDevZero));
+        else if (kind == "oversize")
+            QVERIFY(test_support::Plant(artwork, test_support::Planted::Oversize, (16LL << 20) + 1));
         auto controller = Make();
         QQuickWindow* view = View(*controller);
         QVERIFY(controller->GetPlayer());
-        const QUrl expected = present
-            ? QUrl::fromLocalFile(QDir(folder.ShowFolder()).absoluteFilePath(QStringLiteral("AlbumArtwork.jpg")))
-            : QUrl();
-        QCOMPARE(view->property("albumArtImageUrl").toUrl(), expected);
-        QCOMPARE(view->property("showAlbumArtImage").toBool(), present);
-        if (present) {
+        const QUrl url = view->property("albumArtImageUrl").toUrl();
+        QCOMPARE(url.isEmpty(), !shown);
+        QCOMPARE(view->property("showAlbumArtImage").toBool(), shown);
+        if (shown) {
+            QCOMPARE(url.scheme(), QStringLiteral("image"));
             // Decoded no larger than it is shown (the demo's artwork is 600 x 600).
             auto* image = view->findChild<QQuickItem*>(QStringLiteral("albumArtImage"));
             QVERIFY(image);
             QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 5000); // Image.Ready
-            QVERIFY2(image->implicitWidth() <= 75 && image->implicitHeight() <= 75,
+            QVERIFY2(image->implicitWidth() > 0 && image->implicitWidth() <= 75 && image->implicitHeight() <= 75,
                      qPrintable(QStringLiteral("%1 x %2").arg(image->implicitWidth()).arg(image->implicitHeight())));
+        }
+    }
+
+    // The window's mixer follows a song change with the delegates it has: the
+    // demo's songs each have a piano and a melody.
+    void the_mixer_keeps_its_delegates_across_songs()
+    {
+        fixture::UserFolder folder;
+        folder.InstallDemoShow();
+        auto controller = Make();
+        QQuickWindow* view = View(*controller);
+        auto* mixer = qobject_cast<QQuickItem*>(view->property("mixerControl").value<QObject*>());
+        QVERIFY(mixer);
+        const auto names = [mixer] {
+            QList<QQuickItem*> found;
+            QList<QQuickItem*> pending{mixer};
+            while (!pending.isEmpty()) {
+                QQuickItem* item = pending.takeFirst();
+                if (item->objectName() == QLatin1String("nameText"))
+                    found << item;
+                pending.append(item->childItems());
+            }
+            return found;
+        };
+        QObject* banner = view->property("statusBannerControl").value<QObject*>();
+        const auto* title = banner ? banner->findChild<QObject*>("songTitle") : nullptr;
+        QVERIFY(title);
+        controller->GetPlayer()->LoadSong("1");
+        QTRY_VERIFY_WITH_TIMEOUT(title->property("text").toString().contains("Overture") && names().size() == 2, 5000);
+        QList<QPointer<QQuickItem>> before;
+        for (QQuickItem* name : names())
+            before << name;
+
+        controller->GetPlayer()->LoadSong("2");
+        QTRY_VERIFY_WITH_TIMEOUT(title->property("text").toString().contains("Opening Number"), 5000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QQuickItem*> after = names();
+        QCOMPARE(after.size(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QVERIFY2(before.at(row) == after.at(row), "a delegate was built anew");
+            QCOMPARE(after.at(row)->property("text").toString(), row == 0 ? QStringLiteral("Piano") : QStringLiteral("Melody"));
         }
     }
 

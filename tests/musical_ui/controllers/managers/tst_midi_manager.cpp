@@ -141,8 +141,8 @@ public:
                                                            std::move(options));
         show = std::make_shared<kivo::ShowManager>(player);
         kivo::qt::AddModuleImportPath(engine);
-        settings = std::make_shared<kivo::AppSettings>(std::make_unique<QSettings>(
-            QDir(folder.UserDataFolder()).filePath("general_settings.kivo"), QSettings::IniFormat));
+        settings = std::make_shared<kivo::AppSettings>(
+            kivo::AppSettings::OpenStore(QDir(folder.UserDataFolder()).filePath("general_settings.kivo")));
     }
     ~WindowRig()
     {

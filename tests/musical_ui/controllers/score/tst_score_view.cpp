@@ -20,6 +20,7 @@
 #include "kivo_security/score_file_writer.h"
 #include "kivo_security/two_fish_cipher_stream.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -49,7 +50,7 @@ constexpr std::uint32_t kBar44 = 1920;
 const QString kScoreFailedTitle = QStringLiteral("Loading Score Failed");
 
 enum class ShowState { NoScore, NoScoreNoKeys, NoKeys, WrongKeys, TamperedByte, Good, FourPages, PageBomb, OversizedFile, PlantedScore,
-                       LargeScore };
+                       LargeScore, NearCapScore };
 
 QString ScorePath(const fixture::UserFolder& folder)
 {
@@ -122,6 +123,18 @@ void Prepare(const fixture::UserFolder& folder, ShowState state)
         // nothing), which takes a while to decipher.
         std::vector<kivo_sec::ScorePage> pages = FourDemoPages();
         pages.push_back({"page_999.png", std::string(32 << 20, 'n')});
+        kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(ScorePath(folder).toStdString()), pages,
+                                         kivo_sec::KeyDataFile::Read(KeyPath(folder)),
+                                         kivo_sec::ScoreFileWriter::Compression::None);
+        break;
+    }
+    case ShowState::NearCapScore: {
+        // 240 MB of pages just under the score's cap, as a real score of
+        // many large pages: seconds of reading.
+        std::vector<kivo_sec::ScorePage> pages = FourDemoPages();
+        for (int page = 5; page <= 64; ++page)
+            pages.push_back({QStringLiteral("page_%1.png").arg(page, 3, 10, QLatin1Char('0')).toStdString(),
+                             std::string(4 << 20, static_cast<char>(page))});
         kivo_sec::ScoreFileWriter::Write(std::filesystem::u8path(ScorePath(folder).toStdString()), pages,
                                          kivo_sec::KeyDataFile::Read(KeyPath(folder)),
                                          kivo_sec::ScoreFileWriter::Compression::None);
@@ -213,6 +226,9 @@ public:
         window_.show();
         view_->setVisible(true);
     }
+
+    // As the window closes: the controller goes.
+    void Close() { controller_.reset(); }
 
     Interface& Player() const { return *player_; }
     kivo::qt::ScoreViewController& Controller() const { return *controller_; }
@@ -475,6 +491,47 @@ private slots:
         QCOMPARE(lone.ToldCount(), std::size_t(0));
         QTRY_COMPARE_WITH_TIMEOUT(lone.Pages().size(), 5, 5000);
         QCOMPARE(Served(lone.Pages().at(3)), DemoPage(3));
+    }
+
+    // A read nobody waits for any more ends at once: the window closes, or
+    // the score is read anew (a show reload), while a large score is still
+    // deciphered. Both end within a small part of a whole read's time,
+    // taken here on the same file.
+    void a_read_nobody_waits_for_ends_at_once_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("the window closes") << true;
+        QTest::newRow("the score is read anew") << false;
+    }
+
+    void a_read_nobody_waits_for_ends_at_once()
+    {
+        QFETCH(bool, closing);
+        LoneScoreView lone(engine_.get(), factory_, ShowState::NearCapScore, std::chrono::milliseconds(0));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(lone.WaitRead());
+        const qint64 wholeMs = clock.elapsed();
+        QCOMPARE(lone.ToldCount(), std::size_t(0));
+
+        lone.Controller().LoadScorePages();
+        // Well inside the read.
+        QTest::qWait(int(wholeMs / 3));
+        QVERIFY(lone.Controller().Reading());
+        clock.restart();
+        if (closing)
+            lone.Close();
+        else
+            lone.Controller().LoadScorePages();
+        const qint64 endedMs = clock.elapsed();
+        QVERIFY2(endedMs * 4 < wholeMs,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms for a whole read").arg(endedMs).arg(wholeMs)));
+        if (!closing) {
+            QVERIFY(lone.WaitRead());
+            QCOMPARE(lone.ToldCount(), std::size_t(0));
+            lone.Show();
+            QTRY_COMPARE_WITH_TIMEOUT(lone.Pages().size(), 64, 5000);
+        }
     }
 
     // --- through the main window
