@@ -7,6 +7,8 @@
 #include "kivo_security/key_data_file.h"
 #include "kivo_security/score_file_reader.h"
 
+#include "kit/stop_request.h"
+
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -60,9 +62,11 @@ bool IsScoreName(const QString& name)
 
 } // namespace
 
-StagedShowCheck::StagedShowCheck(std::filesystem::path showFolder, std::string showName)
+StagedShowCheck::StagedShowCheck(std::filesystem::path showFolder, std::string showName,
+                                 const std::atomic<bool>* cancel)
     : showFolder_(std::move(showFolder))
     , showName_(std::move(showName))
+    , stop_(std::make_shared<kit::StopRequest>(cancel))
 {
 }
 
@@ -124,7 +128,10 @@ void StagedShowCheck::CheckKeyDataAndScore(const Arrived& arrived) const
         // arrived is refused then, as is new key data the old score is not in.
         kivo_sec::ScoreFileReader::Result read;
         try {
-            read = kivo_sec::ScoreFileReader::ReadFile(path, kivo_sec::KeyDataFile::Read(Source(arrived, keyName)));
+            read = kivo_sec::ScoreFileReader::ReadFile(path, kivo_sec::KeyDataFile::Read(Source(arrived, keyName)),
+                                                       kivo_sec::ScoreFileReader::Limits(), *stop_);
+        } catch (const kit::StopRequest::Stopped&) {
+            throw;
         } catch (const std::exception& error) {
             const std::string reason = Reason(error, path, name);
             if (arrived.count(name) == 0)

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+
+namespace kit {
+class StopRequest;
+}
 
 namespace kivo::qt {
 
@@ -18,8 +24,10 @@ public:
     using Arrived = std::map<std::string, std::filesystem::path>;
 
     // The show whose folder the files are to replace; its name picks the
-    // score as the score view does.
-    StagedShowCheck(std::filesystem::path showFolder, std::string showName);
+    // score as the score view does. Once `cancel` is set a score's read ends
+    // at its next step with kit::StopRequest::Stopped.
+    StagedShowCheck(std::filesystem::path showFolder, std::string showName,
+                    const std::atomic<bool>* cancel = nullptr);
 
     // Throws std::runtime_error with a text that names the file and why it
     // does not read. A score counts as read only when it reads whole; one
@@ -37,6 +45,8 @@ private:
 
     std::filesystem::path showFolder_;
     std::string showName_;
+    // Shared, so that the check can be copied into a std::function.
+    std::shared_ptr<const kit::StopRequest> stop_;
 };
 
 } // namespace kivo::qt

@@ -145,7 +145,7 @@ void ShowDownloaderController::RunDownload(ShowInfo show, std::unique_ptr<kivo::
         const kivo::networking::DownloadPlan empty;
         const kivo::networking::DownloadPlan& files = plan ? *plan : empty;
         // Nothing that a start would fail to read replaces the show's files.
-        const StagedShowCheck check(std::filesystem::u8path(files.showFolder), show.GetShowName());
+        const StagedShowCheck check(std::filesystem::u8path(files.showFolder), show.GetShowName(), &cancel_);
         ShowInfo result = kivo_download::PerformShowDownload(credential, callbacks, &cancel_, std::string(),
                                                              productType_, files, check);
         show_ = std::move(result);

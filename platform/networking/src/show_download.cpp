@@ -302,7 +302,13 @@ ShowInfo PerformShowDownload(const std::string& credential,
         }
         if (check) {
             reporter.Status(kCheckingStatus);
-            check(arrived);
+            try {
+                check(arrived);
+            } catch (const std::exception&) {
+                // A cancel may end a long check early: that is the cancel, not a fault of the files.
+                if (!IsCancelled(cancel))
+                    throw;
+            }
             // Reading a large score takes a while: a cancel meanwhile still counts.
             if (IsCancelled(cancel)) {
                 reporter.Status(kCancelledStatus);

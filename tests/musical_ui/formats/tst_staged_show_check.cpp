@@ -7,6 +7,8 @@
 #include "kivo_security/key_data_file.h"
 #include "kivo_security/score_file_writer.h"
 
+#include "kit/stop_request.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -86,6 +89,11 @@ public:
         }
     }
     QString StagedFolder() const { return staged_.path(); }
+    // The check with a cancel flag; throws what the check throws.
+    void CheckWith(const std::atomic<bool>* cancel) const
+    {
+        StagedShowCheck(show_.path().toStdString(), kivo::demo::DemoShowWriter::showName, cancel)(arrived_);
+    }
 
 private:
     static void Write(const QString& path, const QByteArray& bytes)
@@ -208,6 +216,17 @@ private slots:
         QVERIFY2(!text.contains(folders.StagedFolder()), qPrintable(text));
         // Another sentence follows it in the download's error.
         QVERIFY2(text.endsWith('.'), qPrintable(text));
+    }
+
+    // A cancelled download does not wait for a large score's whole read.
+    void a_cancel_ends_the_scores_read()
+    {
+        Folders folders;
+        folders.ArriveScore(Pages(), folders.Keys());
+        std::atomic<bool> cancel{false};
+        folders.CheckWith(&cancel);
+        cancel = true;
+        QVERIFY_THROWS_EXCEPTION(kit::StopRequest::Stopped, folders.CheckWith(&cancel));
     }
 };
 

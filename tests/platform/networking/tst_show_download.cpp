@@ -230,6 +230,8 @@ private slots:
         QTest::newRow("the check passes") << false << false;
         QTest::newRow("the check refuses") << true << false;
         QTest::newRow("a cancel while the check reads") << false << true;
+        // A score's read ends at once on a cancel, by throwing.
+        QTest::newRow("a cancel that ends the check early") << true << true;
     }
 
     void the_check_reads_the_arrived_set_before_anything_is_replaced()
@@ -259,9 +261,9 @@ private slots:
         try {
             PerformShowDownload(ShowServiceFixture::kCredential, recorder.Callbacks(), &cancelled,
                                 fixture_.BaseUrl().toStdString(), 2, plan, check);
-            QVERIFY(!refuse);
+            QVERIFY(!refuse || cancel);
         } catch (const DownloadException& error) {
-            QVERIFY2(refuse, error.what());
+            QVERIFY2(refuse && !cancel, error.what());
             QCOMPARE(QString(error.what()),
                      QString("\"show.json\" does not read. The previous show files were kept."));
         }

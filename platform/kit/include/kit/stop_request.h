@@ -21,10 +21,20 @@ public:
         }
     };
 
+    StopRequest() = default;
+    // Requested too once `also` is set: a flag the caller already keeps.
+    explicit StopRequest(const std::atomic<bool>* also)
+        : also_(also)
+    {
+    }
+
     void Request() { requested_.store(true, std::memory_order_relaxed); }
     // Only once the work it was asked of has ended.
     void Reset() { requested_.store(false, std::memory_order_relaxed); }
-    bool Requested() const { return requested_.load(std::memory_order_relaxed); }
+    bool Requested() const
+    {
+        return requested_.load(std::memory_order_relaxed) || (also_ && also_->load(std::memory_order_relaxed));
+    }
 
     // Throws Stopped when `stop` is given and was requested.
     static void Check(const StopRequest* stop)
@@ -35,6 +45,7 @@ public:
 
 private:
     std::atomic<bool> requested_{false};
+    const std::atomic<bool>* also_ = nullptr;
 };
 
 } // namespace kit
