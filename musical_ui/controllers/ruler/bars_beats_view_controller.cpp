@@ -126,11 +126,15 @@ void BarsBeatsViewController::ScaleChanged(double scale, bool initializing)
     if (scale == viewScale_)
         return;
     viewScale_ = scale;
+    if (!initializing)
+        zoomedSinceLayout_ = true;
     ResolveCollisions(initializing);
 }
 
 void BarsBeatsViewController::ResolveCollisions(bool initializing)
 {
+    if (initializing)
+        zoomedSinceLayout_ = false;
     const double scale = viewScale_;
     ruler::ResolveCollisionsOf(
         lines_.size(),
@@ -180,10 +184,11 @@ void BarsBeatsViewController::LayoutInView(bool initializing)
         if (decision.label != ruler::Label::Unchanged)
             line.SetShowLabel(decision.label == ruler::Label::Shown);
         // A beat coming into view below the fade threshold stays hidden, as
-        // the zoom there faded it; a new layout shows those that fit.
+        // the zoom there faded it; after a new layout, until the next zoom,
+        // those that fit show wherever the view goes.
         if (entering)
             line.ShowNow(decision.visible
-                         && (initializing || line.IsBar() || viewScale_ >= BarController::kFadeThreshold));
+                         && (!zoomedSinceLayout_ || line.IsBar() || viewScale_ >= BarController::kFadeThreshold));
         else if (decision.visible)
             line.FadeIn(now);
         else

@@ -82,6 +82,9 @@ private:
     std::vector<ruler::LineDecision> decisions_;
     bool inOrder_ = true;
     int widest_ = 0;
+    // Whether the scale changed, fading the beats below the threshold,
+    // since the last layout, which shows the beats that fit at any scale.
+    bool zoomedSinceLayout_ = false;
     std::size_t laidBegin_ = 0;
     std::size_t laidEnd_ = 0;
     RulerLabelWidths labelWidths_;

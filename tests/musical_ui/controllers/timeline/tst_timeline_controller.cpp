@@ -242,12 +242,19 @@ QImage Settled(Strip& strip)
 // One zoom or scroll step as the user makes it: an animated zoom by key (or
 // button), run to its end, or one notch of the wheel (with the control key
 // a zoom) and the frame after it; "jump <base pixel>" moves the view there
-// as the song list's choice of a marker does.
+// as the song list's choice of a marker does; "relayout" lays the song out
+// again where the view stands.
 void Zoom(Strip& strip, const QString& step)
 {
     QObject* view = strip.View();
     if (step.startsWith(QLatin1String("jump "))) {
         QMetaObject::invokeMethod(view, "setViewStart", Q_ARG(int, step.mid(5).toInt()));
+        (void)strip.window_.grabWindow();
+        return;
+    }
+    if (step == QLatin1String("relayout")) {
+        // as an edit lays the song out again
+        strip.controller_->RebuildRegions();
         (void)strip.window_.grabWindow();
         return;
     }
@@ -267,6 +274,18 @@ void Zoom(Strip& strip, const QString& step)
                               Q_ARG(QVariant, true));
     QObject* animation = view->findChild<QObject*>(QStringLiteral("zoomAnimation"));
     (void)QTest::qWaitFor([animation] { return !animation->property("running").toBool(); }, kWait);
+}
+
+// Whether the steps lay the song out again after their last zoom.
+bool LaidOutSinceZoom(const QStringList& steps)
+{
+    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
+        if (steps[i] == QLatin1String("relayout"))
+            return true;
+        if (!steps[i].startsWith(QLatin1String("jump ")) && !steps[i].startsWith(QLatin1String("scroll")))
+            return false;
+    }
+    return false;
 }
 
 QStringList Repeated(const QString& step, int times)
@@ -544,7 +563,9 @@ private slots:
 
     // A window on the software scene graph draws again only what changed.
     // After zooms it shows what a fresh window shows at the zoom they end
-    // at: no line of a zoom's frames stays behind between the rows.
+    // at: no line of a zoom's frames stays behind between the rows. Laid
+    // out again after them, it shows what a fresh one laid out again there
+    // shows.
     void zooms_leave_no_line_of_their_frames_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -563,6 +584,11 @@ private slots:
         QTest::newRow("a long song: out to the least, across it, in")
             << Repeated("wheel out", 30) + QStringList{"jump 60000"} + Repeated("scroll right", 10)
                 + Repeated("wheel in", 20) + Repeated("scroll left", 24)
+            << 3000;
+        // Laid out again below scale 1.0: beats that fit show wherever the
+        // view goes until the next zoom, not only those it showed then.
+        QTest::newRow("a long song: wheel out, laid out again, scrolled far")
+            << QStringList{"wheel out", "relayout", "jump 40000"} + Repeated("scroll right", 10)
             << 3000;
     }
     void zooms_leave_no_line_of_their_frames()
@@ -594,6 +620,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&fresh.window_));
         fresh.View()->setProperty("viewScale", scale);
         fresh.Item("timelineFlickable")->setProperty("contentX", contentX);
+        if (LaidOutSinceZoom(steps)) {
+            // A layout puts the view on a whole base pixel: back where it was.
+            Zoom(fresh, QStringLiteral("relayout"));
+            fresh.Item("timelineFlickable")->setProperty("contentX", contentX);
+        }
         const QImage expected = Settled(fresh);
         QCOMPARE(zoomed.size(), expected.size());
 
