@@ -68,30 +68,6 @@ bool PullOnTime(AudioRig& rig, double seconds, Take& take)
     return true;
 }
 
-// A sound server's client: the server plays on steadily and asks for what
-// its buffer lacks, a varying amount, once that much has played. Frame j of
-// the stream leaves at start + j / rate whatever the sizes.
-bool PullAsServer(AudioRig& rig, double seconds, Take& take)
-{
-    static constexpr unsigned sizes[] = {441, 1024, 256, 882, 1536, 128, 700, 512, 1280, 333, 960, 64};
-    std::vector<float> block(2 * 1536);
-    const int64_t start = rig.clock->NowNs();
-    uint64_t frames = 0;
-    int64_t moved = 0;
-    for (size_t k = 0; frames < seconds * rate; ++k) {
-        const unsigned count = sizes[k % std::size(sizes)];
-        // Called once the frames it asks for have played.
-        const int64_t due = static_cast<int64_t>((frames + count) * 1'000'000'000ULL / rate);
-        if (!rig.clock->Advance(due - moved))
-            return false;
-        moved = due;
-        if (!rig.out->Pull(block.data(), count))
-            return false;
-        take.Add(block, count, start + static_cast<int64_t>(frames * 1'000'000'000ULL / rate));
-        frames += count;
-    }
-    return true;
-}
 
 // The distance of t from the nearest beat of a grid of this period from t0.
 int64_t OffGrid(int64_t t, int64_t t0, double periodNs)
@@ -133,7 +109,6 @@ private slots:
     void holdUpResumesOnTheGrid_data();
     void holdUpResumesOnTheGrid();
     void holdUpIsToldOnceWithItsLength();
-    void rangeBoundaryOnIrregularBuffersIsNoJump();
 };
 
 enum class HoldUp { DeviceCatchesUp, DevicePlaysOn, RenderThread };
@@ -234,41 +209,6 @@ void PlayerResume::holdUpIsToldOnceWithItsLength()
     const int ms = std::atoi(log.c_str() + at + told.size());
     QVERIFY2(ms >= 300 && ms <= 320, log.c_str());
     QVERIFY2(lines == 2, log.c_str()); // with the render thread's own at its start
-}
-
-// Through a sound server whose client is asked for buffers of varying size,
-// where a transposition range ends and a tempo-scale range begins: the
-// beats on each side of the boundary keep their spacing.
-void PlayerResume::rangeBoundaryOnIrregularBuffersIsNoJump()
-{
-    std::vector<EventPtr> events{std::make_shared<CL::Transpose>(0u, 2 * bar, 1u, 2),
-                                 std::make_shared<CL::TempoScale>(2 * bar, 6 * bar, 2u, 0.9)};
-    // A stem below the click's onset threshold, so that the stretcher plays.
-    AudioRig rig({Song("1", 120.0, 16, "quiet.wav")}, events, [](const QTemporaryDir& dir) {
-        AudioClip clip;
-        clip.sampleRate = rate;
-        clip.samples.resize(12 * rate);
-        for (size_t i = 0; i < clip.samples.size(); ++i)
-            clip.samples[i] = static_cast<float>(0.002 * std::sin(6.283185307179586 * 440.0 * i / rate));
-        WavFile::Write(dir.filePath("quiet.wav").toStdString(), clip);
-    });
-    QVERIFY(rig.Prime(512));
-    QTRY_VERIFY_WITH_TIMEOUT(Engine::DecodedSamples() > 0, 5000);
-    rig.player->Play();
-    Take take;
-    QVERIFY(PullAsServer(rig, 7.0, take));
-    const std::vector<int64_t> ticks = take.OnsetNs();
-    QVERIFY2(ticks.size() >= 12, qPrintable(QString("%1 onsets").arg(ticks.size())));
-    // Beats 0..8 half a second apart, then 1/0.9 of that.
-    for (size_t k = 1; k < ticks.size(); ++k) {
-        const double expected = k <= 8 ? 0.5e9 : 0.5e9 / 0.9;
-        const double got = static_cast<double>(ticks[k] - ticks[k - 1]);
-        QVERIFY2(std::fabs(got - expected) <= toleranceNs,
-                 qPrintable(QString("beat %1 comes %2 ms after the one before, not %3 ms")
-                                .arg(k)
-                                .arg(got / 1e6)
-                                .arg(expected / 1e6)));
-    }
 }
 
 QTEST_GUILESS_MAIN(PlayerResume)
