@@ -12,6 +12,22 @@ constexpr int64_t chunkFrames = SongStems::chunkFrames;
 // frames of one over a run: read as one.
 constexpr double unitTolerance = 1e-6;
 
+// Adds output frame j at the stem's gains, steady or along the ramp.
+template <bool Steady>
+inline void AddFrame(float* out, unsigned j, float l, float r, const StemGains& g, const float* weight,
+                     const float* ramp)
+{
+    const float w = weight[j];
+    if constexpr (Steady) {
+        out[2 * j] += l * g.left0 * w;
+        out[2 * j + 1] += r * g.right0 * w;
+    } else {
+        const float t = ramp[j];
+        out[2 * j] += l * (g.left0 + (g.left1 - g.left0) * t) * w;
+        out[2 * j + 1] += r * (g.right0 + (g.right1 - g.right0) * t) * w;
+    }
+}
+
 // Frames [j0, j1) of one decoded chunk whose first frame is chunkStart: the
 // same arithmetic as frame by frame, without a test per frame.
 template <bool Steady>
@@ -26,15 +42,7 @@ void MixRun(float* out, const float* data, int64_t chunkStart, unsigned ch, doub
         const float* b = a + ch;
         const float l = a[0] + (b[0] - a[0]) * frac;
         const float r = ch > 1 ? a[1] + (b[1] - a[1]) * frac : l;
-        const float w = weight[j];
-        if constexpr (Steady) {
-            out[2 * j] += l * g.left0 * w;
-            out[2 * j + 1] += r * g.right0 * w;
-        } else {
-            const float t = ramp[j];
-            out[2 * j] += l * (g.left0 + (g.left1 - g.left0) * t) * w;
-            out[2 * j + 1] += r * (g.right0 + (g.right1 - g.right0) * t) * w;
-        }
+        AddFrame<Steady>(out, j, l, r, g, weight, ramp);
     }
 }
 
@@ -49,15 +57,7 @@ void MixUnitRun(float* out, const float* a, float frac, unsigned j0, unsigned j1
         const float* f = a + static_cast<size_t>(j - j0) * Ch;
         const float l = f[0] + (f[Ch] - f[0]) * frac;
         const float r = Ch > 1 ? f[1] + (f[Ch + 1] - f[1]) * frac : l;
-        const float w = weight[j];
-        if constexpr (Steady) {
-            out[2 * j] += l * g.left0 * w;
-            out[2 * j + 1] += r * g.right0 * w;
-        } else {
-            const float t = ramp[j];
-            out[2 * j] += l * (g.left0 + (g.left1 - g.left0) * t) * w;
-            out[2 * j + 1] += r * (g.right0 + (g.right1 - g.right0) * t) * w;
-        }
+        AddFrame<Steady>(out, j, l, r, g, weight, ramp);
     }
 }
 
